@@ -1,0 +1,91 @@
+// "Edit SnapShot": the registers at the end of a .snap file, through the
+// register dialog, written back into the same file. Never talks to the board.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "snapshot/FileWrite.h"
+#include "snapshot/SnapFile.h"
+
+#include <algorithm>
+
+namespace {
+
+void FillDialog(CSnapRegsDlg& dlg, const uint8_t* regs)
+{
+    dlg.m_sp = static_cast<uint16_t>(regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8);
+    dlg.m_i = regs[SnapRegisterBlock::kI];
+    dlg.m_reg7FFD = regs[SnapRegisterBlock::k7FFD];
+    dlg.m_flags = regs[SnapRegisterBlock::kFlags];
+    dlg.m_reg24DF = regs[SnapRegisterBlock::k24DF];
+    dlg.m_reg1FFD = regs[SnapRegisterBlock::k1FFD];
+    dlg.m_fastPage54DF = regs[SnapRegisterBlock::kFastPage54DF];
+    dlg.m_fastPage7F = regs[SnapRegisterBlock::kFastPage7F];
+    dlg.m_ddrMsb64DF = regs[SnapRegisterBlock::kDdrMsb64DF];
+}
+
+// The fast-page fields are editable, so their values are kept as well: a
+// change the user confirmed with OK is not dropped without a word.
+void TakeDialog(const CSnapRegsDlg& dlg, uint8_t* regs)
+{
+    regs[SnapRegisterBlock::k7FFD] = dlg.m_reg7FFD;
+    regs[SnapRegisterBlock::kFlags] = dlg.m_flags;
+    regs[SnapRegisterBlock::k24DF] = dlg.m_reg24DF;
+    regs[SnapRegisterBlock::k1FFD] = dlg.m_reg1FFD;
+    regs[SnapRegisterBlock::kFastPage54DF] = dlg.m_fastPage54DF;
+    regs[SnapRegisterBlock::kFastPage7F] = dlg.m_fastPage7F;
+    regs[SnapRegisterBlock::kDdrMsb64DF] = dlg.m_ddrMsb64DF;
+}
+
+// The file as it was with version byte 18 and the full register block at its
+// place; the memory image and anything after the block stay byte for byte.
+// The new file is written whole beside the old one and then replaces it, so
+// a failure leaves the old file intact.
+bool RewriteRegisters(const std::string& path, int registersAt, const uint8_t* regs, std::string& why)
+{
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file, why))
+        return false;
+    const size_t blockEnd = 1 + registersAt + SnapRegisterBlock::kSize;
+    if (file.size() < blockEnd)
+        file.resize(blockEnd);               // an older version's shorter block grows to 18 bytes
+    file[0] = kSnapVersion;
+    std::copy_n(regs, SnapRegisterBlock::kSize, file.begin() + 1 + registersAt);
+    return WriteWholeFile(path, {{file.data(), file.size()}}, why);
+}
+
+}  // namespace
+
+void CCompanionDlg::EditSnapshot()
+{
+    const std::optional<std::string> path = ChooseOpenFile(SnapOpenQuery());
+    if (!path)
+        return;
+
+    CSnapFile snap;
+    std::string why;
+    const SnapReadResult read = ReadSnapFile(*path, snap, why);
+    if (read == SnapReadResult::CannotOpen) {
+        Message(kUnableToOpen);
+        return;
+    }
+    if (read == SnapReadResult::Unusable) {
+        Message(why + "\r\nThe file was not changed.");
+        return;
+    }
+
+    std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
+    uint8_t* regs = &m_transferBuffer[snap.RegisterOffset()];
+    if (snap.version != kSnapVersion) {
+        Message(kSnapVersionWarning);
+        ClearMissingRegisterBytes(snap.version, regs);
+    }
+
+    FillDialog(m_snapRegsDlg, regs);
+    m_snapRegsDlg.OnInitDialog();
+    if (!m_ui->RunModal(m_snapRegsDlg))
+        return;
+
+    TakeDialog(m_snapRegsDlg, regs);
+    if (!RewriteRegisters(*path, snap.RegisterOffset(), regs, why))
+        Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
+}

@@ -1,0 +1,181 @@
+// Memory blocks of the transfer buffer in raw files, "dump.bin", and the
+// reload-and-run cycle of firmware development.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+#include "snapshot/FileWrite.h"
+#include "snapshot/SnapFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kFullLengthLimit = 65536;      // a block length shorter than this is taken from the file
+constexpr const char* kDumpFile = "dump.bin";
+constexpr size_t kDumpTextLimit = 5000;
+
+const CFileQuery kSaveRawQuery{"Save Raw Memory", {{"BIN *.bin", "*.bin"}}, "zx-data", "bin"};
+
+CFileQuery LoadRawQuery()
+{
+    CFileQuery query{"Open Raw Memory File", {{"ROM *.rom; BIN *.bin", "*.rom;*.bin"}}, "zx-data", "bin"};
+    query.mustExist = true;
+    return query;
+}
+
+// Opens the range dialog with these values; true when it ended with OK on a
+// range that lies inside the buffer.
+bool AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
+{
+    CAddrLenDlg& range = dlg.m_addrLenDlg;
+    range.m_title = title;
+    range.m_address = address;
+    range.m_length = length;
+    range.OnInitDialog();
+    if (!dlg.m_ui->RunModal(range))
+        return false;
+    // The dialog refuses such a range itself; a front end that fills the
+    // members directly must not get one past it either.
+    if (!AddressRangeFits(range.m_address, range.m_length)) {
+        dlg.Message("Address Range exceeds size of Buffer.");
+        return false;
+    }
+    return true;
+}
+
+// Reads at most `maximum` bytes of the file at `path` to `dest`. Returns the
+// count, or -1 when the file cannot be opened or read; then `dest` is unchanged.
+long ReadInto(const std::string& path, uint8_t* dest, long maximum)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(maximum, 0L)));
+    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return -1;
+    std::copy_n(bytes.begin(), n, dest);
+    return static_cast<long>(n);
+}
+
+std::string DumpListing(const uint8_t* bytes, uint32_t n)
+{
+    std::string text = Format("%u Bytes received at 0-offset: ", n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const std::string entry = Format("$%X ", bytes[i]);
+        if (text.size() + entry.size() > kDumpTextLimit)
+            break;
+        text += entry;
+    }
+    return text;
+}
+
+}  // namespace
+
+void CCompanionDlg::SaveMemoryBlock()
+{
+    if (!AskRange(*this, "Save Block", m_bufferOffset, m_blockLength))
+        return;
+    const std::optional<std::string> path = ChooseSaveFile(kSaveRawQuery);
+    if (!path)
+        return;
+    std::string why;
+    const CFileChunk block{&m_transferBuffer[m_addrLenDlg.m_address], static_cast<size_t>(m_addrLenDlg.m_length)};
+    if (!WriteWholeFile(*path, {block}, why))
+        Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
+}
+
+void CCompanionDlg::LoadMemoryFile()
+{
+    if (!AskRange(*this, "Load Block", m_bufferOffset, kTransferBufferSize - m_bufferOffset))
+        return;
+    const std::optional<std::string> path = ChooseOpenFile(LoadRawQuery());
+    if (!path)
+        return;
+
+    const int address = m_addrLenDlg.m_address;
+    const long n = ReadInto(*path, &m_transferBuffer[address], m_addrLenDlg.m_length);
+    if (n < 0) {
+        Message(kUnableToOpen);
+        return;
+    }
+    m_lastLoadedFile = *path;
+    Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
+
+    UpdateData(true);
+    m_blockAddress = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
+    if (n < kFullLengthLimit)
+        m_blockLength = static_cast<int32_t>(n);
+    ShowTransferFields();
+    RenderScreen();
+}
+
+// No log-in and no command: whatever the board has sent unasked.
+void CCompanionDlg::DummyReceive()
+{
+    const uint32_t n = m_port.Poll(CSerialPort::kBufferSize, true);
+    std::copy_n(m_port.m_rxBuffer, n, m_transferBuffer.begin());
+
+    std::string why;
+    if (!WriteWholeFile(kDumpFile, {{m_port.m_rxBuffer, n}}, why))
+        Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
+    Message(DumpListing(m_port.m_rxBuffer, n), MsgIcon::Information);
+
+    m_controls.bufferAddress = "0";
+    m_controls.length = std::to_string(n);
+    UpdateData(false);
+    ReadTransferFields();
+}
+
+void CCompanionDlg::ReloadAndJump()
+{
+    std::FILE* probe = m_lastLoadedFile.empty() ? nullptr : std::fopen(m_lastLoadedFile.c_str(), "rb");
+    if (!probe) {
+        Message(kUnableToOpen);
+        return;
+    }
+    std::fclose(probe);
+    // The offset comes from the last TX block, which may have been refused
+    // for lying outside the buffer.
+    if (!AddressRangeFits(m_reloadOffset, 0) || m_reloadOffset == kTransferBufferSize) {
+        Message("Address Range exceeds size of Buffer.");
+        return;
+    }
+
+    m_bufferOffset = m_reloadOffset;
+    m_jumpAddress = m_blockAddress = m_reloadAddress;
+    ShowTransferFields();
+
+    const long room = std::min(kTransferBufferSize - m_reloadAddress, kTransferBufferSize - m_bufferOffset);
+    const long n = ReadInto(m_lastLoadedFile, &m_transferBuffer[m_bufferOffset], room);
+    if (n < 0) {
+        Message(kUnableToOpen);
+        return;
+    }
+    if (n < kFullLengthLimit) {
+        m_blockLength = static_cast<int32_t>(n);
+        ShowTransferFields();
+    }
+    RenderScreen();
+
+    // A length kept from before (the file being 64 KiB or more) must still
+    // give a block inside the buffer and within what the line can carry.
+    if (m_blockLength <= 0) {
+        Message("Please specify a Block Length > 0");
+        return;
+    }
+    if (m_blockLength > kMaxBlockLength || !AddressRangeFits(m_bufferOffset, m_blockLength)) {
+        Message("Block Length too big");
+        return;
+    }
+    std::string status;
+    if (SendBlock(status, true, Monitor::kSendRam) != 0)
+        return;
+    status += "[OK]";
+    ShowStatusText(status);
+    OnJump();
+}

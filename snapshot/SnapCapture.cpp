@@ -1,0 +1,186 @@
+// The three capture commands of the "Snap" menu: the machine's register block
+// with 'Q', its RAM through the block receive, then a .snap file.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+#include "snapshot/FileWrite.h"
+#include "snapshot/SnapFile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kReplyMs = 1000;
+// The reply to 'Q': the register block, its word sum (low byte first), '*'.
+constexpr int kSumAt = SnapRegisterBlock::kSize;
+constexpr int kTrailAt = kSumAt + 2;
+constexpr int kRegisterReplyBytes = kTrailAt + 1;
+
+constexpr int kBankBytes = 16384;
+constexpr int k128KBanks = 8;
+constexpr int k128KRegistersAt = k128KBanks * kBankBytes;
+
+constexpr const char* kStackAboveMessage =
+    "The Z80 SP Register points to $%X,\r\nwhich is above the saved memory area.\r\n"
+    "Uploading this SnapShot will crash the machine\r\nbecause the Stack will not be restored.\r\n\r\n"
+    "Please perform a 48K SnapShot, or issue a\r\n'CLEAR 32599' then reload the software.";
+constexpr const char* kLockedMessage = "$7FFD register is LOCKED: $%02X.\n\r\nPlease perform a 48K snapshot.";
+
+uint16_t ReadLe16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Log OUT later hands the board the interrupt mode the program was frozen in;
+// with interrupts disabled the mode noted before stays.
+void NoteInterruptState(uint8_t& logoutMode, uint8_t flags)
+{
+    if (!(flags & SnapRegisterBlock::kIntEnable))
+        return;
+    logoutMode = (flags & SnapRegisterBlock::kInterruptModeMask) == 2 ? 2 : 1;
+}
+
+void SetCaptureFields(CCompanionDlg& dlg, const char* zxAddress, const char* length)
+{
+    dlg.m_controls.zxAddress = zxAddress;
+    dlg.m_controls.bufferAddress = "0";
+    dlg.m_controls.length = length;
+    dlg.UpdateData(false);
+    dlg.ReadTransferFields();
+}
+
+// Asks for the file and writes the version byte and `n` bytes from `data`,
+// whole or not at all.
+void SaveSnapFile(CCompanionDlg& dlg, const uint8_t* data, size_t n)
+{
+    const std::optional<std::string> path = dlg.ChooseSaveFile(SnapSaveQuery());
+    if (!path)
+        return;
+    const uint8_t version = kSnapVersion;
+    std::string why;
+    if (!WriteWholeFile(*path, {{&version, 1}, {data, n}}, why))
+        dlg.Message(Format("The SnapShot was not saved (%s).\r\nNo file was written.", why.c_str()));
+}
+
+}  // namespace
+
+bool CCompanionDlg::GetZ80Registers(std::string& statusText)
+{
+    statusText = "Getting Z80 Registers... ";
+    ShowStatusText(statusText);
+    auto fail = [&](const char* text) {
+        Message(text);
+        statusText += "\r\n";
+        statusText += text;
+        ShowStatusText(statusText);
+        return false;
+    };
+
+    m_port.Drain();                          // bytes left from an earlier exchange are no reply
+    const uint8_t command = Monitor::kGetZ80Registers;
+    m_port.Send(&command, 1);
+    const uint32_t got = m_port.WaitFor(kRegisterReplyBytes, kReplyMs, true);
+    const uint8_t* reply = m_port.m_rxBuffer;
+
+    if (got == 1 && reply[0] == Monitor::kUnknown) {
+        Message("Command was Not Recognized.");
+        return false;
+    }
+    if (got < kRegisterReplyBytes)
+        return fail("No reply.");
+    if (reply[kTrailAt] != Monitor::kAck)
+        return fail("Communication Error.");
+    if (ReadLe16(reply + kSumAt) != WordSum(reply, SnapRegisterBlock::kSize))
+        return fail("CheckSum Error.");
+    statusText += "[OK]\r\n";
+    return true;
+}
+
+// The 16K and 48K capture, on the transfer values the command has just set.
+void CCompanionDlg::CaptureSnapshot()
+{
+    std::string status;
+    const bool gotRegisters = GetZ80Registers(status);
+    ShowStatusText(status);
+    if (!gotRegisters)
+        return;
+
+    uint8_t regs[SnapRegisterBlock::kSize];
+    std::copy_n(m_port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
+    NoteInterruptState(m_logoutMode, regs[SnapRegisterBlock::kFlags]);
+    // Only 48K memory is saved, so the machine must come back in 48K mode.
+    regs[SnapRegisterBlock::kFlags] |= SnapRegisterBlock::kMode48K;
+
+    // The stack is part of the saved memory only when SP points into it (a
+    // push goes below SP, so SP at the very end still works).
+    const int sp = regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8;
+    if (sp > m_blockAddress + m_blockLength) {
+        Message(Format(kStackAboveMessage, sp));
+        return;
+    }
+
+    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[m_bufferOffset + m_blockLength]);
+    if (ReceiveBlock(status) != 0)
+        return;
+    SaveSnapFile(*this, &m_transferBuffer[m_bufferOffset], m_blockLength + SnapRegisterBlock::kSize);
+}
+
+void CCompanionDlg::OnSnapshot16K()
+{
+    if (!EnsureLoggedIn())
+        return;
+    SetCaptureFields(*this, "16384", "16384");
+    CaptureSnapshot();
+}
+
+void CCompanionDlg::OnSnapshot48K()
+{
+    if (!EnsureLoggedIn())
+        return;
+    SetCaptureFields(*this, "16384", "49152");
+    CaptureSnapshot();
+}
+
+void CCompanionDlg::OnSnapshot128K()
+{
+    if (!EnsureLoggedIn())
+        return;
+    SetCaptureFields(*this, "49152", "16384");
+
+    std::string status;
+    const bool gotRegisters = GetZ80Registers(status);
+    ShowStatusText(status);
+    if (!gotRegisters)
+        return;
+
+    const uint8_t* regs = m_port.m_rxBuffer;
+    NoteInterruptState(m_logoutMode, regs[SnapRegisterBlock::kFlags]);
+    // With paging locked the board cannot page the banks in to be read.
+    if (regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kPagingLock) {
+        Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
+        return;
+    }
+    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[k128KRegistersAt]);
+
+    // Each bank is read at $C000 with its number as the header's bank byte.
+    const uint8_t savedBank = m_blockBank;
+    int result = 0;
+    for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
+        // A log-in reads the registers and replaces m_blockBank, so make sure
+        // of it before the bank byte is set, not inside the receive.
+        if (!EnsureLoggedIn()) {
+            result = 3;
+            break;
+        }
+        m_blockBank = static_cast<uint8_t>(bank);
+        UpdateMemoryMapText();
+        m_bufferOffset = bank * kBankBytes;
+        status.clear();
+        result = ReceiveBlock(status);
+    }
+    m_blockBank = savedBank;
+    if (result != 0)
+        return;
+    SaveSnapFile(*this, &m_transferBuffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
+}

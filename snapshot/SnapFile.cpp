@@ -1,0 +1,92 @@
+#include "snapshot/SnapFile.h"
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr long k16KLimit = 16500;            // the longest rest of a file still read as 16K
+constexpr long k48KLimit = 49200;
+
+const SnapLayout kLayouts[] = {
+    {SnapKind::K16, "16K", 16384, "16384", "16384"},
+    {SnapKind::K48, "48K", 49152, "16384", "49152"},
+    {SnapKind::K128, "128K", 131072, "49152", "16384"},   // eight banks, each sent at $C000
+};
+
+}  // namespace
+
+CFileQuery SnapOpenQuery()
+{
+    CFileQuery query{"Open Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
+    query.mustExist = true;
+    return query;
+}
+
+CFileQuery SnapSaveQuery()
+{
+    return CFileQuery{"Save Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
+}
+
+const SnapLayout& SnapLayoutFor(long dataBytes)
+{
+    if (dataBytes <= k16KLimit)
+        return kLayouts[0];
+    if (dataBytes <= k48KLimit)
+        return kLayouts[1];
+    return kLayouts[2];
+}
+
+int SnapRegisterBytesOf(uint8_t version)
+{
+    if (version >= 17)
+        return SnapRegisterBlock::kSize;     // 17 and above 18 differ only by the warning
+    if (version == 16)
+        return 16;
+    if (version == 15)
+        return 15;
+    return 14;
+}
+
+void ClearMissingRegisterBytes(uint8_t version, uint8_t* block)
+{
+    for (int i = SnapRegisterBytesOf(version); i < SnapRegisterBlock::kSize; ++i)
+        block[i] = 0;
+}
+
+SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return SnapReadResult::CannotOpen;
+
+    snap.data.resize(kTransferBufferSize);
+    const int version = std::fgetc(f);
+    const size_t got = version == EOF ? 0 : std::fread(snap.data.data(), 1, snap.data.size(), f);
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    snap.data.resize(got);
+    if (readError) {
+        why = "The SnapShot file could not be read.";
+        return SnapReadResult::Unusable;
+    }
+    if (version == EOF) {
+        why = "The SnapShot file is empty.";
+        return SnapReadResult::Unusable;
+    }
+
+    snap.version = static_cast<uint8_t>(version);
+    snap.layout = &SnapLayoutFor(snap.DataBytes());
+    // Without this check the missing tail would be taken from whatever the
+    // transfer buffer held before, and sent to the board as registers.
+    const long needed = snap.layout->memoryBytes + SnapRegisterBytesOf(snap.version);
+    if (snap.DataBytes() < needed) {
+        why = Format("This SnapShot file is too short: a %s SnapShot of version %d needs %ld bytes "
+                     "after the version byte, the file has %ld.",
+                     snap.layout->name, snap.version, needed, snap.DataBytes());
+        return SnapReadResult::Unusable;
+    }
+    return SnapReadResult::Ok;
+}

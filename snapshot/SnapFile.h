@@ -1,0 +1,87 @@
+#pragma once
+// The .snap snapshot file: one version byte, the memory image, the 18-byte
+// register block. Capture writes it, upload and Edit SnapShot read it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The 18 register bytes of a snapshot, as the board sends them for 'Q' and as
+// they end a .snap file. Bytes 2-9 belong to the monitor and pass through unread.
+struct SnapRegisterBlock {
+    static constexpr int kSize = 18;
+
+    // Byte positions
+    static constexpr int kSpLow = 0;
+    static constexpr int kSpHigh = 1;
+    static constexpr int kI = 10;
+    static constexpr int k7FFD = 11;
+    static constexpr int kFlags = 12;
+    static constexpr int k24DF = 13;
+    static constexpr int k1FFD = 14;
+    static constexpr int kFastPage54DF = 15;
+    static constexpr int kFastPage7F = 16;
+    static constexpr int kDdrMsb64DF = 17;
+
+    // The upload sends bytes 0-11 with 'W' and bytes 12-17 with 'P'.
+    static constexpr int kZ80Bytes = 12;
+    static constexpr int kInterruptBytes = kSize - kZ80Bytes;
+
+    // $7FFD
+    static constexpr uint8_t kBankMask = 0x07;
+    static constexpr uint8_t kPagingLock = 0x20;
+    // Flags byte
+    static constexpr uint8_t kInterruptModeMask = 0x03;
+    static constexpr uint8_t kIntEnable = 0x04;
+    static constexpr uint8_t kMode48K = 0x08;  // set: "128K mode" off
+};
+
+constexpr uint8_t kSnapVersion = 18;         // also the number of register bytes at the end
+
+enum class SnapKind { K16, K48, K128 };
+
+// Where a kind's memory lives on the board and in the file.
+struct SnapLayout {
+    SnapKind kind;
+    const char* name;                        // "16K", "48K", "128K"
+    int memoryBytes;                         // N: also the register block's buffer offset
+    const char* zxAddress;                   // the transfer field texts for the upload
+    const char* length;
+};
+
+// The kind follows from D, the number of bytes after the version byte, and
+// nothing else: D <= 16,500 is 16K, D <= 49,200 48K, anything longer 128K.
+const SnapLayout& SnapLayoutFor(long dataBytes);
+
+// How many register bytes a file of this version carries: older versions
+// wrote fewer, and the bytes they lack are read as 0.
+int SnapRegisterBytesOf(uint8_t version);
+
+// Zeroes the register bytes that a file of `version` does not carry.
+void ClearMissingRegisterBytes(uint8_t version, uint8_t* block);
+
+// A .snap file as read from disk: its version byte and up to 524,306 bytes after it.
+struct CSnapFile {
+    uint8_t version = 0;
+    std::vector<uint8_t> data;               // everything after the version byte
+    const SnapLayout* layout = nullptr;
+
+    long DataBytes() const { return static_cast<long>(data.size()); }
+    int RegisterOffset() const { return layout->memoryBytes; }
+};
+
+enum class SnapReadResult { Ok, CannotOpen, Unusable };
+
+// Reads and checks `path`. A file too short for its kind and version (the
+// memory image plus the register bytes that its version carries) is Unusable
+// and `why` says so with the numbers; the caller tells the user.
+SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why);
+
+// The open and save dialogs of the snapshot commands: "zx-data", *.snap.
+struct CFileQuery;
+CFileQuery SnapOpenQuery();
+CFileQuery SnapSaveQuery();
+
+constexpr const char* kUnableToOpen = "Unable to open file.";
+constexpr const char* kSnapVersionWarning =
+    "Warning, this SnapShot was taken with a different SW version.";

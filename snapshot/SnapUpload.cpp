@@ -1,0 +1,130 @@
+// "UpLoad SnapShot": registers with 'W', memory through the block send, then
+// the interrupt data with 'P', after which the machine runs on.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+#include "snapshot/SnapFile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kReplyMs = 1000;
+constexpr int kBankBytes = 16384;
+constexpr int k128KBanks = 8;
+
+// 'W', register bytes 0-11, their word sum low byte first.
+bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& status)
+{
+    status = "Sending Z80 Registers... ";
+    dlg.ShowStatusText(status);
+
+    uint8_t message[1 + SnapRegisterBlock::kZ80Bytes + 2];
+    message[0] = Monitor::kPutZ80Registers;
+    std::copy_n(regs, SnapRegisterBlock::kZ80Bytes, message + 1);
+    const uint16_t sum = WordSum(regs, SnapRegisterBlock::kZ80Bytes);
+    message[1 + SnapRegisterBlock::kZ80Bytes] = static_cast<uint8_t>(sum);
+    message[2 + SnapRegisterBlock::kZ80Bytes] = static_cast<uint8_t>(sum >> 8);
+    dlg.m_port.Drain();                      // late bytes must not be read as this reply
+    dlg.m_port.Send(message, sizeof message);
+
+    auto fail = [&](const char* line, const char* box) {
+        status += line;
+        dlg.ShowStatusText(status);
+        dlg.Message(box);
+        return false;
+    };
+    if (dlg.m_port.WaitFor(1, kReplyMs, true) == 0)
+        return fail("\r\nNo Reply.", "No Reply.");
+    const uint8_t reply = dlg.m_port.m_rxBuffer[0];
+    if (reply == Monitor::kUnknown)
+        return fail("\r\nUnknown Command.", "The command was Not Recognized.");
+    if (reply != Monitor::kAck)
+        return fail("\r\nCheckSum Error.", "Communication Error.");
+    status += "[OK]\r\n";
+    dlg.ShowStatusText(status);
+    return true;
+}
+
+// The memory image: one block for 16K and 48K, bank by bank at $C000 for 128K.
+// Returns SendBlock's result for the last block sent.
+int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
+{
+    dlg.m_blockBank = pagedBank;
+    if (layout.kind != SnapKind::K128)
+        return dlg.SendBlock(status, false, Monitor::kSendRam);
+
+    int result = 0;
+    for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
+        dlg.m_blockBank = static_cast<uint8_t>(bank);
+        dlg.UpdateMemoryMapText();
+        dlg.m_bufferOffset = bank * kBankBytes;
+        status.clear();
+        result = dlg.SendBlock(status, true, Monitor::kSendRam);
+    }
+    dlg.m_blockBank = pagedBank;
+    return result;
+}
+
+}  // namespace
+
+void CCompanionDlg::UploadSnapshot()
+{
+    const std::optional<std::string> path = ChooseOpenFile(SnapOpenQuery());
+    if (!path)
+        return;
+
+    // The file is read and checked before the board is touched: a file too
+    // short for its kind is refused before anything is sent.
+    CSnapFile snap;
+    std::string why;
+    const SnapReadResult read = ReadSnapFile(*path, snap, why);
+    if (read == SnapReadResult::CannotOpen) {
+        Message(kUnableToOpen);
+        return;
+    }
+    if (read == SnapReadResult::Unusable) {
+        Message(why + "\r\nNothing was sent.");
+        return;
+    }
+    if (!EnsureLoggedIn())
+        return;
+
+    std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
+    const SnapLayout& layout = *snap.layout;
+    uint8_t* regs = &m_transferBuffer[layout.memoryBytes];
+    m_controls.zxAddress = layout.zxAddress;
+    m_controls.bufferAddress = "0";
+    m_controls.length = layout.length;
+    if (snap.version != kSnapVersion) {
+        Message(kSnapVersionWarning);
+        ClearMissingRegisterBytes(snap.version, regs);
+    }
+    UpdateData(false);
+    ReadTransferFields();
+
+    std::string status;
+    if (!SendZ80Registers(*this, regs, status))
+        return;
+    const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
+    if (SendMemory(*this, layout, pagedBank, status) != 0) {
+        Message("Errore di comunicazione.");
+        return;
+    }
+
+    status += "[OK]\r\nSending Interrupt Data... ";
+    ShowStatusText(status);
+    uint8_t message[1 + SnapRegisterBlock::kInterruptBytes];
+    message[0] = Monitor::kPutInterruptData;
+    std::copy_n(regs + SnapRegisterBlock::kZ80Bytes, SnapRegisterBlock::kInterruptBytes, message + 1);
+    m_port.Send(message, sizeof message);
+    if (!CheckAck(true))
+        return;
+    // The machine runs again: the monitor has left.
+    m_loggedIn = false;
+    m_controls.logInButton = "Log IN";
+    UpdateData(false);
+    status += "[OK]";
+    ShowStatusText(status);
+}
