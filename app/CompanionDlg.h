@@ -1,0 +1,205 @@
+#pragma once
+// The main window's state and every command of the program. The window, the
+// command line tool and the tests all drive this one object; it reaches the
+// person in front of it only through CFrontEnd.
+
+#include "app/ComPortDlg.h"
+#include "app/FrontEnd.h"
+#include "app/HardwareType.h"
+#include "app/MainControls.h"
+#include "app/Settings.h"
+#include "firmware/RomBankDlg.h"
+#include "link/SerialPort.h"
+#include "snapshot/AddrLenDlg.h"
+#include "snapshot/SnapRegsDlg.h"
+
+#include <array>
+#include <optional>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kTransferBufferSize = 524306;  // 32 banks of 16,384 and one 18-byte register block
+constexpr int kPixelBufferSize = 246720;     // room for 320 x 257 pixels of 3 bytes
+constexpr int kViewWidth = 320;
+constexpr int kViewHeight = 256;
+constexpr int kViewRowBytes = kViewWidth * 3;
+constexpr int kViewImageSize = kViewRowBytes * kViewHeight;   // 245,760
+constexpr int kScreenFileSize = 6912;
+constexpr int kMaxBlockLength = 65580;
+
+// The six registers as last read or written, and the panel values derived from them.
+struct RegisterState {
+    uint8_t reg24DF = 0;
+    uint8_t reg7FFD = 0;
+    uint8_t reg34DF = 0;
+    uint8_t reg1FFD = 0;
+    uint8_t reg54DF = 0;
+    uint8_t reg64DF = 0;
+    uint8_t ramBank = 0;                     // 0..7
+    uint8_t romBank = 0;                     // 0..31
+    uint8_t clockIndex = 0;                  // 0..7
+    uint8_t fastPageBank = 0;                // 0..31
+    uint8_t ddrMsb = 0;                      // 0..63
+};
+
+// The "Z80 Clock" text of a clock setting (bits 2..0 of $24DF).
+const char* ClockText(int index);
+
+// The 40-byte BMP information header of the view.
+struct BitmapInfoHeader {
+    uint32_t size = 40;
+    int32_t width = kViewWidth;
+    int32_t height = kViewHeight;            // positive: rows bottom-up
+    uint16_t planes = 1;
+    uint16_t bitCount = 24;
+    uint32_t compression = 0;
+    uint32_t sizeImage = kViewImageSize;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    uint32_t clrUsed = 0;
+    uint32_t clrImportant = 0;
+};
+
+class CCompanionDlg {
+public:
+    explicit CCompanionDlg(CFrontEnd& ui);
+    ~CCompanionDlg();
+    CCompanionDlg(const CCompanionDlg&) = delete;
+    CCompanionDlg& operator=(const CCompanionDlg&) = delete;
+
+    // ---- Start-up, shut-down, configuration (app/) ----
+    void OnInitDialog();                     // start-up, in the documented order
+    void OnDestroy();                        // shut-down: config, log-out, pause, close
+    void LoadConfiguration();
+    void SaveConfiguration();
+    void OpenSerialPort(bool report);
+    void OnSerialPort();                     // Options > "Serial Port"
+    void SelectHardware(uint8_t type);       // Options > Hardware
+    void UpdateHardwareMenu();
+    void OnAbout();
+    void OnExit();                           // "Exit" / File > "Exit Program": controls read, then close
+
+    // ---- Log-in and handshake (link/LogIn.cpp) ----
+    bool CheckAck(bool show);
+    void LogInOut();                         // button 1004
+    void Resync();
+    bool EnsureLoggedIn();
+
+    // ---- Registers (link/Registers.cpp) ----
+    void RequestRegisters();
+    void RefreshRegisterPanel();
+    void UpdateMemoryMapText();
+    void WriteRegister(uint8_t letter, const uint8_t* values, int count);
+    void OnUpdate7FFD();
+    void OnUpdate1FFD();
+    void OnUpdate24DF();
+    void OnUpdate34DF();
+    void OnUpdate54DF();
+    // Up-down controls: the control's proposed change of position (negative for the upper arrow).
+    void OnRamBankSpin(int proposedDelta);   // 1021
+    void OnRomBankSpin(int proposedDelta);   // 1026
+    void OnClockSpin(int proposedDelta);     // 1028
+    void OnFastPageBankSpin(int proposedDelta);   // 1114
+    void OnDdrMsbSpin(int proposedDelta);    // 1118
+
+    // ---- Block transfer (link/BlockTransfer.cpp) ----
+    int SendBlock(std::string& status, bool replace, uint8_t letter);
+    int ReceiveBlock(std::string& status);
+    void ReadTransferFields();
+    void ShowTransferFields();
+    void OnTxBlock();
+    void OnRxBlock();
+    void OnJump();
+    enum class Preset { RomSpace, First16K, Area0x8000, Area48K, Screen, Upper16K, Addr30000, Addr40000 };
+    void OnPreset(Preset preset);
+    void OnKeepAddress();                    // check box 1034 clicked
+    void OnChangeZxAddress();                // edit 1019 text changed
+    void OnChangeBufferAddress();            // edit 1033 text changed
+    void OnChangeLengthOrJump();             // edits 1020 and 1037
+    // Refuses, with its message, a length or range that the TX and RX buttons
+    // must not send; true when the transfer may go ahead.
+    bool CheckBlockRange();
+
+    // ---- Screen view and pictures (screen/) ----
+    void RenderScreen();
+    void BlitView();
+    void SaveBitmap();
+    static bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels);
+    bool LoadPicture(const std::string& path);
+    void ApplyThresholds();
+    void OpenPicture();                      // File > "Load Image"
+    void OnThresholdScroll();                // either track bar moved
+
+    // ---- Snapshots and memory files (snapshot/) ----
+    bool GetZ80Registers(std::string& statusText);
+    void CaptureSnapshot();
+    void OnSnapshot16K();
+    void OnSnapshot48K();
+    void OnSnapshot128K();
+    void UploadSnapshot();
+    void EditSnapshot();
+    void SaveMemoryBlock();
+    void LoadMemoryFile();
+    void DummyReceive();
+    void ReloadAndJump();
+
+    // ---- Helpers shared by the commands ----
+    // "Read every control into its member" / "write every member into its control".
+    void UpdateData(bool saveAndValidate);
+    // Sets the status text (control 1035) and shows it at once.
+    void ShowStatusText(const std::string& text);
+    // Open and save dialogs; a chosen file makes its directory the current one.
+    std::optional<std::string> ChooseOpenFile(const CFileQuery& query);
+    std::optional<std::string> ChooseSaveFile(const CFileQuery& query);
+    void Message(const std::string& text, MsgIcon icon = MsgIcon::Warning);
+
+    // ---- State ----
+    CFrontEnd* m_ui;
+    CSerialPort m_port;
+    int m_comPort = 1;
+    uint8_t m_hardwareType = 0;
+    std::string m_startDirectory;
+    CBoardSettings m_settings;
+
+    std::vector<uint8_t> m_transferBuffer;   // TransferBuffer
+    std::vector<uint8_t> m_displayPixels;
+    std::vector<uint8_t> m_sourcePixels;
+    BitmapInfoHeader m_bitmapInfo;
+
+    bool m_loggedIn = false;
+    bool m_skipRegisterRequest = false;
+    uint8_t m_logoutMode = 0;
+
+    RegisterState m_regs;
+    uint8_t m_blockBank = 0;
+    uint16_t m_blockAddress = 0;
+    int32_t m_blockLength = 0;
+    int32_t m_bufferOffset = 0;
+    uint16_t m_jumpAddress = 0;
+    uint16_t m_reloadAddress = 0;
+    int32_t m_reloadOffset = 0;
+
+    std::string m_lastLoadedFile;
+    std::string m_picturePath;
+    int m_lowThreshold = 130;
+    int m_highThreshold = 180;
+
+    CMainControls m_controls;
+    CComPortDlg m_comPortDlg;
+    CAboutDlg m_aboutDlg;
+    CAddrLenDlg m_addrLenDlg;
+    CSnapRegsDlg m_snapRegsDlg;
+    CRomBankDlg m_romBankDlg;
+
+    bool m_closed = false;                   // shut-down has run
+    int m_resyncDepth = 0;                   // Resync and LogInOut may call each other
+
+    // tarvic-cli --port / --hardware: used for this run only. Start-up applies
+    // them after reading Tarvic.cfg; the file keeps its own values unless the
+    // user chooses a port or a type with a command.
+    std::optional<int> m_comPortOverride;
+    std::optional<uint8_t> m_hardwareOverride;
+    int m_configuredComPort = 1;
+    uint8_t m_configuredHardware = 0;
+};

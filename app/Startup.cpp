@@ -1,0 +1,254 @@
+// Start-up and shut-down of the main window, the configuration file, the
+// serial port choice and the hardware type.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/PortNames.h"
+#include "screen/PictureLibrary.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kConfigFileName = "Tarvic.cfg";
+constexpr int kConfigFileSize = 5;           // port (signed 32-bit, LE) and the hardware type
+constexpr const char* kWorkingDirectories[] = {"zx-data", "mmc-backup", "ROMS"};
+constexpr int kLogoutPauseMs = 1000;
+
+std::string CurrentDirectory()
+{
+    std::error_code ec;
+    return fs::current_path(ec).string().substr(0, 498);
+}
+
+void MakeCurrent(const std::string& dir)
+{
+    std::error_code ec;
+    fs::current_path(dir, ec);
+}
+
+// The second line of "Unable to Open Serial Port.": what is wrong, in words the
+// user can act on.
+std::string PortProblem(const CSerialPort& port, int comPort, const std::string& startDir)
+{
+    const std::string& dev = port.DevicePath();
+    switch (port.LastError()) {
+    case PortError::NoDevice:
+        if (dev.empty())
+            return Format("COM%d leads to no device here: there is no %s/COM%d link and no "
+                          "/dev/ttyUSB%d, /dev/ttyACM%d or /dev/ttyS%d with a port behind it.",
+                          comPort, startDir.c_str(), comPort, comPort - 1, comPort - 1, comPort - 1);
+        return Format("COM%d leads to %s, which does not exist.", comPort, dev.c_str());
+    case PortError::NoRights:
+        return Format("No permission to use %s. Join the dialout group with "
+                      "'sudo usermod -aG dialout $USER', then log in again.", dev.c_str());
+    case PortError::Busy:
+        return Format("%s is in use by another program (on Linux often ModemManager or brltty).",
+                      dev.c_str());
+    case PortError::NotATerminal:
+        return Format("%s is not a serial device.", dev.c_str());
+    default:
+        return dev.empty() ? "" : Format("%s could not be set up as a serial line.", dev.c_str());
+    }
+}
+
+}  // namespace
+
+void CCompanionDlg::OnInitDialog()
+{
+    InitPictureLibrary();
+    m_startDirectory = CurrentDirectory();
+    for (const char* dir : kWorkingDirectories)
+        ::mkdir((m_startDirectory + "/" + dir).c_str(), 0777);   // one that exists is fine
+
+    m_comPort = 1;
+    m_hardwareType = 0;
+    LoadConfiguration();
+    m_configuredComPort = m_comPort;
+    m_configuredHardware = m_hardwareType;
+    if (m_comPortOverride)
+        m_comPort = *m_comPortOverride;
+    if (m_hardwareOverride)
+        m_hardwareType = *m_hardwareOverride;
+    std::vector<std::string> problems;
+    LoadBoardSettings(m_startDirectory + "/" + kSettingsFileName, m_settings, problems);
+    for (const std::string& problem : problems)
+        Message(problem);
+    UpdateHardwareMenu();
+    OpenSerialPort(false);
+    m_startDirectory = CurrentDirectory();
+
+    m_bitmapInfo = BitmapInfoHeader{};
+    // Zero-filled: the first picture drawn at start is black.
+    m_transferBuffer.assign(kTransferBufferSize, 0);
+    m_displayPixels.assign(kPixelBufferSize, 0);
+    m_sourcePixels.assign(kPixelBufferSize, 0);
+    m_bufferOffset = 0;
+    RenderScreen();
+
+    m_loggedIn = false;
+    m_skipRegisterRequest = false;
+    m_regs = RegisterState{};
+    m_blockBank = 0;
+    m_controls.screen = 0;
+    RefreshRegisterPanel();
+
+    m_controls.zxAddress = "16384";
+    m_controls.length = "6912";
+    m_controls.bufferAddress = "0";
+    m_controls.jumpAddress = "0";
+    m_lastLoadedFile.clear();
+    m_reloadAddress = 0;
+    m_reloadOffset = 0;
+    m_controls.status.clear();
+
+    m_logoutMode = 0;
+    m_romBankDlg.m_bank = 0;
+    m_romBankDlg.m_step = 1;
+    m_romBankDlg.m_hardwareType = m_hardwareType;
+    m_lowThreshold = m_controls.lowThreshold = 130;
+    m_highThreshold = m_controls.highThreshold = 180;
+    m_picturePath.clear();
+    UpdateData(false);
+    ReadTransferFields();
+}
+
+void CCompanionDlg::OnDestroy()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    SaveConfiguration();
+    ReleasePictureLibrary();
+    if (m_loggedIn)
+        LogInOut();
+    SleepMs(kLogoutPauseMs);
+    m_port.Close();
+    m_transferBuffer.clear();
+    m_transferBuffer.shrink_to_fit();
+    m_displayPixels.clear();
+    m_displayPixels.shrink_to_fit();
+    m_sourcePixels.clear();
+    m_sourcePixels.shrink_to_fit();
+}
+
+// A file of another size is not ours to guess at: the defaults stay. A port
+// number outside 1..32 names no port, so port 1 is used instead.
+void CCompanionDlg::LoadConfiguration()
+{
+    MakeCurrent(m_startDirectory);
+    std::ifstream in(kConfigFileName, std::ios::binary);
+    if (!in)
+        return;
+    char bytes[kConfigFileSize + 1] = {};
+    in.read(bytes, sizeof bytes);
+    if (in.gcount() != kConfigFileSize) {
+        Message(Format("%s is damaged (%ld bytes instead of %d): port COM%d and \"%s\" are used.",
+                       kConfigFileName, static_cast<long>(in.gcount()), kConfigFileSize, m_comPort,
+                       kHardwareEntries[m_hardwareType].menuText));
+        return;
+    }
+    const int32_t port = static_cast<int32_t>(
+        static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
+        static_cast<uint8_t>(bytes[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24);
+    m_hardwareType = static_cast<uint8_t>(bytes[4]);
+    if (port >= 1 && port <= kMaxComPort)
+        m_comPort = port;
+    else
+        Message(Format("%s names port %d, which is outside 1..%d: COM%d is used.", kConfigFileName,
+                       port, kMaxComPort, m_comPort));
+}
+
+// Written beside and renamed, so an interrupted write never leaves a damaged file.
+void CCompanionDlg::SaveConfiguration()
+{
+    MakeCurrent(m_startDirectory);
+    const int32_t port = m_comPortOverride ? m_configuredComPort : m_comPort;
+    const uint8_t type = m_hardwareOverride ? m_configuredHardware : m_hardwareType;
+    const uint8_t bytes[kConfigFileSize] = {
+        static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port >> 16),
+        static_cast<uint8_t>(port >> 24), type};
+    const std::string temp = std::string(kConfigFileName) + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return;
+    const bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    if (std::fclose(f) == 0 && written)
+        std::rename(temp.c_str(), kConfigFileName);
+    else
+        std::remove(temp.c_str());
+}
+
+void CCompanionDlg::OpenSerialPort(bool report)
+{
+    m_port.Close();
+    const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
+                                    BaudRateFor(m_hardwareType));
+    m_port.Open(mode, m_startDirectory);
+    if (!report)
+        return;
+    if (m_port.IsOpen()) {
+        m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
+        return;
+    }
+    std::string text = "Unable to Open Serial Port.";
+    const std::string problem = PortProblem(m_port, m_comPort, m_startDirectory);
+    if (!problem.empty())
+        text += "\n" + problem;
+    m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
+}
+
+void CCompanionDlg::OnSerialPort()
+{
+    const int remembered = m_comPort;
+    m_comPortDlg.m_comPort = m_comPort;
+    m_comPortDlg.m_startDirectory = m_startDirectory;
+    m_comPortDlg.Refresh();
+    if (!m_ui->RunModal(m_comPortDlg))
+        return;                              // Cancel: the number stays as it was
+    m_comPort = m_comPortDlg.m_comPort;
+    m_comPortOverride.reset();               // chosen now: this is what the file keeps
+    m_configuredComPort = m_comPort;
+    SaveConfiguration();
+    if (m_comPort != remembered)
+        OpenSerialPort(true);
+}
+
+void CCompanionDlg::SelectHardware(uint8_t type)
+{
+    m_hardwareType = type;
+    m_hardwareOverride.reset();
+    m_configuredHardware = type;
+    UpdateHardwareMenu();
+    RefreshRegisterPanel();
+    OpenSerialPort(true);
+}
+
+void CCompanionDlg::UpdateHardwareMenu()
+{
+    if (!IsKnownHardware(m_hardwareType)) {
+        m_controls.checkedHardware = -1;
+        return;                              // the bank dialog keeps its values
+    }
+    m_controls.checkedHardware = m_hardwareType;
+    const CHardwareEntry& e = kHardwareEntries[m_hardwareType];
+    m_romBankDlg.m_bankCount = e.bankCount;
+    m_romBankDlg.m_reservedBank = e.reservedBank;
+    m_romBankDlg.m_firstBank = e.firstBank;
+}
+
+void CCompanionDlg::OnAbout()
+{
+    m_ui->RunModal(m_aboutDlg);
+}
+
+void CCompanionDlg::OnExit()
+{
+    UpdateData(true);
+}

@@ -1,0 +1,131 @@
+// Logging the monitor in and out, the one-byte acknowledge and resynchronising
+// after a broken exchange.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+
+namespace {
+
+constexpr int kReplyMs = 1000;
+// A monitor that never answers '?' to fillers is not there to be found: after
+// this many fillers (about ten seconds of silence) the caller reports its own failure.
+constexpr int kResyncLimit = 10;
+
+}  // namespace
+
+// A lone 0xAA waiting in the port means the monitor has left by itself.
+static bool MonitorLeft(const CSerialPort& port)
+{
+    return port.m_rxCount == 1 && port.m_rxBuffer[0] == Monitor::kLeftMonitor;
+}
+
+bool CCompanionDlg::CheckAck(bool show)
+{
+    if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+        if (show)
+            Message("No reply from  ZX-Quendoro.");
+        return false;
+    }
+    const uint8_t reply = m_port.m_rxBuffer[0];
+    if (reply == Monitor::kAck)
+        return true;
+    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, reply);
+    if (reply == Monitor::kUnknown)
+        text += "\r\n(Unrecognized Command)";
+    if (show)
+        Message(text);
+    return false;
+}
+
+void CCompanionDlg::LogInOut()
+{
+    m_port.Drain();
+    if (m_loggedIn) {
+        if (MonitorLeft(m_port)) {
+            m_loggedIn = false;              // and log in again below
+            m_controls.logInButton = "Log IN";
+        } else {
+            const uint8_t logout = Monitor::kLogOutBase + m_logoutMode;
+            m_port.Send(&logout, 1);
+            m_logoutMode = 0;
+            CheckAck(true);
+            m_loggedIn = false;
+            m_controls.logInButton = "Log IN";
+            UpdateData(false);
+            return;
+        }
+    }
+
+    m_port.Send(&Monitor::kLogIn, 1);
+    if (!CheckAck(false)) {
+        // A reply counts only if it came in this exchange.
+        const bool replied = m_port.m_rxCount > 0;
+        if (replied && m_port.m_rxBuffer[0] == Monitor::kResyncFirst)
+            Resync();
+        if (m_port.m_rxCount > 0 && m_port.m_rxBuffer[0] == Monitor::kUnknown) {
+            m_loggedIn = true;               // already at command level
+            m_controls.logInButton = "Log OUT";
+            UpdateData(false);
+            RequestRegisters();
+            return;
+        }
+    }
+
+    m_port.SendSecret(m_settings.loginSequence.data(), Monitor::kLoginSequenceLength);
+    if (!CheckAck(true))
+        return;
+    m_loggedIn = true;
+    m_controls.logInButton = "Log OUT";
+    UpdateData(false);
+    if (m_skipRegisterRequest)
+        m_skipRegisterRequest = false;
+    else
+        RequestRegisters();
+}
+
+void CCompanionDlg::Resync()
+{
+    // A '!' logs in from here, and a '#' to that log-in resynchronises again:
+    // one level of that is the monitor recovering, more is a board talking nonsense.
+    if (m_resyncDepth > 1)
+        return;
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+    } depth(m_resyncDepth);
+    for (int filler = 0; filler < kResyncLimit; ++filler) {
+        m_port.Send(&Monitor::kFiller, 1);
+        if (m_port.WaitFor(1, kReplyMs, true) == 0)
+            continue;
+        const uint8_t reply = m_port.m_rxBuffer[0];
+        if (reply == Monitor::kUnknown)
+            return;
+        if (reply == Monitor::kNotLoggedIn) {
+            m_loggedIn = false;
+            LogInOut();
+        }
+    }
+}
+
+bool CCompanionDlg::EnsureLoggedIn()
+{
+    if (m_loggedIn) {
+        m_port.Drain();                      // other waiting bytes are dropped
+        if (MonitorLeft(m_port)) {
+            m_loggedIn = false;
+            m_controls.logInButton = "Log IN";
+        } else {
+            m_skipRegisterRequest = false;
+            return true;
+        }
+    }
+    LogInOut();
+    if (m_loggedIn) {
+        m_skipRegisterRequest = false;
+        return true;
+    }
+    Message("Unable to communicate.");
+    return false;
+}

@@ -1,0 +1,110 @@
+#include "link/PortNames.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;   // follows links: a dangling COM link is no port
+}
+
+std::string ReadLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// /dev/ttyS<k> nodes exist whether or not a UART is fitted; the kernel says
+// "type 0" for a port with nothing behind it.
+bool HasUart(const std::string& name)
+{
+    const fs::path type = fs::path("/sys/class/tty") / name / "type";
+    std::error_code ec;
+    if (!fs::exists(type, ec))
+        return false;
+    return ReadLine(type) != "0";
+}
+
+std::string NameOf(const std::string& device)
+{
+    return fs::path(device).filename().string();
+}
+
+// The USB device above a tty: the first parent directory with an idVendor.
+void FillUsbInfo(CPortInfo& info)
+{
+    std::error_code ec;
+    fs::path dir = fs::canonical(fs::path("/sys/class/tty") / NameOf(info.device) / "device", ec);
+    for (int depth = 0; !ec && depth < 6 && !dir.empty() && dir != dir.root_path(); ++depth) {
+        if (fs::exists(dir / "idVendor", ec)) {
+            info.usbId = ReadLine(dir / "idVendor") + ":" + ReadLine(dir / "idProduct");
+            info.product = ReadLine(dir / "product");
+            return;
+        }
+        dir = dir.parent_path();
+    }
+}
+
+}  // namespace
+
+std::string ResolveComPort(int n, const std::string& startDir)
+{
+    if (n < 1)
+        return "";
+    const std::string link = (fs::path(startDir) / ("COM" + std::to_string(n))).string();
+    if (Exists(link))
+        return link;
+    const std::string k = std::to_string(n - 1);
+    for (const char* prefix : {"/dev/ttyUSB", "/dev/ttyACM"}) {
+        if (Exists(prefix + k))
+            return prefix + k;
+    }
+    if (Exists("/dev/ttyS" + k) && HasUart("ttyS" + k))
+        return "/dev/ttyS" + k;
+    return "";
+}
+
+std::vector<CPortInfo> ListSerialPorts(const std::string& startDir)
+{
+    std::vector<CPortInfo> ports;
+    auto entryFor = [&](const std::string& device) -> CPortInfo& {
+        for (CPortInfo& p : ports)
+            if (p.device == device)
+                return p;
+        ports.push_back(CPortInfo{device, "", "", "", {}});
+        FillUsbInfo(ports.back());
+        return ports.back();
+    };
+
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev", ec)) {
+        const std::string name = e.path().filename().string();
+        const bool usb = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
+        if (usb || (name.rfind("ttyS", 0) == 0 && HasUart(name)))
+            entryFor(e.path().string());
+    }
+    for (const auto& e : fs::directory_iterator("/dev/serial/by-id", ec)) {
+        const std::string target = fs::canonical(e.path(), ec).string();
+        if (!ec)
+            entryFor(target).byId = e.path().string();
+    }
+    for (int n = 1; n <= kMaxComPort; ++n) {
+        const std::string device = ResolveComPort(n, startDir);
+        if (device.empty())
+            continue;
+        const std::string real = fs::canonical(device, ec).string();
+        entryFor(ec ? device : real).comNumbers.push_back(n);
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const CPortInfo& a, const CPortInfo& b) { return a.device < b.device; });
+    return ports;
+}

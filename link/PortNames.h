@@ -1,0 +1,21 @@
+#pragma once
+// Which device "COM n" means on this machine, and what serial devices exist.
+
+#include <string>
+#include <vector>
+
+constexpr int kMaxComPort = 32;
+
+// The device COM n names: COM<n> in startDir (a link or device node), else
+// /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>, /dev/ttyS<n-1> with a UART behind it.
+// Empty when none exists.
+std::string ResolveComPort(int n, const std::string& startDir);
+
+struct CPortInfo {
+    std::string device;          // /dev/ttyUSB0
+    std::string byId;            // /dev/serial/by-id/... or empty
+    std::string usbId;           // "0403:6001" or empty
+    std::string product;         // USB product string or empty
+    std::vector<int> comNumbers; // which COM numbers reach it
+};
+std::vector<CPortInfo> ListSerialPorts(const std::string& startDir);

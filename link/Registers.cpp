@@ -1,0 +1,266 @@
+// The six machine registers: the request, the panel, the five writes and the
+// up-down controls.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kReplyMs = 1000;
+
+constexpr const char* kClockTexts[8] = {"3.5MHz",   "7MHz",      "14MHz",     "21Mhz",
+                                        "7MHz/100", "14MHz/100", "28MHz/100", "42MHz/100"};
+
+bool Bit(uint8_t value, int bit) { return (value >> bit) & 1; }
+
+// Which controls each hardware type can use: DDRmsb, "Flash WR Enable",
+// "Fastpage on $C000", and the two shadow check boxes.
+struct CPanelEnabling { bool ddrMsb, flashWrite, fastpageC000, shadow; };
+constexpr CPanelEnabling kEnablingByType[kHardwareTypeCount] = {
+    {false, true, false, false},
+    {false, true, false, true},
+    {true, false, true, false},
+    {false, false, true, false},
+};
+
+}  // namespace
+
+const char* ClockText(int index)
+{
+    return kClockTexts[index & 7];
+}
+
+void CCompanionDlg::RequestRegisters()
+{
+    m_port.Drain();
+    m_port.Send(&Monitor::kReadRegisters, 1);
+    const uint32_t n = RegisterReplyLength(m_hardwareType);
+    if (m_port.WaitFor(n, kReplyMs, true) < n) {
+        Message("Richiesta registri: Nessuna risposta.");
+        return;
+    }
+    const uint8_t* reply = m_port.m_rxBuffer;
+    if (reply[n - 1] != Monitor::kAck) {
+        Message("Richiesta registri: Risposta inattesa");
+        return;
+    }
+    m_regs.reg7FFD = reply[0];
+    m_regs.reg24DF = reply[1];
+    m_regs.reg34DF = reply[2];
+    m_regs.reg1FFD = reply[3];
+    m_regs.reg54DF = reply[4];
+    if (n == 7)
+        m_regs.reg64DF = reply[5];
+    m_regs.ramBank = m_regs.reg7FFD & 7;
+    m_regs.romBank = ((m_regs.reg24DF >> 3) & 7) << 2 | Bit(m_regs.reg1FFD, 2) << 1 | Bit(m_regs.reg7FFD, 4);
+    m_regs.clockIndex = m_regs.reg24DF & 7;
+    m_regs.fastPageBank = m_regs.reg54DF & 0x1F;
+    RefreshRegisterPanel();
+}
+
+void CCompanionDlg::RefreshRegisterPanel()
+{
+    const RegisterState& r = m_regs;
+    CMainControls& c = m_controls;
+    c.current7FFD = Format("$%02X", r.reg7FFD);
+    c.ramBankText = Format("%d", r.ramBank);
+    c.romBankText = Format("$ %X", r.romBank);
+    c.clockText = ClockText(r.clockIndex);
+
+    c.screen = Bit(r.reg7FFD, 3);
+    c.romA14 = Bit(r.reg7FFD, 4);
+    c.lock = Bit(r.reg7FFD, 5);
+    c.current1FFD = Format("$%02X", r.reg1FFD);
+    c.d0SpecialMode = Bit(r.reg1FFD, 0);
+    c.d1 = Bit(r.reg1FFD, 1);
+    c.d2RomA15 = Bit(r.reg1FFD, 2);
+    c.current24DF = Format("$%02X", r.reg24DF);
+    c.shadowWrite = Bit(r.reg24DF, 6);
+    c.shadowRead = Bit(r.reg24DF, 7);
+    c.current34DF = Format("$%02X", r.reg34DF);
+    c.mode128K = Bit(r.reg34DF, 0);
+    c.int2 = Bit(r.reg34DF, 1);
+    c.flashWriteEnable = Bit(r.reg34DF, 4);
+    c.contextDisable = Bit(r.reg34DF, 5);
+    c.regsLock = Bit(r.reg34DF, 6);
+    c.fastpageC000 = Bit(r.reg34DF, 7);
+    c.value54DF = Format("$%02X", r.reg54DF);
+    c.ramRom = Bit(r.reg54DF, 5);
+    c.fastPage = Bit(r.reg54DF, 6);
+    c.fastPageWrite = Bit(r.reg54DF, 7);
+
+    c.fastPageBankText = Format("%d", r.fastPageBank);
+    c.value64DF = Format("$%02X", r.reg64DF);
+    c.ddrMsbText = Format("%d", r.ddrMsb);
+
+    m_blockBank = r.reg7FFD & 7;
+    UpdateMemoryMapText();
+
+    if (IsKnownHardware(m_hardwareType)) {
+        const CPanelEnabling& e = kEnablingByType[m_hardwareType];
+        c.ddrMsbEnabled = e.ddrMsb;
+        c.flashWriteEnabled = e.flashWrite;
+        c.fastpageC000Enabled = e.fastpageC000;
+        c.shadowEnabled = e.shadow;
+    } else {
+        c.shadowEnabled = false;             // the others stay as they were
+    }
+    UpdateData(false);
+}
+
+void CCompanionDlg::UpdateMemoryMapText()
+{
+    if (Bit(m_regs.reg34DF, 7) && Bit(m_regs.reg54DF, 6))
+        m_controls.memoryMapBank = Format("FastPage $%d", (m_regs.reg54DF & 0x3F) + 32 * m_regs.reg64DF);
+    else
+        m_controls.memoryMapBank = Format("Ram_Bank %d", m_blockBank);
+    UpdateData(false);
+}
+
+void CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int count)
+{
+    uint8_t command[3] = {letter, values[0], count > 1 ? values[1] : uint8_t(0)};
+    m_port.Send(command, 1 + count);
+    if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+        Message("Nessuna risposta.");
+        return;
+    }
+    switch (m_port.m_rxBuffer[0]) {
+    case Monitor::kWriteProtected:
+        Message("Register is Write Protected.");
+        RequestRegisters();
+        break;
+    case Monitor::kUnknown:
+        Message("The command was Not Recognized.");
+        break;
+    case Monitor::kAck:
+        RequestRegisters();
+        break;
+    default:
+        Message("Unknown Response.");
+    }
+}
+
+namespace {
+
+// The common start of the five "Update" buttons: the panel as the user left
+// it, and a log-in that does not read the registers over it.
+bool PrepareUpdate(CCompanionDlg& dlg)
+{
+    dlg.m_skipRegisterRequest = true;
+    if (dlg.EnsureLoggedIn())
+        return true;
+    dlg.m_skipRegisterRequest = false;       // the next log-in must read the registers again
+    return false;
+}
+
+}  // namespace
+
+void CCompanionDlg::OnUpdate7FFD()
+{
+    UpdateData(true);
+    if (!PrepareUpdate(*this))
+        return;
+    const CMainControls& c = m_controls;
+    m_regs.reg7FFD = static_cast<uint8_t>(m_regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
+                                          (m_regs.reg7FFD & 0xC0));
+    WriteRegister(Monitor::kWrite7FFD, &m_regs.reg7FFD, 1);
+}
+
+void CCompanionDlg::OnUpdate1FFD()
+{
+    UpdateData(true);
+    const CMainControls& c = m_controls;
+    if ((m_regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
+        Message("Nothing to Update");
+        return;
+    }
+    if (!PrepareUpdate(*this))
+        return;
+    m_regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
+    WriteRegister(Monitor::kWrite1FFD, &m_regs.reg1FFD, 1);
+}
+
+void CCompanionDlg::OnUpdate24DF()
+{
+    UpdateData(true);
+    if (!PrepareUpdate(*this))
+        return;
+    const CMainControls& c = m_controls;
+    m_regs.reg24DF = static_cast<uint8_t>(m_regs.clockIndex + 8 * ((m_regs.romBank >> 2) & 7) +
+                                          64 * c.shadowWrite + 128 * c.shadowRead);
+    WriteRegister(Monitor::kWrite24DF, &m_regs.reg24DF, 1);
+}
+
+void CCompanionDlg::OnUpdate34DF()
+{
+    UpdateData(true);
+    if (!PrepareUpdate(*this))
+        return;
+    const CMainControls& c = m_controls;
+    m_regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
+                                          32 * c.contextDisable + 64 * c.regsLock + 128 * c.fastpageC000);
+    WriteRegister(Monitor::kWrite34DF, &m_regs.reg34DF, 1);
+}
+
+void CCompanionDlg::OnUpdate54DF()
+{
+    UpdateData(true);
+    if (!PrepareUpdate(*this))
+        return;
+    const CMainControls& c = m_controls;
+    m_regs.reg54DF = static_cast<uint8_t>(m_regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
+                                          128 * c.fastPageWrite);
+    m_regs.reg64DF = m_regs.ddrMsb;
+    const uint8_t values[2] = {m_regs.reg54DF, m_regs.ddrMsb};
+    WriteRegister(Monitor::kWrite54DF64DF, values, 2);
+    RequestRegisters();
+}
+
+// Up-down controls: the upper arrow proposes a negative change.
+void CCompanionDlg::OnRamBankSpin(int proposedDelta)
+{
+    m_regs.ramBank = static_cast<uint8_t>(std::clamp(m_regs.ramBank - proposedDelta, 0, 7));
+    RefreshRegisterPanel();
+}
+
+void CCompanionDlg::OnRomBankSpin(int proposedDelta)
+{
+    if (proposedDelta < 0 && m_regs.romBank < 28)
+        m_regs.romBank += 4;
+    else if (proposedDelta > 0 && m_regs.romBank > 3)
+        m_regs.romBank -= 4;
+    RefreshRegisterPanel();
+}
+
+namespace {
+uint8_t StepWithin(uint8_t value, int proposedDelta, uint8_t top)
+{
+    if (proposedDelta < 0 && value < top)
+        return value + 1;
+    if (proposedDelta > 0 && value > 0)
+        return value - 1;
+    return value;
+}
+}  // namespace
+
+void CCompanionDlg::OnClockSpin(int proposedDelta)
+{
+    m_regs.clockIndex = StepWithin(m_regs.clockIndex, proposedDelta, 7);
+    RefreshRegisterPanel();
+}
+
+void CCompanionDlg::OnFastPageBankSpin(int proposedDelta)
+{
+    m_regs.fastPageBank = StepWithin(m_regs.fastPageBank, proposedDelta, 31);
+    RefreshRegisterPanel();
+}
+
+void CCompanionDlg::OnDdrMsbSpin(int proposedDelta)
+{
+    m_regs.ddrMsb = StepWithin(m_regs.ddrMsb, proposedDelta, 63);
+    RefreshRegisterPanel();
+}

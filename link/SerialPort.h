@@ -1,0 +1,66 @@
+#pragma once
+// The one serial line to the board: raw 8N1 bytes, a fixed receive buffer that
+// protocol code reads directly, and WaitFor, which sleeps in poll(2) until
+// bytes come or the line has been idle long enough.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+enum class PortError { None, NoDevice, NoRights, Busy, NotATerminal, Other };
+
+class CSerialPort {
+public:
+    static constexpr uint32_t kBufferSize = 65600;
+
+    CSerialPort() = default;
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // mode: "COM%d: baud=N parity=N data=8 stop=1". `startDir` is where a
+    // COM<n> link is looked for first. Reports nothing; see LastError().
+    bool Open(const std::string& mode, const std::string& startDir = ".");
+    void Close();
+
+    uint32_t Send(const void* bytes, uint32_t length);
+    // The same, but a trace shows "<login>" instead of the bytes.
+    uint32_t SendSecret(const void* bytes, uint32_t length);
+    uint32_t Poll(uint32_t maximum, bool restart);
+    uint32_t WaitFor(uint32_t count, int idleMs, bool restart);
+    // Empties the buffer and takes whatever the driver already holds.
+    uint32_t Drain() { return Poll(kBufferSize, true); }
+
+    bool IsOpen() const { return m_isOpen; }
+    PortError LastError() const { return m_error; }
+    const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
+    const std::string& Mode() const { return m_mode; }
+
+    // Every byte in each direction, for --trace. dir is '>' for sent, '<' for received.
+    using TraceSink = std::function<void(char dir, const uint8_t* bytes, uint32_t n, bool secret)>;
+    void SetTrace(TraceSink sink) { m_trace = std::move(sink); }
+    // Called while a WaitFor for many bytes fills: bytes so far, bytes wanted.
+    using ProgressSink = std::function<void(uint32_t got, uint32_t wanted)>;
+    void SetProgress(ProgressSink sink) { m_progress = std::move(sink); }
+
+    uint8_t m_rxBuffer[kBufferSize] = {};
+    uint32_t m_rxCount = 0;
+
+private:
+    uint32_t SendBytes(const void* bytes, uint32_t length, bool secret);
+    long ReadOnce(uint32_t maximum);
+    bool ConfigureLine(int baud);
+
+    bool m_isOpen = false;
+    std::string m_mode;
+    std::string m_device;
+    int m_handle = -1;
+    PortError m_error = PortError::None;
+    uint8_t m_txBuffer[kBufferSize] = {};
+    TraceSink m_trace;
+    ProgressSink m_progress;
+};
+
+// Milliseconds of a monotonic clock, and a pause.
+int64_t TickMs();
+void SleepMs(int ms);

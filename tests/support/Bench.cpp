@@ -1,0 +1,76 @@
+#include "support/Bench.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+CTempDir::CTempDir()
+{
+    m_previous = fs::current_path().string();
+    char pattern[] = "/tmp/tarvic-test-XXXXXX";
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error("no temporary directory");
+    m_path = pattern;
+    fs::current_path(m_path);
+}
+
+CTempDir::~CTempDir()
+{
+    std::error_code ec;
+    fs::current_path(m_previous, ec);
+    fs::remove_all(m_path, ec);
+}
+
+Bytes ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+CBench::CBench(uint8_t hardwareType, bool startBoard) : m_hardwareType(hardwareType)
+{
+    if (startBoard)
+        fs::create_symlink(board.SlavePath(), dir.File("COM1"));
+    WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, hardwareType}));
+}
+
+CBench::~CBench()
+{
+    dlg.m_port.Close();
+}
+
+void CBench::Start()
+{
+    board.Start();
+    dlg.OnInitDialog();
+    std::fill(dlg.m_transferBuffer.begin(), dlg.m_transferBuffer.end(), kFill);
+    ui.Clear();
+}
+
+void CBench::SetTransfer(int address, int length, int offset)
+{
+    dlg.m_controls.zxAddress = std::to_string(address);
+    dlg.m_controls.length = std::to_string(length);
+    dlg.m_controls.bufferAddress = std::to_string(offset);
+    dlg.ReadTransferFields();
+}
+
+Bytes CBench::Buffer(int offset, int length) const
+{
+    return Bytes(dlg.m_transferBuffer.begin() + offset, dlg.m_transferBuffer.begin() + offset + length);
+}
+
+Bytes CBench::LoginSequence() const
+{
+    return Bytes(dlg.m_settings.loginSequence.begin(), dlg.m_settings.loginSequence.end());
+}

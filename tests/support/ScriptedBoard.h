@@ -1,0 +1,55 @@
+#pragma once
+// A board that follows a script on the master side of a pseudo-terminal while
+// the real CSerialPort uses the slave side. Each step expects exact bytes from
+// the PC and answers with bytes of its own.
+
+#include "support/Bytes.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CScriptedBoard {
+public:
+    CScriptedBoard();
+    ~CScriptedBoard();
+
+    const std::string& SlavePath() const { return m_slavePath; }
+
+    // Expect exactly `bytes` from the PC, then answer `reply` after `delayMs`.
+    CScriptedBoard& Expect(const Bytes& bytes, const Bytes& reply = {}, int delayMs = 0);
+    // The same, but a failure report shows "<login>" instead of the bytes.
+    CScriptedBoard& ExpectSecret(const Bytes& bytes, const Bytes& reply = {});
+    // Send without being asked (before the next expected bytes arrive).
+    CScriptedBoard& Say(const Bytes& bytes, int delayMs = 0);
+    void Start();
+
+    // Waits up to `waitMs` for the script to finish. "" when every step was met
+    // and nothing else arrived; otherwise what went wrong.
+    std::string Unmet(int waitMs = 3000);
+    Bytes Received();                        // everything the PC sent
+
+private:
+    struct Step {
+        Bytes expect;
+        Bytes reply;
+        int delayMs;
+        bool secret;
+        bool sayOnly;
+    };
+    void Run();
+    bool ReadExactly(size_t n, Bytes& out, int timeoutMs);
+
+    int m_master = -1;
+    int m_slaveKeep = -1;                    // keeps the slave side alive between opens
+    std::string m_slavePath;
+    std::vector<Step> m_steps;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::string m_problem;
+    Bytes m_received;
+};

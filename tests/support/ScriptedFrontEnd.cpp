@@ -1,0 +1,65 @@
+#include "support/ScriptedFrontEnd.h"
+
+#include <gtest/gtest.h>
+
+std::vector<std::string> CScriptedFrontEnd::Messages() const
+{
+    std::vector<std::string> texts;
+    for (const Shown& s : shown)
+        texts.push_back(s.text);
+    return texts;
+}
+
+void CScriptedFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
+{
+    shown.push_back({text, caption, icon});
+}
+
+bool CScriptedFrontEnd::AskYesNo(const std::string& question, const std::string&)
+{
+    if (answers.empty()) {
+        ADD_FAILURE() << "unscripted question: " << question;
+        return false;
+    }
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+}
+
+namespace {
+std::optional<std::string> Take(std::deque<std::string>& queue, const CFileQuery& query)
+{
+    if (queue.empty()) {
+        ADD_FAILURE() << "unscripted file dialog: " << query.title;
+        return std::nullopt;
+    }
+    std::string path = queue.front();
+    queue.pop_front();
+    if (path.empty())
+        return std::nullopt;
+    return path;
+}
+}  // namespace
+
+std::optional<std::string> CScriptedFrontEnd::AskOpenFile(const CFileQuery& query)
+{
+    fileQueries.push_back(query);
+    return Take(openFiles, query);
+}
+
+std::optional<std::string> CScriptedFrontEnd::AskSaveFile(const CFileQuery& query)
+{
+    fileQueries.push_back(query);
+    return Take(saveFiles, query);
+}
+
+bool CScriptedFrontEnd::RunModal(CModalDlg& dlg)
+{
+    if (dialogs.empty()) {
+        ADD_FAILURE() << "unscripted dialog: " << dlg.Caption();
+        return false;
+    }
+    auto answer = std::move(dialogs.front());
+    dialogs.pop_front();
+    return answer(dlg);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The tests' front end: records what a user would have seen and answers from a
+// script. A question, file dialog or dialog nobody scripted fails the test.
+
+#include "app/FrontEnd.h"
+#include "app/MainControls.h"
+#include "app/ModalDlg.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CScriptedFrontEnd : public CFrontEnd {
+public:
+    struct Shown {
+        std::string text;
+        std::string caption;
+        MsgIcon icon;
+    };
+    std::vector<Shown> shown;                // every box, in order
+    std::deque<bool> answers;                // to AskYesNo
+    std::deque<std::string> openFiles;       // "" answers Cancel
+    std::deque<std::string> saveFiles;
+    std::deque<std::function<bool(CModalDlg&)>> dialogs;
+    std::vector<CFileQuery> fileQueries;     // what each file dialog asked
+    std::vector<std::string> statuses;       // every status text shown
+    int viewsShown = 0;
+
+    // The texts of the boxes, in order.
+    std::vector<std::string> Messages() const;
+    void Clear() { shown.clear(); statuses.clear(); }
+
+    void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
+    bool AskYesNo(const std::string& question, const std::string& caption) override;
+    std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
+    std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
+    bool RunModal(CModalDlg& dlg) override;
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void ShowView(const uint8_t*) override { ++viewsShown; }
+};
