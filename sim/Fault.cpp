@@ -1,0 +1,86 @@
+#include "sim/Fault.h"
+
+#include <cstdlib>
+
+namespace {
+struct CKindName {
+    const char* name;
+    FaultKind kind;
+};
+
+constexpr CKindName kKinds[] = {
+    {"drop-byte", FaultKind::DropByte}, {"bad-sum", FaultKind::BadSum},
+    {"silent", FaultKind::Silent},      {"card-fail", FaultKind::CardFail},
+    {"aa-after", FaultKind::AaAfter},   {"hangup", FaultKind::Hangup},
+};
+
+bool ReadCount(const std::string& text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= 1;
+}
+}
+
+std::optional<CFault> ParseFault(const std::string& spec, std::string& why)
+{
+    const size_t colon = spec.find(':');
+    const std::string name = spec.substr(0, colon);
+    const std::string value = colon == std::string::npos ? "" : spec.substr(colon + 1);
+
+    const CKindName* kind = nullptr;
+    for (const CKindName& k : kKinds)
+        if (name == k.name)
+            kind = &k;
+    if (!kind) {
+        why = "unknown fault '" + name + "'";
+        return std::nullopt;
+    }
+
+    CFault fault{kind->kind};
+    if (fault.kind == FaultKind::AaAfter) {
+        char* end = nullptr;
+        fault.seconds = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || fault.seconds <= 0) {
+            why = "aa-after wants a number of seconds above 0, e.g. aa-after:2.5";
+            return std::nullopt;
+        }
+        return fault;
+    }
+
+    std::string count = value;
+    if (fault.kind == FaultKind::DropByte) {
+        const size_t at = value.find('@');
+        if (at != std::string::npos) {
+            count = value.substr(0, at);
+            char* end = nullptr;
+            const std::string index = value.substr(at + 1);
+            fault.byteIndex = std::strtol(index.c_str(), &end, 10);
+            if (index.empty() || *end != '\0' || fault.byteIndex < 0) {
+                why = "drop-byte wants a byte index of 0 or more after '@', e.g. drop-byte:3@0";
+                return std::nullopt;
+            }
+        }
+    }
+    if (!ReadCount(count, fault.count)) {
+        why = name + " wants a count of 1 or more, e.g. " + name + ":2";
+        return std::nullopt;
+    }
+    return fault;
+}
+
+const CFault* CFaults::Find(FaultKind kind, long count) const
+{
+    for (const CFault& f : m_faults)
+        if (f.kind == kind && f.count == count)
+            return &f;
+    return nullptr;
+}
+
+std::optional<double> CFaults::AaAfterSeconds() const
+{
+    for (const CFault& f : m_faults)
+        if (f.kind == FaultKind::AaAfter)
+            return f.seconds;
+    return std::nullopt;
+}

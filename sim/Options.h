@@ -1,0 +1,37 @@
+#pragma once
+// Command-line options of tarvic-sim.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/Fault.h"
+
+struct CLoadOption {                         // --load FILE@ADDR[:BANK]
+    std::string path;
+    uint16_t address = 0;
+    uint8_t bank = 0;
+};
+
+struct CSimOptions {
+    std::string dir = ".";
+    int port = 1;
+    int hardware = 1;
+    std::string cardPath;                    // empty: a temporary card
+    long cardMb = 1024;
+    long formatCardMb = -1;                  // -1: leave the card as it is
+    bool pace = false;
+    CFaults faults;
+    std::string tracePath;
+    uint16_t sp = 0x7F4A;                    // below $8000, so a 16K snapshot passes
+    uint8_t flags = 0x05;                    // IM 1, interrupts on
+    bool flashFitted = true;
+    bool fillPattern = false;
+    std::vector<CLoadOption> loads;
+};
+
+// Reads argv into `options`. False with `why` set on a bad option; a request
+// for help sets `help` and returns true.
+bool ParseOptions(int argc, char** argv, CSimOptions& options, bool& help, std::string& why);
+
+extern const char* const kUsage;

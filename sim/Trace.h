@@ -1,0 +1,42 @@
+#pragma once
+// The --trace file: every byte on the line, one line per burst, e.g.
+//   0.012034 rx 55
+//   0.012101 tx 2A
+//   0.013377 rx <login>
+//   0.020400 note left the monitor, interrupt mode 2
+// Time in seconds since the simulator started; rx is what the board received
+// from the PC, tx what it sent. The log-in sequence never appears in the clear.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CTrace {
+public:
+    CTrace();
+    ~CTrace();
+    CTrace(const CTrace&) = delete;
+    CTrace& operator=(const CTrace&) = delete;
+
+    bool Open(const std::string& path);
+    // Bytes equal to this sequence are hidden even where the monitor did not
+    // read them as a log-in (a client that sends it at the wrong moment).
+    void SetSecret(const std::array<uint8_t, 4>& sequence) { m_secret = sequence; }
+
+    // `secret[i]` marks bytes the monitor read as a log-in sequence; each run
+    // of them is written as one <login>.
+    void Received(const uint8_t* data, size_t n, std::vector<bool> secret);
+    void Sent(const uint8_t* data, size_t n);
+    void Note(const std::string& text);
+
+private:
+    void Line(const char* direction, const std::string& body);
+    void HideSequence(const uint8_t* data, size_t n, std::vector<bool>& secret) const;
+
+    std::FILE* m_file = nullptr;
+    std::chrono::steady_clock::time_point m_start;
+    std::array<uint8_t, 4> m_secret{};
+};

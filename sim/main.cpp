@@ -1,0 +1,268 @@
+// tarvic-sim: a simulated board on a pseudo-terminal, for trying the program
+// without a board and for its tests. See sim/README.md.
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/HardwareType.h"
+#include "app/Settings.h"
+#include "sim/Monitor.h"
+#include "sim/Options.h"
+#include "sim/Pty.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+constexpr int kBitsPerByte = 10;             // start bit, 8 data bits, stop bit
+constexpr auto kPaceBurst = 10ms;            // --pace sends this much line time at once
+constexpr size_t kReadChunk = 4096;
+
+// Replies waiting for the line. With --pace they leave in bursts at the
+// hardware type's line speed, sleeping in poll between bursts.
+class COutQueue {
+public:
+    explicit COutQueue(long bytesPerSecond) : m_rate(bytesPerSecond) {}
+
+    void Add(const Bytes& bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    bool Empty() const { return m_sent == m_bytes.size(); }
+    void Clear() { m_bytes.clear(); m_sent = 0; }
+    bool Paced() const { return m_rate > 0; }
+    Clock::time_point NextSlot() const { return m_nextSlot; }
+    bool SlotOpen() const { return !Paced() || Clock::now() >= m_nextSlot; }
+    bool Blocked() const { return m_blocked; }
+
+    // Writes what the line takes now; false when the line is gone.
+    bool Send(CPty& pty, CTrace& trace)
+    {
+        m_blocked = false;
+        size_t room = m_bytes.size() - m_sent;
+        if (Paced())
+            room = std::min<size_t>(room, std::max<long>(1, m_rate * kPaceBurst.count() / 1000));
+        const ssize_t n = pty.Write(m_bytes.data() + m_sent, room);
+        if (n < 0) {
+            m_blocked = errno == EAGAIN;
+            return m_blocked;
+        }
+        trace.Sent(m_bytes.data() + m_sent, n);
+        m_sent += n;
+        if (Empty())
+            Clear();
+        if (Paced())
+            m_nextSlot = std::max(m_nextSlot, Clock::now()) +
+                         std::chrono::microseconds(n * 1000000L / m_rate);
+        return true;
+    }
+
+private:
+    long m_rate;                             // bytes a second; 0: as fast as the line takes them
+    Bytes m_bytes;
+    size_t m_sent = 0;
+    Clock::time_point m_nextSlot = Clock::now();
+    bool m_blocked = false;
+};
+
+int MillisecondsUntil(Clock::time_point when)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+bool LoadFiles(const CSimOptions& options, CBoard& board)
+{
+    for (const CLoadOption& load : options.loads) {
+        std::ifstream in(load.path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "tarvic-sim: cannot read %s\n", load.path.c_str());
+            return false;
+        }
+        const Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (size_t i = 0; i < data.size(); ++i) {
+            const uint16_t at = static_cast<uint16_t>(load.address + i);
+            if (at < kBankSize)
+                board.WriteRomImage(at, data[i]);
+            else
+                board.Write(at, load.bank, data[i]);
+        }
+    }
+    return true;
+}
+
+// A shell starts background jobs with SIGINT ignored, and an ignored signal
+// never reaches the descriptor: take the default back before blocking.
+int SignalDescriptor()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(sig, SIG_DFL);
+        sigaddset(&set, sig);
+    }
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    return signalfd(-1, &set, SFD_CLOEXEC);
+}
+
+class CServer {
+public:
+    CServer(CPty& pty, CMonitor& monitor, CTrace& trace, const CSimOptions& options)
+        : m_pty(pty), m_monitor(monitor), m_trace(trace), m_options(options),
+          m_out(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0)
+    {
+    }
+
+    // Serves until a signal arrives on `signalFd`; false on a broken line.
+    bool Run(int signalFd)
+    {
+        for (;;) {
+            pollfd fds[3] = {{signalFd, POLLIN, 0},
+                             {m_pty.MasterFd(), short(POLLIN | (m_out.Blocked() ? POLLOUT : 0)), 0},
+                             {m_pty.WatchFd(), POLLIN, 0}};
+            if (poll(fds, 3, Timeout()) < 0 && errno != EINTR)
+                return false;
+            if (fds[0].revents)
+                return true;
+            if ((fds[1].revents & POLLIN) && !ReadLine())
+                return false;
+            if ((fds[2].revents & POLLIN) && m_pty.ClientsGone()) {
+                m_trace.Note("the client closed the port");
+                m_monitor.LineClosed();
+                m_out.Clear();
+            }
+            m_monitor.Tick();
+            m_out.Add(m_monitor.TakeOutput());
+            if (!m_out.Empty() && m_out.SlotOpen()) {
+                if (!m_out.Send(m_pty, m_trace))
+                    return false;
+                m_monitor.Sent();
+            }
+            if (m_monitor.WantsHangup() && m_out.Empty() && !HangUp())
+                return false;
+        }
+    }
+
+private:
+    int Timeout() const
+    {
+        int timeout = -1;
+        auto until = [&timeout](Clock::time_point when) {
+            const int ms = MillisecondsUntil(when);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        };
+        if (const auto due = m_monitor.NextDeadline())
+            until(*due);
+        if (!m_out.Empty() && !m_out.Blocked())
+            until(m_out.Paced() ? m_out.NextSlot() : Clock::now());
+        return timeout;
+    }
+
+    bool ReadLine()
+    {
+        uint8_t data[kReadChunk];
+        const ssize_t n = m_pty.Read(data, sizeof data);
+        if (n < 0)
+            return errno == EAGAIN || errno == EINTR;
+        std::vector<bool> secret(n);
+        for (ssize_t i = 0; i < n; ++i) {
+            secret[i] = m_monitor.IsSecret(data[i]);
+            m_monitor.Take(data[i]);
+        }
+        m_trace.Received(data, n, secret);
+        return true;
+    }
+
+    // The board pulls its end of the line, then offers a fresh one under
+    // the same name, as a replugged adapter would.
+    bool HangUp()
+    {
+        m_trace.Note("hang-up: the line is closed");
+        m_pty.Close();
+        m_monitor.LineClosed();
+        m_out.Clear();
+        std::string why;
+        if (!m_pty.Open(LinkPath(m_options), BaudRateFor(m_options.hardware), why)) {
+            std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
+            return false;
+        }
+        m_trace.Note("line open again on " + m_pty.SlaveName());
+        std::fprintf(stderr, "tarvic-sim: hung up; COM%d now -> %s\n", m_options.port,
+                     m_pty.SlaveName().c_str());
+        return true;
+    }
+
+public:
+    static std::string LinkPath(const CSimOptions& options)
+    {
+        return options.dir + "/COM" + std::to_string(options.port);
+    }
+
+private:
+    CPty& m_pty;
+    CMonitor& m_monitor;
+    CTrace& m_trace;
+    const CSimOptions& m_options;
+    COutQueue m_out;
+};
+}
+
+int main(int argc, char** argv)
+{
+    CSimOptions options;
+    bool help = false;
+    std::string why;
+    if (!ParseOptions(argc, argv, options, help, why)) {
+        std::fprintf(stderr, "tarvic-sim: %s\n%s", why.c_str(), kUsage);
+        return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    CBoardSettings settings;
+    std::vector<std::string> problems;
+    LoadBoardSettings(options.dir + "/" + kSettingsFileName, settings, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "tarvic-sim: %s\n", problem.c_str());
+
+    CTrace trace;
+    trace.SetSecret(settings.loginSequence);
+    if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
+        std::fprintf(stderr, "tarvic-sim: cannot write the trace file %s\n", options.tracePath.c_str());
+        return 1;
+    }
+
+    CBoard board(options.hardware, options.sp, options.flags);
+    if (options.fillPattern)
+        board.FillRamPattern();
+    if (!LoadFiles(options, board))
+        return 1;
+    CMonitorSetup setup;
+    setup.loginSequence = settings.loginSequence;
+    setup.fpgaIntroducer = settings.fpgaIntroducer;
+    setup.flashFitted = options.flashFitted;
+    CMonitor monitor(board, setup, options.faults, trace);
+
+    const int signalFd = SignalDescriptor();
+    CPty pty;
+    if (!pty.Open(CServer::LinkPath(options), BaudRateFor(options.hardware), why)) {
+        std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("ready COM%d -> %s\n", options.port, pty.SlaveName().c_str());
+    std::fflush(stdout);
+
+    CServer server(pty, monitor, trace, options);
+    const bool clean = server.Run(signalFd);
+    pty.Close();
+    if (!clean)
+        std::fprintf(stderr, "tarvic-sim: the line failed: %s\n", std::strerror(errno));
+    return clean ? 0 : 1;
+}
