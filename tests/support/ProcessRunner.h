@@ -78,8 +78,8 @@ inline CProcessResult RunProcess(const std::vector<std::string>& argv, const std
     const int64_t deadline = NowMs() + timeoutMs;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
+    int openPipes = 2;
+    while (openPipes > 0) {
         const int64_t left = deadline - NowMs();
         if (left <= 0) {
             result.timedOut = true;
@@ -98,7 +98,7 @@ inline CProcessResult RunProcess(const std::vector<std::string>& argv, const std
             } else {
                 close(fds[i].fd);
                 fds[i].fd = -1;
-                --open;
+                --openPipes;
             }
         }
     }

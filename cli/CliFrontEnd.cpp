@@ -1,0 +1,178 @@
+#include "cli/CliFrontEnd.h"
+
+#include "app/ModalDlg.h"
+#include "app/TextUtil.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+constexpr int kBarWidth = 40;
+
+const char* Describe(const CFileQuery& query)
+{
+    return query.title.empty() ? "a file" : query.title.c_str();
+}
+} // namespace
+
+void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
+{
+    EndProgressLine();
+    EndStatusLine();
+    if (caption != "Tarvic" && !caption.empty())
+        std::cout << caption << ": ";
+    std::cout << ToUnixLines(text) << "\n" << std::flush;
+    if (icon != MsgIcon::Information)
+        m_failed = true;
+}
+
+bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& caption)
+{
+    (void)caption;
+    EndProgressLine();
+    EndStatusLine();
+    const std::string text = ToUnixLines(question);
+    bool yes = false;
+    if (m_assumeYes) {
+        std::cout << text << " [y/N] y (--yes)\n" << std::flush;
+        yes = true;
+    } else if (!isatty(STDIN_FILENO)) {
+        // A script that did not say --yes has not agreed.
+        std::cout << text << " [y/N] n\n" << std::flush;
+        std::cerr << "tarvic-cli: answered No: stdin is not a terminal (--yes answers Yes)\n";
+    } else {
+        std::cout << text << " [y/N] " << std::flush;
+        std::string answer;
+        yes = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+    }
+    if (!yes)
+        m_failed = true;
+    return yes;
+}
+
+std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool forSaving)
+{
+    if (m_files.empty()) {
+        Fail(Format("the command asked for %s (\"%s\") and no argument answers it",
+                    forSaving ? "a file to save" : "a file to open", Describe(query)));
+        return std::nullopt;
+    }
+    std::filesystem::path path = m_files.front();
+    m_files.pop_front();
+
+    // The save dialog adds its default extension to a name typed without one.
+    if (forSaving && !path.has_extension() && !query.defaultExt.empty())
+        path += "." + query.defaultExt;
+    // The open dialog accepts only a file that exists; here that means the
+    // command stops as if it had been cancelled, and says why.
+    if (!forSaving && query.mustExist && !std::filesystem::is_regular_file(path)) {
+        Fail(Format("%s: no such file (\"%s\")", path.c_str(), Describe(query)));
+        return std::nullopt;
+    }
+    return path.string();
+}
+
+std::optional<std::string> CCliFrontEnd::AskOpenFile(const CFileQuery& query)
+{
+    return NextFile(query, false);
+}
+
+std::optional<std::string> CCliFrontEnd::AskSaveFile(const CFileQuery& query)
+{
+    return NextFile(query, true);
+}
+
+bool CCliFrontEnd::RunModal(CModalDlg& dlg)
+{
+    if (m_dialogs.empty()) {
+        Fail(Format("the command opened the dialog \"%s\" and no argument answers it",
+                    dlg.Caption().c_str()));
+        return false;
+    }
+    const ModalAnswer answer = std::move(m_dialogs.front());
+    m_dialogs.pop_front();
+    const std::optional<bool> ok = answer(dlg);
+    if (!ok) {
+        Fail(Format("the command opened the dialog \"%s\", which its arguments do not answer",
+                    dlg.Caption().c_str()));
+        return false;
+    }
+    return *ok;
+}
+
+void CCliFrontEnd::ShowStatus(const std::string& text)
+{
+    if (!m_verbose) {
+        m_status = text;
+        return;
+    }
+    EndProgressLine();
+    // Transfers grow the text a piece at a time; print only the new piece,
+    // so each attempt reads as one line on stderr.
+    const bool grows = !m_status.empty() && text.compare(0, m_status.size(), m_status) == 0;
+    const std::string added = grows ? text.substr(m_status.size()) : text;
+    if (!grows)
+        EndStatusLine();
+    m_status = text;
+    if (added.empty())
+        return;
+    std::cerr << ToUnixLines(added) << std::flush;
+    m_statusLineOpen = added.back() != '\n';
+}
+
+void CCliFrontEnd::ShowProgress(long done, long total)
+{
+    if (total <= 0 || !isatty(STDERR_FILENO))
+        return;
+    const int perMille = static_cast<int>(std::min(done, total) * 1000 / total);
+    if (perMille / 10 == m_progressShown / 10 && m_progressShown >= 0)
+        return;                              // redraw once per percent, not once per read
+    EndStatusLine();
+    const int filled = perMille * kBarWidth / 1000;
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.')
+              << "] " << perMille / 10 << "%  " << done << "/" << total << " bytes" << std::flush;
+    m_progressShown = perMille;
+    if (done >= total)
+        EndProgressLine();
+}
+
+void CCliFrontEnd::BeginCommand()
+{
+    m_files.clear();
+    m_dialogs.clear();
+    m_failed = false;
+}
+
+void CCliFrontEnd::Fail(const std::string& why)
+{
+    EndProgressLine();
+    EndStatusLine();
+    std::cerr << "tarvic-cli: " << why << "\n" << std::flush;
+    m_failed = true;
+}
+
+void CCliFrontEnd::Print(const std::string& text)
+{
+    EndProgressLine();
+    EndStatusLine();
+    std::cout << text << std::flush;
+}
+
+void CCliFrontEnd::EndProgressLine()
+{
+    if (m_progressShown < 0)
+        return;
+    std::cerr << "\n" << std::flush;
+    m_progressShown = -1;
+}
+
+void CCliFrontEnd::EndStatusLine()
+{
+    if (!m_statusLineOpen)
+        return;
+    std::cerr << "\n" << std::flush;
+    m_statusLineOpen = false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The front end of tarvic-cli: message boxes become lines on stdout, the
+// answers to file and small dialogs come from the command's arguments, and
+// confirmations from --yes or the terminal. It also keeps the one fact the
+// exit status needs: whether the running command failed or was refused.
+
+#include "app/FrontEnd.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The answer to one small dialog: sets its members as a user would type them
+// and ends it (true for OK). Nothing when the dialog is not the one expected.
+using ModalAnswer = std::function<std::optional<bool>(CModalDlg& dlg)>;
+
+// An answer for dialogs of class Dlg only.
+template <class Dlg, class Fn>
+ModalAnswer AnswerDialog(Fn answer)
+{
+    return [answer](CModalDlg& dlg) -> std::optional<bool> {
+        Dlg* typed = dynamic_cast<Dlg*>(&dlg);
+        if (!typed)
+            return std::nullopt;
+        return answer(*typed);
+    };
+}
+
+class CCliFrontEnd : public CFrontEnd {
+public:
+    CCliFrontEnd(bool assumeYes, bool verbose) : m_assumeYes(assumeYes), m_verbose(verbose) {}
+
+    void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
+    bool AskYesNo(const std::string& question, const std::string& caption) override;
+    std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
+    std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
+    bool RunModal(CModalDlg& dlg) override;
+    void ShowStatus(const std::string& text) override;
+    void ShowProgress(long done, long total) override;
+
+    // Answers for the next command, in the order its dialogs ask.
+    void QueueFile(const std::string& path) { m_files.push_back(path); }
+    void QueueDialog(ModalAnswer answer) { m_dialogs.push_back(std::move(answer)); }
+
+    // A fresh command: no answers left over, no failure yet.
+    void BeginCommand();
+    bool Failed() const { return m_failed; }
+    // A refusal found by the tool itself (not by a handler): told on stderr.
+    void Fail(const std::string& why);
+    // A command's own output, on stdout.
+    void Print(const std::string& text);
+
+private:
+    std::optional<std::string> NextFile(const CFileQuery& query, bool forSaving);
+    void EndProgressLine();
+    void EndStatusLine();
+
+    bool m_assumeYes;
+    bool m_verbose;
+    bool m_failed = false;
+    std::deque<std::string> m_files;
+    std::deque<ModalAnswer> m_dialogs;
+
+    std::string m_status;                    // as last shown, to print only what was added
+    bool m_statusLineOpen = false;
+    int m_progressShown = -1;                // per mille drawn, -1 when no bar is on the line
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The commands of tarvic-cli. Each subsystem's file adds its commands to one
+// table. A command's parser checks every argument and returns what to run, so
+// that a whole chain is checked before the first byte goes to the board.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CCompanionDlg;
+class CCliFrontEnd;
+
+// A missing, extra or malformed argument: reported before anything runs, exit status 2.
+class CUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Numbers are decimal, or hexadecimal with "0x" or "$"; with `units`, a suffix
+// K or M multiplies by 1,024 or 1,048,576. `what` names the argument in the error.
+int64_t ParseNumber(const std::string& text, const char* what, bool units = false);
+
+// The arguments of one command. Options ("--name VALUE") are taken first,
+// wherever they stand; then the positional words in order; End() refuses
+// anything left over.
+class CArgs {
+public:
+    explicit CArgs(std::vector<std::string> words) : m_words(std::move(words)) {}
+
+    std::optional<int64_t> Option(const std::string& name, int64_t min, int64_t max);
+    std::optional<std::string> TextOption(const std::string& name);
+
+    bool More() const { return m_next < m_words.size(); }
+    std::string Word(const char* what);
+    // A file argument, made absolute now: the commands move the current
+    // directory to the folder of each file they open or save.
+    std::string File(const char* what);
+    int64_t Number(const char* what, int64_t min, int64_t max, bool units = false);
+    std::optional<int64_t> OptionalNumber(const char* what, int64_t min, int64_t max,
+                                          bool units = false);
+    void End() const;
+
+private:
+    std::vector<std::string> m_words;
+    size_t m_next = 0;
+};
+
+// What a command does once its arguments have passed; failures and refusals
+// are recorded by the front end, through which every handler talks.
+using CommandRun = std::function<void(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
+
+struct CCommandSpec {
+    const char* name;
+    const char* arguments;                   // as the usage text shows them
+    const char* runs;                        // what it runs in the window, one line
+    CommandRun (*parse)(CArgs& args);        // throws CUsageError
+};
+
+class CCommandTable {
+public:
+    void Add(const std::vector<CCommandSpec>& specs);
+    const CCommandSpec* Find(const std::string& name) const;
+    const std::vector<CCommandSpec>& All() const { return m_specs; }
+
+private:
+    std::vector<CCommandSpec> m_specs;
+};
+
+// One per subsystem file.
+void AddLinkCommands(CCommandTable& table);
+void AddScreenCommands(CCommandTable& table);
+void AddSnapshotCommands(CCommandTable& table);
+
+// Every command the tool knows.
+const CCommandTable& AllCommands();
+
+// A number as the window's decimal edit fields hold it.
+std::string DecimalText(int64_t value);

@@ -1,0 +1,332 @@
+// Commands of the serial link, the log-in, the register panel and the block
+// transfer fields.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "cli/CliFrontEnd.h"
+#include "cli/Commands.h"
+#include "link/PortNames.h"
+
+#include <cctype>
+
+namespace {
+constexpr int64_t kMaxZxAddress = 0xFFFF;
+constexpr int64_t kMaxDdrMsb = 63;
+
+std::string Hex02(uint8_t value)
+{
+    return Format("$%02X", value);
+}
+
+// ---- ports, serial-port, hardware ----------------------------------------
+
+CommandRun ParsePorts(CArgs&)
+{
+    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        std::string out = "Serial devices:\n";
+        const std::vector<CPortInfo> ports = ListSerialPorts(dlg.m_startDirectory);
+        if (ports.empty())
+            out += "  (none found)\n";
+        for (const CPortInfo& port : ports) {
+            out += "  " + port.device;
+            if (!port.byId.empty())
+                out += "  " + port.byId;
+            if (!port.usbId.empty())
+                out += "  " + port.usbId;
+            if (!port.product.empty())
+                out += "  \"" + port.product + "\"";
+            for (int n : port.comNumbers)
+                out += Format("  COM%d", n);
+            out += "\n";
+        }
+        out += "COM ports:\n";
+        for (int n = 1; n <= kMaxComPort; ++n) {
+            const std::string device = ResolveComPort(n, dlg.m_startDirectory);
+            out += Format("  COM%-2d -> %s\n", n, device.empty() ? "(no device)" : device.c_str());
+        }
+        ui.Print(out);
+    };
+}
+
+CommandRun ParseSerialPort(CArgs& args)
+{
+    const int port = static_cast<int>(args.Number("N", 1, kMaxComPort));
+    return [port](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        ui.QueueDialog(AnswerDialog<CComPortDlg>([port](CComPortDlg& d) {
+            d.m_comPort = port;
+            d.Refresh();
+            return true;
+        }));
+        dlg.OnSerialPort();
+    };
+}
+
+CommandRun ParseHardware(CArgs& args)
+{
+    const auto type = static_cast<uint8_t>(args.Number("T", 0, kHardwareTypeCount - 1));
+    return [type](CCompanionDlg& dlg, CCliFrontEnd&) { dlg.SelectHardware(type); };
+}
+
+// ---- login, logout, registers ----------------------------------------------
+
+CommandRun ParseLogin(CArgs&)
+{
+    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        if (dlg.m_loggedIn)
+            return;
+        dlg.LogInOut();
+        // Every way a log-in fails shows a message; this also covers a silent one.
+        if (!dlg.m_loggedIn && !ui.Failed())
+            ui.Fail("the monitor did not log in");
+    };
+}
+
+CommandRun ParseLogout(CArgs&)
+{
+    return [](CCompanionDlg& dlg, CCliFrontEnd&) {
+        if (dlg.m_loggedIn)
+            dlg.LogInOut();
+    };
+}
+
+// The register panel as the window shows it.
+std::string RegisterPanelText(const CCompanionDlg& dlg)
+{
+    const RegisterState& r = dlg.m_regs;
+    const CMainControls& c = dlg.m_controls;
+    std::string out;
+    out += "$7FFD = " + Hex02(r.reg7FFD) + "\n";
+    out += "$1FFD = " + Hex02(r.reg1FFD) + "\n";
+    out += "$24DF = " + Hex02(r.reg24DF) + "\n";
+    out += "$34DF = " + Hex02(r.reg34DF) + "\n";
+    out += "$54DF = " + Hex02(r.reg54DF) + "\n";
+    out += "$64DF = " + Hex02(r.reg64DF) + "\n";
+    out += "Ram_Bank " + c.ramBankText + "\n";
+    out += "MSB Rom_Bank " + c.romBankText + "\n";
+    out += "Z80 Clock " + c.clockText + "\n";
+    out += "Bank " + c.fastPageBankText + "\n";
+    out += "DDRmsb " + c.ddrMsbText + "\n";
+    out += "0xC000 - 0xFFFF r/w  " + c.memoryMapBank + "\n";
+    return out;
+}
+
+CommandRun ParseRegisters(CArgs&)
+{
+    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        const bool wasLoggedIn = dlg.m_loggedIn;
+        if (!dlg.EnsureLoggedIn())
+            return;
+        // A log-in made just now has read the registers already.
+        if (wasLoggedIn && dlg.m_loggedIn)
+            dlg.RequestRegisters();
+        if (!ui.Failed())
+            ui.Print(RegisterPanelText(dlg));
+    };
+}
+
+// ---- update -------------------------------------------------------------------
+
+// A check box that the panel disables on some hardware types: a user cannot
+// change it there, so neither can `update`.
+struct CGuardedBox {
+    const char* reg;
+    uint8_t bit;
+    bool CMainControls::*box;
+    bool CMainControls::*enabled;
+    const char* label;
+};
+
+const CGuardedBox kGuardedBoxes[] = {
+    {"24DF", 0x40, &CMainControls::shadowWrite, &CMainControls::shadowEnabled, "Shdw WR"},
+    {"24DF", 0x80, &CMainControls::shadowRead, &CMainControls::shadowEnabled, "Shdw RD"},
+    {"34DF", 0x10, &CMainControls::flashWriteEnable, &CMainControls::flashWriteEnabled,
+     "Flash WR Enable"},
+    {"34DF", 0x80, &CMainControls::fastpageC000, &CMainControls::fastpageC000Enabled,
+     "Fastpage on $C000"},
+};
+
+bool Bit(uint8_t value, int bit)
+{
+    return (value >> bit) & 1;
+}
+
+// The up-down values of a group, as its controls would step them; each up-down
+// step refreshes the panel, which sets the boxes back from the registers.
+void SetUpDowns(CCompanionDlg& dlg, const std::string& reg, uint8_t v, std::optional<uint8_t> ddrMsb)
+{
+    RegisterState& r = dlg.m_regs;
+    if (reg == "7FFD")
+        r.ramBank = v & 0x07;
+    else if (reg == "24DF") {
+        r.clockIndex = v & 0x07;
+        r.romBank = static_cast<uint8_t>((r.romBank & 0x03) | (((v >> 3) & 0x07) << 2));
+    } else if (reg == "54DF") {
+        r.fastPageBank = v & 0x1F;
+        if (ddrMsb)
+            r.ddrMsb = *ddrMsb;
+    }
+    dlg.RefreshRegisterPanel();
+}
+
+// The check boxes and radio buttons of a group from VALUE's bits.
+void SetBoxes(CMainControls& c, const std::string& reg, uint8_t v)
+{
+    if (reg == "7FFD") {
+        c.screen = Bit(v, 3);
+        c.romA14 = Bit(v, 4);
+        c.lock = Bit(v, 5);
+    } else if (reg == "1FFD") {
+        c.d0SpecialMode = Bit(v, 0);
+        c.d1 = Bit(v, 1);
+        c.d2RomA15 = Bit(v, 2);
+    } else if (reg == "24DF") {
+        c.shadowWrite = Bit(v, 6);
+        c.shadowRead = Bit(v, 7);
+    } else if (reg == "34DF") {
+        c.mode128K = Bit(v, 0);
+        c.int2 = Bit(v, 1);
+        c.flashWriteEnable = Bit(v, 4);
+        c.contextDisable = Bit(v, 5);
+        c.regsLock = Bit(v, 6);
+        c.fastpageC000 = Bit(v, 7);
+    } else if (reg == "54DF") {
+        c.ramRom = Bit(v, 5);
+        c.fastPage = Bit(v, 6);
+        c.fastPageWrite = Bit(v, 7);
+    }
+}
+
+struct CRegisterGroup {
+    const char* name;
+    uint8_t panelBits;                       // the bits the group's controls can set
+    const char* notOnPanel;                  // what happens to the others
+    void (CCompanionDlg::*update)();
+};
+
+const CRegisterGroup kRegisterGroups[] = {
+    {"7FFD", 0x3F, "bits 6-7 are kept from the register", &CCompanionDlg::OnUpdate7FFD},
+    {"1FFD", 0x07, "bits 3-7 are always written as 0", &CCompanionDlg::OnUpdate1FFD},
+    {"24DF", 0xFF, "", &CCompanionDlg::OnUpdate24DF},
+    {"34DF", 0xF3, "bits 2-3 are always written as 0", &CCompanionDlg::OnUpdate34DF},
+    {"54DF", 0xFF, "", &CCompanionDlg::OnUpdate54DF},
+};
+
+const CRegisterGroup& FindGroup(std::string name)
+{
+    if (name.compare(0, 1, "$") == 0)
+        name.erase(0, 1);
+    else if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X'))
+        name.erase(0, 2);
+    for (char& ch : name)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const CRegisterGroup& group : kRegisterGroups)
+        if (name == group.name)
+            return group;
+    throw CUsageError("REG must be 7FFD, 1FFD, 24DF, 34DF or 54DF");
+}
+
+CommandRun ParseUpdate(CArgs& args)
+{
+    const CRegisterGroup& group = FindGroup(args.Word("REG"));
+    const auto value = static_cast<uint8_t>(args.Number("VALUE", 0, 0xFF));
+    if (value & ~group.panelBits)
+        throw CUsageError(Format("$%s: VALUE must lie within mask $%02X (%s)", group.name,
+                                 group.panelBits, group.notOnPanel));
+    std::optional<uint8_t> ddrMsb;
+    if (args.More()) {
+        if (std::string(group.name) != "54DF")
+            throw CUsageError("DDRMSB belongs to 54DF only");
+        ddrMsb = static_cast<uint8_t>(args.Number("DDRMSB", 0, kMaxDdrMsb));
+    }
+
+    return [&group, value, ddrMsb](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        const std::string reg = group.name;
+        SetUpDowns(dlg, reg, value, ddrMsb);
+        CMainControls& c = dlg.m_controls;
+        for (const CGuardedBox& g : kGuardedBoxes)
+            if (reg == g.reg && !(c.*g.enabled) && Bit(value, __builtin_ctz(g.bit)) != c.*g.box) {
+                ui.Fail(Format("\"%s\" is disabled for hardware type %d and cannot change",
+                               g.label, dlg.m_hardwareType));
+                return;
+            }
+        if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != dlg.m_regs.ddrMsb) {
+            ui.Fail(Format("\"DDRmsb\" is disabled for hardware type %d", dlg.m_hardwareType));
+            return;
+        }
+        SetBoxes(c, reg, value);
+        (dlg.*group.update)();
+    };
+}
+
+// ---- rx, tx, jump ----------------------------------------------------------------
+
+struct CTransferArgs {
+    int64_t address;
+    int64_t length;
+    std::optional<int64_t> offset;
+};
+
+CTransferArgs ReadTransferArgs(CArgs& args)
+{
+    CTransferArgs t;
+    t.address = args.Number("ADDRESS", 0, kMaxZxAddress);
+    t.length = args.Number("LENGTH", 1, kMaxBlockLength);
+    t.offset = args.OptionalNumber("OFFSET", 0, kTransferBufferSize - 1);
+    if (t.offset && *t.offset + t.length > kTransferBufferSize)
+        throw CUsageError(Format("OFFSET + LENGTH must not pass the end of the %d-byte buffer",
+                                 kTransferBufferSize));
+    return t;
+}
+
+void FillTransferFields(CMainControls& c, const CTransferArgs& t)
+{
+    c.zxAddress = DecimalText(t.address);
+    c.length = DecimalText(t.length);
+    if (t.offset)
+        c.bufferAddress = DecimalText(*t.offset);
+}
+
+CommandRun ParseRx(CArgs& args)
+{
+    const CTransferArgs t = ReadTransferArgs(args);
+    return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
+        FillTransferFields(dlg.m_controls, t);
+        dlg.OnRxBlock();
+    };
+}
+
+CommandRun ParseTx(CArgs& args)
+{
+    const CTransferArgs t = ReadTransferArgs(args);
+    return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
+        FillTransferFields(dlg.m_controls, t);
+        dlg.OnTxBlock();
+    };
+}
+
+CommandRun ParseJump(CArgs& args)
+{
+    const int64_t address = args.Number("ADDRESS", 0, kMaxZxAddress);
+    return [address](CCompanionDlg& dlg, CCliFrontEnd&) {
+        dlg.m_controls.jumpAddress = DecimalText(address);
+        dlg.OnJump();
+    };
+}
+} // namespace
+
+void AddLinkCommands(CCommandTable& table)
+{
+    table.Add({
+        {"ports", "", "lists serial devices and what COM1..COM32 resolve to", ParsePorts},
+        {"serial-port", "N", "\"Serial Port\" dialog ended with OK at N (1..32)", ParseSerialPort},
+        {"hardware", "T", "Options > Hardware entry T (0..3)", ParseHardware},
+        {"login", "", "\"Log IN\" when logged out", ParseLogin},
+        {"logout", "", "\"Log OUT\" when logged in", ParseLogout},
+        {"registers", "", "log-in if needed, register request, prints the panel", ParseRegisters},
+        {"update", "REG VALUE [DDRMSB]", "the group's controls from VALUE, then its \"Update\"",
+         ParseUpdate},
+        {"rx", "ADDRESS LENGTH [OFFSET]", "transfer fields, then \"RX block\"", ParseRx},
+        {"tx", "ADDRESS LENGTH [OFFSET]", "transfer fields, then \"TX block\"", ParseTx},
+        {"jump", "ADDRESS", "jump field, then \"Jump\"", ParseJump},
+    });
+}

@@ -1,0 +1,47 @@
+// Commands of the view: the bitmap, picture import and the two thresholds.
+
+#include "app/CompanionDlg.h"
+#include "cli/CliFrontEnd.h"
+#include "cli/Commands.h"
+
+namespace {
+constexpr int64_t kMaxThreshold = 255;
+
+CommandRun ParseSaveBitmap(CArgs& args)
+{
+    const std::string file = args.File("FILE");
+    return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        ui.QueueFile(file);
+        dlg.SaveBitmap();
+    };
+}
+
+CommandRun ParseLoadImage(CArgs& args)
+{
+    const std::string file = args.File("FILE");
+    return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        ui.QueueFile(file);
+        dlg.OpenPicture();
+    };
+}
+
+CommandRun ParseThresholds(CArgs& args)
+{
+    const int low = static_cast<int>(args.Number("LOW", 0, kMaxThreshold));
+    const int high = static_cast<int>(args.Number("HIGH", 0, kMaxThreshold));
+    return [low, high](CCompanionDlg& dlg, CCliFrontEnd&) {
+        dlg.m_controls.lowThreshold = low;
+        dlg.m_controls.highThreshold = high;
+        dlg.OnThresholdScroll();
+    };
+}
+} // namespace
+
+void AddScreenCommands(CCommandTable& table)
+{
+    table.Add({
+        {"save-bitmap", "FILE", "\"Save Bitmap\"", ParseSaveBitmap},
+        {"load-image", "FILE", "\"Load Image\"", ParseLoadImage},
+        {"thresholds", "LOW HIGH", "moves the two track bars (0..255)", ParseThresholds},
+    });
+}
