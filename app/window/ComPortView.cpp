@@ -1,0 +1,60 @@
+#include "app/ComPortDlg.h"
+#include "app/window/DialogViews.h"
+#include "app/window/Widgets.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CComPortView::CComPortView(CComPortDlg& dlg, QWidget* parent)
+    : QDialog(parent)
+    , m_dlg(dlg)
+    , m_number(new QLabel)
+    , m_device(new QLabel)
+{
+    setWindowTitle(QString::fromStdString(dlg.Caption()));
+    setObjectName("129");
+
+    auto* spin = new CUpDown;
+    spin->setObjectName("1001");
+    m_number->setObjectName("1002");
+    m_number->setMinimumWidth(24);
+    m_device->setObjectName("device");
+    m_device->setWordWrap(true);
+    m_device->setMinimumWidth(220);
+
+    auto* group = new QGroupBox("Com Port");
+    auto* row = new QHBoxLayout;
+    row->addWidget(spin);
+    row->addWidget(m_number);
+    row->addStretch();
+    auto* inGroup = new QVBoxLayout(group);
+    inGroup->addLayout(row);
+    inGroup->addWidget(m_device);
+
+    auto* buttons = new QDialogButtonBox(Qt::Vertical);
+    buttons->addButton(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("2");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addWidget(buttons);
+
+    connect(spin, &CUpDown::stepped, this, [this](int proposedDelta) {
+        m_dlg.OnSpin(proposedDelta);
+        ShowNumber();
+    });
+    m_dlg.Refresh();
+    ShowNumber();
+}
+
+void CComPortView::ShowNumber()
+{
+    SetTextQuietly(m_number, m_dlg.m_numberText);
+    SetTextQuietly(m_device, m_dlg.m_deviceText);
+}

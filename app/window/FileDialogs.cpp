@@ -1,0 +1,46 @@
+#include "app/window/FileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+QStringList NameFilters(const CFileQuery& query)
+{
+    QStringList filters;
+    for (const CFileFilter& filter : query.filters) {
+        QStringList patterns;
+        for (const QString& piece : QString::fromStdString(filter.patterns).split(QLatin1Char(';'))) {
+            const QString pattern = piece.trimmed();
+            if (!pattern.isEmpty())
+                patterns << pattern;
+        }
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.description), patterns.join(' '));
+    }
+    return filters;
+}
+
+QString StartDirectory(const CFileQuery& query)
+{
+    const QDir current = QDir::current();
+    if (query.initialDir.empty())
+        return current.absolutePath();
+    const QString wanted = current.absoluteFilePath(QString::fromStdString(query.initialDir));
+    return QDir(wanted).exists() ? QDir::cleanPath(wanted) : current.absolutePath();
+}
+
+std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind)
+{
+    QFileDialog dialog(parent, QString::fromStdString(query.title), StartDirectory(query));
+    dialog.setNameFilters(NameFilters(query));
+    dialog.setDefaultSuffix(QString::fromStdString(query.defaultExt));
+    if (kind == FileDialogKind::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(query.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);   // save dialogs replace without asking
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The main window: the register panel, the transfer area, the view and the
+// menu. It owns the program's state object and answers it as its CFrontEnd;
+// every widget event goes straight to the matching handler, which runs to its
+// end in this thread before the next event is taken.
+
+#include "app/CompanionDlg.h"
+#include "app/FrontEnd.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class CUpDown;
+class CViewWidget;
+
+class CMainWindow : public QMainWindow, public CFrontEnd {
+    Q_OBJECT
+public:
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    // Start-up of the program's state; the widgets exist by now.
+    void Start();
+    // Shut-down, exactly once, whichever way the window ends.
+    void ShutDown();
+
+    CCompanionDlg& Dlg() { return *m_dlg; }
+    const QImage& ViewImage() const { return m_viewImage; }
+
+    // CFrontEnd
+    void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
+    bool AskYesNo(const std::string& question, const std::string& caption) override;
+    std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
+    std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
+    bool RunModal(CModalDlg& dlg) override;
+    void ReadControls(CMainControls& controls) override;
+    void WriteControls(const CMainControls& controls) override;
+    void ShowStatus(const std::string& text) override;
+    void ShowView(const uint8_t* pixels) override;
+    void ShowProgress(long done, long total) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Building the window
+    void BuildMenus();
+    QGroupBox* Build7FFDGroup();
+    QGroupBox* Build1FFDGroup();
+    QGroupBox* Build24DFGroup();
+    QGroupBox* Build34DFGroup();
+    QGroupBox* Build54DFGroup();
+    QGroupBox* BuildTransferGroup();
+    QWidget* BuildViewPanel();
+    QAction* AddCommand(QMenu* menu, const char* text, int id, std::function<void()> handler);
+    QPushButton* AddButton(const char* text, int id, std::function<void()> handler);
+    QCheckBox* AddCheck(const char* text, int id);
+    QRadioButton* AddRadio(const char* text, int id);
+    QLabel* AddText(int id);
+    CUpDown* AddUpDown(int id, void (CCompanionDlg::*handler)(int));
+    QLineEdit* AddEdit(int id, void (CCompanionDlg::*onChange)());
+
+    // Runs one handler of the state object; nothing else is taken meanwhile.
+    void Run(const std::function<void()>& handler);
+    void ApplyHardwareChecks(int checked);
+    void OnExitCommand();
+    void OnThresholdMoved();
+
+    std::unique_ptr<CCompanionDlg> m_dlg;
+    bool m_started = false;
+    bool m_shutDown = false;
+    bool m_closingAsOk = false;
+
+    // Transfer area
+    QLineEdit* m_zxAddress = nullptr;        // 1019
+    QLineEdit* m_length = nullptr;           // 1020
+    QLineEdit* m_bufferAddress = nullptr;    // 1033
+    QLineEdit* m_jumpAddress = nullptr;      // 1037
+    QLabel* m_status = nullptr;              // 1035
+    QProgressBar* m_progress = nullptr;
+    QCheckBox* m_keepAddress = nullptr;      // 1034
+    QLabel* m_memoryMapBank = nullptr;       // 1009
+    QPushButton* m_logIn = nullptr;          // 1004
+
+    // $7FFD
+    QLabel* m_current7FFD = nullptr;         // 1005
+    QLabel* m_ramBankText = nullptr;         // 1022
+    QButtonGroup* m_screenGroup = nullptr;   // 1023, 1024
+    QCheckBox* m_romA14 = nullptr;           // 1088
+    QCheckBox* m_lock = nullptr;             // 1092
+    // $1FFD
+    QLabel* m_current1FFD = nullptr;         // 1050
+    QCheckBox* m_d0SpecialMode = nullptr;    // 1085
+    QCheckBox* m_d1 = nullptr;               // 1086
+    QCheckBox* m_d2RomA15 = nullptr;         // 1087
+    // $24DF
+    QLabel* m_current24DF = nullptr;         // 1006
+    QLabel* m_clockText = nullptr;           // 1029
+    QLabel* m_romBankText = nullptr;         // 1027
+    QCheckBox* m_shadowWrite = nullptr;      // 1030
+    QCheckBox* m_shadowRead = nullptr;       // 1031
+    // $34DF
+    QLabel* m_current34DF = nullptr;         // 1045
+    QCheckBox* m_mode128K = nullptr;         // 1072
+    QCheckBox* m_int2 = nullptr;             // 1071
+    QCheckBox* m_flashWriteEnable = nullptr; // 1080
+    QCheckBox* m_contextDisable = nullptr;   // 1081
+    QCheckBox* m_regsLock = nullptr;         // 1082
+    QCheckBox* m_fastpageC000 = nullptr;     // 1110
+    // $54DF / $64DF
+    QLabel* m_value54DF = nullptr;           // 1055
+    QCheckBox* m_fastPage = nullptr;         // 1111
+    QCheckBox* m_fastPageWrite = nullptr;    // 1116
+    QButtonGroup* m_ramRomGroup = nullptr;   // 1112, 1113
+    QLabel* m_fastPageBankText = nullptr;    // 1115
+    QLabel* m_value64DF = nullptr;           // 1117
+    QLabel* m_ddrMsbText = nullptr;          // 1119
+    CUpDown* m_ddrMsbUpDown = nullptr;       // 1118
+
+    // View and track bars
+    CViewWidget* m_view = nullptr;
+    QImage m_viewImage;
+    QSlider* m_lowThreshold = nullptr;       // 1093
+    QSlider* m_highThreshold = nullptr;      // 1094
+
+    QAction* m_hardwareActions[kHardwareTypeCount] = {};
+};

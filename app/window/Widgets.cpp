@@ -1,0 +1,116 @@
+#include "app/window/Widgets.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+constexpr int kViewWidth = 320;
+constexpr int kViewHeight = 256;
+constexpr int kViewRowBytes = kViewWidth * 3;
+constexpr int kArrowWidth = 17;
+constexpr int kArrowHeight = 12;
+constexpr int kRepeatDelayMs = 400;          // the first repeat of a held arrow
+constexpr int kRepeatIntervalMs = 100;
+
+QToolButton* MakeArrow(Qt::ArrowType type, const char* name, QWidget* parent)
+{
+    auto* arrow = new QToolButton(parent);
+    arrow->setObjectName(name);
+    arrow->setArrowType(type);
+    arrow->setAutoRepeat(true);
+    arrow->setAutoRepeatDelay(kRepeatDelayMs);
+    arrow->setAutoRepeatInterval(kRepeatIntervalMs);
+    arrow->setFixedSize(kArrowWidth, kArrowHeight);
+    arrow->setFocusPolicy(Qt::NoFocus);      // like the original arrows: not a tab stop
+    return arrow;
+}
+}  // namespace
+
+CUpDown::CUpDown(QWidget* parent)
+    : QWidget(parent)
+    , m_up(MakeArrow(Qt::UpArrow, "up", this))
+    , m_down(MakeArrow(Qt::DownArrow, "down", this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_up);
+    column->addWidget(m_down);
+    setFixedSize(kArrowWidth, 2 * kArrowHeight);
+    connect(m_up, &QToolButton::clicked, this, [this] { emit stepped(-1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { emit stepped(+1); });
+}
+
+CViewWidget::CViewWidget(const QImage& image, QWidget* parent)
+    : QWidget(parent)
+    , m_image(image)
+{
+    setFixedSize(kViewWidth, kViewHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);   // every pixel is painted from the image
+}
+
+void CViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_image);
+}
+
+QImage ViewImageFrom(const uint8_t* pixels)
+{
+    QImage image(kViewWidth, kViewHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kViewHeight; ++y) {
+        const uint8_t* row = pixels + (kViewHeight - 1 - y) * kViewRowBytes;
+        uint8_t* out = image.scanLine(y);
+        // The buffers hold blue, green, red per pixel; the image wants red first.
+        for (int x = 0; x < kViewWidth; ++x) {
+            out[3 * x + 0] = row[3 * x + 2];
+            out[3 * x + 1] = row[3 * x + 1];
+            out[3 * x + 2] = row[3 * x + 0];
+        }
+    }
+    return image;
+}
+
+QString ToQt(const std::string& text)
+{
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.remove(QLatin1Char('\r'));
+    return s;
+}
+
+std::string FromQt(const QString& text)
+{
+    return text.toStdString();
+}
+
+void SetTextQuietly(QLineEdit* edit, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (edit->text() == value)
+        return;
+    const QSignalBlocker hold(edit);
+    edit->setText(value);
+}
+
+void SetTextQuietly(QLabel* label, const std::string& text)
+{
+    const QString value = ToQt(text);
+    if (label->text() != value)
+        label->setText(value);
+}
+
+void SetCheckedQuietly(QAbstractButton* button, bool checked)
+{
+    if (button->isChecked() == checked)
+        return;
+    const QSignalBlocker hold(button);
+    button->setChecked(checked);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Small widgets the window and its dialogs share: the up-down arrow pair, the
+// 320 x 256 view, and helpers that set a widget without firing its signals.
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// An up-down control: two stacked arrows. Each press (and each repeat while an
+// arrow is held) proposes a change of position: -1 for the upper arrow, +1 for
+// the lower one, as the handlers expect.
+class CUpDown : public QWidget {
+    Q_OBJECT
+public:
+    explicit CUpDown(QWidget* parent = nullptr);
+    QToolButton* UpButton() const { return m_up; }
+    QToolButton* DownButton() const { return m_down; }
+
+signals:
+    void stepped(int proposedDelta);
+
+private:
+    QToolButton* m_up;
+    QToolButton* m_down;
+};
+
+// The view: 320 x 256 pixels shown 1:1.
+class CViewWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CViewWidget(const QImage& image, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(320, 256); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const QImage& m_image;
+};
+
+// Bottom-up blue-green-red rows (the view's buffers) into a top-down image.
+QImage ViewImageFrom(const uint8_t* pixels);
+
+QString ToQt(const std::string& text);       // "\r\n" line ends become "\n"
+std::string FromQt(const QString& text);
+
+// Writing a value into a widget must not look like the user's change: the
+// signals are held, and a text that is already there is left alone, so the
+// cursor of a field being typed in does not jump.
+void SetTextQuietly(QLineEdit* edit, const std::string& text);
+void SetTextQuietly(QLabel* label, const std::string& text);
+void SetCheckedQuietly(QAbstractButton* button, bool checked);

@@ -1,0 +1,21 @@
+// tarvic: the window. The program's state object lives in the main window;
+// start-up runs once the widgets exist, shut-down once whichever way it ends.
+
+#include "app/window/MainWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvic");
+    QApplication::setWindowIcon(QIcon(":/tarvic.png"));
+
+    CMainWindow window;
+    window.Start();
+    window.show();
+    const int status = QApplication::exec();
+    window.ShutDown();                       // does nothing when closing the window has run it
+    return status;
+}
