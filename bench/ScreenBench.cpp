@@ -1,0 +1,61 @@
+// The view is redrawn after every received screen and on every track-bar
+// notification while the user drags: both must stay far below a frame's time.
+
+#include "app/CompanionDlg.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Answers nothing and shows nothing: only the drawing is measured.
+class CSilentFrontEnd : public CFrontEnd {
+public:
+    void ShowMessage(const std::string&, const std::string&, MsgIcon) override {}
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> AskOpenFile(const CFileQuery&) override { return std::nullopt; }
+    std::optional<std::string> AskSaveFile(const CFileQuery&) override { return std::nullopt; }
+    bool RunModal(CModalDlg&) override { return false; }
+    void ShowStatus(const std::string&) override {}
+};
+
+// A window with its buffers as start-up leaves them, holding busy content:
+// every byte differs from its neighbours, so no branch is always taken.
+struct CViewBench {
+    CSilentFrontEnd ui;
+    CCompanionDlg dlg{ui};
+
+    CViewBench()
+    {
+        dlg.m_transferBuffer.resize(kTransferBufferSize);
+        dlg.m_displayPixels.resize(kPixelBufferSize);
+        dlg.m_sourcePixels.resize(kPixelBufferSize);
+        uint32_t x = 12345;
+        auto next = [&x] { return uint8_t((x = x * 1103515245u + 12345u) >> 16); };
+        for (uint8_t& b : dlg.m_transferBuffer)
+            b = next();
+        for (uint8_t& b : dlg.m_sourcePixels)
+            b = next();
+    }
+};
+
+void BM_RenderScreen(benchmark::State& state)
+{
+    CViewBench bench;
+    for (auto _ : state) {
+        bench.dlg.RenderScreen();
+        benchmark::DoNotOptimize(bench.dlg.m_displayPixels.data());
+    }
+}
+BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_ApplyThresholds(benchmark::State& state)
+{
+    CViewBench bench;
+    for (auto _ : state) {
+        bench.dlg.ApplyThresholds();
+        benchmark::DoNotOptimize(bench.dlg.m_displayPixels.data());
+    }
+}
+BENCHMARK(BM_ApplyThresholds)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The reduction of a loaded picture to the levels 0, 180 and 255 by the two
+// track bars.
+
+#include "ViewFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ThresholdCase {
+    const char* name;
+    int low, high;
+    Bgr source;
+    Bgr shown;
+};
+
+const ThresholdCase kThresholdCases[] = {
+    {"one channel bright lifts the normal one", 130, 180, {100, 150, 200}, {0, 255, 255}},
+    {"just below, at and just under the thresholds", 130, 180, {129, 130, 179}, {0, 180, 180}},
+    {"white stays bright white", 130, 180, {255, 255, 255}, {255, 255, 255}},
+    {"grey 150 is normal grey", 130, 180, {150, 150, 150}, {180, 180, 180}},
+    {"a channel at the upper threshold is bright", 130, 180, {180, 0, 0}, {255, 0, 0}},
+    {"bright does not light a dark channel", 130, 180, {0, 200, 129}, {0, 255, 0}},
+    {"crossed: below the lower one is off", 200, 100, {199, 150, 100}, {0, 0, 0}},
+    {"crossed: at the lower one is bright", 200, 100, {200, 255, 0}, {255, 255, 0}},
+    {"both at 0: everything bright", 0, 0, {0, 1, 254}, {255, 255, 255}},
+    {"both at 255: only 255 stays lit", 255, 255, {254, 255, 0}, {0, 255, 0}},
+};
+
+// The whole picture is rewritten: every pixel, including the frame, takes the
+// reduced colour of the uniform source.
+TEST(ApplyThresholds, LevelsOfAUniformPicture)
+{
+    for (const ThresholdCase& c : kThresholdCases) {
+        SCOPED_TRACE(c.name);
+        CViewFixture view;
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x)
+                SetPixel(view.dlg.m_sourcePixels, x, y, c.source);
+        view.dlg.m_lowThreshold = c.low;
+        view.dlg.m_highThreshold = c.high;
+        view.dlg.ApplyThresholds();
+        EXPECT_EQ(view.ui.views, 1);
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x)
+                ASSERT_EQ(view.Shown(x, y), c.shown) << "x " << x << ", y " << y;
+        for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)   // the spare row is not written
+            ASSERT_EQ(view.dlg.m_displayPixels[i], CViewFixture::kFill);
+    }
+}
+
+// Each pixel is reduced on its own: a bright neighbour lifts nothing.
+TEST(ApplyThresholds, PixelsAreIndependent)
+{
+    CViewFixture view;
+    SetPixel(view.dlg.m_sourcePixels, 0, 0, {150, 150, 150});
+    SetPixel(view.dlg.m_sourcePixels, 1, 0, {200, 0, 0});
+    SetPixel(view.dlg.m_sourcePixels, 0, 1, {150, 150, 150});
+    SetPixel(view.dlg.m_sourcePixels, 319, 255, {150, 0, 255});
+    view.dlg.ApplyThresholds();
+    EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
+    EXPECT_EQ(view.Shown(1, 0), Bgr({255, 0, 0}));
+    EXPECT_EQ(view.Shown(0, 1), Bgr({180, 180, 180}));
+    EXPECT_EQ(view.Shown(319, 255), Bgr({255, 0, 255}));
+    EXPECT_EQ(view.Shown(2, 0), Bgr({0, 0, 0}));
+}
+
+// Moving a track bar reads both bars, whichever moved, and redoes the reduction
+// from the loaded picture, even over a Spectrum screen drawn since.
+TEST(ApplyThresholds, TrackBarsRedoTheReduction)
+{
+    CViewFixture view;
+    std::fill(view.dlg.m_sourcePixels.begin(), view.dlg.m_sourcePixels.end(), 150);
+    view.dlg.ApplyThresholds();
+    EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
+    view.dlg.RenderScreen();
+    EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
+
+    view.dlg.m_controls.lowThreshold = 100;
+    view.dlg.m_controls.highThreshold = 150;
+    view.dlg.OnThresholdScroll();
+    EXPECT_EQ(view.dlg.m_lowThreshold, 100);
+    EXPECT_EQ(view.dlg.m_highThreshold, 150);
+    EXPECT_EQ(view.Shown(0, 0), Bgr({255, 255, 255}));
+    EXPECT_EQ(view.Shown(100, 100), Bgr({255, 255, 255}));
+
+    view.dlg.m_controls.lowThreshold = 151;
+    view.dlg.OnThresholdScroll();
+    EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
+    EXPECT_EQ(view.dlg.m_sourcePixels[0], 150);   // the loaded picture itself is kept
+    EXPECT_TRUE(view.ui.messages.empty());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// A main window with its buffers as start-up leaves them, without a port or a
+// start directory, and helpers to read the view's pixels by picture position.
+
+#include "app/CompanionDlg.h"
+#include "ViewFrontEnd.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+struct Bgr {
+    uint8_t blue, green, red;
+    bool operator==(const Bgr& o) const { return blue == o.blue && green == o.green && red == o.red; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Bgr& c)
+{
+    return os << "(b " << int(c.blue) << ", g " << int(c.green) << ", r " << int(c.red) << ")";
+}
+
+// x from the left, y from the top of the 320 x 256 picture; rows are stored bottom-up.
+inline size_t PixelAt(int x, int y)
+{
+    return size_t(kViewHeight - 1 - y) * kViewRowBytes + 3 * x;
+}
+
+inline Bgr PixelOf(const Bytes& pixels, int x, int y)
+{
+    const uint8_t* p = pixels.data() + PixelAt(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+inline void SetPixel(Bytes& pixels, int x, int y, Bgr c)
+{
+    uint8_t* p = pixels.data() + PixelAt(x, y);
+    p[0] = c.blue;
+    p[1] = c.green;
+    p[2] = c.red;
+}
+
+class CViewFixture {
+public:
+    static constexpr uint8_t kFill = 0x5A;   // what the view held before: a frame never drawn shows it
+
+    CViewFrontEnd ui;
+    CCompanionDlg dlg{ui};
+
+    CViewFixture()
+    {
+        dlg.m_transferBuffer.assign(kTransferBufferSize, 0);
+        dlg.m_displayPixels.assign(kPixelBufferSize, kFill);
+        dlg.m_sourcePixels.assign(kPixelBufferSize, 0);
+    }
+
+    // A display file at `offset` of the transfer buffer, named by the "Buffer Address" field.
+    void PutScreen(const Bytes& screen, long offset)
+    {
+        std::copy(screen.begin(), screen.end(), dlg.m_transferBuffer.begin() + offset);
+        PointAt(offset);
+    }
+    void PointAt(long offset)
+    {
+        dlg.m_controls.bufferAddress = std::to_string(offset);
+        dlg.m_bufferOffset = int32_t(offset);
+    }
+
+    Bgr Shown(int x, int y) const { return PixelOf(dlg.m_displayPixels, x, y); }
+    Bgr Source(int x, int y) const { return PixelOf(dlg.m_sourcePixels, x, y); }
+};
+
+// A directory of its own for each test, removed afterwards. The file dialogs
+// move the current directory into it, so the old one is restored too.
+class CTempDir {
+public:
+    CTempDir() : m_cwd(std::filesystem::current_path())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvic-screen-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~CTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(m_cwd, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_cwd;
+    std::filesystem::path m_path;
+};
