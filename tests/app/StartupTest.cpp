@@ -1,0 +1,194 @@
+// Start-up, shut-down, the configuration file, the port and the hardware type.
+
+#include "support/Bench.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+TEST(Startup, FirstStartInAnEmptyDirectory)
+{
+    CTempDir dir;
+    CScriptedFrontEnd ui;
+    {
+        CCompanionDlg dlg(ui);
+        dlg.OnInitDialog();
+        for (const char* d : {"zx-data", "mmc-backup", "ROMS"})
+            EXPECT_TRUE(fs::is_directory(dir.File(d))) << d;
+        EXPECT_EQ(dlg.m_port.Mode(), "COM1: baud=19200 parity=N data=8 stop=1");
+        EXPECT_EQ(dlg.m_controls.checkedHardware, 0);
+        EXPECT_EQ(dlg.m_controls.zxAddress, "16384");
+        EXPECT_EQ(dlg.m_controls.length, "6912");
+        EXPECT_EQ(dlg.m_transferBuffer.size(), 524306u);
+        dlg.OnDestroy();
+    }
+    EXPECT_TRUE(ui.Messages().empty());      // a missing port is not reported at start
+    EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 0}));
+}
+
+TEST(Startup, ConfigurationChoosesPortAndType)
+{
+    CBench bench(2, false);
+    fs::create_symlink(bench.board.SlavePath(), bench.dir.File("COM5"));
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({5, 0, 0, 0, 2}));
+    bench.Start();
+    EXPECT_TRUE(bench.dlg.m_port.IsOpen());
+    EXPECT_EQ(bench.dlg.m_port.Mode(), "COM5: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 2);
+    EXPECT_EQ(bench.dlg.m_romBankDlg.m_bankCount, 128);
+    EXPECT_EQ(bench.dlg.m_romBankDlg.m_reservedBank, 60);
+    EXPECT_EQ(bench.dlg.m_romBankDlg.m_firstBank, 64);
+}
+
+TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
+{
+    struct Case {
+        Bytes file;
+        const char* boxStart;
+    } cases[] = {
+        {B({5, 0, 0}), "Tarvic.cfg is damaged (3 bytes instead of 5)"},
+        {B({5, 0, 0, 0, 1, 9}), "Tarvic.cfg is damaged (6 bytes instead of 5)"},
+        {B({33, 0, 0, 0, 1}), "Tarvic.cfg names port 33, which is outside 1..32"},
+        {B({0xFF, 0xFF, 0xFF, 0xFF, 1}), "Tarvic.cfg names port -1"},
+    };
+    for (const Case& c : cases) {
+        CTempDir dir;
+        WriteFileBytes(dir.File("Tarvic.cfg"), c.file);
+        CScriptedFrontEnd ui;
+        CCompanionDlg dlg(ui);
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.m_comPort, 1);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_EQ(ui.Messages()[0].rfind(c.boxStart, 0), 0u) << ui.Messages()[0];
+    }
+}
+
+TEST(Startup, UnknownHardwareTypeIsUsedAsItComes)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 7}));
+    CScriptedFrontEnd ui;
+    CCompanionDlg dlg(ui);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_hardwareType, 7);
+    EXPECT_EQ(dlg.m_controls.checkedHardware, -1);
+    EXPECT_EQ(dlg.m_port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
+    EXPECT_FALSE(dlg.m_controls.shadowEnabled);
+}
+
+TEST(Startup, BoardSettingsFile)
+{
+    CTempDir dir;
+    std::ofstream(dir.File("Tarvic.ini")) << "# board\nLoginSequence = 01 02 03 04\nFpgaIntroducer = ZZ\n"
+                                          << "LoginSequence = 1 2 3\n";
+    CScriptedFrontEnd ui;
+    CCompanionDlg dlg(ui);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_settings.loginSequence, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(dlg.m_settings.fpgaIntroducer, 0xA5);
+    const std::string ini = dir.File("Tarvic.ini");
+    EXPECT_EQ(ui.Messages(), (std::vector<std::string>{
+                                 ini + ", line 3: not understood; the default stays in force.",
+                                 ini + ", line 4: not understood; the default stays in force."}));
+}
+
+TEST(Startup, ClosingWhileLoggedInLogsOutBeforeThePortCloses)
+{
+    CBench bench;
+    bench.board.Expect(B({0x1B}), B("*"));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.OnDestroy();
+    EXPECT_EQ(bench.board.Unmet(), "");
+    EXPECT_FALSE(bench.dlg.m_port.IsOpen());
+}
+
+TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
+{
+    CTempDir dir;
+    CComPortDlg dlg;
+    dlg.m_startDirectory = dir.Path();
+    dlg.m_comPort = 1;
+    dlg.OnSpin(+1);                          // lower arrow
+    EXPECT_EQ(dlg.m_comPort, 1);
+    dlg.m_comPort = 32;
+    dlg.OnSpin(-1);
+    EXPECT_EQ(dlg.m_comPort, 32);
+    dlg.OnSpin(+3);
+    EXPECT_EQ(dlg.m_numberText, "29");
+
+    CScriptedFrontEnd ui;
+    CCompanionDlg main(ui);
+    main.OnInitDialog();
+    ui.dialogs.push_back([](CModalDlg& d) { static_cast<CComPortDlg&>(d).OnSpin(-4); return false; });
+    main.OnSerialPort();
+    EXPECT_EQ(main.m_comPort, 1);
+    EXPECT_FALSE(fs::exists(dir.File("Tarvic.cfg")));   // Cancel neither saves nor reopens
+
+    ui.dialogs.push_back([](CModalDlg&) { return true; });
+    main.OnSerialPort();
+    EXPECT_TRUE(fs::exists(dir.File("Tarvic.cfg")));    // OK saves
+    EXPECT_TRUE(ui.Messages().empty());                 // but the same number is not reopened
+}
+
+TEST(SerialPortDialog, NewNumberReopensAndReportsWhy)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("not-a-port"), B("x"));
+    fs::create_symlink(dir.File("not-a-port"), dir.File("COM2"));
+    CScriptedFrontEnd ui;
+    CCompanionDlg main(ui);
+    main.OnInitDialog();
+    ui.dialogs.push_back([](CModalDlg& d) {
+        auto& port = static_cast<CComPortDlg&>(d);
+        port.OnSpin(-1);
+        EXPECT_EQ(port.m_deviceText, port.m_startDirectory + "/COM2");
+        return true;
+    });
+    main.OnSerialPort();
+    EXPECT_EQ(main.m_comPort, 2);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "Unable to Open Serial Port.\n" + dir.File("COM2") + " is not a serial device.");
+    EXPECT_EQ(ui.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({2, 0, 0, 0, 0}));
+
+    ui.Clear();
+    main.m_comPort = 9;
+    main.OpenSerialPort(true);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find("COM9 leads to no device here"), std::string::npos);
+}
+
+TEST(Hardware, ChoosingATypeReopensAtItsSpeedEvenWhenAlreadyChecked)
+{
+    CBench bench;
+    bench.Start();
+    bench.dlg.SelectHardware(0);
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Port Opened Successfully."});
+    EXPECT_EQ(bench.ui.shown[0].icon, MsgIcon::Information);
+    bench.dlg.SelectHardware(3);
+    EXPECT_EQ(bench.dlg.m_port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 3);
+    EXPECT_EQ(bench.dlg.m_romBankDlg.m_bankCount, 256);
+    EXPECT_TRUE(bench.dlg.m_controls.fastpageC000Enabled);
+    EXPECT_FALSE(bench.dlg.m_controls.flashWriteEnabled);
+}
+
+TEST(Hardware, OverridesAreForThisRunOnly)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("Tarvic.cfg"), B({4, 0, 0, 0, 1}));
+    CScriptedFrontEnd ui;
+    CCompanionDlg dlg(ui);
+    dlg.m_comPortOverride = 7;
+    dlg.m_hardwareOverride = 3;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_port.Mode(), "COM7: baud=115200 parity=N data=8 stop=1");
+    dlg.SaveConfiguration();
+    EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({4, 0, 0, 0, 1}));
+    dlg.SelectHardware(2);                   // chosen now: kept
+    dlg.SaveConfiguration();
+    EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({4, 0, 0, 0, 2}));
+}

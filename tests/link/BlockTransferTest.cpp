@@ -1,0 +1,297 @@
+// Memory blocks between the board and the transfer buffer.
+
+#include "link/MonitorProtocol.h"
+#include "support/Bench.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Bytes Header(int bank, int address, int length)
+{
+    return B({bank}) + Le16(address) + Le16(length & 0xFFFF);
+}
+
+enum class Try { Good, BadSum, Short };      // how the board answers one 'T'
+
+void ScriptReceive(CScriptedBoard& board, const Bytes& data, int address, const std::vector<Try>& tries)
+{
+    const uint16_t sum = BlockSum(data.data(), data.size());
+    for (Try t : tries) {
+        board.Expect(B("T"), B("p"));
+        Bytes reply = B({0x11}) + data + Le16(t == Try::BadSum ? sum ^ 1 : sum) + B({0x22});
+        if (t == Try::Short)
+            reply.resize(reply.size() - 1);
+        board.Expect(Header(0, address, data.size()), reply);
+        if (t != Try::Good)
+            board.Expect(B({0}), B("?"));    // Resync between tries
+    }
+}
+
+std::vector<Try> Times(int n, Try t) { return std::vector<Try>(n, t); }
+
+}  // namespace
+
+TEST(ReceiveBlock, AnswersOfTheBoard)
+{
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::vector<Try> tries;
+        int result;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"good block lands at the offset", Pattern(6912), {Try::Good}, 0, {}},
+        {"sum over 0xFFFF compared in 16 bits", Bytes(300, 0xFF), {Try::Good}, 0, {}},
+        {"one bad sum, then a good try", Pattern(600), {Try::BadSum, Try::Good}, 0, {}},
+        {"one byte short on every try", Pattern(600), Times(3, Try::Short), 1, {"Communication Error."}},
+        {"bad sum on every try", Pattern(600), Times(3, Try::BadSum), 2, {"CheckSum Error."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        ScriptReceive(bench.board, c.data, 16384, c.tries);
+        bench.Start();
+        bench.LogInQuietly();
+        bench.SetTransfer(16384, c.data.size(), 100);
+        std::string status;
+        EXPECT_EQ(bench.dlg.ReceiveBlock(status), c.result);
+        EXPECT_EQ(bench.ui.Messages(), c.boxes);
+        const Bytes expected = c.result == 0 ? c.data : Bytes(c.data.size(), CBench::kFill);
+        EXPECT_EQ(bench.Buffer(100, c.data.size()), expected);   // a failed receive leaves it alone
+        EXPECT_EQ(bench.Buffer(99, 1), Bytes{CBench::kFill});
+        EXPECT_EQ(bench.board.Unmet(), "");
+        if (c.result == 0)
+            EXPECT_EQ(status.substr(status.size() - 4), "[OK]");
+        else
+            EXPECT_EQ(status, "");               // emptied after the failed try
+    }
+}
+
+TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
+{
+    CBench bench;
+    for (int i = 0; i < 3; ++i) {
+        bench.board.Expect(B("T"), B("p")).Expect(Header(0, 16384, 6912), Pattern(10));
+        bench.board.Expect(B({0}), B("?"));
+    }
+    bench.Start();
+    bench.LogInQuietly();
+    bench.SetTransfer(16384, 6912, 0);
+    std::string status;
+    EXPECT_EQ(bench.dlg.ReceiveBlock(status), 1);
+    EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
+}
+
+TEST(SendBlock, HeaderDataAndSumOnTheLine)
+{
+    CBench bench;
+    const Bytes data = Pattern(6912);
+    bench.board.Expect(B("R"), B("p")).Expect(B({0x00, 0x00, 0x40, 0x00, 0x1B}), B("*"))
+        .Expect(data + Le16(BlockSum(data.data(), data.size())), B("*"));
+    bench.Start();
+    bench.LogInQuietly();
+    std::copy(data.begin(), data.end(), bench.dlg.m_transferBuffer.begin());
+    bench.dlg.m_blockBank = 0;
+    bench.dlg.m_controls.jumpAddress = "0";
+    bench.SetTransfer(16384, 6912, 0);
+    bench.dlg.OnTxBlock();
+    EXPECT_EQ(bench.board.Unmet(), "");
+    EXPECT_TRUE(bench.ui.Messages().empty());
+    EXPECT_EQ(bench.dlg.m_controls.status, "Sending 6912 Bytes... [OK]");
+    EXPECT_EQ(bench.dlg.m_controls.jumpAddress, "16384");
+    EXPECT_EQ(bench.dlg.m_reloadAddress, 16384);
+}
+
+TEST(SendBlock, FailuresOfTheBoard)
+{
+    const Bytes data = Pattern(100);
+    const Bytes header = Header(0, 32768, 100);
+    const Bytes body = data + Le16(BlockSum(data.data(), data.size()));
+    struct Case {
+        const char* name;
+        uint8_t letter;
+        void (*script)(CScriptedBoard&, uint8_t, const Bytes&, const Bytes&);
+        int result;
+        const char* box;
+        const char* lastLine;
+    } cases[] = {
+        {"unknown command: one try, no resync", 'R',
+         [](CScriptedBoard& b, uint8_t l, const Bytes&, const Bytes&) { b.Expect(B({l}), B("?")); },
+         1, "Command Not Recognized.", "\r\nUnknown Command."},
+        {"no flash ROM: no further try", 'F',
+         [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes&) {
+             b.Expect(B({l}), B("p")).Expect(h, B("#")).Expect(B({0}), B("?"));
+         },
+         1, "No Flashrom Installed.", "\r\nNo Flashrom Installed."},
+        {"no acknowledge after the header", 'R',
+         [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes&) {
+             for (int i = 0; i < 3; ++i)
+                 b.Expect(B({l}), B("p")).Expect(h, B("x")).Expect(B({0}), B("?"));
+         },
+         1, "Sync Error.", "\r\nSync Error."},
+        {"wrong reply after the data", 'R',
+         [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes& d) {
+             for (int i = 0; i < 3; ++i)
+                 b.Expect(B({l}), B("p")).Expect(h, B("*")).Expect(d, B("#")).Expect(B({0}), B("?"));
+         },
+         2, "Communication Error", "\r\nCommunication Error."},
+        {"second try good", 'R',
+         [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes& d) {
+             b.Expect(B({l}), B("p")).Expect(h, B("*")).Expect(d, B("#")).Expect(B({0}), B("?"));
+             b.Expect(B({l}), B("p")).Expect(h, B("*")).Expect(d, B("*"));
+         },
+         0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        c.script(bench.board, c.letter, header, body);
+        bench.Start();
+        bench.LogInQuietly();
+        std::copy(data.begin(), data.end(), bench.dlg.m_transferBuffer.begin() + 500);
+        bench.SetTransfer(32768, 100, 500);
+        bench.dlg.m_blockBank = 0;
+        std::string status;
+        EXPECT_EQ(bench.dlg.SendBlock(status, true, c.letter), c.result);
+        EXPECT_EQ(bench.ui.Messages(), c.result ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        EXPECT_EQ(bench.board.Unmet(), "");
+        const std::string& shown = bench.ui.statuses.back();
+        EXPECT_EQ(shown.substr(shown.size() - std::string(c.lastLine).size()), c.lastLine);
+    }
+}
+
+TEST(SendBlock, NoPromptThreeTimes)
+{
+    CBench bench;
+    for (int i = 0; i < 3; ++i)
+        bench.board.Expect(B("R")).Expect(B({0}), B("?"));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.SetTransfer(16384, 10, 0);
+    std::string status;
+    EXPECT_EQ(bench.dlg.SendBlock(status, true, 'R'), 1);
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"No Reply or Sync Error."});
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(SendBlock, KeepsTheBankAcrossItsLogIn)
+{
+    CBench bench;
+    bench.board.Expect(B("U"), B("*")).ExpectSecret(bench.LoginSequence(), B("*"))
+        .Expect(B("S"), B({0x07, 0, 0, 0, 0, '*'}))
+        .Expect(B("R"), B("p")).Expect(Header(3, 49152, 4), B("*")).Expect(Bytes(4, CBench::kFill) + Le16(4 * CBench::kFill), B("*"));
+    bench.Start();
+    bench.SetTransfer(49152, 4, 0);
+    bench.dlg.m_blockBank = 3;
+    std::string status;
+    EXPECT_EQ(bench.dlg.SendBlock(status, false, 'R'), 0);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(TransferButtons, RefuseBadLengthsAndRangesBeforeSending)
+{
+    struct Case {
+        const char* length;
+        const char* offset;
+        const char* boxStart;
+    } cases[] = {
+        {"0", "0", "Please specify a Block Length > 0"},
+        {"65581", "0", "Block Length too big"},
+        {"-1", "0", "Block Length too big"},
+        {"65537", "0", "Block Length too big: a block header"},
+        {"100", "-1", "Buffer Address -1 with Length 100 lies outside"},
+        {"6912", "517395", "Buffer Address 517395 with Length 6912 lies outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " at " + c.offset);
+        CBench bench;
+        bench.Start();
+        bench.LogInQuietly();
+        bench.dlg.m_controls.length = c.length;
+        bench.dlg.m_controls.bufferAddress = c.offset;
+        bench.dlg.OnTxBlock();
+        bench.dlg.OnRxBlock();
+        ASSERT_EQ(bench.ui.Messages().size(), 2u);
+        for (const std::string& m : bench.ui.Messages())
+            EXPECT_EQ(m.rfind(c.boxStart, 0), 0u) << m;
+        EXPECT_EQ(bench.board.Unmet(), "");  // nothing reached the board
+    }
+}
+
+TEST(TransferButtons, AddressIsCutTo16Bits)
+{
+    CBench bench;
+    bench.board.Expect(B("R"), B("p")).Expect(Header(0, 4464, 1), B("*")).Expect(B({CBench::kFill}) + Le16(CBench::kFill), B("*"));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.m_controls.zxAddress = "70000";
+    bench.dlg.m_controls.length = "1";
+    bench.dlg.OnTxBlock();
+    EXPECT_EQ(bench.dlg.m_controls.zxAddress, "4464");
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(TransferButtons, JumpLeavesTheMonitor)
+{
+    CBench bench;
+    bench.board.Expect(B({'J', 0x34, 0x12}));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.m_controls.jumpAddress = "4660";
+    bench.dlg.OnJump();
+    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"JP Command sent."});
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(TransferFields, PresetsAndKeepAddress)
+{
+    using P = CCompanionDlg::Preset;
+    struct Case {
+        P preset;
+        bool keep;
+        const char *address, *length, *offset;
+    } cases[] = {
+        {P::RomSpace, false, "0", "16384", "0"},
+        {P::Area0x8000, false, "32768", "32768", "0"},
+        {P::Area48K, false, "16384", "49152", "0"},
+        {P::Upper16K, false, "49152", "16384", "0"},
+        {P::Addr30000, false, "30000", "123", "0"},
+        {P::Screen, true, "16384", "6912", "16384"},
+        {P::Addr40000, true, "40000", "123", "40000"},
+    };
+    for (const Case& c : cases) {
+        CBench bench;
+        bench.Start();
+        bench.dlg.m_controls.length = "123";
+        bench.dlg.m_controls.bufferAddress = "77";
+        bench.dlg.m_controls.keepAddress = c.keep;
+        const int viewsBefore = bench.ui.viewsShown;
+        bench.dlg.OnPreset(c.preset);
+        EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.address);
+        EXPECT_EQ(bench.dlg.m_controls.length, c.length);
+        EXPECT_EQ(bench.dlg.m_controls.bufferAddress, c.offset);
+        EXPECT_EQ(bench.dlg.m_bufferOffset, std::stoi(c.offset));
+        EXPECT_GT(bench.ui.viewsShown, viewsBefore);   // the view follows the offset
+    }
+}
+
+TEST(TransferFields, KeepAddressFollowsZxAddress)
+{
+    CBench bench;
+    bench.Start();
+    CMainControls& c = bench.dlg.m_controls;
+    c.zxAddress = "30000";
+    c.keepAddress = true;
+    bench.dlg.OnKeepAddress();
+    EXPECT_EQ(c.bufferAddress, "30000");
+    c.zxAddress = "1234";
+    bench.dlg.OnChangeZxAddress();
+    EXPECT_EQ(c.bufferAddress, "1234");
+    c.bufferAddress = "99";                  // typed while ticked: set back
+    bench.dlg.OnChangeBufferAddress();
+    EXPECT_EQ(c.bufferAddress, "1234");
+    EXPECT_EQ(bench.dlg.m_bufferOffset, 1234);
+}

@@ -1,0 +1,147 @@
+// Logging in and out, the acknowledge check and resynchronising.
+
+#include "support/Bench.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const Bytes kRegs6 = B({0x07, 0x00, 0x00, 0x00, 0x00, '*'});
+}
+
+struct LogInCase {
+    const char* name;
+    Bytes answerToU;                         // empty: silent
+    bool sendsSequence;
+    Bytes answerToSequence;
+    bool loggedIn;
+    std::vector<std::string> boxes;
+};
+
+TEST(LogIn, AnswersOfTheMonitor)
+{
+    const LogInCase cases[] = {
+        {"acknowledged twice", B("*"), true, B("*"), true, {}},
+        {"already at command level", B("?"), false, {}, true, {}},
+        {"silent board", {}, true, {}, false, {"No reply from  ZX-Quendoro."}},
+        {"wrong answer to the sequence", B("*"), true, B("X"), false,
+         {"Out of Sync: $58  [X]  was received."}},
+        {"unknown answer to the sequence", B("*"), true, B("?"), false,
+         {"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"}},
+    };
+    for (const LogInCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        bench.board.Expect(B("U"), c.answerToU);
+        if (c.sendsSequence)
+            bench.board.ExpectSecret(bench.LoginSequence(), c.answerToSequence);
+        if (c.loggedIn)
+            bench.board.Expect(B("S"), kRegs6);
+        bench.Start();
+        bench.dlg.LogInOut();
+        EXPECT_EQ(bench.dlg.m_loggedIn, c.loggedIn);
+        EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
+        EXPECT_EQ(bench.ui.Messages(), c.boxes);
+        EXPECT_EQ(bench.board.Unmet(), "");
+        if (c.loggedIn)
+            EXPECT_EQ(bench.dlg.m_regs.ramBank, 7);   // the panel shows the board's state
+    }
+}
+
+TEST(LogIn, ResyncFirstThenAlreadyLoggedIn)
+{
+    CBench bench;
+    bench.board.Expect(B("U"), B("#")).Expect(B({0}), B("?")).Expect(B("S"), kRegs6);
+    bench.Start();
+    bench.dlg.LogInOut();
+    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(LogIn, StaleByteFromAnEarlierExchangeIsNoAnswer)
+{
+    CBench bench;
+    bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
+    bench.Start();
+    bench.dlg.m_port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
+    EXPECT_FALSE(bench.dlg.EnsureLoggedIn());
+    EXPECT_EQ(bench.ui.Messages(),
+              (std::vector<std::string>{"No reply from  ZX-Quendoro.", "Unable to communicate."}));
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(LogIn, LogOutCarriesTheInterruptModeOnce)
+{
+    CBench bench;
+    bench.board.Expect(B({0x1D}), B("*")).Expect(B("U"), B("*")).ExpectSecret(bench.LoginSequence(), B("*"))
+        .Expect(B("S"), kRegs6).Expect(B({0x1B}), B("*"));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.m_logoutMode = 2;
+    bench.dlg.LogInOut();                    // out with 0x1D
+    EXPECT_EQ(bench.dlg.m_logoutMode, 0);
+    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
+    bench.dlg.LogInOut();                    // in
+    bench.dlg.LogInOut();                    // out with 0x1B
+    EXPECT_EQ(bench.board.Unmet(), "");
+    EXPECT_TRUE(bench.ui.Messages().empty());
+}
+
+TEST(LogIn, SilentLogOutStillLogsOut)
+{
+    CBench bench;
+    bench.board.Expect(B({0x1B}));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.LogInOut();
+    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
+}
+
+TEST(LogIn, LoneAAMeansTheMonitorLeft)
+{
+    CBench bench;
+    bench.board.Say(B({0xAA})).Expect(B("U"), B("*")).ExpectSecret(bench.LoginSequence(), B("*"))
+        .Expect(B("S"), kRegs6);
+    bench.Start();
+    bench.LogInQuietly();
+    SleepMs(100);                            // the 0xAA is waiting in the port
+    EXPECT_TRUE(bench.dlg.EnsureLoggedIn());
+    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(LogIn, OtherWaitingBytesAreDroppedAndTheCommandRuns)
+{
+    CBench bench;
+    bench.board.Say(B({0xAA, 0x55}));
+    bench.Start();
+    bench.LogInQuietly();
+    SleepMs(100);
+    EXPECT_TRUE(bench.dlg.EnsureLoggedIn());
+    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.board.Unmet(), "");      // no log-in was attempted
+}
+
+TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
+{
+    CBench bench;
+    bench.board.Expect(B({0}), B("!")).Expect(B("U"), B("*")).ExpectSecret(bench.LoginSequence(), B("*"))
+        .Expect(B("S"), kRegs6).Expect(B({0}), B("?"));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.Resync();
+    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(LogIn, ResyncGivesUpOnASilentBoard)
+{
+    CBench bench;
+    for (int i = 0; i < 10; ++i)
+        bench.board.Expect(B({0}));
+    bench.Start();
+    bench.dlg.Resync();                      // returns: no hang, no message
+    EXPECT_TRUE(bench.ui.Messages().empty());
+    EXPECT_EQ(bench.board.Unmet(), "");
+}

@@ -1,0 +1,196 @@
+// The register request, the panel and the five writes.
+
+#include "support/Bench.h"
+
+#include <gtest/gtest.h>
+
+TEST(Registers, SixByteReplyFillsThePanel)
+{
+    CBench bench(0);
+    bench.board.Expect(B("S"), B({0x07, 0x00, 0x00, 0x00, 0x00, '*'}));
+    bench.Start();
+    bench.dlg.RequestRegisters();
+    const CMainControls& c = bench.dlg.m_controls;
+    EXPECT_EQ(bench.dlg.m_regs.ramBank, 7);
+    EXPECT_EQ(c.ramBankText, "7");
+    EXPECT_EQ(c.screen, 0);
+    EXPECT_EQ(c.current7FFD, "$07");
+    EXPECT_EQ(c.current24DF, "$00");
+    EXPECT_EQ(c.memoryMapBank, "Ram_Bank 7");
+    EXPECT_EQ(bench.dlg.m_blockBank, 7);
+    EXPECT_TRUE(bench.ui.Messages().empty());
+}
+
+TEST(Registers, DerivedValues)
+{
+    CBench bench(2);
+    // $7FFD, $24DF, $34DF, $1FFD, $54DF, $64DF, '*'
+    bench.board.Expect(B("S"), B({0x10, 0x2A, 0x80, 0x04, 0x65, 0x02, '*'}));
+    bench.Start();
+    bench.dlg.RequestRegisters();
+    EXPECT_EQ(bench.dlg.m_regs.romBank, 23);
+    EXPECT_EQ(bench.dlg.m_controls.romBankText, "$ 17");
+    EXPECT_EQ(bench.dlg.m_regs.clockIndex, 2);
+    EXPECT_EQ(bench.dlg.m_controls.clockText, "14MHz");
+    EXPECT_EQ(bench.dlg.m_controls.value64DF, "$02");
+    // "Fastpage on $C000" and "FastPage" both set: (0x65 & 0x3F) + 32 * 2
+    EXPECT_EQ(bench.dlg.m_controls.memoryMapBank, "FastPage $101");
+    EXPECT_TRUE(bench.dlg.m_controls.ddrMsbEnabled);
+    EXPECT_FALSE(bench.dlg.m_controls.flashWriteEnabled);
+}
+
+TEST(Registers, BadRepliesLeaveThePanelAlone)
+{
+    struct Case {
+        const char* name;
+        uint8_t type;
+        Bytes reply;
+        const char* box;
+    } cases[] = {
+        {"type 2 waits for seven bytes", 2, B({1, 2, 3, 4, 5, '*'}), "Richiesta registri: Nessuna risposta."},
+        {"silent", 0, {}, "Richiesta registri: Nessuna risposta."},
+        {"no terminator", 0, B({1, 2, 3, 4, 5, 6}), "Richiesta registri: Risposta inattesa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench(c.type);
+        bench.board.Expect(B("S"), c.reply);
+        bench.Start();
+        bench.dlg.RequestRegisters();
+        EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{c.box});
+        EXPECT_EQ(bench.dlg.m_regs.reg7FFD, 0);
+        EXPECT_EQ(bench.dlg.m_controls.current7FFD, "$00");
+    }
+}
+
+TEST(Registers, WriteReplies)
+{
+    const Bytes regs = B({0x03, 0, 0, 0, 0, '*'});
+    struct Case {
+        const char* name;
+        Bytes reply;
+        bool rereads;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"written", B("*"), true, {}},
+        {"write protected", B("$"), true, {"Register is Write Protected."}},
+        {"not recognised", B("?"), false, {"The command was Not Recognized."}},
+        {"silent", {}, false, {"Nessuna risposta."}},
+        {"something else", B("x"), false, {"Unknown Response."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        bench.board.Expect(B({'G', 0xE3}), c.reply);
+        if (c.rereads)
+            bench.board.Expect(B("S"), regs);
+        bench.Start();
+        bench.LogInQuietly();
+        bench.dlg.m_regs.reg7FFD = 0xE3;     // the panel as read: bank 3, bits 6..7 set
+        bench.dlg.m_regs.ramBank = 3;
+        bench.dlg.RefreshRegisterPanel();
+        bench.dlg.OnUpdate7FFD();
+        EXPECT_EQ(bench.ui.Messages(), c.boxes);
+        EXPECT_EQ(bench.board.Unmet(), "");
+    }
+}
+
+TEST(Registers, UpdateValuesFromThePanel)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(CCompanionDlg&);
+        void (CCompanionDlg::*update)();
+        Bytes sent;
+    } cases[] = {
+        {"$1FFD", [](CCompanionDlg& d) { d.m_controls.d0SpecialMode = d.m_controls.d2RomA15 = true; },
+         &CCompanionDlg::OnUpdate1FFD, B({'H', 0x05})},
+        {"$24DF", [](CCompanionDlg& d) { d.m_regs.clockIndex = 5; d.m_regs.romBank = 23; d.m_controls.shadowRead = true; },
+         &CCompanionDlg::OnUpdate24DF, B({'C', 5 + 8 * 5 + 128})},
+        {"$34DF", [](CCompanionDlg& d) { d.m_controls.mode128K = d.m_controls.regsLock = d.m_controls.fastpageC000 = true; },
+         &CCompanionDlg::OnUpdate34DF, B({'D', 1 + 64 + 128})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        bench.board.Expect(c.sent, B("*")).Expect(B("S"), B({0, 0, 0, 0, 0, '*'}));
+        bench.Start();
+        bench.LogInQuietly();
+        c.edit(bench.dlg);
+        (bench.dlg.*c.update)();
+        EXPECT_EQ(bench.board.Unmet(), "");
+        EXPECT_TRUE(bench.ui.Messages().empty());
+    }
+}
+
+TEST(Registers, Update54DFSendsBothValuesThenReadsTwice)
+{
+    CBench bench(2);
+    const Bytes regs = B({0, 0, 0, 0, 0x45, 3, '*'});
+    bench.board.Expect(B({'K', 0x40 + 0x20 + 5, 3}), B("*")).Expect(B("S"), regs).Expect(B("S"), regs);
+    bench.Start();
+    bench.LogInQuietly();
+    bench.dlg.m_regs.fastPageBank = 5;
+    bench.dlg.m_regs.ddrMsb = 3;
+    bench.dlg.m_controls.fastPage = true;
+    bench.dlg.m_controls.ramRom = 1;
+    bench.dlg.OnUpdate54DF();
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(Registers, NothingToUpdateOn1FFD)
+{
+    CBench bench;
+    bench.Start();
+    bench.dlg.OnUpdate1FFD();
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Nothing to Update"});
+    EXPECT_FALSE(bench.dlg.m_skipRegisterRequest);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(Registers, UpdateThatLogsInWritesThePanelNotTheBoardsValues)
+{
+    CBench bench;
+    bench.board.Expect(B("U"), B("*")).ExpectSecret(bench.LoginSequence(), B("*"))
+        .Expect(B({'G', 0x0B}), B("*")).Expect(B("S"), B({0x0B, 0, 0, 0, 0, '*'}));
+    bench.Start();
+    bench.dlg.m_regs.ramBank = 3;
+    bench.dlg.m_controls.screen = 1;
+    bench.dlg.OnUpdate7FFD();
+    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(Registers, UpDownControls)
+{
+    CBench bench;
+    bench.Start();
+    CCompanionDlg& d = bench.dlg;
+    d.m_regs.romBank = 27;
+    d.OnRomBankSpin(-1);
+    EXPECT_EQ(d.m_regs.romBank, 31);
+    d.OnRomBankSpin(-1);
+    EXPECT_EQ(d.m_regs.romBank, 31);
+    d.m_regs.romBank = 3;
+    d.OnRomBankSpin(+1);
+    EXPECT_EQ(d.m_regs.romBank, 3);
+
+    d.OnRamBankSpin(-3);                     // an accelerated arrow
+    EXPECT_EQ(d.m_regs.ramBank, 3);
+    d.OnRamBankSpin(-9);
+    EXPECT_EQ(d.m_regs.ramBank, 7);
+    d.OnRamBankSpin(+9);
+    EXPECT_EQ(d.m_regs.ramBank, 0);
+
+    d.m_regs.clockIndex = 7;
+    d.OnClockSpin(-1);
+    EXPECT_EQ(d.m_controls.clockText, "42MHz/100");
+    d.OnDdrMsbSpin(+1);
+    EXPECT_EQ(d.m_regs.ddrMsb, 0);
+
+    // A tick not yet written goes back to the register's value.
+    d.m_controls.lock = true;
+    d.OnRamBankSpin(-1);
+    EXPECT_FALSE(d.m_controls.lock);
+    EXPECT_EQ(bench.board.Unmet(), "");
+}

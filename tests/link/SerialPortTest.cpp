@@ -1,0 +1,101 @@
+// The serial port against a scripted board on a pseudo-terminal.
+
+#include "support/Bench.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A port opened on the scripted board's pseudo-terminal, outside the program.
+struct CPortBench {
+    CTempDir dir;
+    CScriptedBoard board;
+    CSerialPort port;
+    CPortBench()
+    {
+        std::filesystem::create_symlink(board.SlavePath(), dir.File("COM3"));
+    }
+    bool Open() { return port.Open("COM3: baud=115200 parity=N data=8 stop=1", dir.Path()); }
+};
+
+}  // namespace
+
+TEST(SerialPort, SendsUpToTheBufferSizeAndRefusesMore)
+{
+    CPortBench b;
+    const Bytes full = Pattern(CSerialPort::kBufferSize);
+    b.board.Expect(full).Start();
+    ASSERT_TRUE(b.Open());
+    EXPECT_EQ(b.port.Send(full.data(), full.size()), CSerialPort::kBufferSize);
+    const Bytes tooMany(CSerialPort::kBufferSize + 1, 1);
+    EXPECT_EQ(b.port.Send(tooMany.data(), tooMany.size()), 0u);
+    EXPECT_EQ(b.port.Send(full.data(), 0), 0u);
+    EXPECT_EQ(b.board.Unmet(), "");
+}
+
+TEST(SerialPort, WaitForNeverReadsMoreThanAsked)
+{
+    CPortBench b;
+    b.board.Expect(B("?"), B("123456789")).Start();
+    ASSERT_TRUE(b.Open());
+    b.port.Send("?", 1);
+    SleepMs(100);                            // all nine bytes are waiting
+    ASSERT_EQ(b.port.WaitFor(6, 1000, true), 6u);
+    EXPECT_EQ(Bytes(b.port.m_rxBuffer, b.port.m_rxBuffer + 6), B("123456"));
+    // Without restart the next bytes land behind, and only they are counted.
+    EXPECT_EQ(b.port.WaitFor(3, 1000, false), 3u);
+    EXPECT_EQ(b.port.m_rxCount, 9u);
+    EXPECT_EQ(Bytes(b.port.m_rxBuffer, b.port.m_rxBuffer + 9), B("123456789"));
+}
+
+TEST(SerialPort, SlowReplyIsCollectedWhileBytesKeepComing)
+{
+    CPortBench b;
+    b.board.Expect(B("T"), B("a")).Say(B("b"), 900).Say(B("c"), 900).Start();
+    ASSERT_TRUE(b.Open());
+    b.port.Send("T", 1);
+    EXPECT_EQ(b.port.WaitFor(3, 1000, true), 3u);
+    EXPECT_EQ(Bytes(b.port.m_rxBuffer, b.port.m_rxBuffer + 3), B("abc"));
+}
+
+TEST(SerialPort, SilentLineLeavesTheOldByteButCountsNothing)
+{
+    CPortBench b;
+    b.board.Expect(B("U"), B("#")).Start();
+    ASSERT_TRUE(b.Open());
+    b.port.Send("U", 1);
+    ASSERT_EQ(b.port.WaitFor(1, 1000, true), 1u);
+    const int64_t start = TickMs();
+    EXPECT_EQ(b.port.WaitFor(1, 300, true), 0u);
+    EXPECT_GE(TickMs() - start, 290);
+    EXPECT_EQ(b.port.m_rxCount, 0u);
+    EXPECT_EQ(b.port.m_rxBuffer[0], '#');    // stale: only m_rxCount says whether it counts
+    EXPECT_EQ(b.port.Drain(), 0u);
+}
+
+TEST(SerialPort, OpenReportsWhatIsWrong)
+{
+    CTempDir dir;
+    CSerialPort port;
+    EXPECT_FALSE(port.Open("COM31: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_EQ(port.LastError(), PortError::NoDevice);
+
+    WriteFileBytes(dir.File("plain.bin"), B("x"));
+    std::filesystem::create_symlink(dir.File("plain.bin"), dir.File("COM4"));
+    EXPECT_FALSE(port.Open("COM4: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_EQ(port.LastError(), PortError::NotATerminal);
+
+    std::filesystem::create_symlink(dir.File("gone"), dir.File("COM5"));   // dangling link
+    EXPECT_FALSE(port.Open("COM5: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_EQ(port.LastError(), PortError::NoDevice);
+}
+
+TEST(SerialPort, UnopenedPortIsASilentLine)
+{
+    CSerialPort port;
+    EXPECT_EQ(port.Send("U", 1), 0u);
+    EXPECT_EQ(port.WaitFor(1, 50, true), 0u);
+    EXPECT_EQ(port.Drain(), 0u);
+}
