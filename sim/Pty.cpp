@@ -109,6 +109,12 @@ ssize_t CPty::Write(const uint8_t* data, size_t n)
     return write(m_master, data, n);
 }
 
+int CPty::Unread() const
+{
+    int n = 0;
+    return ioctl(m_hold, FIONREAD, &n) == 0 ? n : 0;
+}
+
 bool CPty::ClientsGone()
 {
     alignas(inotify_event) char buffer[4096];

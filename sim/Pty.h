@@ -27,6 +27,8 @@ public:
 
     ssize_t Read(uint8_t* data, size_t n);
     ssize_t Write(const uint8_t* data, size_t n);
+    // Bytes sent that the client has not read yet.
+    int Unread() const;
 
     // Reads the open and close events of the slave device. True when at the
     // end no client holds it: bytes on their way are then thrown away, and

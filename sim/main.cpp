@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 constexpr int kBitsPerByte = 10;             // start bit, 8 data bits, stop bit
 constexpr auto kPaceBurst = 10ms;            // --pace sends this much line time at once
 constexpr size_t kReadChunk = 4096;
+constexpr auto kHangupCheck = 20ms;
+constexpr auto kHangupWait = 2s;
 
 // Replies waiting for the line. With --pace they leave in bursts at the
 // hardware type's line speed, sleeping in poll between bursts.
@@ -143,7 +145,7 @@ public:
                     return false;
                 m_monitor.Sent();
             }
-            if (m_monitor.WantsHangup() && m_out.Empty() && !HangUp())
+            if (m_monitor.WantsHangup() && m_out.Empty() && ReadyToHangUp() && !HangUp())
                 return false;
         }
     }
@@ -160,7 +162,19 @@ private:
             until(*due);
         if (!m_out.Empty() && !m_out.Blocked())
             until(m_out.Paced() ? m_out.NextSlot() : Clock::now());
+        if (m_monitor.WantsHangup())
+            until(Clock::now() + kHangupCheck);
         return timeout;
+    }
+
+    // Closing the master throws away what the client has not read, so the
+    // half block is let through first (for at most kHangupWait).
+    bool ReadyToHangUp()
+    {
+        const auto now = Clock::now();
+        if (!m_hangupSince)
+            m_hangupSince = now;
+        return m_pty.Unread() == 0 || now - *m_hangupSince >= kHangupWait;
     }
 
     bool ReadLine()
@@ -182,6 +196,7 @@ private:
     // the same name, as a replugged adapter would.
     bool HangUp()
     {
+        m_hangupSince.reset();
         m_trace.Note("hang-up: the line is closed");
         m_pty.Close();
         m_monitor.LineClosed();
@@ -209,6 +224,7 @@ private:
     CTrace& m_trace;
     const CSimOptions& m_options;
     COutQueue m_out;
+    std::optional<Clock::time_point> m_hangupSince;
 };
 }
 
