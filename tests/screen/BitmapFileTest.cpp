@@ -51,10 +51,10 @@ public:
 TEST(SaveBitmap, FileHeaderAndPixels)
 {
     CSaveFixture view;
-    const std::string path = view.dir / "view.bmp";
-    view.ui.files.push_back(path);
+    const std::string path = view.dir.File("view.bmp");
+    view.ui.saveFiles.push_back(path);
     view.dlg.SaveBitmap();
-    EXPECT_TRUE(view.ui.messages.empty());   // success is silent
+    EXPECT_TRUE(view.ui.shown.empty());   // success is silent
 
     const Bytes bmp = ReadFile(path);
     ASSERT_EQ(bmp.size(), kBmpFileSize);
@@ -82,29 +82,29 @@ TEST(SaveBitmap, FileHeaderAndPixels)
 TEST(SaveBitmap, AsksForABmpInZxData)
 {
     CSaveFixture view;
-    view.ui.files.push_back(std::nullopt);
+    view.ui.saveFiles.push_back("");
     view.dlg.SaveBitmap();
-    ASSERT_EQ(view.ui.queries.size(), 1u);
-    const CFileQuery& q = view.ui.queries[0];
+    ASSERT_EQ(view.ui.fileQueries.size(), 1u);
+    const CFileQuery& q = view.ui.fileQueries[0];
     EXPECT_EQ(q.title, "Save BMP Image");
     ASSERT_EQ(q.filters.size(), 1u);
     EXPECT_EQ(q.filters[0].description, "BMP *.bmp");
     EXPECT_EQ(q.filters[0].patterns, "*.bmp");
     EXPECT_EQ(q.initialDir, "zx-data");
     EXPECT_EQ(q.defaultExt, "bmp");
-    EXPECT_TRUE(view.ui.messages.empty());   // a cancel writes nothing and says nothing
+    EXPECT_TRUE(view.ui.shown.empty());   // a cancel writes nothing and says nothing
     EXPECT_TRUE(fs::is_empty(view.dir.Path()));
 }
 
 TEST(SaveBitmap, ReplacesAnExistingFileWithoutAsking)
 {
     CSaveFixture view;
-    const std::string path = view.dir / "old.bmp";
+    const std::string path = view.dir.File("old.bmp");
     std::ofstream(path) << "an older and much shorter file";
-    view.ui.files.push_back(path);
+    view.ui.saveFiles.push_back(path);
     view.dlg.SaveBitmap();
     EXPECT_EQ(fs::file_size(path), kBmpFileSize);
-    EXPECT_TRUE(view.ui.messages.empty());
+    EXPECT_TRUE(view.ui.shown.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(view.dir.Path()), fs::directory_iterator()), 1);
 }
 
@@ -113,17 +113,17 @@ TEST(SaveBitmap, ReplacesAnExistingFileWithoutAsking)
 TEST(SaveBitmap, AFileThatCannotBeWrittenIsReported)
 {
     CSaveFixture view;
-    std::ofstream(view.dir / "file.txt") << "x";
-    const std::string path = view.dir / "file.txt/view.bmp";
+    std::ofstream(view.dir.File("file.txt")) << "x";
+    const std::string path = view.dir.File("file.txt/view.bmp");
 
     EXPECT_FALSE(CCompanionDlg::WriteBmpFile(path, view.dlg.m_bitmapInfo, view.dlg.m_displayPixels.data()));
 
-    view.ui.files.push_back(path);
+    view.ui.saveFiles.push_back(path);
     view.dlg.SaveBitmap();
-    ASSERT_EQ(view.ui.messages.size(), 1u);
-    EXPECT_NE(view.ui.messages[0].find("not saved"), std::string::npos) << view.ui.messages[0];
-    EXPECT_NE(view.ui.messages[0].find(path), std::string::npos) << view.ui.messages[0];
-    EXPECT_EQ(view.ui.icons[0], MsgIcon::Error);
+    ASSERT_EQ(view.ui.shown.size(), 1u);
+    EXPECT_NE(view.ui.shown[0].text.find("not saved"), std::string::npos) << view.ui.shown[0].text;
+    EXPECT_NE(view.ui.shown[0].text.find(path), std::string::npos) << view.ui.shown[0].text;
+    EXPECT_EQ(view.ui.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(std::distance(fs::directory_iterator(view.dir.Path()), fs::directory_iterator()), 1);
 }
 
@@ -132,12 +132,12 @@ TEST(SaveBitmap, AFileThatCannotBeWrittenIsReported)
 TEST(SaveBitmap, NoPartialFileLeftWhenTheLastStepFails)
 {
     CSaveFixture view;
-    const std::string path = view.dir / "taken";
+    const std::string path = view.dir.File("taken");
     fs::create_directory(path);
-    view.ui.files.push_back(path);
+    view.ui.saveFiles.push_back(path);
     view.dlg.SaveBitmap();
-    ASSERT_EQ(view.ui.messages.size(), 1u);
-    EXPECT_NE(view.ui.messages[0].find("not saved"), std::string::npos) << view.ui.messages[0];
+    ASSERT_EQ(view.ui.shown.size(), 1u);
+    EXPECT_NE(view.ui.shown[0].text.find("not saved"), std::string::npos) << view.ui.shown[0].text;
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_EQ(std::distance(fs::directory_iterator(view.dir.Path()), fs::directory_iterator()), 1);
 }

@@ -89,18 +89,18 @@ protected:
 
 TEST_F(PictureImport, LargerPictureKeepsEverySecondRowAndColumn)
 {
-    const std::string path = MakeTrueColour(dir / "big.png", FIF_PNG, 640, 512, Unique);
+    const std::string path = MakeTrueColour(dir.File("big.png"), FIF_PNG, 640, 512, Unique);
     ASSERT_TRUE(view.dlg.LoadPicture(path));
     ExpectScaled(view, 640, 512, Unique);
     EXPECT_EQ(view.Source(1, 1), Unique(2, 2));
     EXPECT_EQ(view.Source(319, 255), Unique(638, 510));
-    EXPECT_EQ(view.ui.views, 1);
-    EXPECT_TRUE(view.ui.messages.empty());
+    EXPECT_EQ(view.ui.viewsShown, 1);
+    EXPECT_TRUE(view.ui.shown.empty());
 }
 
 TEST_F(PictureImport, SmallerPictureShowsTwoByTwoBlocks)
 {
-    const std::string path = MakeTrueColour(dir / "small.bmp", FIF_BMP, 160, 128, Unique);
+    const std::string path = MakeTrueColour(dir.File("small.bmp"), FIF_BMP, 160, 128, Unique);
     ASSERT_TRUE(view.dlg.LoadPicture(path));
     ExpectScaled(view, 160, 128, Unique);
     for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
@@ -112,7 +112,7 @@ TEST_F(PictureImport, AnySizeFillsTheWholeView)
 {
     for (auto [w, h] : {std::pair{1, 1}, {3, 700}, {333, 97}, {1024, 1000}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-        const std::string path = MakeTrueColour(dir / "odd.png", FIF_PNG, w, h, Unique);
+        const std::string path = MakeTrueColour(dir.File("odd.png"), FIF_PNG, w, h, Unique);
         ASSERT_TRUE(view.dlg.LoadPicture(path));
         ExpectScaled(view, w, h, Unique);
     }
@@ -122,7 +122,7 @@ TEST_F(PictureImport, AnySizeFillsTheWholeView)
 TEST_F(PictureImport, LoadedPictureIsShownReduced)
 {
     const ColourAt colour = [](int x, int) { return x < 2 ? Bgr{100, 150, 200} : Bgr{150, 150, 150}; };
-    const std::string path = MakeTrueColour(dir / "two.png", FIF_PNG, 4, 4, colour);
+    const std::string path = MakeTrueColour(dir.File("two.png"), FIF_PNG, 4, 4, colour);
     ASSERT_TRUE(view.dlg.LoadPicture(path));
     EXPECT_EQ(view.Shown(0, 0), Bgr({0, 255, 255}));
     EXPECT_EQ(view.Shown(319, 255), Bgr({180, 180, 180}));
@@ -144,7 +144,7 @@ TEST_F(PictureImport, PalettedPicturesTakeTheirPaletteColours)
         SCOPED_TRACE(k.name);
         const std::vector<Bgr> used(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 1u << k.bpp));
         // 13 columns: the pixels of a row end inside a byte and rows are padded.
-        const std::string path = MakePaletted(dir / k.name, k.format, 13, 8, k.bpp, used);
+        const std::string path = MakePaletted(dir.File(k.name), k.format, 13, 8, k.bpp, used);
         ASSERT_TRUE(view.dlg.LoadPicture(path));
         ExpectScaled(view, 13, 8, [&](int x, int y) { return used[(x + y) % used.size()]; });
     }
@@ -156,7 +156,7 @@ TEST_F(PictureImport, AlphaChannelIsIgnored)
     const auto alpha = [](int x, int y) { return uint8_t((x + y) % 3 * 127); };
     for (const char* name : {"alpha.png", "alpha.tga", "alpha.tif"}) {
         SCOPED_TRACE(name);
-        const std::string path = MakeTrueColour(dir / name, FreeImage_GetFIFFromFilename(name), 20, 16, Unique, 32, alpha);
+        const std::string path = MakeTrueColour(dir.File(name), FreeImage_GetFIFFromFilename(name), 20, 16, Unique, 32, alpha);
         ASSERT_TRUE(view.dlg.LoadPicture(path));
         ExpectScaled(view, 20, 16, Unique);
     }
@@ -183,8 +183,8 @@ TEST_F(PictureImport, SixteenBitPixelsBothLayouts)
         row[1] = l.pure[1];
         row[2] = l.pure[2];
         row[3] = 0;
-        Save(picture, FIF_BMP, dir / l.name);
-        ASSERT_TRUE(view.dlg.LoadPicture(dir / l.name));
+        Save(picture, FIF_BMP, dir.File(l.name));
+        ASSERT_TRUE(view.dlg.LoadPicture(dir.File(l.name)));
         ExpectScaled(view, 4, 1, [&](int x, int) { return expected[x]; });
     }
 }
@@ -197,8 +197,8 @@ TEST_F(PictureImport, WideChannelsAreConverted)
         FIRGB16* row = reinterpret_cast<FIRGB16*>(picture.Row(0));
         row[0] = {0xFFFF, 0, 0};
         row[1] = {0, 0xFFFF, 0xFFFF};
-        Save(picture, FIF_TIFF, dir / "wide.tif");
-        ASSERT_TRUE(view.dlg.LoadPicture(dir / "wide.tif"));
+        Save(picture, FIF_TIFF, dir.File("wide.tif"));
+        ASSERT_TRUE(view.dlg.LoadPicture(dir.File("wide.tif")));
         ExpectScaled(view, 2, 1, [](int x, int) { return x == 0 ? Bgr{0, 0, 255} : Bgr{255, 255, 0}; });
     }
     {
@@ -206,8 +206,8 @@ TEST_F(PictureImport, WideChannelsAreConverted)
         uint16_t* row = reinterpret_cast<uint16_t*>(picture.Row(0));
         row[0] = 0;
         row[1] = 0xFFFF;
-        Save(picture, FIF_PNG, dir / "grey16.png");
-        ASSERT_TRUE(view.dlg.LoadPicture(dir / "grey16.png"));
+        Save(picture, FIF_PNG, dir.File("grey16.png"));
+        ASSERT_TRUE(view.dlg.LoadPicture(dir.File("grey16.png")));
         ExpectScaled(view, 2, 1, [](int x, int) { return x == 0 ? Bgr{0, 0, 0} : Bgr{255, 255, 255}; });
     }
 }
@@ -227,24 +227,24 @@ protected:
     {
         EXPECT_EQ(view.dlg.m_sourcePixels, sourceBefore);
         EXPECT_EQ(view.dlg.m_displayPixels, displayBefore);
-        EXPECT_EQ(view.ui.views, 0);
-        EXPECT_TRUE(view.ui.messages.empty());
+        EXPECT_EQ(view.ui.viewsShown, 0);
+        EXPECT_TRUE(view.ui.shown.empty());
     }
 };
 
 TEST_F(FailedLoad, FilesThatAreNoPicture)
 {
-    const std::string good = MakeTrueColour(dir / "good.bmp", FIF_BMP, 8, 8, Unique);
-    fs::copy_file(good, dir / "picture.net");    // a real picture, but no format claims ".net"
-    fs::copy_file(good, dir / "noextension");
-    std::ofstream(dir / "garbage.bmp") << "this is not a bitmap at all, just text";
-    std::ofstream(dir / "empty.png");
-    const std::string png = MakeTrueColour(dir / "whole.png", FIF_PNG, 64, 64, Unique);
-    fs::copy_file(png, dir / "truncated.png");
-    fs::resize_file(dir / "truncated.png", fs::file_size(png) / 3);
+    const std::string good = MakeTrueColour(dir.File("good.bmp"), FIF_BMP, 8, 8, Unique);
+    fs::copy_file(good, dir.File("picture.net"));    // a real picture, but no format claims ".net"
+    fs::copy_file(good, dir.File("noextension"));
+    std::ofstream(dir.File("garbage.bmp")) << "this is not a bitmap at all, just text";
+    std::ofstream(dir.File("empty.png"));
+    const std::string png = MakeTrueColour(dir.File("whole.png"), FIF_PNG, 64, 64, Unique);
+    fs::copy_file(png, dir.File("truncated.png"));
+    fs::resize_file(dir.File("truncated.png"), fs::file_size(png) / 3);
 
-    for (const std::string& path : {dir / "picture.net", dir / "noextension", dir / "garbage.bmp", dir / "empty.png",
-                                    dir / "truncated.png", dir / "missing.png", std::string()}) {
+    for (const std::string& path : {dir.File("picture.net"), dir.File("noextension"), dir.File("garbage.bmp"), dir.File("empty.png"),
+                                    dir.File("truncated.png"), dir.File("missing.png"), std::string()}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(view.dlg.LoadPicture(path));
         ExpectNothingChanged();
@@ -253,14 +253,14 @@ TEST_F(FailedLoad, FilesThatAreNoPicture)
 
 TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
 {
-    view.ui.files.push_back(std::nullopt);
+    view.ui.openFiles.push_back("");
     view.dlg.m_picturePath = "left from before";
     view.dlg.OpenPicture();
     EXPECT_EQ(view.dlg.m_picturePath, "");   // a cancel empties it and loads nothing
     ExpectNothingChanged();
 
-    ASSERT_EQ(view.ui.queries.size(), 1u);
-    const CFileQuery& q = view.ui.queries[0];
+    ASSERT_EQ(view.ui.fileQueries.size(), 1u);
+    const CFileQuery& q = view.ui.fileQueries[0];
     EXPECT_EQ(q.title, "Open Image File");
     EXPECT_EQ(q.initialDir, "Net5 Files");
     EXPECT_EQ(q.defaultExt, "BMP");
@@ -286,9 +286,9 @@ TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
 // but the path chosen is kept.
 TEST_F(FailedLoad, OpenPictureKeepsThePathOfAFileItCannotRead)
 {
-    const std::string path = dir / "scene.net";
+    const std::string path = dir.File("scene.net");
     std::ofstream(path) << "NET5";
-    view.ui.files.push_back(path);
+    view.ui.openFiles.push_back(path);
     view.dlg.OpenPicture();
     EXPECT_EQ(fs::path(view.dlg.m_picturePath), fs::path(path));
     ExpectNothingChanged();
@@ -296,13 +296,13 @@ TEST_F(FailedLoad, OpenPictureKeepsThePathOfAFileItCannotRead)
 
 TEST_F(PictureImport, OpenPictureLoadsTheChosenFile)
 {
-    const std::string path = MakeTrueColour(dir / "chosen.png", FIF_PNG, 320, 256, Unique);
-    view.ui.files.push_back(path);
+    const std::string path = MakeTrueColour(dir.File("chosen.png"), FIF_PNG, 320, 256, Unique);
+    view.ui.openFiles.push_back(path);
     view.dlg.OpenPicture();
     EXPECT_EQ(fs::path(view.dlg.m_picturePath), fs::path(path));
     ExpectScaled(view, 320, 256, Unique);
-    EXPECT_EQ(view.ui.views, 1);
-    EXPECT_TRUE(view.ui.messages.empty());
+    EXPECT_EQ(view.ui.viewsShown, 1);
+    EXPECT_TRUE(view.ui.shown.empty());
 }
 
 }  // namespace

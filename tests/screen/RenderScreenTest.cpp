@@ -133,7 +133,7 @@ TEST(RenderScreen, FrameKeptAndOffsetHonoured)
     std::fill_n(screen.begin(), kBitmapSize, 0);
     view.PutScreen(screen, 16384);
     view.dlg.RenderScreen();
-    EXPECT_EQ(view.ui.views, 1);
+    EXPECT_EQ(view.ui.viewsShown, 1);
     for (int y = 0; y < kViewHeight; ++y)
         for (int x = 0; x < kViewWidth; ++x) {
             const bool screenArea = y >= 32 && y < 224 && x >= 32 && x < 288;
@@ -167,7 +167,7 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
         view.PointAt(offset);
         view.dlg.RenderScreen();
         EXPECT_EQ(view.dlg.m_displayPixels, before);
-        EXPECT_TRUE(view.ui.messages.empty());
+        EXPECT_TRUE(view.ui.shown.empty());
     }
 }
 

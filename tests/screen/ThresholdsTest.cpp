@@ -40,7 +40,7 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
         view.dlg.m_lowThreshold = c.low;
         view.dlg.m_highThreshold = c.high;
         view.dlg.ApplyThresholds();
-        EXPECT_EQ(view.ui.views, 1);
+        EXPECT_EQ(view.ui.viewsShown, 1);
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
                 ASSERT_EQ(view.Shown(x, y), c.shown) << "x " << x << ", y " << y;
@@ -88,7 +88,7 @@ TEST(ApplyThresholds, TrackBarsRedoTheReduction)
     view.dlg.OnThresholdScroll();
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
     EXPECT_EQ(view.dlg.m_sourcePixels[0], 150);   // the loaded picture itself is kept
-    EXPECT_TRUE(view.ui.messages.empty());
+    EXPECT_TRUE(view.ui.shown.empty());
 }
 
 }  // namespace

@@ -3,15 +3,14 @@
 // start directory, and helpers to read the view's pixels by picture position.
 
 #include "app/CompanionDlg.h"
-#include "ViewFrontEnd.h"
+#include "support/Bench.h"
+#include "support/Bytes.h"
+#include "support/ScriptedFrontEnd.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
-#include <vector>
-
-using Bytes = std::vector<uint8_t>;
 
 struct Bgr {
     uint8_t blue, green, red;
@@ -47,7 +46,7 @@ class CViewFixture {
 public:
     static constexpr uint8_t kFill = 0x5A;   // what the view held before: a frame never drawn shows it
 
-    CViewFrontEnd ui;
+    CScriptedFrontEnd ui;
     CCompanionDlg dlg{ui};
 
     CViewFixture()
@@ -71,28 +70,4 @@ public:
 
     Bgr Shown(int x, int y) const { return PixelOf(dlg.m_displayPixels, x, y); }
     Bgr Source(int x, int y) const { return PixelOf(dlg.m_sourcePixels, x, y); }
-};
-
-// A directory of its own for each test, removed afterwards. The file dialogs
-// move the current directory into it, so the old one is restored too.
-class CTempDir {
-public:
-    CTempDir() : m_cwd(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvic-screen-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~CTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(m_cwd, ec);
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_cwd;
-    std::filesystem::path m_path;
 };
