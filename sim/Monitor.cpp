@@ -19,6 +19,13 @@ constexpr uint8_t kBadSum = Monitor::kResyncFirst;
 
 uint16_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
+// The header carries the low 16 bits of the length: 0 stands for 65,536.
+long HeaderLength(const Bytes& header)
+{
+    const long n = Le16(header.data() + 3);
+    return n == 0 ? 65536 : n;
+}
+
 void PutLe16(Bytes& out, uint16_t value)
 {
     out.push_back(value & 0xFF);
@@ -329,13 +336,6 @@ void CMonitor::SendBlock(uint8_t letter)
     m_letter = letter;
     Reply(Monitor::kHeaderPrompt);
     Expect(Monitor::kBlockHeaderLength, &CMonitor::OnSendHeader);
-}
-
-// The header carries the low 16 bits of the length: 0 stands for 65,536.
-static long HeaderLength(const Bytes& header)
-{
-    const long n = Le16(header.data() + 3);
-    return n == 0 ? 65536 : n;
 }
 
 void CMonitor::OnSendHeader(const Bytes& args)

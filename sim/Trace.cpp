@@ -27,7 +27,10 @@ bool CTrace::Open(const std::string& path)
 
 void CTrace::Received(const uint8_t* data, size_t n, std::vector<bool> secret)
 {
-    if (!m_file || n == 0)
+    m_holding = false;
+    const std::vector<std::string> notes = std::move(m_heldNotes);
+    m_heldNotes.clear();
+    if (!m_file)
         return;
     secret.resize(n, false);
     HideSequence(data, n, secret);
@@ -43,7 +46,10 @@ void CTrace::Received(const uint8_t* data, size_t n, std::vector<bool> secret)
         body += kHex[data[i] >> 4];
         body += kHex[data[i] & 15];
     }
-    Line("rx", body);
+    if (n > 0)
+        Line("rx", body);
+    for (const std::string& note : notes)
+        Line("note", note);
 }
 
 void CTrace::Sent(const uint8_t* data, size_t n)
@@ -63,7 +69,11 @@ void CTrace::Sent(const uint8_t* data, size_t n)
 
 void CTrace::Note(const std::string& text)
 {
-    if (m_file)
+    if (!m_file)
+        return;
+    if (m_holding)
+        m_heldNotes.push_back(text);
+    else
         Line("note", text);
 }
 

@@ -28,6 +28,9 @@ public:
 
     // `secret[i]` marks bytes the monitor read as a log-in sequence; each run
     // of them is written as one <login>.
+    // Notes made between BeginBurst and Received follow the burst's rx line,
+    // so the file reads in the order things happened.
+    void BeginBurst() { m_holding = true; }
     void Received(const uint8_t* data, size_t n, std::vector<bool> secret);
     void Sent(const uint8_t* data, size_t n);
     void Note(const std::string& text);
@@ -39,4 +42,6 @@ private:
     std::FILE* m_file = nullptr;
     std::chrono::steady_clock::time_point m_start;
     std::array<uint8_t, 4> m_secret{};
+    bool m_holding = false;
+    std::vector<std::string> m_heldNotes;
 };

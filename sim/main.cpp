@@ -131,6 +131,8 @@ public:
                 return false;
             if (fds[0].revents)
                 return true;
+            if (fds[1].revents & (POLLERR | POLLNVAL))
+                return false;                // cannot happen while we hold the slave side
             if ((fds[1].revents & POLLIN) && !ReadLine())
                 return false;
             if ((fds[2].revents & POLLIN) && m_pty.ClientsGone()) {
@@ -184,6 +186,7 @@ private:
         if (n < 0)
             return errno == EAGAIN || errno == EINTR;
         std::vector<bool> secret(n);
+        m_trace.BeginBurst();
         for (ssize_t i = 0; i < n; ++i) {
             secret[i] = m_monitor.IsSecret(data[i]);
             m_monitor.Take(data[i]);
