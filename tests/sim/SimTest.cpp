@@ -440,6 +440,45 @@ TEST_F(SimTest, RomUploadAndJumpLeaveTheMonitorFlashDoesNot)
     EXPECT_EQ(line->Exchange({0x00}, 1), Bytes{'!'});
 }
 
+// A 64K ROM image goes out with the length field 0; $7FFD bit 4 and $1FFD
+// bit 2 then choose which of its four pages shows at $0000.
+TEST_F(SimTest, HeaderLengthZeroCarries65536Bytes)
+{
+    Start();
+    LogIn();
+    const Bytes rom = Pattern(65536, 7);
+    EXPECT_EQ(line->Exchange({'E'}, 1), Bytes{'p'});
+    EXPECT_EQ(line->Exchange(Header(0, 0x0000, 0), 1), Bytes{'*'});
+    ASSERT_EQ(line->Exchange(WithSum(rom), 1), Bytes{'*'});
+    LogIn();
+    struct Page {
+        uint8_t r7FFD, r1FFD;
+        size_t from;
+    };
+    for (const Page& p : {Page{0x00, 0x00, 0}, Page{0x10, 0x00, 16384}, Page{0x00, 0x04, 32768},
+                          Page{0x10, 0x04, 49152}}) {
+        SCOPED_TRACE(p.from);
+        ASSERT_EQ(line->Exchange({'G', p.r7FFD}, 1), Bytes{'*'});
+        ASSERT_EQ(line->Exchange({'H', p.r1FFD}, 1), Bytes{'*'});
+        EXPECT_EQ(BlockData(0, 0x0000, 256), Bytes(rom.begin() + p.from, rom.begin() + p.from + 256));
+    }
+}
+
+TEST_F(SimTest, LoadOptionPutsFilesWhereTheAddressSays)
+{
+    char pattern[] = "/tmp/tarvic-sim-load-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const Bytes middle = Pattern(300, 1), upper = Pattern(300, 2);
+    std::ofstream(dir / "middle.bin", std::ios::binary).write(reinterpret_cast<const char*>(middle.data()), 300);
+    std::ofstream(dir / "upper.bin", std::ios::binary).write(reinterpret_cast<const char*>(upper.data()), 300);
+    Start({"--load", (dir / "middle.bin").string() + "@8000", "--load", (dir / "upper.bin").string() + "@$C100:6"});
+    LogIn();
+    EXPECT_EQ(BlockData(2, 0xC000, 300), middle);
+    EXPECT_EQ(BlockData(6, 0xC100, 300), upper);
+    EXPECT_NE(BlockData(5, 0xC100, 300), upper);
+    fs::remove_all(dir);
+}
+
 TEST_F(SimTest, FlashBlockWithoutFlashIsAnsweredHash)
 {
     Start({"--no-flash"});
