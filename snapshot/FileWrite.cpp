@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,16 +44,36 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t length)
     return true;
 }
 
+// A link keeps leading to the file it named: the new contents replace the
+// file it points to, not the link itself.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, const std::vector<CFileChunk>& chunks, std::string& why)
+bool WriteWholeFile(const std::string& requestedPath, const std::vector<CFileChunk>& chunks, std::string& why)
 {
+    const std::string path = ResolvedTarget(requestedPath);
     std::string tempPath;
     const int fd = CreateBeside(path, tempPath);
     if (fd < 0) {
         why = Reason("cannot create a file beside", path);
         return false;
     }
+    // A file that is replaced keeps its permissions.
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
     bool ok = true;
     for (const CFileChunk& chunk : chunks) {
         if (!WriteAll(fd, chunk.bytes, chunk.length)) {

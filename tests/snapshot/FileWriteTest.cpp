@@ -65,3 +65,21 @@ TEST(WriteWholeFile, FailureLeavesNothingBehindAndSaysWhy)
     EXPECT_EQ(ReadFileBytes(dir.File("target/keep")), B("kept"));
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target"});
 }
+
+// Replacing a file keeps what the user set up around it: a link still leads
+// to the file, and the file keeps its permissions.
+TEST(WriteWholeFile, LinkAndPermissionsSurviveTheReplacement)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("real.snap"), B("old"));
+    fs::permissions(dir.File("real.snap"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(dir.File("real.snap"), dir.File("link.snap"));
+    const Bytes data = B("new contents");
+    std::string why;
+    ASSERT_TRUE(WriteWholeFile(dir.File("link.snap"), {{data.data(), data.size()}}, why)) << why;
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.snap")));
+    EXPECT_EQ(ReadFileBytes(dir.File("real.snap")), data);
+    EXPECT_EQ(fs::status(dir.File("real.snap")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.snap", "real.snap"}));
+}
