@@ -564,6 +564,7 @@ void CMainWindow::Run(const std::function<void()>& handler)
     if (m_shutDown)
         return;                              // late events after shut-down reach nothing
     handler();
+    m_progress->hide();                      // a transfer that ended short leaves no bar behind
 }
 
 void CMainWindow::OnExitCommand()

@@ -1,0 +1,472 @@
+// The main window: its controls and menus, and that its events reach the
+// handlers with the values the user set.
+
+#include "WindowBench.h"
+
+#include "app/window/Widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+enum class Kind { Button, Check, Radio, Edit, Text, UpDown, TrackBar };
+
+struct ControlCase {
+    int id;
+    Kind kind;
+    const char* text;                        // the button's or box's own text
+};
+
+const ControlCase kControls[] = {
+    {1005, Kind::Text, ""}, {1021, Kind::UpDown, ""}, {1022, Kind::Text, ""},
+    {1023, Kind::Radio, "Screen 0"}, {1024, Kind::Radio, "Screen 1"},
+    {1088, Kind::Check, "ROM A14"}, {1092, Kind::Check, "Lock"}, {1025, Kind::Button, "Update"},
+    {1050, Kind::Text, ""}, {1085, Kind::Check, "D0 (Special Mode)"}, {1086, Kind::Check, "D1"},
+    {1087, Kind::Check, "D2 (ROM A15)"}, {1084, Kind::Button, "Update"},
+    {1006, Kind::Text, ""}, {1028, Kind::UpDown, ""}, {1029, Kind::Text, ""}, {1026, Kind::UpDown, ""},
+    {1027, Kind::Text, ""}, {1030, Kind::Check, "Shdw WR"}, {1031, Kind::Check, "Shdw RD"},
+    {1032, Kind::Button, "Update"},
+    {1045, Kind::Text, ""}, {1072, Kind::Check, "128K Mode"}, {1071, Kind::Check, "INT *2"},
+    {1080, Kind::Check, "Flash WR Enable"}, {1081, Kind::Check, "Context Disable"},
+    {1082, Kind::Check, "Non-standard regs LOCK"}, {1110, Kind::Check, "Fastpage on $C000"},
+    {1046, Kind::Button, "Update"},
+    {1055, Kind::Text, ""}, {1111, Kind::Check, "FastPage"}, {1116, Kind::Check, "WR"},
+    {1112, Kind::Radio, "Ram"}, {1113, Kind::Radio, "Rom"}, {1114, Kind::UpDown, ""}, {1115, Kind::Text, ""},
+    {1117, Kind::Text, ""}, {1118, Kind::UpDown, ""}, {1119, Kind::Text, ""}, {1048, Kind::Button, "Update"},
+    {1040, Kind::Button, "Rom Space"}, {1039, Kind::Button, "First 16K"}, {1041, Kind::Button, "48K"},
+    {1043, Kind::Button, "30.000"}, {1038, Kind::Button, "Screen"}, {1044, Kind::Button, "0x8000"},
+    {1042, Kind::Button, "Upper 16K"}, {1047, Kind::Button, "40.000"}, {1009, Kind::Text, ""},
+    {1019, Kind::Edit, ""}, {1020, Kind::Edit, ""}, {1033, Kind::Edit, ""}, {1035, Kind::Text, ""},
+    {1003, Kind::Button, "RX block"}, {1000, Kind::Button, "TX block"}, {1034, Kind::Check, "Keep address"},
+    {1004, Kind::Button, "Log IN"}, {1037, Kind::Edit, ""}, {1036, Kind::Button, "Jump"},
+    {1093, Kind::TrackBar, ""}, {1094, Kind::TrackBar, ""}, {32778, Kind::Button, "Exit"},
+};
+
+const char* const kGroupTitles[] = {
+    "$7FFD Settings", "$1FFD Settings", "$24DF Settings", "$34DF Settings",
+    "$54DF / $64DF Settings", "RX - TX Memory Banks",
+};
+
+const char* const kFixedTexts[] = {
+    "Ram_Bank", "Z80 Clock", "MSB Rom_Bank", "Bank", "DDRmsb", "$54DF =", "$64DF =",
+    "0x0000 - 0x3FFF Bootrom", "0x4000 - 0x7FFF r/w  Ram_Bank 5", "0x8000 - 0xBFFF r/w  Ram_Bank 2",
+    "0xC000 - 0xFFFF r/w", "zx Address", "Length", "Buffer Address", "Threshold",
+};
+
+// One line per entry: its text and id, ", off" when disabled; "---" for a separator.
+std::vector<std::string> Describe(const QMenu* menu)
+{
+    std::vector<std::string> lines;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines.push_back("---");
+            continue;
+        }
+        std::string line = action->text().toStdString();
+        if (action->menu()) {
+            lines.push_back(line + " >");
+            continue;
+        }
+        line += " [" + action->objectName().toStdString() + (action->isEnabled() ? "]" : ", off]");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const QMenu* TopMenu(const CMainWindow& window, const char* title)
+{
+    for (const QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+void SetText(QLineEdit* edit, const char* text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);            // typed, so the field's change event runs
+}
+
+}  // namespace
+
+TEST(MainWindow, EveryControlWithItsIdAndText)
+{
+    CWindowBench bench;
+    bench.Start();
+    for (const ControlCase& c : kControls) {
+        SCOPED_TRACE(c.id);
+        const QString name = QString::number(c.id);
+        // The menu's Exit entry shares its id with the button: look among widgets only.
+        QObject* found = bench.window->findChild<QWidget*>(name);
+        ASSERT_NE(found, nullptr);
+        switch (c.kind) {
+        case Kind::Button:
+        case Kind::Check:
+        case Kind::Radio: {
+            auto* button = qobject_cast<QAbstractButton*>(found);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text().toStdString(), c.text);
+            EXPECT_EQ(qobject_cast<QPushButton*>(found) != nullptr, c.kind == Kind::Button);
+            EXPECT_EQ(qobject_cast<QCheckBox*>(found) != nullptr, c.kind == Kind::Check);
+            EXPECT_EQ(qobject_cast<QRadioButton*>(found) != nullptr, c.kind == Kind::Radio);
+            break;
+        }
+        case Kind::Edit: EXPECT_NE(qobject_cast<QLineEdit*>(found), nullptr); break;
+        case Kind::Text: EXPECT_NE(qobject_cast<QLabel*>(found), nullptr); break;
+        case Kind::UpDown: EXPECT_NE(qobject_cast<CUpDown*>(found), nullptr); break;
+        case Kind::TrackBar: {
+            auto* bar = qobject_cast<QSlider*>(found);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->minimum(), 0);
+            EXPECT_EQ(bar->maximum(), 255);
+            EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+            break;
+        }
+        }
+    }
+
+    QStringList titles;
+    for (const QGroupBox* group : bench.window->findChildren<QGroupBox*>())
+        titles << group->title();
+    for (const char* title : kGroupTitles)
+        EXPECT_TRUE(titles.contains(title)) << title;
+    EXPECT_EQ(bench.Find<QGroupBox>(1074)->title(), "$24DF Settings");
+    EXPECT_EQ(bench.Find<QGroupBox>(1075)->title(), "$34DF Settings");
+
+    QStringList texts;
+    for (const QLabel* label : bench.window->findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* text : kFixedTexts)
+        EXPECT_TRUE(texts.contains(text)) << text;
+}
+
+// The view's top-left corner keeps its place beside "Log IN", at 1:1.
+TEST(MainWindow, ViewBesideTheLogInButton)
+{
+    CWindowBench bench;
+    bench.Start();
+    const QWidget* logIn = bench.Find<QPushButton>(1004);
+    const QWidget* view = bench.window->findChild<QWidget*>("view");
+    ASSERT_NE(view, nullptr);
+    const QPoint corner = view->mapTo(bench.window.get(), QPoint(0, 0));
+    const QPoint button = logIn->mapTo(bench.window.get(), QPoint(0, 0));
+    EXPECT_EQ(corner.x(), button.x() + logIn->width() + 10);
+    EXPECT_EQ(corner.y(), button.y() - 12);
+    EXPECT_EQ(view->size(), QSize(320, 256));
+}
+
+TEST(MainWindow, StartUpValuesAndTheHardwareOfTheConfiguration)
+{
+    struct Case {
+        uint8_t type;
+        int checkedId;
+        bool ddrMsb, flashWrite, fastpageC000, shadow;
+    } cases[] = {
+        {0, 32800, false, true, false, false},
+        {1, 32801, false, true, false, true},
+        {2, 32811, true, false, true, false},
+        {3, 32812, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        CWindowBench bench(c.type);
+        bench.Start();
+        EXPECT_EQ(bench.window->windowTitle(), "ZX-quendor Companion Rev. 5.4");
+        EXPECT_FALSE(bench.window->windowIcon().isNull());
+        EXPECT_EQ(bench.Find<QLineEdit>(1019)->text(), "16384");
+        EXPECT_EQ(bench.Find<QLineEdit>(1020)->text(), "6912");
+        EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "0");
+        EXPECT_EQ(bench.Find<QLineEdit>(1037)->text(), "0");
+        EXPECT_TRUE(bench.Find<QRadioButton>(1023)->isChecked());
+        EXPECT_EQ(bench.Find<QSlider>(1093)->value(), 130);
+        EXPECT_EQ(bench.Find<QSlider>(1094)->value(), 180);
+        for (const CHardwareEntry& entry : kHardwareEntries)
+            EXPECT_EQ(bench.Find<QAction>(entry.commandId)->isChecked(), entry.commandId == c.checkedId)
+                << entry.menuText;
+        EXPECT_EQ(bench.Find<CUpDown>(1118)->isEnabled(), c.ddrMsb);
+        EXPECT_EQ(bench.Find<QCheckBox>(1080)->isEnabled(), c.flashWrite);
+        EXPECT_EQ(bench.Find<QCheckBox>(1110)->isEnabled(), c.fastpageC000);
+        EXPECT_EQ(bench.Find<QCheckBox>(1030)->isEnabled(), c.shadow);
+        EXPECT_EQ(bench.Find<QCheckBox>(1031)->isEnabled(), c.shadow);
+        EXPECT_TRUE(bench.modals.messages.empty());
+    }
+}
+
+TEST(MainWindow, MenusAsDesigned)
+{
+    CWindowBench bench;
+    bench.Start();
+    const std::vector<std::pair<const char*, std::vector<std::string>>> menus = {
+        {"File",
+         {"Load Memory Block [32774]", "Save Memory Block [32773]", "---", "UpLoad SnapShot [32776]", "---",
+          "Upload 16K ROM [32788, off]", "Upload 32K ROM [32789, off]", "Upload 64K ROM [32809, off]", "---",
+          "Load Image [32793]", "Save Bitmap [32779]", "Exit Program [32778]"}},
+        {"Options", {"Hardware >", "---", "Serial Port [32771]"}},
+        {"Tools",
+         {"Dummy Receive [32772]", "Reload && JP (firmware debug) [32780]", "---",
+          "Set RTC Time/Date [32786, off]", "Get RTC Time/Date [32787, off]", "---",
+          "Get FASTPAGE dump of entire RAM Chip [32792, off]", "Get FASTPAGE dump of entire ROM chip [32810, off]"}},
+        {"Snap",
+         {"16K SnapShot [32777]", "48K SnapShot [32775]", "128K SnapShot [32781]", "---",
+          "Edit SnapShot [32782]"}},
+        {"Flash",
+         {"Flash ROM [32791, off]", "---", "Flash Bootrom Firmware [32790, off]", "---",
+          "Get Rom Bank [32802, off]"}},
+        {"SD/MMC",
+         {"Edit FAT [32783, off]", "---", "SnapShot Backup / Restore / Verify [32784, off]",
+          "Send Image Sequence [32795, off]", "---", "Read Raw Card Data [32796, off]",
+          "Write Raw Card Data [32797, off]", "Compare Raw Card Data [32798, off]"}},
+        {"Fpga",
+         {"Serial BootLoad [32803, off]", "Reload and Boot Same file [32804, off]", "---",
+          "Xilinx .bit file SPI Flash Program [32807, off]", "Xilinx .bit file SPI Flash Compare [32808, off]",
+          "---", "SPI Flash $F0000 Bootrom Programming [32813, off]"}},
+    };
+    QStringList order;
+    for (const QAction* action : bench.window->menuBar()->actions())
+        order << action->text();
+    EXPECT_EQ(order, QStringList({"File", "Options", "Tools", "Snap", "Flash", "SD/MMC", "Fpga"}));
+    for (const auto& [title, entries] : menus) {
+        SCOPED_TRACE(title);
+        const QMenu* menu = TopMenu(*bench.window, title);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(Describe(menu), entries);
+    }
+
+    const QMenu* hardware = bench.window->findChild<QMenu*>("Hardware");
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(Describe(hardware),
+              (std::vector<std::string>{"Plexo+ [32800]", "ZX-Quendor [32801]",
+                                        "3E-500 FPGA ZX-Quendor_Vesper [32811]",
+                                        "3A-400 FPGA ZX-Quendor_Mite [32812]"}));
+    for (const QAction* action : hardware->actions())
+        EXPECT_TRUE(action->isCheckable());
+}
+
+// Qt would toggle a checkable entry by itself; choosing the checked type again
+// must keep its check mark, and still reopens the port and says so.
+TEST(MainWindow, ChoosingTheCheckedHardwareAgainKeepsItsMark)
+{
+    CWindowBench bench(0);
+    bench.Start();
+    bench.Find<QAction>(32800)->trigger();
+    EXPECT_TRUE(bench.Find<QAction>(32800)->isChecked());
+    EXPECT_FALSE(bench.Find<QAction>(32801)->isChecked());
+    EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Port Opened Successfully."});
+
+    bench.Find<QAction>(32811)->trigger();
+    EXPECT_FALSE(bench.Find<QAction>(32800)->isChecked());
+    EXPECT_TRUE(bench.Find<QAction>(32811)->isChecked());
+    EXPECT_TRUE(bench.Find<CUpDown>(1118)->isEnabled());   // the panel follows the new type
+}
+
+TEST(MainWindow, PresetsFillTheTransferFields)
+{
+    struct Case {
+        int button;
+        bool keepAddress;
+        const char *zx, *length, *buffer;
+    } cases[] = {
+        {1040, false, "0", "16384", "0"},
+        {1039, false, "16384", "16384", "0"},
+        {1044, false, "32768", "32768", "0"},
+        {1041, false, "16384", "49152", "0"},
+        {1038, false, "16384", "6912", "0"},
+        {1042, false, "49152", "16384", "0"},
+        {1043, false, "30000", "1234", "0"},     // the two round addresses leave the length alone
+        {1047, false, "40000", "1234", "0"},
+        {1038, true, "16384", "6912", "16384"},  // "Buffer Address" follows with "Keep address"
+        {1047, true, "40000", "1234", "40000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        CWindowBench bench;
+        bench.Start();
+        SetText(bench.Find<QLineEdit>(1019), "100");
+        SetText(bench.Find<QLineEdit>(1020), "1234");
+        SetText(bench.Find<QLineEdit>(1033), "7");
+        if (c.keepAddress)
+            bench.Find<QCheckBox>(1034)->click();
+        bench.Find<QPushButton>(c.button)->click();
+        EXPECT_EQ(bench.Find<QLineEdit>(1019)->text().toStdString(), c.zx);
+        EXPECT_EQ(bench.Find<QLineEdit>(1020)->text().toStdString(), c.length);
+        EXPECT_EQ(bench.Find<QLineEdit>(1033)->text().toStdString(), c.buffer);
+        EXPECT_EQ(bench.window->Dlg().m_blockLength, std::stoi(c.length));
+        EXPECT_EQ(bench.window->Dlg().m_bufferOffset, std::stoi(c.buffer));
+    }
+}
+
+// Typing in "zx Address" with "Keep address" ticked carries the text into
+// "Buffer Address" without the two fields calling each other for ever.
+TEST(MainWindow, KeepAddressCarriesTheTypedAddress)
+{
+    CWindowBench bench;
+    bench.Start();
+    bench.Find<QCheckBox>(1034)->click();
+    EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16384");
+    QLineEdit* zx = bench.Find<QLineEdit>(1019);
+    zx->setFocus();
+    zx->end(false);
+    zx->backspace();
+    QTest::keyClicks(zx, "5");
+    EXPECT_EQ(zx->text(), "16385");
+    EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16385");
+    EXPECT_EQ(bench.window->Dlg().m_bufferOffset, 16385);
+    // The buffer field holds to the address while the box is ticked.
+    SetText(bench.Find<QLineEdit>(1033), "9");
+    EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16385");
+}
+
+// The up-down arrows, a radio button and a check box set on the panel are the
+// value that "Update" writes; the panel then shows what the board holds.
+TEST(MainWindow, UpdateWritesThePanelValue)
+{
+    CWindowBench bench(0);
+    bench.board.Expect(B("U"), B("*"))
+        .ExpectSecret(LoginSequence(), B("*"))
+        .Expect(B({'G', 0x2B}), B("*"))         // Ram_Bank 3 + Screen 1 (8) + Lock (32)
+        .Expect(B("S"), B({0x2B, 0x00, 0x00, 0x00, 0x00, '*'}));
+    bench.Start();
+
+    CUpDown* ramBank = bench.Find<CUpDown>(1021);
+    for (int i = 0; i < 4; ++i)
+        ramBank->UpButton()->click();
+    ramBank->DownButton()->click();
+    EXPECT_EQ(bench.Find<QLabel>(1022)->text(), "3");
+    bench.Find<QRadioButton>(1024)->click();
+    bench.Find<QCheckBox>(1092)->click();
+    bench.Find<QPushButton>(1025)->click();
+
+    EXPECT_EQ(bench.board.Unmet(), "");
+    EXPECT_TRUE(bench.modals.messages.empty());
+    EXPECT_EQ(bench.Find<QLabel>(1005)->text(), "$2B");
+    EXPECT_EQ(bench.Find<QPushButton>(1004)->text(), "Log OUT");
+    EXPECT_TRUE(bench.Find<QRadioButton>(1024)->isChecked());
+    EXPECT_TRUE(bench.Find<QCheckBox>(1092)->isChecked());
+}
+
+// Exit, File > "Exit Program", Enter, Escape and the close box all end the
+// program the same way: one log-out, then the configuration on disk.
+TEST(MainWindow, EveryWayOfClosingShutsDownOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CWindowBench&)> close;
+    } cases[] = {
+        {"Exit button", [](CWindowBench& b) { b.Find<QPushButton>(32778)->click(); }},
+        {"File > Exit Program", [](CWindowBench& b) { b.Find<QAction>(32778)->trigger(); }},
+        {"Enter in a field", [](CWindowBench& b) { QTest::keyClick(b.Find<QLineEdit>(1020), Qt::Key_Return); }},
+        {"Escape", [](CWindowBench& b) { QTest::keyClick(b.Find<QLineEdit>(1020), Qt::Key_Escape); }},
+        {"close box", [](CWindowBench& b) { b.window->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWindowBench bench(1);
+        bench.board.Expect(B({0x1B}), B("*"));
+        bench.Start();
+        bench.window->Dlg().m_loggedIn = true;
+        std::filesystem::remove(bench.dir.File("Tarvic.cfg"));
+
+        c.close(bench);
+        EXPECT_FALSE(bench.window->isVisible());
+        bench.window->ShutDown();            // what main() does after the event loop
+        bench.window->close();
+
+        EXPECT_EQ(bench.board.Unmet(), "");  // exactly one log-out byte
+        EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 1}));
+        EXPECT_TRUE(bench.modals.messages.empty());
+    }
+}
+
+// Enter on a focused push button presses that button and leaves the window open.
+TEST(MainWindow, EnterPressesTheFocusedButton)
+{
+    CWindowBench bench;
+    bench.Start();
+    bench.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bench.window.get()));
+    QPushButton* romSpace = bench.Find<QPushButton>(1040);
+    romSpace->setFocus();
+    QTest::keyClick(romSpace, Qt::Key_Return);
+    EXPECT_EQ(bench.Find<QLineEdit>(1019)->text(), "0");
+    EXPECT_TRUE(bench.window->isVisible());
+}
+
+// The buffers hold rows bottom-up, blue first; the screen wants them top-down.
+TEST(MainWindow, ViewTurnsBottomUpBgrRowsRightWayUp)
+{
+    CWindowBench bench;
+    bench.Start();
+    std::vector<uint8_t> pixels(kPixelBufferSize, 0);
+    auto at = [&](int x, int yFromTop) { return &pixels[(255 - yFromTop) * 960 + 3 * x]; };
+    at(0, 0)[2] = 255;                       // top-left red
+    at(319, 0)[1] = 200;                     // top-right green
+    at(0, 255)[0] = 180;                     // bottom-left blue
+    bench.window->ShowView(pixels.data());
+    const QImage& image = bench.window->ViewImage();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(319, 0), QColor(0, 200, 0));
+    EXPECT_EQ(image.pixelColor(0, 255), QColor(0, 0, 180));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(0, 0, 0));
+}
+
+// Either track bar redoes the reduction from the loaded picture with both positions.
+TEST(MainWindow, TrackBarsRedoTheThresholds)
+{
+    CWindowBench bench;
+    bench.Start();
+    CCompanionDlg& dlg = bench.window->Dlg();
+    std::fill(dlg.m_sourcePixels.begin(), dlg.m_sourcePixels.end(), 150);
+    QSlider* low = bench.Find<QSlider>(1093);
+    QSlider* high = bench.Find<QSlider>(1094);
+
+    low->setValue(131);                      // 150 lies between the two: normal level
+    EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(180, 180, 180));
+    high->setValue(140);                     // 150 is above the upper one: bright
+    EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(255, 255, 255));
+    low->setValue(200);                      // below the lower one: off
+    EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(0, 0, 0));
+    EXPECT_EQ(dlg.m_lowThreshold, 200);
+    EXPECT_EQ(dlg.m_highThreshold, 140);
+}
+
+TEST(MainWindow, StatusTextShowsTheBoardsLineBreaks)
+{
+    CWindowBench bench;
+    bench.Start();
+    bench.window->Dlg().ShowStatusText("Sending 6912 Bytes... \r\nNo Reply.");
+    EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "Sending 6912 Bytes... \nNo Reply.");
+}
+
+TEST(MainWindow, AboutBoxAndDialogsItCannotShow)
+{
+    CWindowBench bench;
+    bench.Start();
+    QString caption, texts;
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        caption = d.windowTitle();
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            texts += label->text();
+        d.accept();
+    });
+    bench.window->findChild<QAction*>("16")->trigger();
+    EXPECT_EQ(caption, "About Tarvic");
+    EXPECT_TRUE(texts.contains("Tarvic Version 5.4"));
+
+    EXPECT_FALSE(bench.window->RunModal(bench.window->Dlg().m_romBankDlg));
+}

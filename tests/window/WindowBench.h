@@ -1,0 +1,46 @@
+#pragma once
+// The real window in a temporary start directory, its COM1 leading to a
+// scripted board, and a watcher that answers the boxes and dialogs it opens.
+
+#include "app/window/MainWindow.h"
+#include "support/Bench.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDialog;
+
+// Whatever modal box or dialog comes up is handed to the next scripted action;
+// a message box nobody scripted is noted and closed with OK.
+class CModalWatcher : public QObject {
+public:
+    CModalWatcher();
+    std::vector<QString> messages;           // the text of every message box, in order
+    std::deque<std::function<void(QDialog&)>> dialogs;
+
+private:
+    void Look();
+    QTimer m_timer;
+};
+
+class CWindowBench {
+public:
+    explicit CWindowBench(uint8_t hardwareType = 0);
+    ~CWindowBench();
+
+    void Start();                            // the board, then the window's start-up
+    template <class T> T* Find(int id) const { return window->findChild<T*>(QString::number(id)); }
+
+    CTempDir dir;
+    CScriptedBoard board;
+    std::unique_ptr<CMainWindow> window;
+    CModalWatcher modals;
+};
+
+Bytes LoginSequence();
