@@ -33,6 +33,22 @@ TEST(CliChain, UpdateThenRegistersShowsTheWrittenValue)
     EXPECT_EQ(ReadBytes(dir.File("Tarvic.cfg")), kDefaultConfig);
 }
 
+TEST(CliChain, SerialPortMovesTheRunToAnotherBoardAndIsSaved)
+{
+    CStartDir dir;
+    CSimBoard board(dir, {"--port", "2"});
+    ASSERT_TRUE(board.Ready());
+
+    const CProcessResult r = RunCli(dir, {"ports", "+", "serial-port", "2", "+", "login"});
+
+    ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("COM2  -> " + dir.File("COM2") + "\n"));
+    EXPECT_THAT(r.out, HasSubstr("Port Opened Successfully.\n"));
+    EXPECT_THAT(board.ReceivedStream(), HasSubstr(" 55 <login> 53 "));
+    // The dialog ended with OK: the choice outlives the run, unlike --port.
+    EXPECT_EQ(ReadBytes(dir.File("Tarvic.cfg")), B({0x02, 0x00, 0x00, 0x00, 0x00}));
+}
+
 TEST(CliChain, TxThenRxGivesBackTheSameBytes)
 {
     CStartDir dir;

@@ -72,7 +72,8 @@ inline std::string Shown(const CProcessResult& r)
            "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
 }
 
-// tarvic-sim on COM1 of the start directory, tracing into sim.trace there.
+// tarvic-sim on COM1 of the start directory (another port with "--port", N
+// among `extra`), tracing into sim.trace there.
 class CSimBoard {
 public:
     explicit CSimBoard(const CStartDir& dir, std::vector<std::string> extra = {})
@@ -81,7 +82,7 @@ public:
         std::vector<std::string> argv = {TARVIC_SIM_PATH, "--dir", dir.Path(), "--trace", m_trace};
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_ready = m_process.Start(argv, dir.Path()) &&
-                  m_process.ReadLine(kSimReadyMs).value_or("").rfind("ready COM1", 0) == 0;
+                  m_process.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
     }
     bool Ready() const { return m_ready; }
 
