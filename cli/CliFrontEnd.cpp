@@ -146,6 +146,18 @@ void CCliFrontEnd::BeginCommand()
     m_failed = false;
 }
 
+void CCliFrontEnd::EndCommand(const std::string& command)
+{
+    // After a failure the handler stopped early, and that has been told already.
+    if (m_failed)
+        return;
+    for (const std::string& file : m_files)
+        std::cerr << "tarvic-cli: " << command << ": note: " << file << " was not asked for\n";
+    if (!m_dialogs.empty())
+        std::cerr << "tarvic-cli: " << command << ": note: " << m_dialogs.size()
+                  << " dialog answer(s) were not asked for\n";
+}
+
 void CCliFrontEnd::Fail(const std::string& why)
 {
     EndProgressLine();

@@ -45,6 +45,8 @@ public:
 
     // A fresh command: no answers left over, no failure yet.
     void BeginCommand();
+    // Notes answers the command never asked for: an argument that was ignored.
+    void EndCommand(const std::string& command);
     bool Failed() const { return m_failed; }
     // A refusal found by the tool itself (not by a handler): told on stderr.
     void Fail(const std::string& why);

@@ -210,6 +210,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();
         command.run(dlg, ui);
+        ui.EndCommand(command.name);
         if (ui.Failed()) {
             status = kExitFailed;
             break;
