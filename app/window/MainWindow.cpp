@@ -443,6 +443,7 @@ QGroupBox* CMainWindow::BuildTransferGroup()
         return AddButton(text, id, [this, which] { m_dlg->OnPreset(which); });
     };
     m_memoryMapBank = AddText(1009);
+    m_memoryMapBank->setMinimumWidth(m_memoryMapBank->fontMetrics().horizontalAdvance("FastPage $2047"));
 
     // Each area button beside the line of the memory map it covers.
     auto* map = new QGridLayout;
@@ -483,7 +484,10 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setWordWrap(true);
-    m_status->setMinimumHeight(4 * m_status->fontMetrics().lineSpacing() + 6);
+    // The box keeps its size whatever a transfer writes into it: lines beyond
+    // the fifth are cut off rather than growing the window.
+    m_status->setFixedHeight(5 * m_status->fontMetrics().lineSpacing() + 6);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_progress = new QProgressBar;
     m_progress->setObjectName("progress");
     m_progress->setTextVisible(false);

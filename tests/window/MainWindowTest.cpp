@@ -6,6 +6,7 @@
 #include "app/window/Widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -445,12 +446,23 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     EXPECT_EQ(dlg.m_highThreshold, 140);
 }
 
-TEST(MainWindow, StatusTextShowsTheBoardsLineBreaks)
+// The status text shows the board's line breaks, and however long it gets the
+// window keeps its size.
+TEST(MainWindow, StatusTextShowsLinesWithinItsBox)
 {
     CWindowBench bench;
     bench.Start();
+    QApplication::processEvents();           // the first layout has settled
+    const QSize before = bench.window->size();
     bench.window->Dlg().ShowStatusText("Sending 6912 Bytes... \r\nNo Reply.");
     EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "Sending 6912 Bytes... \nNo Reply.");
+
+    std::string tries;
+    for (int i = 0; i < 3; ++i)
+        tries += "Receiving 49152 Bytes... \r\nReceived just 12345 bytes.Receiving 49152 Bytes... ";
+    bench.window->Dlg().ShowStatusText(tries + std::string(300, 'x'));
+    QApplication::processEvents();
+    EXPECT_EQ(bench.window->size(), before);
 }
 
 TEST(MainWindow, AboutBoxAndDialogsItCannotShow)
