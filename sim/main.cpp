@@ -58,9 +58,14 @@ public:
         m_sent += n;
         if (Empty())
             Clear();
-        if (Paced())
-            m_nextSlot = std::max(m_nextSlot, Clock::now()) +
-                         std::chrono::microseconds(n * 1000000L / m_rate);
+        if (Paced()) {
+            // Keep to the line's schedule while a reply is going out: a burst
+            // that left a little late must not delay all the bursts after it.
+            // After a pause (a slot more than one burst old) the line starts afresh.
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point from = m_nextSlot + kPaceBurst >= now ? m_nextSlot : now;
+            m_nextSlot = from + std::chrono::microseconds(n * 1000000L / m_rate);
+        }
         return true;
     }
 
