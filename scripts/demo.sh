@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up, starts the simulated board on COM1 in ./demo and opens
+# the Tarvic window connected to it. Closing the window stops the board.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+root=$(pwd)
+mkdir -p demo
+cd demo
+
+"$root/build/bin/tarvic-sim" --dir . --port 1 --hardware 1 --fill-pattern > sim.log 2>&1 &
+sim=$!
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do grep -q '^ready' sim.log && break; sleep 0.1; done
+cat sim.log
+# Port 1 and the board type of the simulator, unless this demo already has a configuration.
+[ -f Tarvic.cfg ] || printf '\001\000\000\000\001' > Tarvic.cfg
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display here: showing the simulated board's registers with tarvic-cli instead."
+    "$root/build/bin/tarvic-cli" registers
+    exit 0
+fi
+"$root/build/bin/tarvic"
