@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(":/tarvic.png"));
 
     CMainWindow window;
-    window.Start();
+    window.Start();                          // the window appears with its values in place
     window.show();
     const int status = QApplication::exec();
     window.ShutDown();                       // does nothing when closing the window has run it
