@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -481,4 +483,77 @@ TEST(MainWindow, AboutBoxAndDialogsItCannotShow)
     EXPECT_TRUE(texts.contains("Tarvic Version 5.4"));
 
     EXPECT_FALSE(bench.window->RunModal(bench.window->Dlg().m_romBankDlg));
+}
+
+// Options > "Serial Port": OK with a new number saves it and reopens the port;
+// Cancel puts the old number back and does neither.
+TEST(MainWindow, SerialPortDialogFromTheMenu)
+{
+    struct Case {
+        const char* name;
+        int button;                          // 1 OK, 2 Cancel
+        int comPort;
+        Bytes config;
+        bool reopened;
+    } cases[] = {
+        {"OK", 1, 2, B({2, 0, 0, 0, 0}), true},
+        {"Cancel", 2, 1, B({1, 0, 0, 0, 0}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWindowBench bench;
+        bench.Start();
+        QString caption;
+        bench.modals.dialogs.push_back([&](QDialog& d) {
+            caption = d.windowTitle();
+            d.findChild<CUpDown*>("1001")->UpButton()->click();
+            d.findChild<QPushButton*>(QString::number(c.button))->click();
+        });
+        bench.Find<QAction>(32771)->trigger();
+        EXPECT_EQ(caption, "Com Port Selection");
+        EXPECT_EQ(bench.window->Dlg().m_comPort, c.comPort);
+        EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), c.config);
+        ASSERT_EQ(bench.modals.messages.size(), c.reopened ? 1u : 0u);
+        if (c.reopened)                      // no COM2 here
+            EXPECT_TRUE(bench.modals.messages[0].startsWith("Unable to Open Serial Port."));
+    }
+}
+
+// Snap > "Edit SnapShot" through the real file dialog and register editor: the
+// box ticked in the editor reaches the file.
+TEST(MainWindow, EditSnapshotThroughTheDialogs)
+{
+    CWindowBench bench;
+    bench.Start();
+    const Bytes memory = Pattern(16384);
+    const Bytes registers = B({0x00, 0x80, 1, 2, 3, 4, 5, 6, 7, 8, 0x3F, 0x10, 0x06, 0x03, 0, 0, 0, 0});
+    const std::string path = bench.dir.File("zx-data/game.snap");
+    WriteFileBytes(path, B({18}) + memory + registers);
+
+    QString title, directory;
+    QStringList filters;
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        auto& files = dynamic_cast<QFileDialog&>(d);
+        title = files.windowTitle();
+        directory = files.directory().absolutePath();
+        filters = files.nameFilters();
+        files.selectFile(QString::fromStdString(path));
+        d.accept();                          // QFileDialog::accept, as the Open button would
+    });
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit SnapShot Registers");
+        EXPECT_EQ(d.findChild<QLabel*>("1057")->text(), "SP = $8000,  I = $3F");
+        d.findChild<QCheckBox*>("1031")->click();   // "Shdw RD"
+        d.findChild<QPushButton*>("1")->click();
+    });
+    bench.Find<QAction>(32782)->trigger();
+
+    EXPECT_EQ(title, "Open Snap File");
+    EXPECT_EQ(directory, QDir(QString::fromStdString(bench.dir.File("zx-data"))).absolutePath());
+    EXPECT_EQ(filters, QStringList{"SNAP *.snap (*.snap)"});
+    Bytes expected = registers;
+    expected[13] = 0x83;
+    EXPECT_EQ(ReadFileBytes(path), B({18}) + memory + expected);
+    EXPECT_TRUE(bench.modals.messages.empty());
+    EXPECT_TRUE(bench.modals.dialogs.empty());
 }
