@@ -211,7 +211,7 @@ TEST(MainWindow, StartUpValuesAndTheHardwareOfTheConfiguration)
     }
 }
 
-TEST(MainWindow, MenusAsDesigned)
+TEST(MainWindow, MenusWithEveryEntryAndSeparator)
 {
     CWindowBench bench;
     bench.Start();
