@@ -57,21 +57,9 @@ bool RewriteRegisters(const std::string& path, int registersAt, const uint8_t* r
 
 void CCompanionDlg::EditSnapshot()
 {
-    const std::optional<std::string> path = ChooseOpenFile(SnapOpenQuery());
-    if (!path)
-        return;
-
     CSnapFile snap;
-    std::string why;
-    const SnapReadResult read = ReadSnapFile(*path, snap, why);
-    if (read == SnapReadResult::CannotOpen) {
-        Message(kUnableToOpen);
+    if (!OpenSnapFile(*this, snap, "The file was not changed."))
         return;
-    }
-    if (read == SnapReadResult::Unusable) {
-        Message(why + "\r\nThe file was not changed.");
-        return;
-    }
 
     std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
     uint8_t* regs = &m_transferBuffer[snap.RegisterOffset()];
@@ -86,6 +74,7 @@ void CCompanionDlg::EditSnapshot()
         return;
 
     TakeDialog(m_snapRegsDlg, regs);
-    if (!RewriteRegisters(*path, snap.RegisterOffset(), regs, why))
+    std::string why;
+    if (!RewriteRegisters(snap.path, snap.RegisterOffset(), regs, why))
         Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
 }

@@ -62,6 +62,7 @@ void ClearMissingRegisterBytes(uint8_t version, uint8_t* block);
 
 // A .snap file as read from disk: its version byte and up to 524,306 bytes after it.
 struct CSnapFile {
+    std::string path;
     uint8_t version = 0;
     std::vector<uint8_t> data;               // everything after the version byte
     const SnapLayout* layout = nullptr;
@@ -76,6 +77,12 @@ enum class SnapReadResult { Ok, CannotOpen, Unusable };
 // memory image plus the register bytes that its version carries) is Unusable
 // and `why` says so with the numbers; the caller tells the user.
 SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why);
+
+// Asks for a .snap file to open and reads it. When it cannot be opened or
+// used the user is told why, followed by `refusedTail` (what did not happen),
+// and the result is false: the command stops.
+class CCompanionDlg;
+bool OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail);
 
 // The open and save dialogs of the snapshot commands: "zx-data", *.snap.
 struct CFileQuery;

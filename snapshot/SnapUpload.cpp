@@ -71,23 +71,9 @@ int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, 
 
 void CCompanionDlg::UploadSnapshot()
 {
-    const std::optional<std::string> path = ChooseOpenFile(SnapOpenQuery());
-    if (!path)
-        return;
-
-    // The file is read and checked before the board is touched: a file too
-    // short for its kind is refused before anything is sent.
     CSnapFile snap;
-    std::string why;
-    const SnapReadResult read = ReadSnapFile(*path, snap, why);
-    if (read == SnapReadResult::CannotOpen) {
-        Message(kUnableToOpen);
+    if (!OpenSnapFile(*this, snap, "Nothing was sent."))
         return;
-    }
-    if (read == SnapReadResult::Unusable) {
-        Message(why + "\r\nNothing was sent.");
-        return;
-    }
     if (!EnsureLoggedIn())
         return;
 
