@@ -9,6 +9,7 @@
 #include "app/MainControls.h"
 #include "app/Settings.h"
 #include "firmware/RomBankDlg.h"
+#include "link/RegisterPanel.h"
 #include "link/SerialPort.h"
 #include "snapshot/AddrLenDlg.h"
 #include "snapshot/SnapRegsDlg.h"
@@ -42,9 +43,6 @@ struct RegisterState {
     uint8_t fastPageBank = 0;                // 0..31
     uint8_t ddrMsb = 0;                      // 0..63
 };
-
-// The "Z80 Clock" text of a clock setting (bits 2..0 of $24DF).
-const char* ClockText(int index);
 
 // The 40-byte BMP information header of the view.
 struct BitmapInfoHeader {

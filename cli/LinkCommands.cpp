@@ -168,47 +168,20 @@ void SetUpDowns(CCompanionDlg& dlg, const std::string& reg, uint8_t v, std::opti
     dlg.RefreshRegisterPanel();
 }
 
-// The check boxes and radio buttons of a group from VALUE's bits.
-void SetBoxes(CMainControls& c, const std::string& reg, uint8_t v)
-{
-    if (reg == "7FFD") {
-        c.screen = Bit(v, 3);
-        c.romA14 = Bit(v, 4);
-        c.lock = Bit(v, 5);
-    } else if (reg == "1FFD") {
-        c.d0SpecialMode = Bit(v, 0);
-        c.d1 = Bit(v, 1);
-        c.d2RomA15 = Bit(v, 2);
-    } else if (reg == "24DF") {
-        c.shadowWrite = Bit(v, 6);
-        c.shadowRead = Bit(v, 7);
-    } else if (reg == "34DF") {
-        c.mode128K = Bit(v, 0);
-        c.int2 = Bit(v, 1);
-        c.flashWriteEnable = Bit(v, 4);
-        c.contextDisable = Bit(v, 5);
-        c.regsLock = Bit(v, 6);
-        c.fastpageC000 = Bit(v, 7);
-    } else if (reg == "54DF") {
-        c.ramRom = Bit(v, 5);
-        c.fastPage = Bit(v, 6);
-        c.fastPageWrite = Bit(v, 7);
-    }
-}
-
 struct CRegisterGroup {
     const char* name;
+    PanelGroup group;
     uint8_t panelBits;                       // the bits the group's controls can set
     const char* notOnPanel;                  // what happens to the others
     void (CCompanionDlg::*update)();
 };
 
 const CRegisterGroup kRegisterGroups[] = {
-    {"7FFD", 0x3F, "bits 6-7 are kept from the register", &CCompanionDlg::OnUpdate7FFD},
-    {"1FFD", 0x07, "bits 3-7 are always written as 0", &CCompanionDlg::OnUpdate1FFD},
-    {"24DF", 0xFF, "", &CCompanionDlg::OnUpdate24DF},
-    {"34DF", 0xF3, "bits 2-3 are always written as 0", &CCompanionDlg::OnUpdate34DF},
-    {"54DF", 0xFF, "", &CCompanionDlg::OnUpdate54DF},
+    {"7FFD", PanelGroup::Reg7FFD, 0x3F, "bits 6-7 are kept from the register", &CCompanionDlg::OnUpdate7FFD},
+    {"1FFD", PanelGroup::Reg1FFD, 0x07, "bits 3-7 are always written as 0", &CCompanionDlg::OnUpdate1FFD},
+    {"24DF", PanelGroup::Reg24DF, 0xFF, "", &CCompanionDlg::OnUpdate24DF},
+    {"34DF", PanelGroup::Reg34DF, 0xF3, "bits 2-3 are always written as 0", &CCompanionDlg::OnUpdate34DF},
+    {"54DF", PanelGroup::Reg54DF, 0xFF, "", &CCompanionDlg::OnUpdate54DF},
 };
 
 const CRegisterGroup& FindGroup(std::string name)
@@ -253,7 +226,7 @@ CommandRun ParseUpdate(CArgs& args)
             ui.Fail(Format("\"DDRmsb\" is disabled for hardware type %d", dlg.m_hardwareType));
             return;
         }
-        SetBoxes(c, reg, value);
+        SetGroupBoxes(c, group.group, value);
         (dlg.*group.update)();
     };
 }

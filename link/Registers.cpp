@@ -33,6 +33,39 @@ const char* ClockText(int index)
     return kClockTexts[index & 7];
 }
 
+void SetGroupBoxes(CMainControls& c, PanelGroup group, uint8_t v)
+{
+    switch (group) {
+    case PanelGroup::Reg7FFD:
+        c.screen = Bit(v, 3);
+        c.romA14 = Bit(v, 4);
+        c.lock = Bit(v, 5);
+        break;
+    case PanelGroup::Reg1FFD:
+        c.d0SpecialMode = Bit(v, 0);
+        c.d1 = Bit(v, 1);
+        c.d2RomA15 = Bit(v, 2);
+        break;
+    case PanelGroup::Reg24DF:
+        c.shadowWrite = Bit(v, 6);
+        c.shadowRead = Bit(v, 7);
+        break;
+    case PanelGroup::Reg34DF:
+        c.mode128K = Bit(v, 0);
+        c.int2 = Bit(v, 1);
+        c.flashWriteEnable = Bit(v, 4);
+        c.contextDisable = Bit(v, 5);
+        c.regsLock = Bit(v, 6);
+        c.fastpageC000 = Bit(v, 7);
+        break;
+    case PanelGroup::Reg54DF:
+        c.ramRom = Bit(v, 5);
+        c.fastPage = Bit(v, 6);
+        c.fastPageWrite = Bit(v, 7);
+        break;
+    }
+}
+
 void CCompanionDlg::RequestRegisters()
 {
     m_port.Drain();
@@ -70,27 +103,15 @@ void CCompanionDlg::RefreshRegisterPanel()
     c.romBankText = Format("$ %X", r.romBank);
     c.clockText = ClockText(r.clockIndex);
 
-    c.screen = Bit(r.reg7FFD, 3);
-    c.romA14 = Bit(r.reg7FFD, 4);
-    c.lock = Bit(r.reg7FFD, 5);
     c.current1FFD = Format("$%02X", r.reg1FFD);
-    c.d0SpecialMode = Bit(r.reg1FFD, 0);
-    c.d1 = Bit(r.reg1FFD, 1);
-    c.d2RomA15 = Bit(r.reg1FFD, 2);
     c.current24DF = Format("$%02X", r.reg24DF);
-    c.shadowWrite = Bit(r.reg24DF, 6);
-    c.shadowRead = Bit(r.reg24DF, 7);
     c.current34DF = Format("$%02X", r.reg34DF);
-    c.mode128K = Bit(r.reg34DF, 0);
-    c.int2 = Bit(r.reg34DF, 1);
-    c.flashWriteEnable = Bit(r.reg34DF, 4);
-    c.contextDisable = Bit(r.reg34DF, 5);
-    c.regsLock = Bit(r.reg34DF, 6);
-    c.fastpageC000 = Bit(r.reg34DF, 7);
     c.value54DF = Format("$%02X", r.reg54DF);
-    c.ramRom = Bit(r.reg54DF, 5);
-    c.fastPage = Bit(r.reg54DF, 6);
-    c.fastPageWrite = Bit(r.reg54DF, 7);
+    SetGroupBoxes(c, PanelGroup::Reg7FFD, r.reg7FFD);
+    SetGroupBoxes(c, PanelGroup::Reg1FFD, r.reg1FFD);
+    SetGroupBoxes(c, PanelGroup::Reg24DF, r.reg24DF);
+    SetGroupBoxes(c, PanelGroup::Reg34DF, r.reg34DF);
+    SetGroupBoxes(c, PanelGroup::Reg54DF, r.reg54DF);
 
     c.fastPageBankText = Format("%d", r.fastPageBank);
     c.value64DF = Format("$%02X", r.reg64DF);

@@ -1,12 +1,9 @@
 #include "snapshot/SnapRegsDlg.h"
 
 #include "app/TextUtil.h"
+#include "link/RegisterPanel.h"
 
 namespace {
-
-const char* const kClockNames[8] = {
-    "3.5MHz", "7MHz", "14MHz", "21Mhz", "7MHz/100", "14MHz/100", "28MHz/100", "42MHz/100",
-};
 
 constexpr uint8_t kClockMask = 0x07;
 constexpr int kBitFieldLength = 3;           // D2 - D0 and D5 - D3
@@ -70,7 +67,7 @@ void CSnapRegsDlg::ShowRegisters()
     m_shadowRead = m_reg24DF & 0x80;
     m_shadowWrite = m_reg24DF & 0x40;
     m_d5d3 = ThreeBits(m_reg24DF, 3);
-    m_clockText = kClockNames[m_reg24DF & kClockMask];
+    m_clockText = ClockText(m_reg24DF & kClockMask);
 
     m_intEnable = m_flags & 0x04;
     m_mode128K = !(m_flags & 0x08);

@@ -1,0 +1,15 @@
+#pragma once
+// What the register panel shows for a register value, shared by the panel and
+// the dialogs that show the same registers.
+
+#include "app/MainControls.h"
+
+#include <cstdint>
+
+// The "Z80 Clock" text of a clock setting (bits 2..0 of $24DF).
+const char* ClockText(int index);
+
+// The five register groups of the panel, and the check boxes and radio
+// buttons that a value of the group's register sets.
+enum class PanelGroup { Reg7FFD, Reg1FFD, Reg24DF, Reg34DF, Reg54DF };
+void SetGroupBoxes(CMainControls& controls, PanelGroup group, uint8_t value);
