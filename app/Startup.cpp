@@ -33,31 +33,6 @@ void MakeCurrent(const std::string& dir)
     fs::current_path(dir, ec);
 }
 
-// The second line of "Unable to Open Serial Port.": what is wrong, in words the
-// user can act on.
-std::string PortProblem(const CSerialPort& port, int comPort, const std::string& startDir)
-{
-    const std::string& dev = port.DevicePath();
-    switch (port.LastError()) {
-    case PortError::NoDevice:
-        if (dev.empty())
-            return Format("COM%d leads to no device here: there is no %s/COM%d link and no "
-                          "/dev/ttyUSB%d, /dev/ttyACM%d or /dev/ttyS%d with a port behind it.",
-                          comPort, startDir.c_str(), comPort, comPort - 1, comPort - 1, comPort - 1);
-        return Format("COM%d leads to %s, which does not exist.", comPort, dev.c_str());
-    case PortError::NoRights:
-        return Format("No permission to use %s. Join the dialout group with "
-                      "'sudo usermod -aG dialout $USER', then log in again.", dev.c_str());
-    case PortError::Busy:
-        return Format("%s is in use by another program (on Linux often ModemManager or brltty).",
-                      dev.c_str());
-    case PortError::NotATerminal:
-        return Format("%s is not a serial device.", dev.c_str());
-    default:
-        return dev.empty() ? "" : Format("%s could not be set up as a serial line.", dev.c_str());
-    }
-}
-
 }  // namespace
 
 void CCompanionDlg::OnInitDialog()
@@ -198,7 +173,8 @@ void CCompanionDlg::OpenSerialPort(bool report)
         return;
     }
     std::string text = "Unable to Open Serial Port.";
-    const std::string problem = PortProblem(m_port, m_comPort, m_startDirectory);
+    const std::string problem =
+        DescribePortProblem(m_port.LastError(), m_port.DevicePath(), m_comPort, m_startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
     m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);

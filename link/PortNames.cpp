@@ -1,5 +1,8 @@
 #include "link/PortNames.h"
 
+#include "app/TextUtil.h"
+#include "link/SerialPort.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -108,3 +111,28 @@ std::vector<CPortInfo> ListSerialPorts(const std::string& startDir)
               [](const CPortInfo& a, const CPortInfo& b) { return a.device < b.device; });
     return ports;
 }
+
+// The second line of "Unable to Open Serial Port.": what is wrong, in words the
+// user can act on.
+std::string DescribePortProblem(PortError error, const std::string& dev, int comPort, const std::string& startDir)
+{
+    switch (error) {
+    case PortError::NoDevice:
+        if (dev.empty())
+            return Format("COM%d leads to no device here: there is no %s/COM%d link and no "
+                          "/dev/ttyUSB%d, /dev/ttyACM%d or /dev/ttyS%d with a port behind it.",
+                          comPort, startDir.c_str(), comPort, comPort - 1, comPort - 1, comPort - 1);
+        return Format("COM%d leads to %s, which does not exist.", comPort, dev.c_str());
+    case PortError::NoRights:
+        return Format("No permission to use %s. Join the dialout group with "
+                      "'sudo usermod -aG dialout $USER', then log in again.", dev.c_str());
+    case PortError::Busy:
+        return Format("%s is in use by another program (on Linux often ModemManager or brltty).",
+                      dev.c_str());
+    case PortError::NotATerminal:
+        return Format("%s is not a serial device.", dev.c_str());
+    default:
+        return dev.empty() ? "" : Format("%s could not be set up as a serial line.", dev.c_str());
+    }
+}
+

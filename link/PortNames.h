@@ -19,3 +19,9 @@ struct CPortInfo {
     std::vector<int> comNumbers; // which COM numbers reach it
 };
 std::vector<CPortInfo> ListSerialPorts(const std::string& startDir);
+
+enum class PortError;
+// What keeps COM n from opening, in words the user can act on; empty when
+// nothing more is known. `device` is what the number resolved to.
+std::string DescribePortProblem(PortError error, const std::string& device, int comPort,
+                                const std::string& startDir);

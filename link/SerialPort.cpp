@@ -29,7 +29,9 @@ speed_t SpeedFor(int baud)
     return baud == 19200 ? B19200 : B115200;
 }
 
-PortError ErrorFromErrno(int e)
+}  // namespace
+
+PortError PortErrorFromErrno(int e)
 {
     switch (e) {
     case ENOENT: case ENODEV: case ENXIO: return PortError::NoDevice;
@@ -39,8 +41,6 @@ PortError ErrorFromErrno(int e)
     default: return PortError::Other;
     }
 }
-
-}  // namespace
 
 int64_t TickMs()
 {
@@ -76,17 +76,17 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
     }
     m_handle = ::open(m_device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_handle < 0) {
-        m_error = ErrorFromErrno(errno);
+        m_error = PortErrorFromErrno(errno);
         return false;
     }
     // Exclusive: a second program opening the device now gets EBUSY.
     if (::ioctl(m_handle, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
-        m_error = ErrorFromErrno(errno);
+        m_error = PortErrorFromErrno(errno);
         Close();
         return false;
     }
     if (!ConfigureLine(baud)) {
-        m_error = ErrorFromErrno(errno);
+        m_error = PortErrorFromErrno(errno);
         Close();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 enum class PortError { None, NoDevice, NoRights, Busy, NotATerminal, Other };
+PortError PortErrorFromErrno(int error);
 
 class CSerialPort {
 public:

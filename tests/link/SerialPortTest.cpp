@@ -1,7 +1,9 @@
 // The serial port against a scripted board on a pseudo-terminal.
 
+#include "link/PortNames.h"
 #include "support/Bench.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -98,4 +100,24 @@ TEST(SerialPort, UnopenedPortIsASilentLine)
     EXPECT_EQ(port.Send("U", 1), 0u);
     EXPECT_EQ(port.WaitFor(1, 50, true), 0u);
     EXPECT_EQ(port.Drain(), 0u);
+}
+
+TEST(SerialPort, WhyAPortDidNotOpenInWordsTheUserCanActOn)
+{
+    struct Case {
+        int error;
+        const char* device;
+        const char* says;
+    } cases[] = {
+        {EACCES, "/dev/ttyUSB0", "No permission to use /dev/ttyUSB0. Join the dialout group"},
+        {EPERM, "/dev/ttyUSB0", "sudo usermod -aG dialout $USER"},
+        {EBUSY, "/dev/ttyACM1", "/dev/ttyACM1 is in use by another program (on Linux often ModemManager or brltty)."},
+        {ENOENT, "/dev/ttyUSB2", "COM3 leads to /dev/ttyUSB2, which does not exist."},
+        {ENOENT, "", "COM3 leads to no device here: there is no /start/COM3 link and no /dev/ttyUSB2"},
+        {ENOTTY, "/start/COM3", "/start/COM3 is not a serial device."},
+    };
+    for (const Case& c : cases) {
+        const std::string text = DescribePortProblem(PortErrorFromErrno(c.error), c.device, 3, "/start");
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
 }
