@@ -8,7 +8,11 @@ root=$(pwd)
 mkdir -p demo
 cd demo
 
-"$root/build/bin/tarvic-sim" --dir . --port 1 --hardware 1 --fill-pattern > sim.log 2>&1 &
+# A real Spectrum screen in the board's screen memory, when the shared test files are at hand,
+# so that "RX block" shows a picture at once.
+screen=()
+[ -f "$root/../shared/testdata/misifu-intro.scr" ] && screen=(--load "$root/../shared/testdata/misifu-intro.scr@4000")
+"$root/build/bin/tarvic-sim" --dir . --port 1 --hardware 1 --fill-pattern "${screen[@]}" > sim.log 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q '^ready' sim.log && break; sleep 0.1; done
