@@ -61,10 +61,11 @@ TEST(ReceiveBlock, AnswersOfTheBoard)
         EXPECT_EQ(bench.Buffer(100, c.data.size()), expected);   // a failed receive leaves it alone
         EXPECT_EQ(bench.Buffer(99, 1), Bytes{CBench::kFill});
         EXPECT_EQ(bench.board.Unmet(), "");
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(status.substr(status.size() - 4), "[OK]");
-        else
+        } else {
             EXPECT_EQ(status, "");               // emptied after the failed try
+        }
     }
 }
 

@@ -42,8 +42,9 @@ TEST(LogIn, AnswersOfTheMonitor)
         EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
-        if (c.loggedIn)
+        if (c.loggedIn) {
             EXPECT_EQ(bench.dlg.m_regs.ramBank, 7);   // the panel shows the board's state
+        }
     }
 }
 

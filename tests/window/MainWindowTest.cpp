@@ -514,8 +514,9 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
         EXPECT_EQ(bench.window->Dlg().m_comPort, c.comPort);
         EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), c.config);
         ASSERT_EQ(bench.modals.messages.size(), c.reopened ? 1u : 0u);
-        if (c.reopened)                      // no COM2 here
+        if (c.reopened) {                    // no COM2 here
             EXPECT_TRUE(bench.modals.messages[0].startsWith("Unable to Open Serial Port."));
+        }
     }
 }
 
