@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "link/PortNames.h"
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -182,6 +183,26 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
+// Ctrl-C asks the run to stop: the exchange in progress ends within its own
+// time-outs, the later commands are skipped, and the shut-down still logs the
+// monitor out and saves Tarvic.cfg. A second Ctrl-C ends the program at once.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void OnInterrupt(int)
+{
+    g_stopRequested = 1;
+}
+
+void CatchFirstInterrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;          // the next one takes the default way out
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
 {
     CTraceFile trace;
@@ -204,8 +225,14 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
                   << (dlg.m_port.IsOpen() ? ", open" : ", not open") << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
 
+    CatchFirstInterrupt();
     int status = kExitOk;
     for (CPlannedCommand& command : plan) {
+        if (g_stopRequested) {
+            std::cerr << "tarvic-cli: interrupted; " << command.name << " and what follows were not run\n";
+            status = kExitFailed;
+            break;
+        }
         if (options.verbose)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();

@@ -164,3 +164,25 @@ TEST(CliChain, WithoutABoardTheFirstFailureEndsTheRun)
         EXPECT_THAT(r.out, Not(HasSubstr("JP Command sent.")));
     }
 }
+
+TEST(CliChain, InterruptFinishesTheExchangeSkipsTheRestAndStillLogsOut)
+{
+    CStartDir dir;
+    CSimBoard board(dir, {"--hardware", "1", "--pace"});
+    ASSERT_TRUE(board.Ready());
+
+    CChildProcess cli;
+    ASSERT_TRUE(cli.Start({TARVIC_CLI_PATH, "--hardware", "1", "rx", "16384", "49152", "+", "rx", "16384",
+                           "49152"},
+                          dir.Path()));
+    usleep(1500 * 1000);                     // the first receive is on the line
+    EXPECT_EQ(cli.Stop(kCliTimeoutMs), 1);
+
+    const std::string stream = board.ReceivedStream();
+    const std::string header = " 54 00 00 40 00 C0 ";
+    const size_t first = stream.find(header);
+    ASSERT_NE(first, std::string::npos) << stream;
+    EXPECT_EQ(stream.find(header, first + 1), std::string::npos) << "the second receive ran";
+    EXPECT_EQ(stream.substr(stream.size() - 4), " 1B ") << stream;   // logged out at the end
+    EXPECT_TRUE(fs::exists(dir.File("Tarvic.cfg")));
+}
