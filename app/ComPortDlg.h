@@ -4,7 +4,7 @@
 
 // "Com Port Selection": one number 1..32 stepped by an up-down control, and the
 // device that number reaches on this machine.
-class CComPortDlg : public CModalDlg {
+class CComPortDlg : public CDialog<CComPortDlg> {
 public:
     int ResourceId() const override { return 129; }
     std::string Caption() const override { return "Com Port Selection"; }
@@ -21,7 +21,7 @@ public:
 };
 
 // "About Tarvic": the icon, the version and OK.
-class CAboutDlg : public CModalDlg {
+class CAboutDlg : public CDialog<CAboutDlg> {
 public:
     int ResourceId() const override { return 100; }
     std::string Caption() const override { return "About Tarvic"; }

@@ -1,5 +1,9 @@
 #include "app/CompanionDlg.h"
 
+#include "app/LongCommand.h"
+#include "card/CardState.h"
+#include "firmware/FirmwareState.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -10,12 +14,30 @@ namespace {
 constexpr uint32_t kProgressFrom = 1024;
 }
 
-CCompanionDlg::CCompanionDlg(CFrontEnd& ui) : m_ui(&ui)
+CCompanionDlg::CCompanionDlg(CFrontEnd& ui)
+    : m_ui(&ui), m_card(std::make_unique<CCardState>()),
+      m_firmware(std::make_unique<CFirmwareState>())
 {
     m_port.SetProgress([this](uint32_t got, uint32_t wanted) {
-        if (wanted >= kProgressFrom)
+        if (m_longCommand)
+            m_longCommand->InBlock(got);
+        else if (wanted >= kProgressFrom)
             m_ui->ShowProgress(got, wanted);
     });
+    m_port.SetIdle([this] { m_ui->KeepAlive(); });
+}
+
+double CCompanionDlg::LineBytesPerSecond() const
+{
+    constexpr double kBitsPerByte = 10;      // start, eight data bits, stop
+    return BaudRateFor(m_hardwareType) / kBitsPerByte;
+}
+
+void CCompanionDlg::SetClocks(CClock& clock, CWallClock& wallClock)
+{
+    m_clock = &clock;
+    m_wallClock = &wallClock;
+    m_port.SetClock(clock);
 }
 
 CCompanionDlg::~CCompanionDlg()

@@ -3,22 +3,27 @@
 // command line tool and the tests all drive this one object; it reaches the
 // person in front of it only through CFrontEnd.
 
+#include "app/Clock.h"
 #include "app/ComPortDlg.h"
 #include "app/FrontEnd.h"
 #include "app/HardwareType.h"
 #include "app/MainControls.h"
 #include "app/Settings.h"
-#include "firmware/RomBankDlg.h"
 #include "link/RegisterPanel.h"
 #include "link/SerialPort.h"
 #include "snapshot/AddrLenDlg.h"
 #include "snapshot/SnapRegsDlg.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct CCardState;
+struct CFirmwareState;
+class CLongCommand;
 
 constexpr int kTransferBufferSize = 524306;  // 32 banks of 16,384 and one 18-byte register block
 constexpr int kPixelBufferSize = 246720;     // room for 320 x 257 pixels of 3 bytes
@@ -152,8 +157,16 @@ public:
     std::optional<std::string> ChooseSaveFile(const CFileQuery& query);
     void Message(const std::string& text, MsgIcon icon = MsgIcon::Warning);
 
+    // Bytes a second the line carries at the hardware type's speed.
+    double LineBytesPerSecond() const;
+    // Tests replace the clocks; the port waits on the same clock.
+    void SetClocks(CClock& clock, CWallClock& wallClock);
+
     // ---- State ----
     CFrontEnd* m_ui;
+    CClock* m_clock = &SystemClock();
+    CWallClock* m_wallClock = &SystemWallClock();
+    CLongCommand* m_longCommand = nullptr;   // the long command running, if any
     CSerialPort m_port;
     int m_comPort = 1;
     uint8_t m_hardwareType = 0;
@@ -188,7 +201,8 @@ public:
     CAboutDlg m_aboutDlg;
     CAddrLenDlg m_addrLenDlg;
     CSnapRegsDlg m_snapRegsDlg;
-    CRomBankDlg m_romBankDlg;
+    std::unique_ptr<CCardState> m_card;          // card/CardState.h
+    std::unique_ptr<CFirmwareState> m_firmware;  // firmware/FirmwareState.h
 
     bool m_closed = false;                   // shut-down has run
     int m_resyncDepth = 0;                   // Resync and LogInOut may call each other

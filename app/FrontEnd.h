@@ -8,10 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "app/ModalDlg.h"
+#include "app/Outcome.h"
+
 struct CMainControls;
-class CModalDlg;
 
 enum class MsgIcon { Information, Warning, Error };
+
+// Where a long command stands, over the whole command: the part it is on
+// ("bank 3 of 8", "slot 12 of 40", "piece 4 of 9") and the bytes moved so far
+// of all it will move, with an estimate of the time left.
+struct CProgress {
+    std::string part;                        // "bank 3 of 8"; empty for a single transfer
+    long done = 0;                           // bytes (or sectors) so far, whole command
+    long total = 0;                          // of this many; 0 when unknown
+    double secondsLeft = -1;                 // estimate; negative when unknown
+};
 
 struct CFileFilter {
     std::string description;                 // "SNAP *.snap"
@@ -27,7 +39,7 @@ struct CFileQuery {
     bool mustExist = false;                  // open dialogs accept only existing files
 };
 
-class CFrontEnd {
+class CFrontEnd : public CDialogHost {
 public:
     virtual ~CFrontEnd() = default;
 
@@ -41,7 +53,8 @@ public:
     virtual std::optional<std::string> AskSaveFile(const CFileQuery& query) = 0;
     // Runs one of the small dialogs; true when it ended with OK. The dialog's
     // value members are filled by the caller before and read by it after.
-    virtual bool RunModal(CModalDlg& dlg) = 0;
+    // Each front end shows each dialog class through its CDialogHost overload.
+    bool RunModal(CModalDlg& dlg) { return dlg.ShowIn(*this); }
 
     // "Read every control into its member": the window copies its widgets
     // into `controls`; front ends without widgets keep `controls` as the truth.
@@ -54,4 +67,50 @@ public:
     virtual void ShowView(const uint8_t* pixels) { (void)pixels; }
     // Progress of a long transfer on the line (bytes so far of total).
     virtual void ShowProgress(long done, long total) { (void)done; (void)total; }
+
+    // ---- Long commands ----
+    // A command that runs longer than a moment (several blocks, banks, slots,
+    // sectors or pieces) calls these; see app/LongCommand.h for the helper
+    // that does it for a command in a few lines.
+    //
+    // Begins a long command: the window disables its commands, shows progress
+    // and a Cancel button; tarvic-cli arms its Ctrl-C.
+    virtual void BeginLongCommand(const std::string& title) { (void)title; }
+    // Where the command stands now.
+    virtual void ShowLongProgress(const CProgress& progress) { (void)progress; }
+    // True once the user asked to stop (Cancel, Escape, Ctrl-C). A command asks
+    // only at a safe point: between blocks, banks, sectors or items, never
+    // inside an exchange; it then ends with Outcome::Cancelled, the board left
+    // logged in and in step, and no half-written file left looking complete.
+    virtual bool CancelRequested() { return false; }
+    // Called at least every 50 ms while the line is waited on, so that the
+    // window repaints and stays movable during every wait.
+    virtual void KeepAlive() {}
+    // The long command ended: progress and Cancel go away.
+    virtual void EndLongCommand() {}
+
+    // Every command's ending, for the status bar of the window.
+    virtual void CommandEnded(const std::string& command, Outcome outcome)
+    {
+        (void)command;
+        (void)outcome;
+    }
+};
+
+// A front end that answers every dialog through one function: tarvic-cli
+// from its arguments, the tests from a script. Each answer checks the
+// dialog's class itself.
+class CAnsweringFrontEnd : public CFrontEnd {
+public:
+    virtual bool Answer(CModalDlg& dlg) = 0;
+
+    bool Show(CAboutDlg& dlg) override;
+    bool Show(CAddrLenDlg& dlg) override;
+    bool Show(CComPortDlg& dlg) override;
+    bool Show(CSnapRegsDlg& dlg) override;
+    bool Show(CFatEditDlg& dlg) override;
+    bool Show(CBackupDlg& dlg) override;
+    bool Show(CRawCardDlg& dlg) override;
+    bool Show(CImageSeqDlg& dlg) override;
+    bool Show(CRomBankDlg& dlg) override;
 };

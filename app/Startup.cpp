@@ -3,6 +3,7 @@
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
+#include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
 #include "screen/PictureLibrary.h"
 
@@ -84,9 +85,9 @@ void CCompanionDlg::OnInitDialog()
     m_controls.status.clear();
 
     m_logoutMode = 0;
-    m_romBankDlg.m_bank = 0;
-    m_romBankDlg.m_step = 1;
-    m_romBankDlg.m_hardwareType = m_hardwareType;
+    m_firmware->romBankDlg.m_bank = 0;
+    m_firmware->romBankDlg.m_step = 1;
+    m_firmware->romBankDlg.m_hardwareType = m_hardwareType;
     m_lowThreshold = m_controls.lowThreshold = 130;
     m_highThreshold = m_controls.highThreshold = 180;
     m_picturePath.clear();
@@ -103,7 +104,7 @@ void CCompanionDlg::OnDestroy()
     ReleasePictureLibrary();
     if (m_loggedIn)
         LogInOut();
-    SleepMs(kLogoutPauseMs);
+    m_clock->SleepMs(kLogoutPauseMs);
     m_port.Close();
     m_transferBuffer.clear();
     m_transferBuffer.shrink_to_fit();
@@ -214,9 +215,9 @@ void CCompanionDlg::UpdateHardwareMenu()
     }
     m_controls.checkedHardware = m_hardwareType;
     const CHardwareEntry& e = kHardwareEntries[m_hardwareType];
-    m_romBankDlg.m_bankCount = e.bankCount;
-    m_romBankDlg.m_reservedBank = e.reservedBank;
-    m_romBankDlg.m_firstBank = e.firstBank;
+    m_firmware->romBankDlg.m_bankCount = e.bankCount;
+    m_firmware->romBankDlg.m_reservedBank = e.reservedBank;
+    m_firmware->romBankDlg.m_firstBank = e.firstBank;
 }
 
 void CCompanionDlg::OnAbout()

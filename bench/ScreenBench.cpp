@@ -8,13 +8,13 @@
 namespace {
 
 // Answers nothing and shows nothing: only the drawing is measured.
-class CSilentFrontEnd : public CFrontEnd {
+class CSilentFrontEnd : public CAnsweringFrontEnd {
 public:
     void ShowMessage(const std::string&, const std::string&, MsgIcon) override {}
     bool AskYesNo(const std::string&, const std::string&) override { return false; }
     std::optional<std::string> AskOpenFile(const CFileQuery&) override { return std::nullopt; }
     std::optional<std::string> AskSaveFile(const CFileQuery&) override { return std::nullopt; }
-    bool RunModal(CModalDlg&) override { return false; }
+    bool Answer(CModalDlg&) override { return false; }
     void ShowStatus(const std::string&) override {}
 };
 

@@ -85,7 +85,7 @@ std::optional<std::string> CCliFrontEnd::AskSaveFile(const CFileQuery& query)
     return NextFile(query, true);
 }
 
-bool CCliFrontEnd::RunModal(CModalDlg& dlg)
+bool CCliFrontEnd::Answer(CModalDlg& dlg)
 {
     if (m_dialogs.empty()) {
         Fail(Format("the command opened the dialog \"%s\" and no argument answers it",

@@ -27,7 +27,7 @@ ModalAnswer AnswerDialog(Fn answer)
     };
 }
 
-class CCliFrontEnd : public CFrontEnd {
+class CCliFrontEnd : public CAnsweringFrontEnd {
 public:
     CCliFrontEnd(bool assumeYes, bool verbose) : m_assumeYes(assumeYes), m_verbose(verbose) {}
 
@@ -35,7 +35,7 @@ public:
     bool AskYesNo(const std::string& question, const std::string& caption) override;
     std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
     std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
-    bool RunModal(CModalDlg& dlg) override;
+    bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override;
     void ShowProgress(long done, long total) override;
 

@@ -160,6 +160,8 @@ const CCommandTable& AllCommands()
         AddLinkCommands(t);
         AddScreenCommands(t);
         AddSnapshotCommands(t);
+        AddCardCommands(t);
+        AddFirmwareCommands(t);
         return t;
     }();
     return table;

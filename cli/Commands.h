@@ -73,6 +73,8 @@ private:
 void AddLinkCommands(CCommandTable& table);
 void AddScreenCommands(CCommandTable& table);
 void AddSnapshotCommands(CCommandTable& table);
+void AddCardCommands(CCommandTable& table);
+void AddFirmwareCommands(CCommandTable& table);
 
 // Every command the tool knows.
 const CCommandTable& AllCommands();

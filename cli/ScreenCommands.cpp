@@ -10,7 +10,7 @@ constexpr int64_t kMaxThreshold = 255;
 // Passes everything on to the tool's front end and notes whether the view was
 // shown. "Load Image" tells the window's user nothing when a file is no picture
 // it can read; a script must still see that the command did not do its work.
-class CViewWatch : public CFrontEnd {
+class CViewWatch : public CAnsweringFrontEnd {
 public:
     explicit CViewWatch(CFrontEnd& inner) : m_inner(inner) {}
     bool shown = false;
@@ -25,7 +25,7 @@ public:
     }
     std::optional<std::string> AskOpenFile(const CFileQuery& query) override { return m_inner.AskOpenFile(query); }
     std::optional<std::string> AskSaveFile(const CFileQuery& query) override { return m_inner.AskSaveFile(query); }
-    bool RunModal(CModalDlg& dlg) override { return m_inner.RunModal(dlg); }
+    bool Answer(CModalDlg& dlg) override { return m_inner.RunModal(dlg); }
     void ReadControls(CMainControls& controls) override { m_inner.ReadControls(controls); }
     void WriteControls(const CMainControls& controls) override { m_inner.WriteControls(controls); }
     void ShowStatus(const std::string& text) override { m_inner.ShowStatus(text); }

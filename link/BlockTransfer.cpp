@@ -124,7 +124,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
         if (result == 0)
             return 0;
         status.clear();                      // the control keeps showing the failed try
-        SleepMs(kRetryPauseMs);
+        m_clock->SleepMs(kRetryPauseMs);
         Resync();
         if (lastTry)
             break;
@@ -178,7 +178,7 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
         if (result == 0)
             break;
         status.clear();                      // the control keeps showing the failed try
-        SleepMs(kRetryPauseMs);
+        m_clock->SleepMs(kRetryPauseMs);
         Resync();
     }
 

@@ -42,17 +42,6 @@ PortError PortErrorFromErrno(int e)
     }
 }
 
-int64_t TickMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 CSerialPort::~CSerialPort()
 {
     Close();
@@ -152,10 +141,12 @@ uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
     if (m_handle < 0)
         return 0;
     uint32_t total = 0;
+    int64_t lastProgress = m_clock->NowMs();
     while (total < length) {
         const ssize_t n = ::write(m_handle, m_txBuffer + total, length - total);
         if (n > 0) {
             total += static_cast<uint32_t>(n);
+            lastProgress = m_clock->NowMs();
             if (m_progress)
                 m_progress(total, length);
             continue;
@@ -163,8 +154,15 @@ uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             break;
         pollfd p{m_handle, POLLOUT, 0};
-        if (::poll(&p, 1, kSendStallMs) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        const int ready = ::poll(&p, 1, m_idle ? kIdleSliceMs : kSendStallMs);
+        if (m_idle)
+            m_idle();
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))))
             break;
+        if (ready == 0 && m_clock->NowMs() - lastProgress >= kSendStallMs)
+            break;
+        if (ready > 0)
+            lastProgress = m_clock->NowMs();
     }
     return total;
 }
@@ -197,27 +195,30 @@ uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
 {
     const uint32_t base = restart ? 0 : m_rxCount;
     count = std::min(count, kBufferSize - base);
-    int64_t deadline = TickMs() + idleMs;
+    int64_t deadline = m_clock->NowMs() + idleMs;
     Poll(count, restart);
     uint32_t seen = m_rxCount;
     while (m_rxCount - base < count) {
-        const int64_t left = deadline - TickMs();
+        const int64_t left = deadline - m_clock->NowMs();
         if (left <= 0)
             break;
         if (m_handle < 0) {
-            SleepMs(static_cast<int>(left));   // an unopened port is a silent line
+            m_clock->SleepMs(static_cast<int>(left));   // an unopened port is a silent line
             break;
         }
-        pollfd p{m_handle, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+        const int slice = m_idle ? std::min<int64_t>(left, kIdleSliceMs) : left;
+        const int revents = m_clock->WaitReadable(m_handle, slice);
+        if (m_idle)
+            m_idle();
+        if (revents < 0)
             break;
         Poll(base + count - m_rxCount, false);
         if (m_rxCount != seen) {
             seen = m_rxCount;
-            deadline = TickMs() + idleMs;
+            deadline = m_clock->NowMs() + idleMs;
             if (m_progress)
                 m_progress(m_rxCount - base, count);
-        } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
             break;                           // the other end is gone: nothing more will come
         }
     }

@@ -3,6 +3,8 @@
 // protocol code reads directly, and WaitFor, which sleeps in poll(2) until
 // bytes come or the line has been idle long enough.
 
+#include "app/Clock.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +38,11 @@ public:
     PortError LastError() const { return m_error; }
     const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
     const std::string& Mode() const { return m_mode; }
+    int Handle() const { return m_handle; }
+
+    // Where waits take their time from; the system clock unless a test says otherwise.
+    void SetClock(CClock& clock) { m_clock = &clock; }
+    CClock& Clock() const { return *m_clock; }
 
     // Every byte in each direction, for --trace. dir is '>' for sent, '<' for received.
     using TraceSink = std::function<void(char dir, const uint8_t* bytes, uint32_t n, bool secret)>;
@@ -43,6 +50,10 @@ public:
     // Called while a WaitFor for many bytes fills: bytes so far, bytes wanted.
     using ProgressSink = std::function<void(uint32_t got, uint32_t wanted)>;
     void SetProgress(ProgressSink sink) { m_progress = std::move(sink); }
+    // Called at least every kIdleSliceMs while a wait or a send blocks, so a
+    // window can repaint; the wait itself is not shortened.
+    static constexpr int kIdleSliceMs = 50;
+    void SetIdle(std::function<void()> sink) { m_idle = std::move(sink); }
 
     uint8_t m_rxBuffer[kBufferSize] = {};
     uint32_t m_rxCount = 0;
@@ -60,8 +71,10 @@ private:
     uint8_t m_txBuffer[kBufferSize] = {};
     TraceSink m_trace;
     ProgressSink m_progress;
+    std::function<void()> m_idle;
+    CClock* m_clock = &SystemClock();
 };
 
-// Milliseconds of a monotonic clock, and a pause.
-int64_t TickMs();
-void SleepMs(int ms);
+// Milliseconds of the system's monotonic clock, and a pause on it.
+inline int64_t TickMs() { return SystemClock().NowMs(); }
+inline void SleepMs(int ms) { SystemClock().SleepMs(ms); }

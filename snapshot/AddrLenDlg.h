@@ -5,7 +5,7 @@
 class CFrontEnd;
 
 // Dialog 131: an offset and a length inside the transfer buffer.
-class CAddrLenDlg : public CModalDlg {
+class CAddrLenDlg : public CDialog<CAddrLenDlg> {
 public:
     int ResourceId() const override { return 131; }
     std::string Caption() const override { return m_title; }

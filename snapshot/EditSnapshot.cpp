@@ -3,7 +3,7 @@
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
-#include "snapshot/FileWrite.h"
+#include "app/Files.h"
 #include "snapshot/SnapFile.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 // Dialog 132 "Edit SnapShot Registers": the paging, configuration and interrupt
 // registers of a snapshot's register block. Also opened by the FAT editor.
-class CSnapRegsDlg : public CModalDlg {
+class CSnapRegsDlg : public CDialog<CSnapRegsDlg> {
 public:
     int ResourceId() const override { return 132; }
     std::string Caption() const override { return "Edit SnapShot Registers"; }

@@ -53,7 +53,7 @@ std::optional<std::string> CScriptedFrontEnd::AskSaveFile(const CFileQuery& quer
     return Take(saveFiles, query);
 }
 
-bool CScriptedFrontEnd::RunModal(CModalDlg& dlg)
+bool CScriptedFrontEnd::Answer(CModalDlg& dlg)
 {
     if (dialogs.empty()) {
         ADD_FAILURE() << "unscripted dialog: " << dlg.Caption();

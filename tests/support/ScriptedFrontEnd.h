@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CScriptedFrontEnd : public CFrontEnd {
+class CScriptedFrontEnd : public CAnsweringFrontEnd {
 public:
     struct Shown {
         std::string text;
@@ -35,7 +35,7 @@ public:
     bool AskYesNo(const std::string& question, const std::string& caption) override;
     std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
     std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
-    bool RunModal(CModalDlg& dlg) override;
+    bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
 };

@@ -4,9 +4,9 @@
 #include "WindowBench.h"
 
 #include "app/ComPortDlg.h"
-#include "app/window/DialogViews.h"
-#include "app/window/FileDialogs.h"
-#include "app/window/Widgets.h"
+#include "window/DialogViews.h"
+#include "window/FileDialogs.h"
+#include "window/Widgets.h"
 #include "snapshot/AddrLenDlg.h"
 #include "snapshot/SnapRegsDlg.h"
 

@@ -3,7 +3,8 @@
 
 #include "WindowBench.h"
 
-#include "app/window/Widgets.h"
+#include "window/Widgets.h"
+#include "firmware/FirmwareState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -482,7 +483,7 @@ TEST(MainWindow, AboutBoxAndDialogsItCannotShow)
     EXPECT_EQ(caption, "About Tarvic");
     EXPECT_TRUE(texts.contains("Tarvic Version 5.4"));
 
-    EXPECT_FALSE(bench.window->RunModal(bench.window->Dlg().m_romBankDlg));
+    EXPECT_FALSE(bench.window->RunModal(bench.window->Dlg().m_firmware->romBankDlg));
 }
 
 // Options > "Serial Port": OK with a new number saves it and reopens the port;

@@ -2,7 +2,7 @@
 // The real window in a temporary start directory, its COM1 leading to a
 // scripted board, and a watcher that answers the boxes and dialogs it opens.
 
-#include "app/window/MainWindow.h"
+#include "window/MainWindow.h"
 #include "support/Bench.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/window/FileDialogs.h"
+#include "window/FileDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

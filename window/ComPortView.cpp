@@ -1,6 +1,6 @@
 #include "app/ComPortDlg.h"
-#include "app/window/DialogViews.h"
-#include "app/window/Widgets.h"
+#include "window/DialogViews.h"
+#include "window/Widgets.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

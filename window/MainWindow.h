@@ -46,12 +46,22 @@ public:
     bool AskYesNo(const std::string& question, const std::string& caption) override;
     std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
     std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
-    bool RunModal(CModalDlg& dlg) override;
     void ReadControls(CMainControls& controls) override;
     void WriteControls(const CMainControls& controls) override;
     void ShowStatus(const std::string& text) override;
     void ShowView(const uint8_t* pixels) override;
     void ShowProgress(long done, long total) override;
+
+    // CDialogHost: one view per dialog class
+    bool Show(CAboutDlg& dlg) override;
+    bool Show(CAddrLenDlg& dlg) override;
+    bool Show(CComPortDlg& dlg) override;
+    bool Show(CSnapRegsDlg& dlg) override;
+    bool Show(CFatEditDlg& dlg) override;
+    bool Show(CBackupDlg& dlg) override;
+    bool Show(CRawCardDlg& dlg) override;
+    bool Show(CImageSeqDlg& dlg) override;
+    bool Show(CRomBankDlg& dlg) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,5 @@
-#include "app/window/DialogViews.h"
-#include "app/window/Widgets.h"
+#include "window/DialogViews.h"
+#include "window/Widgets.h"
 #include "snapshot/SnapRegsDlg.h"
 
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "app/window/Widgets.h"
+#include "window/Widgets.h"
 
 #include <QAbstractButton>
 #include <QLabel>

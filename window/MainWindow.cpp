@@ -1,8 +1,8 @@
-#include "app/window/MainWindow.h"
+#include "window/MainWindow.h"
 
-#include "app/window/DialogViews.h"
-#include "app/window/FileDialogs.h"
-#include "app/window/Widgets.h"
+#include "window/DialogViews.h"
+#include "window/FileDialogs.h"
+#include "window/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -657,26 +657,36 @@ std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
     return RunFileDialog(this, query, FileDialogKind::Save);
 }
 
-bool CMainWindow::RunModal(CModalDlg& dlg)
+bool CMainWindow::Show(CComPortDlg& dlg)
 {
-    if (auto* comPort = dynamic_cast<CComPortDlg*>(&dlg)) {
-        CComPortView view(*comPort, this);
-        return view.exec() == QDialog::Accepted;
-    }
-    if (dynamic_cast<CAboutDlg*>(&dlg)) {
-        CAboutView view(this);
-        return view.exec() == QDialog::Accepted;
-    }
-    if (auto* addrLen = dynamic_cast<CAddrLenDlg*>(&dlg)) {
-        CAddrLenView view(*addrLen, *this, this);
-        return view.exec() == QDialog::Accepted;
-    }
-    if (auto* snapRegs = dynamic_cast<CSnapRegsDlg*>(&dlg)) {
-        CSnapRegsView view(*snapRegs, this);
-        return view.exec() == QDialog::Accepted;
-    }
-    return false;                            // a dialog this window cannot show yet
+    CComPortView view(dlg, this);
+    return view.exec() == QDialog::Accepted;
 }
+
+bool CMainWindow::Show(CAboutDlg&)
+{
+    CAboutView view(this);
+    return view.exec() == QDialog::Accepted;
+}
+
+bool CMainWindow::Show(CAddrLenDlg& dlg)
+{
+    CAddrLenView view(dlg, *this, this);
+    return view.exec() == QDialog::Accepted;
+}
+
+bool CMainWindow::Show(CSnapRegsDlg& dlg)
+{
+    CSnapRegsView view(dlg, this);
+    return view.exec() == QDialog::Accepted;
+}
+
+// The card and firmware dialogs get their views with their commands.
+bool CMainWindow::Show(CFatEditDlg&) { return false; }
+bool CMainWindow::Show(CBackupDlg&) { return false; }
+bool CMainWindow::Show(CRawCardDlg&) { return false; }
+bool CMainWindow::Show(CImageSeqDlg&) { return false; }
+bool CMainWindow::Show(CRomBankDlg&) { return false; }
 
 void CMainWindow::ReadControls(CMainControls& c)
 {

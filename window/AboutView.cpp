@@ -1,5 +1,5 @@
 #include "app/ComPortDlg.h"
-#include "app/window/DialogViews.h"
+#include "window/DialogViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

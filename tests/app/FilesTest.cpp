@@ -1,7 +1,7 @@
 // A file is written whole or not at all: never a short file where a complete
 // one is expected, and never a stray file beside it.
 
-#include "snapshot/FileWrite.h"
+#include "app/Files.h"
 
 #include "support/Bench.h"
 

@@ -1,4 +1,4 @@
-#include "snapshot/FileWrite.h"
+#include "app/Files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "app/FrontEnd.h"
-#include "app/window/DialogViews.h"
-#include "app/window/Widgets.h"
+#include "window/DialogViews.h"
+#include "window/Widgets.h"
 #include "snapshot/AddrLenDlg.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // tarvic: the window. The program's state object lives in the main window;
 // start-up runs once the widgets exist, shut-down once whichever way it ends.
 
-#include "app/window/MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QIcon>

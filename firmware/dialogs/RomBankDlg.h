@@ -4,7 +4,7 @@
 #include <string>
 
 // The ROM bank dialog's limits, which the hardware type sets.
-class CRomBankDlg : public CModalDlg {
+class CRomBankDlg : public CDialog<CRomBankDlg> {
 public:
     int ResourceId() const override { return 133; }
     std::string Caption() const override { return "Rom Bank"; }

@@ -1,0 +1,20 @@
+#include "app/FrontEnd.h"
+
+#include "app/ComPortDlg.h"
+#include "card/dialogs/BackupDlg.h"
+#include "card/dialogs/FatEditDlg.h"
+#include "card/dialogs/ImageSeqDlg.h"
+#include "card/dialogs/RawCardDlg.h"
+#include "firmware/dialogs/RomBankDlg.h"
+#include "snapshot/AddrLenDlg.h"
+#include "snapshot/SnapRegsDlg.h"
+
+bool CAnsweringFrontEnd::Show(CAboutDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CAddrLenDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CComPortDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CSnapRegsDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CFatEditDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CBackupDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CRawCardDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CImageSeqDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CRomBankDlg& dlg) { return Answer(dlg); }

@@ -1,0 +1,55 @@
+#pragma once
+// A command that moves many blocks, banks, slots, sectors or pieces shows its
+// progress over the whole command and can be cancelled between them:
+//
+//     CLongCommand run(dlg, "Backup", totalBytes);
+//     for (int k = 0; k < n; ++k) {
+//         if (run.Cancelled())
+//             return Outcome::Cancelled;          // at a safe point only
+//         run.Part(Format("slot %d of %d", k + 1, n));
+//         ... one exchange ...
+//         run.Advance(bytesOfThatExchange);
+//     }
+//
+// While it lives, the bytes of each block on the line count into the whole
+// (the port reports them), the window stays responsive and shows Cancel,
+// and tarvic-cli turns Ctrl-C into a cancel request.
+
+#include <cstdint>
+#include <string>
+
+class CCompanionDlg;
+
+class CLongCommand {
+public:
+    // `totalBytes`: what the whole command moves on the line (an estimate is
+    // fine); `extraSeconds`: waits the line speed does not show (flash erase
+    // and program times), spread evenly over the bytes.
+    CLongCommand(CCompanionDlg& dlg, const std::string& title, long totalBytes,
+                 double extraSeconds = 0);
+    ~CLongCommand();
+    CLongCommand(const CLongCommand&) = delete;
+    CLongCommand& operator=(const CLongCommand&) = delete;
+
+    // The part now running, e.g. "bank 3 of 8".
+    void Part(const std::string& part);
+    // `bytes` more of the whole are done (the block that just completed).
+    void Advance(long bytes);
+    // Bytes of the block on the line now (from the port), not yet advanced.
+    void InBlock(long bytes);
+    // True once the user asked to stop; ask only between exchanges.
+    bool Cancelled();
+
+private:
+    void Show();
+
+    CCompanionDlg& m_dlg;
+    CLongCommand* m_outer;
+    std::string m_part;
+    long m_total;
+    long m_done = 0;
+    long m_inBlock = 0;
+    double m_extraSeconds;
+    int64_t m_startMs;
+    int64_t m_shownMs = -1000;
+};

@@ -1,0 +1,8 @@
+// Commands of the card subsystem.
+
+#include "cli/Commands.h"
+
+void AddCardCommands(CCommandTable& table)
+{
+    table.Add({});
+}
