@@ -1,5 +1,8 @@
 #include "window/MainWindow.h"
 
+#include "app/CommandIds.h"
+#include "app/MenuCommands.h"
+
 #include "window/DialogViews.h"
 #include "window/FileDialogs.h"
 #include "window/Widgets.h"
@@ -37,21 +40,6 @@ namespace {
 
 constexpr const char* kCaption = "ZX-quendor Companion Rev. 5.4";
 
-// Command ids of the menu and the Exit button.
-constexpr int kCmdSerialPort = 32771;
-constexpr int kCmdDummyReceive = 32772;
-constexpr int kCmdSaveMemoryBlock = 32773;
-constexpr int kCmdLoadMemoryBlock = 32774;
-constexpr int kCmdSnapshot48K = 32775;
-constexpr int kCmdUploadSnapshot = 32776;
-constexpr int kCmdSnapshot16K = 32777;
-constexpr int kCmdExit = 32778;
-constexpr int kCmdSaveBitmap = 32779;
-constexpr int kCmdReloadAndJump = 32780;
-constexpr int kCmdSnapshot128K = 32781;
-constexpr int kCmdEditSnapshot = 32782;
-constexpr int kCmdLoadImage = 32793;
-constexpr int kCmdAbout = 16;                // the system menu's "&About Tarvic..."
 
 // The view's top-left corner lies this far from the "Log IN" button: right of
 // its right edge, above its top edge.
@@ -169,22 +157,29 @@ void CMainWindow::BuildMenus()
     auto call = [this](void (CCompanionDlg::*handler)()) {
         return std::function<void()>([this, handler] { (m_dlg.get()->*handler)(); });
     };
+    // Card and firmware entries: the handler their subsystem lists for the id.
+    auto subsystem = [this](int commandId) -> std::function<void()> {
+        const MenuHandler handler = FindMenuHandler(commandId);
+        if (!handler)
+            return nullptr;
+        return [this, handler] { handler(*m_dlg); };
+    };
 
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("File");
-    AddCommand(file, "Load Memory Block", kCmdLoadMemoryBlock, call(&CCompanionDlg::LoadMemoryFile));
-    AddCommand(file, "Save Memory Block", kCmdSaveMemoryBlock, call(&CCompanionDlg::SaveMemoryBlock));
+    AddCommand(file, "Load Memory Block", CommandId::kLoadMemoryBlock, call(&CCompanionDlg::LoadMemoryFile));
+    AddCommand(file, "Save Memory Block", CommandId::kSaveMemoryBlock, call(&CCompanionDlg::SaveMemoryBlock));
     file->addSeparator();
-    AddCommand(file, "UpLoad SnapShot", kCmdUploadSnapshot, call(&CCompanionDlg::UploadSnapshot));
+    AddCommand(file, "UpLoad SnapShot", CommandId::kUploadSnapshot, call(&CCompanionDlg::UploadSnapshot));
     file->addSeparator();
-    AddCommand(file, "Upload 16K ROM", 32788, nullptr);
-    AddCommand(file, "Upload 32K ROM", 32789, nullptr);
-    AddCommand(file, "Upload 64K ROM", 32809, nullptr);
+    AddCommand(file, "Upload 16K ROM", CommandId::kUploadRom16K, subsystem(CommandId::kUploadRom16K));
+    AddCommand(file, "Upload 32K ROM", CommandId::kUploadRom32K, subsystem(CommandId::kUploadRom32K));
+    AddCommand(file, "Upload 64K ROM", CommandId::kUploadRom64K, subsystem(CommandId::kUploadRom64K));
     file->addSeparator();
-    AddCommand(file, "Load Image", kCmdLoadImage, call(&CCompanionDlg::OpenPicture));
-    AddCommand(file, "Save Bitmap", kCmdSaveBitmap, call(&CCompanionDlg::SaveBitmap));
+    AddCommand(file, "Load Image", CommandId::kLoadImage, call(&CCompanionDlg::OpenPicture));
+    AddCommand(file, "Save Bitmap", CommandId::kSaveBitmap, call(&CCompanionDlg::SaveBitmap));
     QAction* exit = file->addAction("Exit Program");
-    exit->setObjectName(Id(kCmdExit));
+    exit->setObjectName(Id(CommandId::kExit));
     connect(exit, &QAction::triggered, this, &CMainWindow::OnExitCommand);
 
     QMenu* options = menuBar()->addMenu("Options");
@@ -204,60 +199,60 @@ void CMainWindow::BuildMenus()
         m_hardwareActions[t] = action;
     }
     options->addSeparator();
-    AddCommand(options, "Serial Port", kCmdSerialPort, call(&CCompanionDlg::OnSerialPort));
+    AddCommand(options, "Serial Port", CommandId::kSerialPort, call(&CCompanionDlg::OnSerialPort));
 
     QMenu* tools = menuBar()->addMenu("Tools");
     tools->setObjectName("Tools");
-    AddCommand(tools, "Dummy Receive", kCmdDummyReceive, call(&CCompanionDlg::DummyReceive));
-    AddCommand(tools, "Reload && JP (firmware debug)", kCmdReloadAndJump, call(&CCompanionDlg::ReloadAndJump));
+    AddCommand(tools, "Dummy Receive", CommandId::kDummyReceive, call(&CCompanionDlg::DummyReceive));
+    AddCommand(tools, "Reload && JP (firmware debug)", CommandId::kReloadAndJump, call(&CCompanionDlg::ReloadAndJump));
     tools->addSeparator();
-    AddCommand(tools, "Set RTC Time/Date", 32786, nullptr);
-    AddCommand(tools, "Get RTC Time/Date", 32787, nullptr);
+    AddCommand(tools, "Set RTC Time/Date", CommandId::kSetRtc, subsystem(CommandId::kSetRtc));
+    AddCommand(tools, "Get RTC Time/Date", CommandId::kGetRtc, subsystem(CommandId::kGetRtc));
     tools->addSeparator();
-    AddCommand(tools, "Get FASTPAGE dump of entire RAM Chip", 32792, nullptr);
-    AddCommand(tools, "Get FASTPAGE dump of entire ROM chip", 32810, nullptr);
+    AddCommand(tools, "Get FASTPAGE dump of entire RAM Chip", CommandId::kDumpRamChip, subsystem(CommandId::kDumpRamChip));
+    AddCommand(tools, "Get FASTPAGE dump of entire ROM chip", CommandId::kDumpRomChip, subsystem(CommandId::kDumpRomChip));
 
     QMenu* snap = menuBar()->addMenu("Snap");
     snap->setObjectName("Snap");
-    AddCommand(snap, "16K SnapShot", kCmdSnapshot16K, call(&CCompanionDlg::OnSnapshot16K));
-    AddCommand(snap, "48K SnapShot", kCmdSnapshot48K, call(&CCompanionDlg::OnSnapshot48K));
-    AddCommand(snap, "128K SnapShot", kCmdSnapshot128K, call(&CCompanionDlg::OnSnapshot128K));
+    AddCommand(snap, "16K SnapShot", CommandId::kSnapshot16K, call(&CCompanionDlg::OnSnapshot16K));
+    AddCommand(snap, "48K SnapShot", CommandId::kSnapshot48K, call(&CCompanionDlg::OnSnapshot48K));
+    AddCommand(snap, "128K SnapShot", CommandId::kSnapshot128K, call(&CCompanionDlg::OnSnapshot128K));
     snap->addSeparator();
-    AddCommand(snap, "Edit SnapShot", kCmdEditSnapshot, call(&CCompanionDlg::EditSnapshot));
+    AddCommand(snap, "Edit SnapShot", CommandId::kEditSnapshot, call(&CCompanionDlg::EditSnapshot));
 
     QMenu* flash = menuBar()->addMenu("Flash");
     flash->setObjectName("Flash");
-    AddCommand(flash, "Flash ROM", 32791, nullptr);
+    AddCommand(flash, "Flash ROM", CommandId::kFlashRom, subsystem(CommandId::kFlashRom));
     flash->addSeparator();
-    AddCommand(flash, "Flash Bootrom Firmware", 32790, nullptr);
+    AddCommand(flash, "Flash Bootrom Firmware", CommandId::kFlashBootrom, subsystem(CommandId::kFlashBootrom));
     flash->addSeparator();
-    AddCommand(flash, "Get Rom Bank", 32802, nullptr);
+    AddCommand(flash, "Get Rom Bank", CommandId::kGetRomBank, subsystem(CommandId::kGetRomBank));
 
     QMenu* card = menuBar()->addMenu("SD/MMC");
     card->setObjectName("SD/MMC");
-    AddCommand(card, "Edit FAT", 32783, nullptr);
+    AddCommand(card, "Edit FAT", CommandId::kEditFat, subsystem(CommandId::kEditFat));
     card->addSeparator();
-    AddCommand(card, "SnapShot Backup / Restore / Verify", 32784, nullptr);
-    AddCommand(card, "Send Image Sequence", 32795, nullptr);
+    AddCommand(card, "SnapShot Backup / Restore / Verify", CommandId::kBackupRestoreVerify, subsystem(CommandId::kBackupRestoreVerify));
+    AddCommand(card, "Send Image Sequence", CommandId::kSendImageSequence, subsystem(CommandId::kSendImageSequence));
     card->addSeparator();
-    AddCommand(card, "Read Raw Card Data", 32796, nullptr);
-    AddCommand(card, "Write Raw Card Data", 32797, nullptr);
-    AddCommand(card, "Compare Raw Card Data", 32798, nullptr);
+    AddCommand(card, "Read Raw Card Data", CommandId::kReadRawCard, subsystem(CommandId::kReadRawCard));
+    AddCommand(card, "Write Raw Card Data", CommandId::kWriteRawCard, subsystem(CommandId::kWriteRawCard));
+    AddCommand(card, "Compare Raw Card Data", CommandId::kCompareRawCard, subsystem(CommandId::kCompareRawCard));
 
     QMenu* fpga = menuBar()->addMenu("Fpga");
     fpga->setObjectName("Fpga");
-    AddCommand(fpga, "Serial BootLoad", 32803, nullptr);
-    AddCommand(fpga, "Reload and Boot Same file", 32804, nullptr);
+    AddCommand(fpga, "Serial BootLoad", CommandId::kSerialBootLoad, subsystem(CommandId::kSerialBootLoad));
+    AddCommand(fpga, "Reload and Boot Same file", CommandId::kReloadAndBoot, subsystem(CommandId::kReloadAndBoot));
     fpga->addSeparator();
-    AddCommand(fpga, "Xilinx .bit file SPI Flash Program", 32807, nullptr);
-    AddCommand(fpga, "Xilinx .bit file SPI Flash Compare", 32808, nullptr);
+    AddCommand(fpga, "Xilinx .bit file SPI Flash Program", CommandId::kBitFileProgram, subsystem(CommandId::kBitFileProgram));
+    AddCommand(fpga, "Xilinx .bit file SPI Flash Compare", CommandId::kBitFileCompare, subsystem(CommandId::kBitFileCompare));
     fpga->addSeparator();
-    AddCommand(fpga, "SPI Flash $F0000 Bootrom Programming", 32813, nullptr);
+    AddCommand(fpga, "SPI Flash $F0000 Bootrom Programming", CommandId::kSpiBootromProgram, subsystem(CommandId::kSpiBootromProgram));
 
     // This window system has no system menu; its "&About Tarvic..." entry sits
     // at the far end of the menu bar and in the window's context menu.
     auto* about = new QAction("&About Tarvic...", this);
-    about->setObjectName(Id(kCmdAbout));
+    about->setObjectName(Id(CommandId::kAbout));
     connect(about, &QAction::triggered, this, [this] { Run([this] { m_dlg->OnAbout(); }); });
     auto* aboutButton = new QToolButton;
     aboutButton->setDefaultAction(about);
@@ -519,7 +514,7 @@ QWidget* CMainWindow::BuildViewPanel()
     QPushButton* jump = AddButton("Jump", 1036, [this] { m_dlg->OnJump(); });
     jump->setParent(panel);
     auto* exit = new QPushButton("Exit", panel);
-    exit->setObjectName(Id(kCmdExit));
+    exit->setObjectName(Id(CommandId::kExit));
     connect(exit, &QPushButton::clicked, this, &CMainWindow::OnExitCommand);
 
     m_view = new CViewWidget(m_viewImage, panel);
@@ -680,13 +675,6 @@ bool CMainWindow::Show(CSnapRegsDlg& dlg)
     CSnapRegsView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
-
-// The card and firmware dialogs get their views with their commands.
-bool CMainWindow::Show(CFatEditDlg&) { return false; }
-bool CMainWindow::Show(CBackupDlg&) { return false; }
-bool CMainWindow::Show(CRawCardDlg&) { return false; }
-bool CMainWindow::Show(CImageSeqDlg&) { return false; }
-bool CMainWindow::Show(CRomBankDlg&) { return false; }
 
 void CMainWindow::ReadControls(CMainControls& c)
 {
