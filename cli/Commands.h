@@ -3,10 +3,13 @@
 // table. A command's parser checks every argument and returns what to run, so
 // that a whole chain is checked before the first byte goes to the board.
 
+#include "app/Outcome.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -48,9 +51,33 @@ private:
     size_t m_next = 0;
 };
 
-// What a command does once its arguments have passed; failures and refusals
-// are recorded by the front end, through which every handler talks.
-using CommandRun = std::function<void(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
+// What a command does once its arguments have passed, ending with the
+// handler's outcome. A run written as returning nothing is judged by whether
+// the front end recorded a failure (the older commands, until each returns
+// its handler's outcome).
+class CommandRun {
+public:
+    using Run = std::function<Outcome(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
+
+    CommandRun() = default;
+    template <class Fn>
+    CommandRun(Fn fn)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Fn, CCompanionDlg&, CCliFrontEnd&>>)
+            m_run = [fn](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+                fn(dlg, ui);
+                return FailureRecorded(ui) ? Outcome::Failed : Outcome::Done;
+            };
+        else
+            m_run = std::move(fn);
+    }
+
+    Outcome operator()(CCompanionDlg& dlg, CCliFrontEnd& ui) const { return m_run(dlg, ui); }
+
+private:
+    static bool FailureRecorded(const CCliFrontEnd& ui);
+    Run m_run;
+};
 
 struct CCommandSpec {
     const char* name;

@@ -236,9 +236,9 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
         if (options.verbose)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();
-        command.run(dlg, ui);
+        const Outcome outcome = command.run(dlg, ui);
         ui.EndCommand(command.name);
-        if (ui.Failed()) {
+        if (outcome != Outcome::Done) {
             status = kExitFailed;
             break;
         }
