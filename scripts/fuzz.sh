@@ -36,10 +36,15 @@ for target in "${targets[@]}"; do
     work=build-fuzz/corpus/$target
     findings=build-fuzz/findings/$target
     mkdir -p "$work" "$findings"
+    # Room for a whole block in the board's replies and in a picture.
+    case $target in
+        monitor_replies_fuzz|picture_import_fuzz) limit=(-max_len=8192) ;;
+        *) limit=() ;;
+    esac
     echo "== $target: $seconds s"
-    if ! build-fuzz/fuzz/"$target" -max_total_time="$seconds" \
-            -print_final_stats=1 -artifact_prefix="$findings/" \
-            "$work" "fuzz/corpus/$target" > "build-fuzz/$target.log" 2>&1; then
+    if ! build-fuzz/fuzz/"$target" -max_total_time="$seconds" "${limit[@]}" \
+            -print_final_stats=1 -artifact_prefix="$(pwd)/$findings/" \
+            "$(pwd)/$work" "$(pwd)/fuzz/corpus/$target" > "build-fuzz/$target.log" 2>&1; then
         echo "   FINDING: see build-fuzz/$target.log and $findings/"
         status=1
     fi

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,7 +33,6 @@ struct CScratch {
             std::abort();
         }
         path = pattern;
-        std::filesystem::current_path(path);
     }
     ~CScratch()
     {
@@ -139,14 +139,39 @@ void CMemoryLine::OnSend(const uint8_t* sent, uint32_t length)
     }
 }
 
-CFuzzSession::CFuzzSession() : dlg(std::make_unique<CCompanionDlg>(ui))
+namespace {
+
+alignas(CCompanionDlg) unsigned char g_dlgStorage[sizeof(CCompanionDlg)];
+std::vector<uint8_t> g_transferBuffer, g_displayPixels, g_sourcePixels;
+
+// Hands a kept buffer to the program, `size` zero bytes long.
+void Lend(std::vector<uint8_t>& kept, std::vector<uint8_t>& to, size_t size)
+{
+    to.swap(kept);
+    to.assign(size, 0);
+}
+
+}  // namespace
+
+CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 {
     dlg->SetClocks(clock, wallClock);
     dlg->m_startDirectory = ScratchDirectory();
-    dlg->m_transferBuffer.assign(kTransferBufferSize, 0);
-    dlg->m_displayPixels.assign(kPixelBufferSize, 0);
-    dlg->m_sourcePixels.assign(kPixelBufferSize, 0);
-    std::filesystem::current_path(ScratchDirectory());
+    Lend(g_transferBuffer, dlg->m_transferBuffer, kTransferBufferSize);
+    Lend(g_displayPixels, dlg->m_displayPixels, kPixelBufferSize);
+    Lend(g_sourcePixels, dlg->m_sourcePixels, kPixelBufferSize);
+    std::error_code ec;
+    m_previousDirectory = std::filesystem::current_path(ec);
+    std::filesystem::current_path(ScratchDirectory(), ec);
 }
 
-CFuzzSession::~CFuzzSession() = default;
+// The commands move the current directory; libFuzzer's own paths may be relative.
+CFuzzSession::~CFuzzSession()
+{
+    g_transferBuffer.swap(dlg->m_transferBuffer);
+    g_displayPixels.swap(dlg->m_displayPixels);
+    g_sourcePixels.swap(dlg->m_sourcePixels);
+    dlg->~CCompanionDlg();
+    std::error_code ec;
+    std::filesystem::current_path(m_previousDirectory, ec);
+}

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +67,7 @@ private:
 };
 
 // A directory of this process's own under the system's temporary directory,
-// made current; removed with everything in it when the process ends.
+// removed with everything in it when the process ends.
 const std::string& ScratchDirectory();
 // Writes `bytes` to `name` in the scratch directory and returns its full path.
 std::string WriteScratchFile(const std::string& name, const uint8_t* bytes, size_t length);
@@ -99,13 +100,22 @@ class CCompanionDlg;
 
 // A program as start-up leaves it, without a port, a Tarvic.cfg or the
 // working folders: the buffers at their sizes, the fuzz clocks, the scratch
-// directory as the start directory.
-struct CFuzzSession {
+// directory as the start and current directory (the previous current
+// directory comes back when the session ends). Each session is a new
+// CCompanionDlg; its storage and its large buffers are reused from the last
+// session, so that a run does not spend its time mapping fresh memory.
+class CFuzzSession {
+public:
     CFuzzClock clock;
     CFuzzWallClock wallClock;
     CFuzzFrontEnd ui;
-    std::unique_ptr<CCompanionDlg> dlg;
+    CCompanionDlg* const dlg;
 
     CFuzzSession();
     ~CFuzzSession();
+    CFuzzSession(const CFuzzSession&) = delete;
+    CFuzzSession& operator=(const CFuzzSession&) = delete;
+
+private:
+    std::filesystem::path m_previousDirectory;
 };
