@@ -159,6 +159,23 @@ void ScaleOntoView(const CPixelReader& reader, unsigned width, unsigned height, 
     }
 }
 
+// A header may claim any size: 98 bytes of BMP can claim 1,476 million x 4
+// pixels, 11 GB that the loader would try to allocate before it finds the file
+// short. Where the format can be read header first, a picture beyond this is
+// refused before its pixels are loaded; 64 million pixels is far more than any
+// picture worth showing on a 320 x 256 view.
+constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
+
+bool SizeIsSensible(FREE_IMAGE_FORMAT format, const std::string& path)
+{
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return true;
+    CPicture header(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
+    if (!header.dib)
+        return false;
+    return uint64_t(FreeImage_GetWidth(header.dib)) * FreeImage_GetHeight(header.dib) <= kMaxPicturePixels;
+}
+
 }  // namespace
 
 void InitPictureLibrary()
@@ -178,7 +195,7 @@ bool CCompanionDlg::LoadPicture(const std::string& path)
     if (path.empty() || m_sourcePixels.size() < size_t(kViewImageSize))
         return false;
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
-    if (format == FIF_UNKNOWN)
+    if (format == FIF_UNKNOWN || !SizeIsSensible(format, path))
         return false;
     CPicture loaded(FreeImage_Load(format, path.c_str(), 0));
     if (!loaded.dib)
