@@ -72,7 +72,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
     const uint8_t* data = m_transferBuffer.data() + m_bufferOffset;
     int result = 0;
     std::string failure;
-    auto fail = [&](int code, const char* text, const char* line) {
+    auto fail = [&](int code, const std::string& text, const std::string& line) {
         result = code;
         failure = text;
         AppendStatus(*this, status, line);
@@ -110,9 +110,13 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
             if (result == 0) {
                 const uint16_t sum = BlockSum(data, n);
                 const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
-                m_port.Send(data, n);
-                m_port.Send(sumBytes, 2);
-                if (m_port.WaitFor(1, kReplyMs, true) == 0)
+                // A line that stops taking bytes (a board that stopped reading)
+                // is told as such, not as a missing reply.
+                const uint32_t took = m_port.Send(data, n);
+                if (took != static_cast<uint32_t>(n) || m_port.Send(sumBytes, 2) != 2)
+                    fail(1, "The block was not sent: the line stopped taking bytes.",
+                         Format("\r\nThe line took %u of %d bytes.", took, n));
+                else if (m_port.WaitFor(1, kReplyMs, true) == 0)
                     fail(1, "No Reply.", "\r\nNo Reply.");
                 else if (m_port.m_rxBuffer[0] != Monitor::kAck)
                     fail(2, "Communication Error", "\r\nCommunication Error.");
@@ -125,8 +129,8 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
             return 0;
         status.clear();                      // the control keeps showing the failed try
         m_clock->SleepMs(kRetryPauseMs);
-        Resync();
-        if (lastTry)
+        // A board that answers nothing at all gets no more tries: it is reported now.
+        if (Resync() == ResyncResult::Silent || lastTry)
             break;
     }
     Message(failure);                        // once, after the last try
@@ -179,7 +183,8 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
             break;
         status.clear();                      // the control keeps showing the failed try
         m_clock->SleepMs(kRetryPauseMs);
-        Resync();
+        if (Resync() == ResyncResult::Silent)
+            break;                           // no more tries for a board that answers nothing
     }
 
     if (result != 0) {
@@ -271,7 +276,11 @@ Outcome CCompanionDlg::OnJump()
     ReadTransferFields();
     const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(m_jumpAddress),
                                 static_cast<uint8_t>(m_jumpAddress >> 8)};
-    m_port.Send(command, sizeof command);
+    // Nothing answers a jump: a command the line did not take is the one sign of trouble.
+    if (m_port.Send(command, sizeof command) != sizeof command) {
+        Message("The JP Command was not sent: the line did not take it.");
+        return Outcome::Failed;
+    }
     m_loggedIn = false;                      // the board leaves the monitor and runs from there
     m_controls.logInButton = "Log IN";
     UpdateData(false);

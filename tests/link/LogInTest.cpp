@@ -136,13 +136,22 @@ TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
-TEST(LogIn, ResyncGivesUpOnASilentBoard)
+// Two unanswered fillers (two seconds without a byte) end it; a board that
+// answers, if never with '?', gets all ten. Neither shows a message.
+TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
 {
-    CBench bench;
+    CBench silent;
+    silent.board.Expect(B({0})).Expect(B({0}));
+    silent.Start();
+    EXPECT_EQ(silent.dlg.Resync(), ResyncResult::Silent);
+    EXPECT_TRUE(silent.ui.Messages().empty());
+    EXPECT_EQ(silent.board.Unmet(), "");
+
+    CBench chatty;
     for (int i = 0; i < 10; ++i)
-        bench.board.Expect(B({0}));
-    bench.Start();
-    bench.dlg.Resync();                      // returns: no hang, no message
-    EXPECT_TRUE(bench.ui.Messages().empty());
-    EXPECT_EQ(bench.board.Unmet(), "");
+        chatty.board.Expect(B({0}), B("x"));
+    chatty.Start();
+    EXPECT_EQ(chatty.dlg.Resync(), ResyncResult::Unsettled);
+    EXPECT_TRUE(chatty.ui.Messages().empty());
+    EXPECT_EQ(chatty.board.Unmet(), "");
 }
