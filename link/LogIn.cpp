@@ -33,7 +33,7 @@ bool CCompanionDlg::CheckAck(bool show)
     const uint8_t reply = m_port.m_rxBuffer[0];
     if (reply == Monitor::kAck)
         return true;
-    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, reply);
+    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, ShownChar(reply));
     if (reply == Monitor::kUnknown)
         text += "\r\n(Unrecognized Command)";
     if (show)

@@ -27,6 +27,10 @@ TEST(LogIn, AnswersOfTheMonitor)
          {"Out of Sync: $58  [X]  was received."}},
         {"unknown answer to the sequence", B("*"), true, B("?"), false,
          {"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"}},
+        // A byte a terminal would act on is shown as a space, never raw.
+        {"NUL to the sequence", B("*"), true, B({0x00}), false, {"Out of Sync: $0  [ ]  was received."}},
+        {"ESC to the sequence", B("*"), true, B({0x1B}), false, {"Out of Sync: $1b  [ ]  was received."}},
+        {"0xE5 to the sequence", B("*"), true, B({0xE5}), false, {"Out of Sync: $e5  [ ]  was received."}},
     };
     for (const LogInCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,7 +41,7 @@ TEST(LogIn, AnswersOfTheMonitor)
         if (c.loggedIn)
             bench.board.Expect(B("S"), kRegs6);
         bench.Start();
-        bench.dlg.LogInOut();
+        EXPECT_EQ(bench.dlg.LogInOut(), c.loggedIn ? Outcome::Done : Outcome::Failed);
         EXPECT_EQ(bench.dlg.m_loggedIn, c.loggedIn);
         EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
