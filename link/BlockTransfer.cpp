@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
-constexpr int kHeaderReplyMs = 3000;         // the board may prepare the block after the header
 constexpr int kTries = 3;
 constexpr int kRetryPauseMs = 500;
 constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0 stands for 65,536
@@ -89,7 +87,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
 
         m_port.Drain();                      // late bytes must not be read as this reply
         m_port.Send(&letter, 1);
-        m_port.WaitFor(1, kReplyMs, true);
+        m_port.WaitFor(1, Monitor::kReplyMs, true);
         if (OnlyReply(m_port, Monitor::kUnknown)) {
             AppendStatus(*this, status, "\r\nUnknown Command.");
             Message("Command Not Recognized.");
@@ -97,7 +95,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
         }
         if (FirstReply(m_port, Monitor::kHeaderPrompt)) {
             SendBlockHeader(*this);
-            m_port.WaitFor(1, kHeaderReplyMs, true);
+            m_port.WaitFor(1, Monitor::kHeaderReplyMs, true);
         } else {
             fail(1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
         }
@@ -116,7 +114,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
                 if (took != static_cast<uint32_t>(n) || m_port.Send(sumBytes, 2) != 2)
                     fail(1, "The block was not sent: the line stopped taking bytes.",
                          Format("\r\nThe line took %u of %d bytes.", took, n));
-                else if (m_port.WaitFor(1, kReplyMs, true) == 0)
+                else if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0)
                     fail(1, "No Reply.", "\r\nNo Reply.");
                 else if (m_port.m_rxBuffer[0] != Monitor::kAck)
                     fail(2, "Communication Error", "\r\nCommunication Error.");
@@ -161,13 +159,13 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
         result = 0;
         m_port.Drain();
         m_port.Send(&Monitor::kReceiveBlock, 1);
-        m_port.WaitFor(1, kReplyMs, true);
+        m_port.WaitFor(1, Monitor::kReplyMs, true);
         if (!FirstReply(m_port, Monitor::kHeaderPrompt))
             fail(1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
         SendBlockHeader(*this);              // sent even without the prompt
 
         // One lead byte, the data, their sum (low byte first) and one trail byte.
-        const int got = static_cast<int>(m_port.WaitFor(n + 4, kReplyMs, true));
+        const int got = static_cast<int>(m_port.WaitFor(n + 4, Monitor::kReplyMs, true));
         const uint8_t* reply = m_port.m_rxBuffer;
         if (got < n + 4) {
             // A short reply outweighs a missing prompt: the user sees how much came.

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 // A monitor that answers the fillers but never with '?' is given this many;
 // then the caller reports its own failure.
 constexpr int kResyncLimit = 10;
@@ -25,7 +24,7 @@ static bool MonitorLeft(const CSerialPort& port)
 
 bool CCompanionDlg::CheckAck(bool show)
 {
-    if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
         if (show)
             Message("No reply from  ZX-Quendoro.");
         return false;
@@ -104,7 +103,7 @@ ResyncResult CCompanionDlg::Resync()
     int64_t lastHeardMs = m_clock->NowMs();
     for (int filler = 0; filler < kResyncLimit; ++filler) {
         m_port.Send(&Monitor::kFiller, 1);
-        if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+        if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
             if (m_clock->NowMs() - lastHeardMs >= kResyncSilenceMs)
                 return ResyncResult::Silent;
             continue;
