@@ -57,8 +57,7 @@ size_t ParseGlobalOptions(const std::vector<std::string>& words, CGlobalOptions&
     };
     for (; i < words.size() && words[i].compare(0, 1, "-") == 0; ++i) {
         const std::string& word = words[i];
-        // The range is checked on the whole number: 4294967297 is not port 1,
-        // nor 256 board type 0.
+        // Each number is checked whole before it is narrowed to its type.
         if (word == "--port") {
             const int64_t port = ParseNumber(value(word), "--port");
             if (port < 1 || port > kMaxComPort)

@@ -16,17 +16,36 @@ const char* Describe(const CFileQuery& query)
 {
     return query.title.empty() ? "a file" : query.title.c_str();
 }
+
+// Why `path` is no file to open: what it is, or why it cannot be looked at.
+// Empty for a regular file (a link to one included).
+std::string WhyNotAFile(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    switch (status.type()) {
+    case fs::file_type::regular: return "";
+    case fs::file_type::not_found: return "no such file";
+    case fs::file_type::directory: return "is a directory";
+    case fs::file_type::fifo: return "is a FIFO";
+    case fs::file_type::character: return "is a character device";
+    case fs::file_type::block: return "is a block device";
+    case fs::file_type::socket: return "is a socket";
+    default: return ec ? ec.message() : "is not a regular file";
+    }
+}
 } // namespace
 
+// The icon is presentation only: a warning may precede a command that completes.
 void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
+    (void)icon;
     EndProgressLine();
     EndStatusLine();
     if (caption != "Tarvic" && !caption.empty())
         std::cout << caption << ": ";
     std::cout << ToUnixLines(text) << "\n" << std::flush;
-    if (icon != MsgIcon::Information)
-        m_failed = true;
 }
 
 bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& caption)
@@ -48,15 +67,13 @@ bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& capt
         std::string answer;
         yes = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
     }
-    if (!yes)
-        m_failed = true;
     return yes;
 }
 
 std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool forSaving)
 {
     if (m_files.empty()) {
-        Fail(Format("the command asked for %s (\"%s\") and no argument answers it",
+        Refuse(Format("the command asked for %s (\"%s\") and no argument answers it",
                     forSaving ? "a file to save" : "a file to open", Describe(query)));
         return std::nullopt;
     }
@@ -67,10 +84,12 @@ std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool 
     if (forSaving && !path.has_extension() && !query.defaultExt.empty())
         path += "." + query.defaultExt;
     // The open dialog accepts only a file that exists; here that means the
-    // command stops as if it had been cancelled, and says why.
-    if (!forSaving && query.mustExist && !std::filesystem::is_regular_file(path)) {
-        Fail(Format("%s: no such file (\"%s\")", path.c_str(), Describe(query)));
-        return std::nullopt;
+    // command is refused, and says why.
+    if (!forSaving && query.mustExist) {
+        if (const std::string why = WhyNotAFile(path); !why.empty()) {
+            Refuse(Format("%s: %s (\"%s\")", path.c_str(), why.c_str(), Describe(query)));
+            return std::nullopt;
+        }
     }
     return path.string();
 }
@@ -88,7 +107,7 @@ std::optional<std::string> CCliFrontEnd::AskSaveFile(const CFileQuery& query)
 bool CCliFrontEnd::Answer(CModalDlg& dlg)
 {
     if (m_dialogs.empty()) {
-        Fail(Format("the command opened the dialog \"%s\" and no argument answers it",
+        Refuse(Format("the command opened the dialog \"%s\" and no argument answers it",
                     dlg.Caption().c_str()));
         return false;
     }
@@ -96,7 +115,7 @@ bool CCliFrontEnd::Answer(CModalDlg& dlg)
     m_dialogs.pop_front();
     const std::optional<bool> ok = answer(dlg);
     if (!ok) {
-        Fail(Format("the command opened the dialog \"%s\", which its arguments do not answer",
+        Refuse(Format("the command opened the dialog \"%s\", which its arguments do not answer",
                     dlg.Caption().c_str()));
         return false;
     }
@@ -143,13 +162,13 @@ void CCliFrontEnd::BeginCommand()
 {
     m_files.clear();
     m_dialogs.clear();
-    m_failed = false;
+    m_refused = false;
 }
 
-void CCliFrontEnd::EndCommand(const std::string& command)
+void CCliFrontEnd::EndCommand(const std::string& command, Outcome outcome)
 {
-    // After a failure the handler stopped early, and that has been told already.
-    if (m_failed)
+    // A command that stopped early left answers unused, and has said why already.
+    if (outcome != Outcome::Done)
         return;
     for (const std::string& file : m_files)
         std::cerr << "tarvic-cli: " << command << ": note: " << file << " was not asked for\n";
@@ -158,12 +177,17 @@ void CCliFrontEnd::EndCommand(const std::string& command)
                   << " dialog answer(s) were not asked for\n";
 }
 
-void CCliFrontEnd::Fail(const std::string& why)
+void CCliFrontEnd::Refuse(const std::string& why)
+{
+    Note(why);
+    m_refused = true;
+}
+
+void CCliFrontEnd::Note(const std::string& text)
 {
     EndProgressLine();
     EndStatusLine();
-    std::cerr << "tarvic-cli: " << why << "\n" << std::flush;
-    m_failed = true;
+    std::cerr << "tarvic-cli: " << text << "\n" << std::flush;
 }
 
 void CCliFrontEnd::Print(const std::string& text)

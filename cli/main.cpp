@@ -86,6 +86,20 @@ void CatchFirstInterrupt()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Runs one command. Nothing it throws may end the program before the
+// shut-down has logged the monitor out and saved Tarvic.cfg.
+Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd& ui)
+{
+    try {
+        return command.run(dlg, ui);
+    } catch (const std::exception& e) {
+        ui.Note(command.name + ": stopped by an unexpected error: " + e.what());
+    } catch (...) {
+        ui.Note(command.name + ": stopped by an unexpected error");
+    }
+    return Outcome::Failed;
+}
+
 int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
 {
     CTraceFile trace;
@@ -119,9 +133,16 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
         if (options.verbose)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();
-        const Outcome outcome = command.run(dlg, ui);
-        ui.EndCommand(command.name);
+        Outcome outcome = RunOne(command, dlg, ui);
+        // A refusal of the tool's own (an answer the arguments lack) looks to
+        // the handler like a Cancel; the command was refused.
+        if (ui.Refused() && outcome != Outcome::Failed)
+            outcome = Outcome::Refused;
+        ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
+            const size_t later = plan.size() - (&command - plan.data()) - 1;
+            ui.Note(command.name + ": " + OutcomeName(outcome) +
+                    (later ? Format("; %zu later command(s) not run", later) : std::string()));
             status = kExitFailed;
             break;
         }

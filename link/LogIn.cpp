@@ -7,10 +7,12 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
-// A monitor that never answers '?' to fillers is not there to be found: after
-// this many fillers (about ten seconds of silence) the caller reports its own failure.
+// A monitor that answers the fillers but never with '?' is given this many;
+// then the caller reports its own failure.
 constexpr int kResyncLimit = 10;
+// A line that brings no byte at all for this long holds no board that will
+// answer: the resynchronisation stops, and its caller with it.
+constexpr int kResyncSilenceMs = 2000;
 
 }  // namespace
 
@@ -22,7 +24,7 @@ static bool MonitorLeft(const CSerialPort& port)
 
 bool CCompanionDlg::CheckAck(bool show)
 {
-    if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
         if (show)
             Message("No reply from  ZX-Quendoro.");
         return false;
@@ -30,7 +32,7 @@ bool CCompanionDlg::CheckAck(bool show)
     const uint8_t reply = m_port.m_rxBuffer[0];
     if (reply == Monitor::kAck)
         return true;
-    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, reply);
+    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, ShownChar(reply));
     if (reply == Monitor::kUnknown)
         text += "\r\n(Unrecognized Command)";
     if (show)
@@ -38,7 +40,7 @@ bool CCompanionDlg::CheckAck(bool show)
     return false;
 }
 
-void CCompanionDlg::LogInOut()
+Outcome CCompanionDlg::LogInOut()
 {
     m_port.Drain();
     if (m_loggedIn) {
@@ -49,11 +51,11 @@ void CCompanionDlg::LogInOut()
             const uint8_t logout = Monitor::kLogOutBase + m_logoutMode;
             m_port.Send(&logout, 1);
             m_logoutMode = 0;
-            CheckAck(true);
+            const bool acknowledged = CheckAck(true);
             m_loggedIn = false;
             m_controls.logInButton = "Log IN";
             UpdateData(false);
-            return;
+            return acknowledged ? Outcome::Done : Outcome::Failed;
         }
     }
 
@@ -68,45 +70,54 @@ void CCompanionDlg::LogInOut()
             m_controls.logInButton = "Log OUT";
             UpdateData(false);
             RequestRegisters();
-            return;
+            return Outcome::Done;
         }
     }
 
     m_port.SendSecret(m_settings.loginSequence.data(), Monitor::kLoginSequenceLength);
     if (!CheckAck(true))
-        return;
+        return Outcome::Failed;
     m_loggedIn = true;
     m_controls.logInButton = "Log OUT";
     UpdateData(false);
+    // The log-in is made whatever the register request brings; a request that
+    // goes unanswered has told the user so, and the panel keeps its values.
     if (m_skipRegisterRequest)
         m_skipRegisterRequest = false;
     else
         RequestRegisters();
+    return Outcome::Done;
 }
 
-void CCompanionDlg::Resync()
+ResyncResult CCompanionDlg::Resync()
 {
     // A '!' logs in from here, and a '#' to that log-in resynchronises again:
     // one level of that is the monitor recovering, more is a board talking nonsense.
     if (m_resyncDepth > 1)
-        return;
+        return ResyncResult::Unsettled;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
         ~Depth() { --d; }
     } depth(m_resyncDepth);
+    int64_t lastHeardMs = m_clock->NowMs();
     for (int filler = 0; filler < kResyncLimit; ++filler) {
         m_port.Send(&Monitor::kFiller, 1);
-        if (m_port.WaitFor(1, kReplyMs, true) == 0)
+        if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
+            if (m_clock->NowMs() - lastHeardMs >= kResyncSilenceMs)
+                return ResyncResult::Silent;
             continue;
+        }
+        lastHeardMs = m_clock->NowMs();
         const uint8_t reply = m_port.m_rxBuffer[0];
         if (reply == Monitor::kUnknown)
-            return;
+            return ResyncResult::InStep;
         if (reply == Monitor::kNotLoggedIn) {
             m_loggedIn = false;
             LogInOut();
         }
     }
+    return ResyncResult::Unsettled;
 }
 
 bool CCompanionDlg::EnsureLoggedIn()

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
@@ -35,7 +34,7 @@ bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& stat
         dlg.Message(box);
         return false;
     };
-    if (dlg.m_port.WaitFor(1, kReplyMs, true) == 0)
+    if (dlg.m_port.WaitFor(1, Monitor::kReplyMs, true) == 0)
         return fail("\r\nNo Reply.", "No Reply.");
     const uint8_t reply = dlg.m_port.m_rxBuffer[0];
     if (reply == Monitor::kUnknown)
@@ -69,13 +68,15 @@ int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, 
 
 }  // namespace
 
-void CCompanionDlg::UploadSnapshot()
+// A file of another version is uploaded after the warning: the warning alone
+// does not make the command fail.
+Outcome CCompanionDlg::UploadSnapshot()
 {
     CSnapFile snap;
-    if (!OpenSnapFile(*this, snap, "Nothing was sent."))
-        return;
+    if (const Outcome opened = OpenSnapFile(*this, snap, "Nothing was sent."); opened != Outcome::Done)
+        return opened;
     if (!EnsureLoggedIn())
-        return;
+        return Outcome::Failed;
 
     std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
     const SnapLayout& layout = *snap.layout;
@@ -92,11 +93,11 @@ void CCompanionDlg::UploadSnapshot()
 
     std::string status;
     if (!SendZ80Registers(*this, regs, status))
-        return;
+        return Outcome::Failed;
     const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
     if (SendMemory(*this, layout, pagedBank, status) != 0) {
         Message("Errore di comunicazione.");
-        return;
+        return Outcome::Failed;
     }
 
     status += "[OK]\r\nSending Interrupt Data... ";
@@ -106,11 +107,12 @@ void CCompanionDlg::UploadSnapshot()
     std::copy_n(regs + SnapRegisterBlock::kZ80Bytes, SnapRegisterBlock::kInterruptBytes, message + 1);
     m_port.Send(message, sizeof message);
     if (!CheckAck(true))
-        return;
+        return Outcome::Failed;
     // The machine runs again: the monitor has left.
     m_loggedIn = false;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     status += "[OK]";
     ShowStatusText(status);
+    return Outcome::Done;
 }
