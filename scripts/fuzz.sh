@@ -38,7 +38,8 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "$findings"
     # Room for a whole block in the board's replies and in a picture.
     case $target in
-        monitor_replies_fuzz|picture_import_fuzz) limit=(-max_len=8192) ;;
+        monitor_replies_fuzz) limit=(-max_len=8192 -len_control=0) ;;
+        picture_import_fuzz) limit=(-max_len=8192) ;;
         *) limit=() ;;
     esac
     echo "== $target: $seconds s"
@@ -48,6 +49,6 @@ for target in "${targets[@]}"; do
         echo "   FINDING: see build-fuzz/$target.log and $findings/"
         status=1
     fi
-    grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "build-fuzz/$target.log" | tail -2 | sed 's/^/   /'
+    grep -E '^stat::number_of_executed_units|^#[0-9]+[[:space:]]+DONE' "build-fuzz/$target.log" | tail -2 | sed 's/^/   /'
 done
 exit $status
