@@ -602,3 +602,39 @@ TEST(Rtc, GetSetsThePcClockOnlyFromAGoodReply)
     EXPECT_EQ(no.wall.setCalls, 0);
     EXPECT_EQ(no.Board().Received(), Bytes{});
 }
+
+TEST(LongCommands, CancelBetweenPiecesAndBanks)
+{
+    {
+        SCOPED_TRACE("bit-program: cancelled before piece 2, after piece 1's erase and program");
+        FwBench fw(1);
+        const Bytes stream = Pattern(65537, 6);
+        fw.Open(fw.File("big.bit", BitBytes().Standard().Stream(stream)));
+        ExpectLoaderBlock(fw.Board(), Bytes(stream.begin(), stream.begin() + kBank));
+        ExpectLoader(fw.Board(), 'e', B({0}), B("*"));
+        ExpectLoader(fw.Board(), 'p', B({0, 0}), B("*"));
+        fw.bench.ui.cancelAfter = 1;
+        fw.Start(false);
+        EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Cancelled);
+        EXPECT_EQ(fw.Messages().back(),
+                  "Programming stopped after 16384 bytes: the flash holds only part of the bitstream.");
+        EXPECT_EQ(fw.bench.ui.parts, (std::vector<std::string>{"", "piece 1 of 5"}));
+        EXPECT_EQ(fw.Board().Unmet(), "");
+    }
+    {
+        SCOPED_TRACE("chip dump: cancelled before bank 3");
+        FwBench fw(1);
+        for (int b = 0; b < 2; ++b) {
+            const Bytes bank = Pattern(kBank, b);
+            fw.Board().Expect(B("I") + B({0x60 + b}), B("*") + bank + Le16(BlockSum(bank.data(), kBank)));
+        }
+        fw.bench.ui.cancelAfter = 2;
+        fw.Start();
+        EXPECT_EQ(DumpRomChip(fw.Dlg()), Outcome::Cancelled);
+        EXPECT_EQ(fw.Messages(), std::vector<std::string>{
+                                     "The dump stopped before bank 3 of 32: the banks from there on hold "
+                                     "the buffer's old bytes."});
+        EXPECT_EQ(fw.bench.Buffer(2 * kBank, kBank), Bytes(kBank, CBench::kFill));
+        EXPECT_EQ(fw.Board().Unmet(), "");
+    }
+}
