@@ -54,7 +54,7 @@ ModalAnswer AnswerBank(int64_t bank, bool onStep, CCliFrontEnd& ui)
     return AnswerDialog<CRomBankDlg>([bank, onStep, &ui](CRomBankDlg& d) {
         const int highest = onStep ? d.BankLimit() - d.m_step : d.BankLimit() - 1;
         if (bank > highest || (onStep && bank % d.m_step != 0)) {
-            ui.Fail(Format("the bank dialog offers banks 0..%d%s, not %lld", highest,
+            ui.Refuse(Format("the bank dialog offers banks 0..%d%s, not %lld", highest,
                            onStep && d.m_step > 1 ? Format(" in steps of %d", d.m_step).c_str() : "",
                            static_cast<long long>(bank)));
             return false;
@@ -105,8 +105,7 @@ ModalAnswer AnswerLoadRange(const CRange& r, CCliFrontEnd& ui)
             d.m_lengthText = DecimalText(*r.length);
         if (d.OnOK(ui))
             return true;
-        if (!ui.Failed())
-            ui.Fail("the dialog \"" + d.Caption() + "\" refused the range");
+        ui.Refuse("the dialog \"" + d.Caption() + "\" refused the range");
         return false;
     });
 }

@@ -37,5 +37,9 @@ Outcome GetRtc(CCompanionDlg& dlg);
 // could not be read ("Unable to open file." shown).
 int OpenRomFile(CCompanionDlg& dlg, bool& cancelled);
 
+// "Load Memory Block" for a loader command, the block then padded to 16,384
+// bytes with its message; Done only when a file was read.
+Outcome LoadForLoader(CCompanionDlg& dlg);
+
 // 'g' of m_blockLength bytes from m_bufferOffset, with its own message on failure.
 bool FpgaSendBlock(CCompanionDlg& dlg);

@@ -55,18 +55,14 @@ bool FpgaSendBlock(CCompanionDlg& dlg)
     return false;
 }
 
-// Runs "Load Memory Block" for a loader command. True when a file was read:
-// a cancelled dialog (or a file that could not be read) ends the command, so
+// Runs "Load Memory Block" for a loader command; Done when a file was read.
+// A cancelled dialog (or a file that could not be read) ends the command, so
 // that nothing is erased and no block of 0xFF is booted.
-bool LoadForLoader(CCompanionDlg& dlg)
+Outcome LoadForLoader(CCompanionDlg& dlg)
 {
-    const std::string previous = dlg.m_lastLoadedFile;
-    dlg.m_lastLoadedFile.clear();
-    dlg.LoadMemoryFile();
-    if (dlg.m_lastLoadedFile.empty()) {
-        dlg.m_lastLoadedFile = previous;     // "Reload and Boot" keeps its file
-        return false;
-    }
+    const Outcome loaded = dlg.LoadMemoryFile();
+    if (loaded != Outcome::Done)
+        return loaded;
     if (dlg.m_blockLength != Loader::kBlockSize) {
         dlg.Message(kPadded);
         dlg.UpdateData(true);
@@ -74,7 +70,7 @@ bool LoadForLoader(CCompanionDlg& dlg)
         dlg.UpdateData(false);
         dlg.ReadTransferFields();
     }
-    return true;
+    return Outcome::Done;
 }
 
 Outcome SerialBootLoad(CCompanionDlg& dlg)
@@ -82,8 +78,8 @@ Outcome SerialBootLoad(CCompanionDlg& dlg)
     if (!BlockRoomAt(dlg, dlg.m_bufferOffset))
         return Outcome::Refused;
     FillBlock(dlg);
-    if (!LoadForLoader(dlg))
-        return Outcome::Cancelled;
+    if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
+        return loaded;
     return SendAndBoot(dlg);
 }
 

@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <vector>
 
-bool LoadForLoader(CCompanionDlg& dlg);      // FpgaLoad.cpp
-
 namespace {
 
 constexpr const char* kNotBitFile = "Not a valid .bit file.";
@@ -264,8 +262,8 @@ Outcome ProgramSpiBootrom(CCompanionDlg& dlg)
     uint8_t* block = dlg.m_transferBuffer.data() + dlg.m_bufferOffset;
     std::fill_n(block, Loader::kBlockSize, kErasedByte);
     // A cancelled load ends here: sector 15 is never erased for nothing.
-    if (!LoadForLoader(dlg))
-        return Outcome::Cancelled;
+    if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
+        return loaded;
 
     const bool verify = dlg.m_firmware->verifyFlash;
     CLongCommand run(dlg, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),

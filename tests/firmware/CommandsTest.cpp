@@ -65,8 +65,6 @@ void ExpectLoaderBlock(CScriptedBoard& board, const Bytes& block)
     ExpectLoader(board, 'g', block + Le16(BlockSum(block.data(), block.size())), B("*"));
 }
 
-Bytes Cat(const Bytes& a, const Bytes& b) { return a + b; }
-
 std::function<bool(CModalDlg&)> BankOk(std::function<void(CRomBankDlg&)> check = {})
 {
     return [check](CModalDlg& d) {
@@ -336,11 +334,13 @@ TEST(ChipDump, FailedBanksKeepOldBytesAndAreNamed)
         fw.Start();
         EXPECT_EQ(c.rom ? DumpRomChip(fw.Dlg()) : DumpRamChip(fw.Dlg()), Outcome::Failed);
         EXPECT_EQ(fw.Messages(), c.boxes);
-        for (int b = 0; b < 32; ++b)
+        for (int b = 0; b < 32; ++b) {
             EXPECT_EQ(fw.bench.Buffer(b * kBank, kBank), b == c.failing ? Bytes(kBank, CBench::kFill) : banks[b]) << b;
+        }
         EXPECT_EQ(fw.Dlg().m_controls.bufferAddress, c.offsetField);
-        if (!c.rom)
+        if (!c.rom) {
             EXPECT_EQ(fw.Dlg().m_blockLength, 524288);
+        }
         EXPECT_GE(fw.bench.ui.viewsShown, 31);   // each good bank shown as it arrives
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
@@ -377,8 +377,9 @@ TEST(SerialBootLoad, PadsShortFilesAndBootsOnlyWhatWasLoaded)
         EXPECT_EQ(SerialBootLoad(fw.Dlg()), c.outcome);
         EXPECT_EQ(fw.Messages(), c.boxes);
         EXPECT_EQ(fw.Board().Unmet(), "");
-        if (c.size < 0)
+        if (c.size < 0) {
             EXPECT_EQ(fw.Board().Received(), Bytes{});
+        }
     }
 }
 

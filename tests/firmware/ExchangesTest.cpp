@@ -81,8 +81,9 @@ TEST(BankExchange, AnswersOfTheBoard)
         EXPECT_EQ(fw.clock.pauses, c.pauses);
         ASSERT_FALSE(statuses.empty());
         EXPECT_NE(statuses.back().find(c.statusHas), std::string::npos) << statuses.back();
-        if (c.tries.front() == Try::Short)
+        if (c.tries.front() == Try::Short) {
             EXPECT_EQ(statuses[1], "Receiving Bank 65... \r\nReceived just 16385 bytes.");
+        }
         EXPECT_EQ(board.Unmet(), "");
     }
 }
@@ -143,7 +144,6 @@ TEST(Loader, HandshakeAndIntroducer)
 TEST(Loader, BlockAndFlashCommands)
 {
     const Bytes block = Pattern(Loader::kBlockSize, 9);
-    const Bytes opening = B("U");
     auto open = [](CScriptedBoard& board, char letter) {
         board.Expect(B("U"), B("*")).ExpectSecret(B({kIntroducer}) + B({letter}));
     };

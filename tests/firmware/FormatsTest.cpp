@@ -102,8 +102,9 @@ TEST(ClockRecord, FromThePcsTime)
         {LocalTime(2000, 1, 1, 12, 30, 5, 6), {5, 30, 12, 6, 1, 1, 0}},
         {LocalTime(2255, 6, 1, 1, 2, 3, 1), {3, 2, 1, 1, 1, 6, 255}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ClockRecordFrom(c.local), c.record);
+    }
 }
 
 TEST(ClockRecord, ToThePcsTimeRefusesWhatCannotBe)

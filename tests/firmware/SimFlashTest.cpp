@@ -129,8 +129,9 @@ TEST(SimFlash, FaultsOfTheLoader)
         fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
         EXPECT_EQ(c.compare ? CompareBitFile(fw.Dlg()) : ProgramBitFile(fw.Dlg()), Outcome::Failed);
         EXPECT_EQ(fw.Messages().back(), c.lastBox);
-        if (c.compare)
+        if (c.compare) {
             EXPECT_EQ(fw.Messages()[fw.Messages().size() - 2], "received 16383 bytes");
+        }
     }
 }
 
