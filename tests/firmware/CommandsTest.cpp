@@ -449,6 +449,11 @@ TEST(BitProgram, RefusedFilesSendNothing)
         {"13th byte not 0x01", wrong13, {"Not a valid .bit file."}},
         {"no 'e' key", BitBytes().Standard(),
          {"This operation may take about 1 minute\r\nand the system will look hang.", "Not a valid .bit file."}},
+        {"a bitstream that would reach the boot ROM at $F0000", BitBytes().Standard().Stream(Bytes(983041, 0x5A)),
+         {"This operation may take about 1 minute\r\nand the system will look hang.",
+          "design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05",
+          "The bitstream of 983041 bytes would reach the boot ROM firmware at $F0000 (room for 983040 bytes).\r\n"
+          "Nothing was programmed."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
