@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 constexpr int kTries = 3;
 constexpr int kRetryPauseMs = 500;
 constexpr uint8_t kPlexo = 0;                // the only type that prompts before the request byte
@@ -41,12 +40,12 @@ CBankResult BankAttempt(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
     if (dlg.m_hardwareType == kPlexo) {
-        port.WaitFor(1, kReplyMs, true);
+        port.WaitFor(1, Monitor::kReplyMs, true);
         if (!OnlyReply(port, Monitor::kHeaderPrompt))
             return {Kind::NotRecognized, 0};
     }
     port.Send(&request, 1);
-    if (port.WaitFor(1, kReplyMs, true) == 0)
+    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
         return {Kind::NoAcknowledge, 0};
     if (OnlyReply(port, Monitor::kUnknown))
         return {Kind::NotRecognized, 0};
@@ -55,7 +54,7 @@ CBankResult BankAttempt(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int
 
     std::string line = Format("Receiving Bank %x... ", shownBank);
     status(line);
-    const int got = static_cast<int>(port.WaitFor(kBankReplyBytes, kReplyMs, true));
+    const int got = static_cast<int>(port.WaitFor(kBankReplyBytes, Monitor::kReplyMs, true));
     if (got != kBankReplyBytes) {
         status(line + Format("\r\nReceived just %d bytes.", got));
         return {Kind::ShortReply, got};

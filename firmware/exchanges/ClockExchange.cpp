@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 constexpr int kGetReplyBytes = kClockRecordLength + 1;   // the record and '*'
 
 bool OnlyReply(const CSerialPort& port, uint8_t byte)
@@ -34,7 +33,7 @@ CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record)
     CSerialPort& port = dlg.m_port;
     port.Drain();
     port.Send(&Monitor::kClockSet, 1);
-    const uint32_t got = port.WaitFor(1, kReplyMs, true);
+    const uint32_t got = port.WaitFor(1, Monitor::kReplyMs, true);
     if (OnlyReply(port, Monitor::kUnknown))
         return {Kind::NotRecognized};
     if (got != 1)
@@ -42,7 +41,7 @@ CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record)
     if (port.m_rxBuffer[0] != Monitor::kAck)
         return {Kind::CommunicationError};
     port.Send(record.data(), kClockRecordLength);
-    if (port.WaitFor(1, kReplyMs, true) != 1)
+    if (port.WaitFor(1, Monitor::kReplyMs, true) != 1)
         return {Kind::NoReply};
     return {port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError};
 }
@@ -53,7 +52,7 @@ CClockResult GetBoardClock(CCompanionDlg& dlg, CClockRecord& record)
     CSerialPort& port = dlg.m_port;
     port.Drain();
     port.Send(&Monitor::kClockGet, 1);
-    const uint32_t got = port.WaitFor(kGetReplyBytes, kReplyMs, true);
+    const uint32_t got = port.WaitFor(kGetReplyBytes, Monitor::kReplyMs, true);
     if (OnlyReply(port, Monitor::kUnknown))
         return {Kind::NotRecognized};
     if (got != kGetReplyBytes)

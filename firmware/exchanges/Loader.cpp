@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
-constexpr int kFlashDoneMs = 10000;          // erase or program of the flash
-constexpr int kReadMs = 5000;                // idle time-out of the 16,384 read bytes
 constexpr int kMiteErasePauseMs = 3000;      // type 3's flash answers late after an erase
 constexpr uint8_t kMite = 3;
 
@@ -26,7 +23,7 @@ bool FpgaCommand(CCompanionDlg& dlg, uint8_t letter)
     CSerialPort& port = dlg.m_port;
     port.Drain();                            // anything pending is thrown away
     port.Send(&Loader::kHello, 1);
-    if (port.WaitFor(1, kReplyMs, true) == 0 || port.m_rxBuffer[0] != Loader::kAck)
+    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0 || port.m_rxBuffer[0] != Loader::kAck)
         return false;
     // The introducer belongs to the loader's firmware: like the log-in
     // sequence it never shows in a trace.
@@ -44,7 +41,7 @@ FpgaBlockResult SendLoaderBlock(CCompanionDlg& dlg, const uint8_t* data, int n)
     const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
     port.Send(data, static_cast<uint32_t>(n));
     port.Send(sumBytes, 2);
-    if (port.WaitFor(1, kReplyMs, true) == 0)
+    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
         return FpgaBlockResult::NoReply;
     return port.m_rxBuffer[0] == Loader::kAck ? FpgaBlockResult::Ok : FpgaBlockResult::BadAcknowledge;
 }
@@ -56,7 +53,7 @@ FlashWait EraseSector(CCompanionDlg& dlg, uint8_t sector)
     dlg.m_port.Send(&sector, 1);
     if (dlg.m_hardwareType == kMite)
         dlg.m_clock->SleepMs(kMiteErasePauseMs);
-    return dlg.m_port.WaitFor(1, kFlashDoneMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    return dlg.m_port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
 FlashWait ProgramPages(CCompanionDlg& dlg, uint16_t page)
@@ -64,7 +61,7 @@ FlashWait ProgramPages(CCompanionDlg& dlg, uint16_t page)
     if (!FpgaCommand(dlg, Loader::kProgram))
         return FlashWait::NoHandshake;
     SendPage(dlg.m_port, page);
-    return dlg.m_port.WaitFor(1, kFlashDoneMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    return dlg.m_port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
 CFlashRead ReadPages(CCompanionDlg& dlg, uint16_t page, uint8_t* out)
@@ -74,7 +71,7 @@ CFlashRead ReadPages(CCompanionDlg& dlg, uint16_t page, uint8_t* out)
         return read;
     read.handshake = true;
     SendPage(dlg.m_port, page);
-    read.received = static_cast<int>(dlg.m_port.WaitFor(Loader::kBlockSize, kReadMs, true));
+    read.received = static_cast<int>(dlg.m_port.WaitFor(Loader::kBlockSize, Monitor::kCardReplyMs, true));
     std::copy_n(dlg.m_port.m_rxBuffer, std::min(read.received, Loader::kBlockSize), out);
     return read;
 }
