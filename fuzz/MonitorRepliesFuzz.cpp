@@ -6,6 +6,8 @@
 #include "support/FuzzSupport.h"
 
 #include "app/CompanionDlg.h"
+#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/formats/BitFile.h"
 #include "snapshot/SnapFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,8 +19,25 @@ namespace {
 constexpr int kCommandsPerRun = 4;
 constexpr size_t kLongestReply = 65600 + 8;  // a whole receive buffer and some
 
-// Two uploadable snapshots, made once: 48K (version 18) and 128K (an older version).
-std::string g_snap48, g_snap128;
+// Two uploadable snapshots, made once: 48K (version 18) and 128K (an older
+// version); a 16K ROM image; a small .bit file with a 600-byte bitstream.
+std::string g_snap48, g_snap128, g_rom, g_bit;
+
+void WriteBitFile()
+{
+    std::vector<uint8_t> file(kBitPreamble, kBitPreamble + kBitPreambleLength);
+    for (const char* field : {"afuzz.ncd", "b3s50an", "c2026/12/15", "d07:45:00"}) {
+        const std::string text = std::string(field + 1) + '\0';
+        file.push_back(static_cast<uint8_t>(field[0]));
+        file.push_back(static_cast<uint8_t>(text.size() >> 8));
+        file.push_back(static_cast<uint8_t>(text.size()));
+        file.insert(file.end(), text.begin(), text.end());
+    }
+    constexpr uint32_t kStream = 600;
+    file.insert(file.end(), {'e', 0, 0, kStream >> 8, kStream & 0xFF});
+    file.resize(file.size() + kStream, 0xFF);
+    g_bit = WriteScratchFile("fuzz.bit", file.data(), file.size());
+}
 
 void WriteSnapshots()
 {
@@ -28,6 +47,9 @@ void WriteSnapshots()
     file.assign(1 + 131072 + SnapRegisterBlock::kSize, 0x5A);
     file[0] = 16;
     g_snap128 = WriteScratchFile("upload128.snap", file.data(), file.size());
+    file.assign(16384, 0xC3);
+    g_rom = WriteScratchFile("fuzz.rom", file.data(), file.size());
+    WriteBitFile();
 }
 
 void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
@@ -41,8 +63,10 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
     dlg.m_controls.jumpAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
     if (input.ConsumeBool())
         dlg.m_loggedIn = !dlg.m_loggedIn;
+    session.ui.yes = input.ConsumeBool();
+    const std::string saved = ScratchDirectory() + "/saved.bin";
 
-    switch (input.ConsumeIntegralInRange<int>(0, 16)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 26)) {
     case 0: dlg.LogInOut(); break;
     case 1: dlg.EnsureLoggedIn(); break;
     case 2: dlg.RequestRegisters(); break;
@@ -71,7 +95,42 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
         dlg.UploadSnapshot();
         break;
     case 15: dlg.Resync(); break;
-    default: dlg.DummyReceive(); break;
+    case 16: dlg.DummyReceive(); break;
+    // The ROM, flash, bank, loader and clock commands.
+    case 17: GetRtc(dlg); break;
+    case 18: SetRtc(dlg); break;
+    case 19:
+        session.ui.saveFiles.push_back(saved);
+        GetRomBank(dlg);
+        break;
+    case 20:
+        session.ui.saveFiles.push_back(saved);
+        DumpFastpage(dlg, input.ConsumeIntegral<uint8_t>());
+        break;
+    case 21:
+        session.ui.openFiles.push_back(g_rom);
+        UploadRom16K(dlg);
+        break;
+    case 22:
+        session.ui.openFiles.push_back(g_rom);
+        FlashRom(dlg);
+        break;
+    case 23:
+        session.ui.openFiles.push_back(g_bit);
+        CompareBitFile(dlg);
+        break;
+    case 24:
+        session.ui.openFiles.push_back(g_bit);
+        ProgramBitFile(dlg);
+        break;
+    case 25:
+        session.ui.openFiles.push_back(g_rom);
+        SerialBootLoad(dlg);
+        break;
+    default:
+        session.ui.openFiles.push_back(g_rom);
+        ProgramSpiBootrom(dlg);
+        break;
     }
     session.ui.openFiles.clear();
     session.ui.saveFiles.clear();

@@ -25,7 +25,7 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIC_
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(snap_file_fuzz board_settings_fuzz config_file_fuzz
+[ ${#targets[@]} -gt 0 ] || targets=(snap_file_fuzz board_settings_fuzz config_file_fuzz bit_file_fuzz
                                      monitor_replies_fuzz picture_import_fuzz cli_args_fuzz)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

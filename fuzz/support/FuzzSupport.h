@@ -41,17 +41,18 @@ public:
     }
 };
 
-// Questions are answered no, dialogs OK, file dialogs from the queues (an
+// Questions are answered `yes`, dialogs OK, file dialogs from the queues (an
 // empty queue is Cancel). Messages and status texts are counted, not shown.
 class CFuzzFrontEnd : public CAnsweringFrontEnd {
 public:
     std::deque<std::string> openFiles;
     std::deque<std::string> saveFiles;
     std::function<void(CModalDlg&)> editDialog;   // changes a dialog before OK
+    bool yes = false;                        // the answer to every question
     size_t messages = 0;
 
     void ShowMessage(const std::string&, const std::string&, MsgIcon) override { ++messages; }
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    bool AskYesNo(const std::string&, const std::string&) override { return yes; }
     std::optional<std::string> AskOpenFile(const CFileQuery&) override { return Take(openFiles); }
     std::optional<std::string> AskSaveFile(const CFileQuery&) override { return Take(saveFiles); }
     bool Answer(CModalDlg& dlg) override
