@@ -4,15 +4,16 @@
 // person in front of it only through CFrontEnd.
 
 #include "app/Clock.h"
-#include "app/ComPortDlg.h"
+#include "app/AboutDlg.h"
+#include "link/dialogs/ComPortDlg.h"
 #include "app/FrontEnd.h"
 #include "app/HardwareType.h"
 #include "app/MainControls.h"
 #include "app/Settings.h"
-#include "link/RegisterPanel.h"
+#include "link/commands/RegisterPanel.h"
 #include "link/SerialPort.h"
-#include "snapshot/AddrLenDlg.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <array>
 #include <memory>
@@ -90,13 +91,13 @@ public:
     Outcome OnAbout();
     Outcome OnExit();                        // "Exit" / File > "Exit Program": controls read, then close
 
-    // ---- Log-in and handshake (link/LogIn.cpp) ----
+    // ---- Log-in and handshake (link/commands/LogIn.cpp) ----
     bool CheckAck(bool show);
     Outcome LogInOut();                      // button 1004
     ResyncResult Resync();
     bool EnsureLoggedIn();
 
-    // ---- Registers (link/Registers.cpp) ----
+    // ---- Registers (link/commands/Registers.cpp) ----
     // True when the six registers came and the panel shows them.
     bool RequestRegisters();
     void RefreshRegisterPanel();
@@ -117,7 +118,7 @@ public:
     void OnFastPageBankSpin(int proposedDelta);   // 1114
     void OnDdrMsbSpin(int proposedDelta);    // 1118
 
-    // ---- Block transfer (link/BlockTransfer.cpp) ----
+    // ---- Block transfer (link/commands/BlockTransfer.cpp) ----
     int SendBlock(std::string& status, bool replace, uint8_t letter);
     int ReceiveBlock(std::string& status);
     void ReadTransferFields();

@@ -1,7 +1,7 @@
 #include "app/FrontEnd.h"
 #include "window/DialogViews.h"
 #include "window/Widgets.h"
-#include "snapshot/AddrLenDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "app/ComPortDlg.h"
+#include "link/dialogs/ComPortDlg.h"
 #include "window/DialogViews.h"
 #include "window/Widgets.h"
 

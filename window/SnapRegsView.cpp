@@ -1,6 +1,6 @@
 #include "window/DialogViews.h"
 #include "window/Widgets.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // 320 x 256 view, then every colour channel reduced to the board's three levels
 // by the two threshold track bars.
 
-#include "screen/PictureLibrary.h"
+#include "screen/formats/PictureFile.h"
 
 #include "app/CompanionDlg.h"
 

@@ -1,4 +1,4 @@
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"

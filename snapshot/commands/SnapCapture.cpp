@@ -6,7 +6,7 @@
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 #include "app/Files.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>
 
