@@ -4,6 +4,7 @@
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 #include "app/Files.h"
+#include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "app/Files.h"
+#include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>

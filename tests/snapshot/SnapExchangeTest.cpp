@@ -2,6 +2,7 @@
 // checks of the register block, and the files written and read.
 
 #include "link/MonitorProtocol.h"
+#include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 
