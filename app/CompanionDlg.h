@@ -6,6 +6,8 @@
 #include "app/Clock.h"
 #include "app/AboutDlg.h"
 #include "link/dialogs/ComPortDlg.h"
+#include "screen/formats/BmpFile.h"
+#include "screen/formats/SpectrumScreen.h"
 #include "app/FrontEnd.h"
 #include "app/HardwareType.h"
 #include "app/MainControls.h"
@@ -27,12 +29,6 @@ struct CFirmwareState;
 class CLongCommand;
 
 constexpr int kTransferBufferSize = 524306;  // 32 banks of 16,384 and one 18-byte register block
-constexpr int kPixelBufferSize = 246720;     // room for 320 x 257 pixels of 3 bytes
-constexpr int kViewWidth = 320;
-constexpr int kViewHeight = 256;
-constexpr int kViewRowBytes = kViewWidth * 3;
-constexpr int kViewImageSize = kViewRowBytes * kViewHeight;   // 245,760
-constexpr int kScreenFileSize = 6912;
 constexpr int kMaxBlockLength = 65580;
 
 // The six registers as last read or written, and the panel values derived from them.
@@ -48,21 +44,6 @@ struct RegisterState {
     uint8_t clockIndex = 0;                  // 0..7
     uint8_t fastPageBank = 0;                // 0..31
     uint8_t ddrMsb = 0;                      // 0..63
-};
-
-// The 40-byte BMP information header of the view.
-struct BitmapInfoHeader {
-    uint32_t size = 40;
-    int32_t width = kViewWidth;
-    int32_t height = kViewHeight;            // positive: rows bottom-up
-    uint16_t planes = 1;
-    uint16_t bitCount = 24;
-    uint32_t compression = 0;
-    uint32_t sizeImage = kViewImageSize;
-    int32_t xPelsPerMeter = 0;
-    int32_t yPelsPerMeter = 0;
-    uint32_t clrUsed = 0;
-    uint32_t clrImportant = 0;
 };
 
 // How a resynchronisation ended: the monitor back at its command level, a
