@@ -61,7 +61,7 @@ public:
     CCompanionDlg& operator=(const CCompanionDlg&) = delete;
 
     // ---- Start-up, shut-down, configuration (app/) ----
-    void OnInitDialog();                     // start-up, in the documented order
+    void OnInitDialog();                     // start-up: folders, Tarvic.cfg, port, buffers, panel
     void OnDestroy();                        // shut-down: config, log-out, pause, close
     void LoadConfiguration();
     void SaveConfiguration();

@@ -57,7 +57,8 @@ QLabel* Label(const char* text)
     return label;
 }
 
-// A value text beside an up-down control, sunken like the original's.
+// A value text beside an up-down control, in a sunken box so that it reads
+// as the value the arrows step, not as a label.
 QLabel* ValueBox(QLabel* label, const char* widest)
 {
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);

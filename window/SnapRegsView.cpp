@@ -17,8 +17,8 @@
 
 namespace {
 
-// The fast-page fields take what is typed in upper case, as the original
-// fields did; anything else is left for the dialog object to judge.
+// The fast-page fields hold hexadecimal digits, so what is typed is taken in
+// upper case; anything else is left for the dialog object to judge.
 class CUpperCase : public QValidator {
 public:
     using QValidator::QValidator;
