@@ -2,7 +2,6 @@
 // after a broken exchange.
 
 #include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
 
