@@ -7,10 +7,10 @@
 namespace {
 constexpr size_t kHelpColumn = 44;
 
-std::string UsageLine(const CCommandSpec& spec)
+std::string UsageLine(const CCommandEntry& entry)
 {
-    return std::string("usage: tarvic-cli ") + spec.name + (*spec.arguments ? " " : "") +
-           spec.arguments;
+    return std::string("usage: tarvic-cli ") + entry.name + (*entry.arguments ? " " : "") +
+           entry.arguments;
 }
 }  // namespace
 
@@ -35,15 +35,15 @@ void PrintUsage(std::ostream& out)
            "Numbers: decimal, or hexadecimal with 0x or $.\n"
            "Exit status: 0 all commands succeeded, 1 a command failed or was refused,\n"
            "2 usage error (nothing was sent).\n\nCommands:\n";
-    for (const CCommandSpec& spec : AllCommands().All()) {
-        std::string line = std::string("  ") + spec.name;
-        if (*spec.arguments)
-            line += std::string(" ") + spec.arguments;
+    for (const CCommandEntry& entry : AllCommands().All()) {
+        std::string line = std::string("  ") + entry.name;
+        if (*entry.arguments)
+            line += std::string(" ") + entry.arguments;
         if (line.size() + 2 > kHelpColumn)
             line += "\n" + std::string(kHelpColumn, ' ');
         else
             line.resize(kHelpColumn, ' ');
-        out << line << spec.runs << "\n";
+        out << line << entry.runs << "\n";
     }
 }
 
@@ -103,8 +103,8 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
             good = false;
             continue;
         }
-        const CCommandSpec* spec = AllCommands().Find(group.front());
-        if (!spec) {
+        const CCommandEntry* entry = AllCommands().Find(group.front());
+        if (!entry) {
             errors << "tarvic-cli: unknown command \"" << group.front()
                    << "\" (tarvic-cli --help lists them)\n";
             good = false;
@@ -112,12 +112,12 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
         }
         try {
             CArgs args(std::vector<std::string>(group.begin() + 1, group.end()));
-            CommandRun run = spec->parse(args);
+            CommandRun run = entry->parse(args);
             args.End();
-            plan.push_back({spec->name, std::move(run)});
+            plan.push_back({entry->name, std::move(run)});
         } catch (const CUsageError& e) {
-            errors << "tarvic-cli: " << spec->name << ": " << e.what() << "\n"
-                   << UsageLine(*spec) << "\n";
+            errors << "tarvic-cli: " << entry->name << ": " << e.what() << "\n"
+                   << UsageLine(*entry) << "\n";
             good = false;
         }
     }

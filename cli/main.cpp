@@ -124,7 +124,8 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
 
     CatchFirstInterrupt();
     int status = kExitOk;
-    for (CPlannedCommand& command : plan) {
+    for (size_t n = 0; n < plan.size(); ++n) {
+        const CPlannedCommand& command = plan[n];
         if (g_stopRequested) {
             std::cerr << "tarvic-cli: interrupted; " << command.name << " and what follows were not run\n";
             status = kExitFailed;
@@ -140,7 +141,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
             outcome = Outcome::Refused;
         ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
-            const size_t later = plan.size() - (&command - plan.data()) - 1;
+            const size_t later = plan.size() - n - 1;
             ui.Note(command.name + ": " + OutcomeName(outcome) +
                     (later ? Format("; %zu later command(s) not run", later) : std::string()));
             status = kExitFailed;

@@ -48,11 +48,11 @@ std::string OptionsSection()
 std::string CommandsSection()
 {
     std::ostringstream out;
-    for (const CCommandSpec& spec : AllCommands().All()) {
-        out << ".TP\n\\fB" << Roff(spec.name) << "\\fR";
-        if (*spec.arguments)
-            out << " \\fI" << Roff(spec.arguments) << "\\fR";
-        out << "\n" << Roff(spec.runs) << "\n";
+    for (const CCommandEntry& entry : AllCommands().All()) {
+        out << ".TP\n\\fB" << Roff(entry.name) << "\\fR";
+        if (*entry.arguments)
+            out << " \\fI" << Roff(entry.arguments) << "\\fR";
+        out << "\n" << Roff(entry.runs) << "\n";
     }
     return out.str();
 }
@@ -90,10 +90,10 @@ std::string Completion()
 {
     std::ostringstream out;
     std::string commands, global, valued, withFiles;
-    for (const CCommandSpec& spec : AllCommands().All()) {
-        commands += std::string(commands.empty() ? "" : " ") + spec.name;
-        if (TakesFile(spec.arguments))
-            withFiles += std::string(withFiles.empty() ? "" : "|") + spec.name;
+    for (const CCommandEntry& entry : AllCommands().All()) {
+        commands += std::string(commands.empty() ? "" : " ") + entry.name;
+        if (TakesFile(entry.arguments))
+            withFiles += std::string(withFiles.empty() ? "" : "|") + entry.name;
     }
     for (const CGlobalOptionSpec& o : GlobalOptions()) {
         global += std::string(global.empty() ? "" : " ") + o.name;
@@ -136,11 +136,11 @@ std::string Completion()
            "    fi\n"
            "    local options=\"\"\n"
            "    case $command in\n";
-    for (const CCommandSpec& spec : AllCommands().All()) {
-        const std::vector<std::string> options = CommandOptions(spec.arguments);
+    for (const CCommandEntry& entry : AllCommands().All()) {
+        const std::vector<std::string> options = CommandOptions(entry.arguments);
         if (options.empty())
             continue;
-        out << "        " << spec.name << ") options=\"";
+        out << "        " << entry.name << ") options=\"";
         for (size_t i = 0; i < options.size(); ++i)
             out << (i ? " " : "") << options[i];
         out << "\" ;;\n";

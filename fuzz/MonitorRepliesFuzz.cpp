@@ -8,7 +8,7 @@
 #include "app/CompanionDlg.h"
 #include "firmware/commands/FirmwareCommands.h"
 #include "firmware/formats/BitFile.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

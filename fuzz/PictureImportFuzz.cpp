@@ -5,7 +5,7 @@
 #include "support/FuzzSupport.h"
 
 #include "app/CompanionDlg.h"
-#include "screen/PictureLibrary.h"
+#include "screen/formats/PictureFile.h"
 
 #include <iterator>
 

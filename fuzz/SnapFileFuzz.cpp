@@ -6,7 +6,7 @@
 
 #include "app/CompanionDlg.h"
 #include "link/MonitorProtocol.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
 namespace {
 
