@@ -1,5 +1,6 @@
 #include "cli/CliFrontEnd.h"
 
+#include "app/Files.h"
 #include "app/ModalDlg.h"
 #include "app/TextUtil.h"
 
@@ -68,9 +69,14 @@ std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool 
         path += "." + query.defaultExt;
     // The open dialog accepts only a file that exists; here that means the
     // command stops as if it had been cancelled, and says why.
-    if (!forSaving && query.mustExist && !std::filesystem::is_regular_file(path)) {
-        Fail(Format("%s: no such file (\"%s\")", path.c_str(), Describe(query)));
-        return std::nullopt;
+    if (!forSaving && query.mustExist) {
+        const PathKind kind = KindOfPath(path.string());
+        if (kind != PathKind::Regular) {
+            const std::string what = kind == PathKind::Missing ? "no such file"
+                                                               : Format("%s, not a file", DescribePathKind(kind));
+            Fail(Format("%s: %s (\"%s\")", path.c_str(), what.c_str(), Describe(query)));
+            return std::nullopt;
+        }
     }
     return path.string();
 }

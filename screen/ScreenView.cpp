@@ -2,6 +2,7 @@
 // of a 320 x 256 picture, and that picture written out as a BMP file.
 
 #include "app/CompanionDlg.h"
+#include "app/Files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,10 +99,9 @@ void SerialiseInfo(const BitmapInfoHeader& info, uint8_t* at)
     PutLe32(at + 36, info.clrImportant);
 }
 
-// Writes the BMP into a file beside `path` and renames it over `path` only when
-// every byte is on disk, so a failed save never leaves a truncated picture
-// under the chosen name (nor destroys the file it would have replaced).
-// On failure `why` says what went wrong.
+// Writes the BMP whole or not at all (see app/Files.h): a failed save never
+// leaves a truncated picture under the chosen name, nor destroys what stood
+// there. On failure `why` says what went wrong.
 bool WriteBmp(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels, std::string& why)
 {
     uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {'B', 'M'};
@@ -110,28 +110,7 @@ bool WriteBmp(const std::string& path, const BitmapInfoHeader& info, const uint8
     PutLe32(header + 10, dataOffset);
     SerialiseInfo(info, header + kFileHeaderSize);
 
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header
-              && std::fwrite(pixels, 1, info.sizeImage, f) == info.sizeImage;
-    int error = errno;
-    if (std::fclose(f) != 0 && ok) {         // a full disk may only show at the close
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        why = std::strerror(error);
-    }
-    return ok;
+    return WriteWholeFile(path, {{header, sizeof header}, {pixels, info.sizeImage}}, why);
 }
 
 }  // namespace
