@@ -218,6 +218,9 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     if (!options.traceFile.empty())
         dlg.m_port.SetTrace(trace.Sink());
 
+    // Caught from the start: a Ctrl-C during start-up skips every command and
+    // still gets the normal shut-down.
+    CatchFirstInterrupt();
     dlg.OnInitDialog();
     if (options.verbose)
         std::cerr << "tarvic-cli: COM" << dlg.m_comPort << " -> "
@@ -225,7 +228,6 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
                   << (dlg.m_port.IsOpen() ? ", open" : ", not open") << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
 
-    CatchFirstInterrupt();
     int status = kExitOk;
     for (CPlannedCommand& command : plan) {
         if (g_stopRequested) {
