@@ -40,6 +40,9 @@ public:
     void Tick();
 
     bool WantsHangup() const { return m_wantHangup; }
+    // A hang-up in the middle of a block from the PC: the line closes before
+    // another byte is read (nothing of the board's is on its way).
+    bool WantsHangupAtOnce() const { return m_wantHangup && m_hangupAtOnce; }
     // The line was closed (a client left, or a hang-up): a half-done exchange is dropped.
     void LineClosed();
     bool LoggedIn() const { return m_loggedIn; }
@@ -117,6 +120,7 @@ private:
     bool m_corruptIncoming = false;          // the block being received counts as a bad sum
     long m_hangupAt = -1;                    // hang up when this many bytes of it came
     bool m_wantHangup = false;
+    bool m_hangupAtOnce = false;
 
     Bytes m_output;
     Clock::time_point m_lastActivity;
