@@ -175,7 +175,9 @@ bool CCompanionDlg::OpenSerialPort(bool report)
     const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
                                     BaudRateFor(m_hardwareType));
     m_port.Open(mode, m_startDirectory);
-    if (!report)
+    // A port that is simply absent is not news at start; one that another
+    // program holds is: every exchange would fail without saying why.
+    if (!report && m_port.LastError() != PortError::Busy)
         return m_port.IsOpen();
     if (m_port.IsOpen()) {
         m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
