@@ -141,7 +141,11 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
 }
 
 // --trace: one line per burst on the line, with the time since start; the
-// log-in sequence is never written.
+// log-in sequence is never written. Unlike every other file of the program it
+// is streamed, not written whole through app/Files.h: it is read after
+// crashes and kills, when a whole-file write would never have happened. It is
+// opened in place, so a terminal or pipe named by the user (--trace
+// /dev/stderr) gets the lines and no node at the path is ever replaced.
 class CTraceFile {
 public:
     bool Open(const std::string& path)
