@@ -94,17 +94,6 @@ std::optional<std::string> CArgs::TextOption(const std::string& name)
     return value;
 }
 
-bool CArgs::Flag(const std::string& name)
-{
-    const auto at = std::find(m_words.begin() + m_next, m_words.end(), name);
-    if (at == m_words.end())
-        return false;
-    m_words.erase(at);
-    if (std::find(m_words.begin() + m_next, m_words.end(), name) != m_words.end())
-        throw CUsageError(name + " is given twice");
-    return true;
-}
-
 std::string CArgs::Word(const char* what)
 {
     if (!More())
@@ -121,13 +110,12 @@ std::string CArgs::File(const char* what)
     const std::string name = Word(what);
     if (name.empty())
         throw CUsageError(Format("%s is empty", what));
-    // A relative name needs the current directory, which may have been
-    // removed under the program: that is the user's to hear, not an abort.
+    // Fails when the current directory is gone: a relative name then means nothing.
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    const std::filesystem::path path = std::filesystem::absolute(name, ec);
     if (ec)
-        throw CUsageError(Format("%s %s: %s", what, name.c_str(), ec.message().c_str()));
-    return absolute.lexically_normal().string();
+        throw CUsageError(Format("%s: \"%s\": %s", what, name.c_str(), ec.message().c_str()));
+    return path.lexically_normal().string();
 }
 
 int64_t CArgs::Number(const char* what, int64_t min, int64_t max, bool units)
