@@ -19,10 +19,6 @@ constexpr size_t kMemory48K = 49152;
 // unanswered log-out and the pause before the port closes).
 constexpr int64_t kReportBoundMs = 10000;
 constexpr int64_t kStartAndShutDownMs = 3000;
-// A board that falls silent in the middle of a receive or send is still given
-// three tries, each ending in ten one-second fillers: 36-40 s. The rows marked
-// kSilentMidBlock are held to this until that is shortened to kReportBoundMs.
-constexpr int64_t kSilentMidBlockMs = 42000;
 
 int64_t NowMs()
 {
@@ -51,7 +47,6 @@ struct CFaultRun {
     std::vector<std::string> command;
     const char* says;
     const char* written;                     // the file the command would write, or ""
-    int64_t boundMs = kReportBoundMs;        // from the start of the run, less start-up and shut-down
 };
 
 // Events as the board counts them (see sim/README.md): the log-in is command
@@ -64,23 +59,23 @@ const CFaultRun kRuns[] = {
     {"RegistersSilent", Always("silent", 2), {"registers"}, "Richiesta registri: Nessuna risposta.", ""},
     {"RegistersDropByte", Always("drop-byte", 3), {"registers"}, "Richiesta registri: Nessuna risposta.", ""},
 
-    {"RxSilent", Always("silent", 3), {"rx", "16384", "6912"}, "Communication Error.", "", kSilentMidBlockMs},
-    {"RxDropByte", Always("drop-byte", 5), {"rx", "16384", "6912"}, "Communication Error.", "", kSilentMidBlockMs},
+    {"RxSilent", Always("silent", 3), {"rx", "16384", "6912"}, "Communication Error.", ""},
+    {"RxDropByte", Always("drop-byte", 5), {"rx", "16384", "6912"}, "Communication Error.", ""},
     {"RxBadSum", Always("bad-sum", 1), {"rx", "16384", "6912"}, "CheckSum Error.", ""},
     {"RxHangup", Once("hangup", 1), {"rx", "16384", "6912"}, "Communication Error.", ""},
 
-    {"TxSilent", Always("silent", 3), {"tx", "16384", "6912"}, "No Reply or Sync Error.", "", kSilentMidBlockMs},
-    {"TxDropByte", Always("drop-byte", 4), {"tx", "16384", "6912"}, "No Reply or Sync Error.", "", kSilentMidBlockMs},
+    {"TxSilent", Always("silent", 3), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
+    {"TxDropByte", Always("drop-byte", 4), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
     {"TxBadSum", Always("bad-sum", 1), {"tx", "16384", "6912"}, "Communication Error", ""},
     {"TxHangup", Once("hangup", 1), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
 
     {"Snap48Silent", Always("silent", 3), {"snap48", "s.snap"}, "No reply from  ZX-Quendoro.", "s.snap"},
-    {"Snap48DropByte", Always("drop-byte", 5), {"snap48", "s.snap"}, "Communication Error.", "s.snap", kSilentMidBlockMs},
+    {"Snap48DropByte", Always("drop-byte", 5), {"snap48", "s.snap"}, "Communication Error.", "s.snap"},
     {"Snap48BadSum", Always("bad-sum", 1), {"snap48", "s.snap"}, "CheckSum Error.", "s.snap"},
     {"Snap48Hangup", Once("hangup", 2), {"snap48", "s.snap"}, "Communication Error.", "s.snap"},
 
     {"Snap128Silent", Always("silent", 3), {"snap128", "s.snap"}, "No reply from  ZX-Quendoro.", "s.snap"},
-    {"Snap128DropByte", Always("drop-byte", 7), {"snap128", "s.snap"}, "Communication Error.", "s.snap", kSilentMidBlockMs},
+    {"Snap128DropByte", Always("drop-byte", 7), {"snap128", "s.snap"}, "Communication Error.", "s.snap"},
     {"Snap128BadSum", Always("bad-sum", 2), {"snap128", "s.snap"}, "CheckSum Error.", "s.snap"},
     {"Snap128Hangup", Once("hangup", 3), {"snap128", "s.snap"}, "Communication Error.", "s.snap"},
 
@@ -126,12 +121,12 @@ TEST_P(CliFault, EndsWithItsMessageAndExit1InTime)
     std::vector<std::string> argv = run.command;
     argv.insert(argv.begin(), TARVIC_CLI_PATH);
     const int64_t start = NowMs();
-    const CProcessResult r = RunProcess(argv, dir.Path(), static_cast<int>(run.boundMs + 2 * kStartAndShutDownMs));
+    const CProcessResult r = RunProcess(argv, dir.Path(), static_cast<int>(kReportBoundMs + 2 * kStartAndShutDownMs));
     const int64_t took = NowMs() - start;
 
     EXPECT_EQ(r.exitCode, 1) << Shown(r);
     EXPECT_THAT(r.out, HasSubstr(run.says)) << Shown(r);
-    EXPECT_LE(took, run.boundMs + kStartAndShutDownMs) << Shown(r);
+    EXPECT_LE(took, kReportBoundMs + kStartAndShutDownMs) << Shown(r);
     ExpectNothingWritten(dir, run.written);
 }
 

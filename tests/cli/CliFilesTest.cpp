@@ -81,11 +81,11 @@ TEST(CliFiles, UnreadablePathsStopTheCommandAndShutDownNormally)
         AtPath kind;
         const char* says;
     } cases[] = {
-        {{"upload-snap", "a.snap"}, AtPath::LinkLoop, "a loop of symbolic links, not a file"},
-        {{"edit-snap", "a.snap"}, AtPath::LinkLoop, "a loop of symbolic links, not a file"},
-        {{"load-block", "a.snap"}, AtPath::LinkLoop, "a loop of symbolic links, not a file"},
-        {{"load-block", "a.snap"}, AtPath::Fifo, "a FIFO, not a file"},
-        {{"upload-snap", "a.snap"}, AtPath::Directory, "a directory, not a file"},
+        {{"upload-snap", "a.snap"}, AtPath::LinkLoop, "Too many levels of symbolic links"},
+        {{"edit-snap", "a.snap"}, AtPath::LinkLoop, "Too many levels of symbolic links"},
+        {{"load-block", "a.snap"}, AtPath::LinkLoop, "Too many levels of symbolic links"},
+        {{"load-block", "a.snap"}, AtPath::Fifo, "is a FIFO"},
+        {{"upload-snap", "a.snap"}, AtPath::Directory, "is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command[0] + " " + std::to_string(static_cast<int>(c.kind)));
