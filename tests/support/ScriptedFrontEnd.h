@@ -26,6 +26,11 @@ public:
     std::vector<CFileQuery> fileQueries;     // what each file dialog asked
     std::vector<std::string> statuses;       // every status text shown
     int viewsShown = 0;
+    // A long command's Cancel: pressed once CancelRequested has answered
+    // "go on" this many times; -1 never.
+    int cancelAfter = -1;
+    int cancelAsked = 0;
+    std::vector<std::string> parts;          // each long command's part as it changed ("bank 3 of 32")
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
@@ -38,4 +43,10 @@ public:
     bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
+    bool CancelRequested() override { return cancelAfter >= 0 && cancelAsked++ >= cancelAfter; }
+    void ShowLongProgress(const CProgress& progress) override
+    {
+        if (parts.empty() || parts.back() != progress.part)
+            parts.push_back(progress.part);
+    }
 };
