@@ -712,6 +712,7 @@ TEST_F(SimTest, HeldShortRepliesComeLate)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(line->Exchange({'U'}, 1), Bytes{'*'});
     EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
+}
 
 // ---- bank requests, the clock and the FPGA loader ----------------------------
 
