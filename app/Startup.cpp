@@ -6,7 +6,7 @@
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
-#include "screen/PictureLibrary.h"
+#include "screen/formats/PictureFile.h"
 
 #include <filesystem>
 #include <sys/stat.h>

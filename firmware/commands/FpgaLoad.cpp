@@ -6,7 +6,7 @@
 #include "app/CompanionDlg.h"
 #include "app/Files.h"
 #include "firmware/exchanges/Loader.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,5 @@
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
-#include "app/CompanionDlg.h"
 #include "app/Files.h"
 #include "app/TextUtil.h"
 
@@ -18,18 +17,6 @@ const SnapLayout kLayouts[] = {
 };
 
 }  // namespace
-
-CFileQuery SnapOpenQuery()
-{
-    CFileQuery query{"Open Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
-    query.mustExist = true;
-    return query;
-}
-
-CFileQuery SnapSaveQuery()
-{
-    return CFileQuery{"Save Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
-}
 
 const SnapLayout& SnapLayoutFor(long dataBytes)
 {
@@ -63,7 +50,7 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
     // file is opened (a FIFO or device would block or never end).
     std::vector<uint8_t> bytes;
     std::string readWhy;
-    if (!ReadFileStart(path, kTransferBufferSize + 1, bytes, readWhy))
+    if (!ReadFileStart(path, kSnapMaxDataBytes + 1, bytes, readWhy))
         return SnapReadResult::CannotOpen;
     if (bytes.empty()) {
         snap.data.clear();
@@ -85,24 +72,4 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
         return SnapReadResult::Unusable;
     }
     return SnapReadResult::Ok;
-}
-
-Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail)
-{
-    const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
-    if (!path)
-        return Outcome::Cancelled;
-    snap.path = *path;
-    std::string why;
-    switch (ReadSnapFile(*path, snap, why)) {
-    case SnapReadResult::CannotOpen:
-        dlg.Message(kUnableToOpen);
-        return Outcome::Failed;
-    case SnapReadResult::Unusable:
-        dlg.Message(why + "\r\n" + refusedTail);
-        return Outcome::Refused;
-    case SnapReadResult::Ok:
-        break;
-    }
-    return Outcome::Done;
 }
