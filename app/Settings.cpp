@@ -1,10 +1,13 @@
 #include "app/Settings.h"
 
+#include "app/Files.h"
+
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 namespace {
+
+constexpr size_t kSettingsFileLimit = 65536;   // far more than any real Tarvic.ini
 
 std::string Trim(const std::string& s)
 {
@@ -38,9 +41,15 @@ bool ParseHexBytes(const std::string& text, uint8_t* out, size_t count)
 void LoadBoardSettings(const std::string& path, CBoardSettings& settings,
                        std::vector<std::string>& problems)
 {
-    std::ifstream in(path);
-    if (!in)
+    if (KindOfPath(path) == PathKind::Missing)
         return;                              // no file: the defaults stand
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadFileStart(path, kSettingsFileLimit, bytes, why)) {
+        problems.push_back(why + ": the defaults stay in force.");
+        return;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string text = Trim(line.substr(0, line.find('#')));

@@ -12,7 +12,9 @@ struct CBoardSettings {
     uint8_t fpgaIntroducer = 0xA5;
 };
 
-// Reads `path` into `settings`. A missing file keeps the defaults silently; a
+// Reads `path` into `settings`. A missing file keeps the defaults silently;
+// one that is not a regular file or cannot be read keeps them with a problem
+// text saying why; a
 // line that cannot be read keeps the default of its key and adds one problem
 // text naming the file and the line. Values never appear in a problem text.
 void LoadBoardSettings(const std::string& path, CBoardSettings& settings,

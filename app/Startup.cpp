@@ -2,14 +2,13 @@
 // serial port choice and the hardware type.
 
 #include "app/CompanionDlg.h"
+#include "app/Files.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
 #include "screen/formats/PictureFile.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,25 +114,38 @@ void CCompanionDlg::OnDestroy()
 }
 
 // A file of another size is not ours to guess at: the defaults stay. A port
-// number outside 1..32 names no port, so port 1 is used instead.
+// number outside 1..32 names no port, so port 1 is used instead. Only a
+// regular file is read: a FIFO or device there would block or never end.
 void CCompanionDlg::LoadConfiguration()
 {
     MakeCurrent(m_startDirectory);
-    std::ifstream in(kConfigFileName, std::ios::binary);
-    if (!in)
+    const PathKind kind = KindOfPath(kConfigFileName);
+    if (kind == PathKind::Missing)
         return;
-    char bytes[kConfigFileSize + 1] = {};
-    in.read(bytes, sizeof bytes);
-    if (in.gcount() != kConfigFileSize) {
-        Message(Format("%s is damaged (%ld bytes instead of %d): port COM%d and \"%s\" are used.",
-                       kConfigFileName, static_cast<long>(in.gcount()), kConfigFileSize, m_comPort,
-                       kHardwareEntries[m_hardwareType].menuText));
+    auto damaged = [this](const std::string& what) {
+        Message(Format("%s is damaged (%s): port COM%d and \"%s\" are used.", kConfigFileName,
+                       what.c_str(), m_comPort, kHardwareEntries[m_hardwareType].menuText));
+    };
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (kind != PathKind::Regular) {
+        damaged(Format("it is %s, not a regular file", DescribePathKind(kind)));
+        return;
+    }
+    if (!ReadFileStart(kConfigFileName, kConfigFileSize + 1, bytes, why)) {
+        damaged(why);
+        return;
+    }
+    if (bytes.size() != kConfigFileSize) {
+        struct stat st {};
+        const long long size = ::stat(kConfigFileName, &st) == 0 ? static_cast<long long>(st.st_size)
+                                                                   : static_cast<long long>(bytes.size());
+        damaged(Format("%lld bytes instead of %d", size, kConfigFileSize));
         return;
     }
     const int32_t port = static_cast<int32_t>(
-        static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
-        static_cast<uint8_t>(bytes[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24);
-    m_hardwareType = static_cast<uint8_t>(bytes[4]);
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    m_hardwareType = bytes[4];
     if (port >= 1 && port <= kMaxComPort)
         m_comPort = port;
     else
@@ -141,7 +153,8 @@ void CCompanionDlg::LoadConfiguration()
                        port, kMaxComPort, m_comPort));
 }
 
-// Written beside and renamed, so an interrupted write never leaves a damaged file.
+// Written beside and renamed, so an interrupted write never leaves a damaged
+// file; a Tarvic.cfg that is not a regular file is left alone and the user told.
 void CCompanionDlg::SaveConfiguration()
 {
     MakeCurrent(m_startDirectory);
@@ -150,15 +163,10 @@ void CCompanionDlg::SaveConfiguration()
     const uint8_t bytes[kConfigFileSize] = {
         static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port >> 16),
         static_cast<uint8_t>(port >> 24), type};
-    const std::string temp = std::string(kConfigFileName) + ".new";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return;
-    const bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-    if (std::fclose(f) == 0 && written)
-        std::rename(temp.c_str(), kConfigFileName);
-    else
-        std::remove(temp.c_str());
+    std::string why;
+    if (!WriteWholeFile(kConfigFileName, {{bytes, sizeof bytes}}, why))
+        Message(Format("%s was not saved (%s): the port and hardware type will not be remembered.",
+                       kConfigFileName, why.c_str()));
 }
 
 bool CCompanionDlg::OpenSerialPort(bool report)
@@ -167,7 +175,9 @@ bool CCompanionDlg::OpenSerialPort(bool report)
     const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
                                     BaudRateFor(m_hardwareType));
     m_port.Open(mode, m_startDirectory);
-    if (!report)
+    // A port that is simply absent is not news at start; one that another
+    // program holds is: every exchange would fail without saying why.
+    if (!report && m_port.LastError() != PortError::Busy)
         return m_port.IsOpen();
     if (m_port.IsOpen()) {
         m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
@@ -187,6 +197,8 @@ Outcome CCompanionDlg::OnSerialPort()
     const int remembered = m_comPort;
     m_comPortDlg.m_comPort = m_comPort;
     m_comPortDlg.m_startDirectory = m_startDirectory;
+    m_comPortDlg.m_openDevice = m_port.IsOpen() ? m_port.DevicePath() : "";
+    m_comPortDlg.m_openLineNote = m_port.IsOpen() ? DescribeLowLatency(m_port.LowLatencyMode()) : "";
     m_comPortDlg.Refresh();
     if (!m_ui->RunModal(m_comPortDlg))
         return Outcome::Cancelled;           // the number stays as it was

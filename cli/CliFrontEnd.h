@@ -31,6 +31,7 @@ ModalAnswer AnswerDialog(Fn answer)
 class CCliFrontEnd : public CAnsweringFrontEnd {
 public:
     CCliFrontEnd(bool assumeYes, bool verbose) : m_assumeYes(assumeYes), m_verbose(verbose) {}
+    bool Verbose() const { return m_verbose; }
 
     void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
     bool AskYesNo(const std::string& question, const std::string& caption) override;

@@ -21,9 +21,10 @@ std::string Hex02(uint8_t value)
 
 // ---- ports, serial-port, hardware ----------------------------------------
 
-CommandRun ParsePorts(CArgs&)
+CommandRun ParsePorts(CArgs& args)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    const bool verbose = args.Flag("--verbose");
+    return [verbose](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         std::string out = "Serial devices:\n";
         const std::vector<CPortInfo> ports = ListSerialPorts(dlg.m_startDirectory);
         if (ports.empty())
@@ -44,6 +45,12 @@ CommandRun ParsePorts(CArgs&)
         for (int n = 1; n <= kMaxComPort; ++n) {
             const std::string device = ResolveComPort(n, dlg.m_startDirectory);
             out += Format("  COM%-2d -> %s\n", n, device.empty() ? "(no device)" : device.c_str());
+        }
+        if (verbose || ui.Verbose()) {
+            const CSerialPort& port = dlg.m_port;
+            out += Format("Open line: COM%d -> %s, %s\n", dlg.m_comPort,
+                          port.DevicePath().empty() ? "(no device)" : port.DevicePath().c_str(),
+                          port.IsOpen() ? DescribeLowLatency(port.LowLatencyMode()) : "not open");
         }
         ui.Print(out);
         return Outcome::Done;
@@ -284,7 +291,8 @@ CommandRun ParseJump(CArgs& args)
 void AddLinkCommands(CCommandTable& table)
 {
     table.Add({
-        {"ports", "", "lists serial devices and what COM1..COM32 resolve to", ParsePorts},
+        {"ports", "[--verbose]", "lists serial devices and what COM1..COM32 resolve to; --verbose: "
+                                 "also the open line and its low-latency mode", ParsePorts},
         {"serial-port", "N", "\"Serial Port\" dialog ended with OK at N (1..32)", ParseSerialPort},
         {"hardware", "T", "Options > Hardware entry T (0..3)", ParseHardware},
         {"login", "", "\"Log IN\" when logged out", ParseLogin},

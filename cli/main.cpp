@@ -24,7 +24,11 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // --trace: one line per burst on the line, with the time since start; the
-// log-in sequence is never written.
+// log-in sequence is never written. Unlike every other file of the program it
+// is streamed, not written whole through app/Files.h: it is read after
+// crashes and kills, when a whole-file write would never have happened. It is
+// opened in place, so a terminal or pipe named by the user (--trace
+// /dev/stderr) gets the lines and no node at the path is ever replaced.
 class CTraceFile {
 public:
     bool Open(const std::string& path)
@@ -115,6 +119,9 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     if (!options.traceFile.empty())
         dlg.m_port.SetTrace(trace.Sink());
 
+    // Caught from the start: a Ctrl-C during start-up skips every command and
+    // still gets the normal shut-down.
+    CatchFirstInterrupt();
     dlg.OnInitDialog();
     if (options.verbose)
         std::cerr << "tarvic-cli: COM" << dlg.m_comPort << " -> "
@@ -122,7 +129,6 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
                   << (dlg.m_port.IsOpen() ? ", open" : ", not open") << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
 
-    CatchFirstInterrupt();
     int status = kExitOk;
     for (size_t n = 0; n < plan.size(); ++n) {
         const CPlannedCommand& command = plan[n];

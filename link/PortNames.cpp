@@ -137,8 +137,8 @@ std::string DescribePortProblem(PortError error, const std::string& dev, int com
         return Format("No permission to use %s. Join the dialout group with "
                       "'sudo usermod -aG dialout $USER', then log in again.", dev.c_str());
     case PortError::Busy:
-        return Format("%s is in use by another program (on Linux often ModemManager or brltty).",
-                      dev.c_str());
+        return Format("COM%d (%s) is in use by another program. On Linux that is often "
+                      "another Tarvic, ModemManager or brltty.", comPort, dev.c_str());
     case PortError::NotATerminal:
         return Format("%s is not a serial device.", dev.c_str());
     default:

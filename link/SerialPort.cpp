@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -42,6 +44,17 @@ PortError PortErrorFromErrno(int e)
     }
 }
 
+const char* DescribeLowLatency(LowLatency mode)
+{
+    switch (mode) {
+    case LowLatency::On: return "low-latency mode on";
+    case LowLatency::NoSetting: return "no low-latency setting on this device";
+    case LowLatency::Refused: return "low-latency mode refused by the driver";
+    case LowLatency::Off: break;
+    }
+    return "not open";
+}
+
 CSerialPort::~CSerialPort()
 {
     Close();
@@ -68,7 +81,14 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
         m_error = PortErrorFromErrno(errno);
         return false;
     }
-    // Exclusive: a second program opening the device now gets EBUSY.
+    // Exclusive: a second program opening the device now gets EBUSY. Root
+    // passes that check, so an advisory lock says the same to any program
+    // that asks, whoever runs it.
+    if (::flock(m_handle, LOCK_EX | LOCK_NB) != 0) {
+        m_error = errno == EWOULDBLOCK ? PortError::Busy : PortErrorFromErrno(errno);
+        Close();
+        return false;
+    }
     if (::ioctl(m_handle, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
         m_error = PortErrorFromErrno(errno);
         Close();
@@ -79,9 +99,30 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
         Close();
         return false;
     }
+    AskLowLatency();
     m_rxCount = 0;
     m_isOpen = true;
     return true;
+}
+
+// Each reply of the monitor is a few bytes answered at once; a driver that
+// holds them back for its latency timer adds that time to every exchange.
+// Not every device has the setting, and the line works without it.
+void CSerialPort::AskLowLatency()
+{
+    serial_struct serial{};
+    if (::ioctl(m_handle, TIOCGSERIAL, &serial) != 0) {
+        m_lowLatency = LowLatency::NoSetting;
+        return;
+    }
+    if (!(serial.flags & ASYNC_LOW_LATENCY)) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        if (::ioctl(m_handle, TIOCSSERIAL, &serial) != 0 || ::ioctl(m_handle, TIOCGSERIAL, &serial) != 0) {
+            m_lowLatency = LowLatency::Refused;
+            return;
+        }
+    }
+    m_lowLatency = (serial.flags & ASYNC_LOW_LATENCY) ? LowLatency::On : LowLatency::Refused;
 }
 
 // Raw 8N1 at the given speed, no flow control, reads that return at once;
@@ -127,6 +168,7 @@ void CSerialPort::Close()
         ::close(m_handle);
     m_handle = -1;
     m_isOpen = false;
+    m_lowLatency = LowLatency::Off;
 }
 
 uint32_t CSerialPort::Send(const void* bytes, uint32_t length)

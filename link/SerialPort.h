@@ -10,6 +10,17 @@
 #include <string>
 
 enum class PortError { None, NoDevice, NoRights, Busy, NotATerminal, Other };
+
+// Whether the driver delivers each byte at once instead of collecting bytes
+// for a while (a USB serial adapter's latency timer, often 16 ms a reply).
+enum class LowLatency {
+    Off,          // no port open
+    On,           // the driver took the setting (or had it already)
+    NoSetting,    // the device has no such setting (pseudo-terminal, some UARTs)
+    Refused,      // the driver has the setting but would not change it
+};
+// "low-latency mode on", "no low-latency setting on this device", ...
+const char* DescribeLowLatency(LowLatency mode);
 PortError PortErrorFromErrno(int error);
 
 class CSerialPort {
@@ -23,6 +34,8 @@ public:
 
     // mode: "COM%d: baud=N parity=N data=8 stop=1". `startDir` is where a
     // COM<n> link is looked for first. Reports nothing; see LastError().
+    // The line is this program's alone while open: another program (or
+    // another open here) that holds it makes this one fail with Busy.
     bool Open(const std::string& mode, const std::string& startDir = ".");
     void Close();
     // Takes an already open descriptor as the line (one end of a socket pair:
@@ -42,6 +55,7 @@ public:
     const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
     const std::string& Mode() const { return m_mode; }
     int Handle() const { return m_handle; }
+    LowLatency LowLatencyMode() const { return m_lowLatency; }
 
     // Where waits take their time from; the system clock unless a test says otherwise.
     void SetClock(CClock& clock) { m_clock = &clock; }
@@ -65,12 +79,14 @@ private:
     uint32_t SendBytes(const void* bytes, uint32_t length, bool secret);
     long ReadOnce(uint32_t maximum);
     bool ConfigureLine(int baud);
+    void AskLowLatency();
 
     bool m_isOpen = false;
     std::string m_mode;
     std::string m_device;
     int m_handle = -1;
     PortError m_error = PortError::None;
+    LowLatency m_lowLatency = LowLatency::Off;
     uint8_t m_txBuffer[kBufferSize] = {};
     TraceSink m_trace;
     ProgressSink m_progress;

@@ -8,10 +8,10 @@ root=$(pwd)
 mkdir -p demo
 cd demo
 
-# A real Spectrum screen in the board's screen memory, when the shared test files are at hand,
+# A real Spectrum screen (from tests/data) in the board's screen memory,
 # so that "RX block" shows a picture at once.
 screen=()
-[ -f "$root/../shared/testdata/misifu-intro.scr" ] && screen=(--load "$root/../shared/testdata/misifu-intro.scr@4000")
+[ -f "$root/tests/data/misifu-intro.scr" ] && screen=(--load "$root/tests/data/misifu-intro.scr@4000")
 "$root/build/bin/tarvic-sim" --dir . --port 1 --hardware 1 --fill-pattern "${screen[@]}" > sim.log 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT

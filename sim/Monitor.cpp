@@ -73,6 +73,8 @@ CMonitor::CMonitor(CBoard& board, const CMonitorSetup& setup, const CFaults& fau
 
 void CMonitor::Take(uint8_t byte)
 {
+    if (m_wantHangup)
+        return;                              // the line is as good as closed
     m_lastActivity = Clock::now();
     if (m_need == 0) {
         if (m_loggedIn)
@@ -85,6 +87,7 @@ void CMonitor::Take(uint8_t byte)
     if (static_cast<long>(m_args.size()) == m_hangupAt) {
         m_trace.Note("hang-up in the middle of a block");
         m_wantHangup = true;
+        m_hangupAtOnce = true;
         Abandon();
         return;
     }
@@ -239,6 +242,7 @@ void CMonitor::LineClosed()
     Abandon();
     m_loader.LineClosed();
     m_wantHangup = false;
+    m_hangupAtOnce = false;
     m_output.clear();
 }
 

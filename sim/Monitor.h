@@ -48,6 +48,9 @@ public:
     void Tick();
 
     bool WantsHangup() const { return m_wantHangup; }
+    // A hang-up in the middle of a block from the PC: the line closes before
+    // another byte is read (nothing of the board's is on its way).
+    bool WantsHangupAtOnce() const { return m_wantHangup && m_hangupAtOnce; }
     // The line was closed (a client left, or a hang-up): a half-done exchange is dropped.
     void LineClosed();
     bool LoggedIn() const { return m_loggedIn; }
@@ -133,6 +136,7 @@ private:
     bool m_corruptIncoming = false;          // the block being received counts as a bad sum
     long m_hangupAt = -1;                    // hang up when this many bytes of it came
     bool m_wantHangup = false;
+    bool m_hangupAtOnce = false;
     long m_acknowledges = 0;                 // bank requests, for bad-ack
 
     CLoader m_loader;

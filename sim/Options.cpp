@@ -6,7 +6,7 @@ const char* const kUsage =
     "usage: tarvic-sim [--dir DIR] [--port N] [--hardware T] [--card FILE] [--card-mb M]\n"
     "                  [--format-card OFFSET_MB] [--pace] [--fault SPEC]... [--trace FILE]\n"
     "                  [--sp HEX] [--flags HEX] [--no-flash] [--fill-pattern]\n"
-    "                  [--load FILE@ADDR[:BANK]]... [--rtc S:M:H:W:D:MO:Y]\n"
+    "                  [--load FILE@ADDR[:BANK]]... [--rtc S:M:H:W:D:MO:Y] [--hold-short-replies MS]\n"
     "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n"
     "        flash-silent:N short-read:N bad-ack:N\n";
 
@@ -108,6 +108,8 @@ bool ParseOptions(int argc, char** argv, CSimOptions& o, bool& help, std::string
             good = ReadNumber(value, 10, 1, 8192, n) && (o.cardMb = n, true);
         else if (name == "--format-card")
             good = ReadNumber(value, 10, 0, 768, n) && n % 256 == 0 && (o.formatCardMb = n, true);
+        else if (name == "--hold-short-replies")
+            good = ReadNumber(value, 10, 0, 1000, n) && (o.holdShortRepliesMs = n, true);
         else if (name == "--sp")
             good = ReadNumber(value, 16, 0, 0xFFFF, n) && (o.sp = n, true);
         else if (name == "--flags")

@@ -22,7 +22,8 @@ struct CSimOptions {
     std::string cardPath;                    // empty: a temporary card
     long cardMb = 1024;
     long formatCardMb = -1;                  // -1: leave the card as it is
-    bool pace = false;
+    bool pace = false;                       // both directions at line speed
+    int holdShortRepliesMs = 0;              // a reply under 64 bytes leaves this much later
     CFaults faults;
     std::string tracePath;
     uint16_t sp = 0x7F4A;                    // below $8000, so a 16K snapshot passes

@@ -27,19 +27,29 @@ constexpr auto kPaceBurst = 10ms;            // --pace sends this much line time
 constexpr size_t kReadChunk = 4096;
 constexpr auto kHangupCheck = 20ms;
 constexpr auto kHangupWait = 2s;
+constexpr size_t kShortReply = 64;           // a USB serial adapter sends a full packet at once
 
 // Replies waiting for the line. With --pace they leave in bursts at the
 // hardware type's line speed, sleeping in poll between bursts.
 class COutQueue {
 public:
-    explicit COutQueue(long bytesPerSecond) : m_rate(bytesPerSecond) {}
+    COutQueue(long bytesPerSecond, int holdShortMs) : m_rate(bytesPerSecond), m_holdShort(holdShortMs) {}
 
-    void Add(const Bytes& bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    // A short reply to an idle line waits like the bytes in an adapter whose
+    // latency timer has to run out before it sends a packet that is not full.
+    void Add(const Bytes& bytes)
+    {
+        if (bytes.empty())
+            return;
+        if (m_holdShort.count() > 0 && Empty() && bytes.size() < kShortReply)
+            m_heldUntil = Clock::now() + m_holdShort;
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    }
     bool Empty() const { return m_sent == m_bytes.size(); }
     void Clear() { m_bytes.clear(); m_sent = 0; }
     bool Paced() const { return m_rate > 0; }
-    Clock::time_point NextSlot() const { return m_nextSlot; }
-    bool SlotOpen() const { return !Paced() || Clock::now() >= m_nextSlot; }
+    Clock::time_point NextSlot() const { return std::max(Paced() ? m_nextSlot : Clock::now(), m_heldUntil); }
+    bool SlotOpen() const { return Clock::now() >= NextSlot(); }
     bool Blocked() const { return m_blocked; }
 
     // Writes what the line takes now; false when the line is gone.
@@ -71,6 +81,8 @@ public:
 
 private:
     long m_rate;                             // bytes a second; 0: as fast as the line takes them
+    std::chrono::milliseconds m_holdShort;
+    Clock::time_point m_heldUntil{};
     Bytes m_bytes;
     size_t m_sent = 0;
     Clock::time_point m_nextSlot = Clock::now();
@@ -121,7 +133,8 @@ class CServer {
 public:
     CServer(CPty& pty, CMonitor& monitor, CTrace& trace, const CSimOptions& options)
         : m_pty(pty), m_monitor(monitor), m_trace(trace), m_options(options),
-          m_out(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0)
+          m_inRate(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0),
+          m_out(m_inRate, options.holdShortRepliesMs)
     {
     }
 
@@ -129,8 +142,9 @@ public:
     bool Run(int signalFd)
     {
         for (;;) {
+            const bool mayRead = InputSlotOpen();
             pollfd fds[3] = {{signalFd, POLLIN, 0},
-                             {m_pty.MasterFd(), short(POLLIN | (m_out.Blocked() ? POLLOUT : 0)), 0},
+                             {m_pty.MasterFd(), short((mayRead ? POLLIN : 0) | (m_out.Blocked() ? POLLOUT : 0)), 0},
                              {m_pty.WatchFd(), POLLIN, 0}};
             if (poll(fds, 3, Timeout()) < 0 && errno != EINTR)
                 return false;
@@ -140,6 +154,11 @@ public:
                 return false;                // cannot happen while we hold the slave side
             if ((fds[1].revents & POLLIN) && !ReadLine())
                 return false;
+            if (m_monitor.WantsHangupAtOnce()) {
+                if (!HangUp())
+                    return false;
+                continue;
+            }
             if ((fds[2].revents & POLLIN) && m_pty.ClientsGone()) {
                 m_trace.Note("the client closed the port");
                 m_monitor.LineClosed();
@@ -168,9 +187,11 @@ private:
         if (const auto due = m_monitor.NextDeadline())
             until(*due);
         if (!m_out.Empty() && !m_out.Blocked())
-            until(m_out.Paced() ? m_out.NextSlot() : Clock::now());
+            until(m_out.NextSlot());
         if (m_monitor.WantsHangup())
             until(Clock::now() + kHangupCheck);
+        if (!InputSlotOpen())
+            until(m_inNextSlot);
         return timeout;
     }
 
@@ -184,17 +205,36 @@ private:
         return m_pty.Unread() == 0 || now - *m_hangupSince >= kHangupWait;
     }
 
+    // With --pace the board reads no faster than the line brings bytes: a
+    // burst of line time at a time, so a PC's long send takes its real time.
+    bool InputSlotOpen() const { return m_inRate == 0 || Clock::now() >= m_inNextSlot; }
+
     bool ReadLine()
     {
         uint8_t data[kReadChunk];
-        const ssize_t n = m_pty.Read(data, sizeof data);
+        size_t room = sizeof data;
+        if (m_inRate > 0)
+            room = std::min<size_t>(room, std::max<long>(1, m_inRate * kPaceBurst.count() / 1000));
+        ssize_t n = m_pty.Read(data, room);
         if (n < 0)
             return errno == EAGAIN || errno == EINTR;
+        if (m_inRate > 0) {
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point from = m_inNextSlot + kPaceBurst >= now ? m_inNextSlot : now;
+            m_inNextSlot = from + std::chrono::microseconds(n * 1000000L / m_inRate);
+        }
         std::vector<bool> secret(n);
         m_trace.BeginBurst();
         for (ssize_t i = 0; i < n; ++i) {
             secret[i] = m_monitor.IsSecret(data[i]);
             m_monitor.Take(data[i]);
+            // A hang-up in the middle of a block: the bytes after it never
+            // reached the board.
+            if (m_monitor.WantsHangupAtOnce()) {
+                n = i + 1;
+                secret.resize(n);
+                break;
+            }
         }
         m_trace.Received(data, n, secret);
         return true;
@@ -231,6 +271,8 @@ private:
     CMonitor& m_monitor;
     CTrace& m_trace;
     const CSimOptions& m_options;
+    long m_inRate;                           // bytes a second read from the PC; 0: unpaced
+    Clock::time_point m_inNextSlot = Clock::now();
     COutQueue m_out;
     std::optional<Clock::time_point> m_hangupSince;
 };

@@ -4,6 +4,7 @@
 #include "firmware/commands/FirmwareCommands.h"
 
 #include "app/CompanionDlg.h"
+#include "app/Files.h"
 #include "firmware/exchanges/Loader.h"
 #include "snapshot/commands/SnapFileChoice.h"
 
@@ -88,19 +89,23 @@ Outcome ReloadAndBoot(CCompanionDlg& dlg)
     if (!BlockRoomAt(dlg, dlg.m_bufferOffset))
         return Outcome::Refused;
     FillBlock(dlg);
-    std::FILE* f = dlg.m_lastLoadedFile.empty() ? nullptr : std::fopen(dlg.m_lastLoadedFile.c_str(), "rb");
-    if (!f) {
+    // Only a regular file is read: a FIFO there would block, a device never end.
+    if (dlg.m_lastLoadedFile.empty() || KindOfPath(dlg.m_lastLoadedFile) != PathKind::Regular) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     const CAddrLenDlg& range = dlg.m_addrLenDlg;
     if (range.m_address < 0 || range.m_address > kTransferBufferSize) {
-        std::fclose(f);
         dlg.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
     }
     const long room = std::clamp<long>(kTransferBufferSize - range.m_address, 0, range.m_length);
-    std::fread(dlg.m_transferBuffer.data() + range.m_address, 1, room, f);
-    std::fclose(f);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadFileStart(dlg.m_lastLoadedFile, static_cast<size_t>(room), bytes, why)) {
+        dlg.Message(kUnableToOpen);
+        return Outcome::Failed;
+    }
+    std::copy(bytes.begin(), bytes.end(), dlg.m_transferBuffer.begin() + range.m_address);
     return SendAndBoot(dlg);
 }

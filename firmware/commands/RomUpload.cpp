@@ -4,6 +4,7 @@
 #include "firmware/commands/FirmwareCommands.h"
 
 #include "app/CompanionDlg.h"
+#include "app/Files.h"
 #include "app/LongCommand.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
@@ -86,22 +87,17 @@ int OpenRomFile(CCompanionDlg& dlg, bool& cancelled)
         cancelled = true;
         return -1;
     }
-    std::FILE* f = std::fopen(path->c_str(), "rb");
-    if (!f) {
-        dlg.Message(kUnableToOpen);
-        return -1;
-    }
     // A file larger than the room reads as exactly the room; the size rules
-    // of each command then refuse it.
+    // of each command then refuse it. Only a regular file is read.
     const long room = std::max(0L, static_cast<long>(kTransferBufferSize) - dlg.m_bufferOffset);
-    const size_t n = std::fread(dlg.m_transferBuffer.data() + dlg.m_bufferOffset, 1, room, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadFileStart(*path, static_cast<size_t>(room), bytes, why)) {
         dlg.Message(kUnableToOpen);
         return -1;
     }
-    return static_cast<int>(n);
+    std::copy(bytes.begin(), bytes.end(), dlg.m_transferBuffer.begin() + dlg.m_bufferOffset);
+    return static_cast<int>(bytes.size());
 }
 
 Outcome UploadRom16K(CCompanionDlg& dlg)

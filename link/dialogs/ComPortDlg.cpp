@@ -16,4 +16,6 @@ void CComPortDlg::Refresh()
     m_numberText = Format("%d", m_comPort);
     const std::string device = ResolveComPort(m_comPort, m_startDirectory);
     m_deviceText = device.empty() ? "no device on this machine" : device;
+    if (!device.empty() && device == m_openDevice && !m_openLineNote.empty())
+        m_deviceText += " (open, " + m_openLineNote + ")";
 }

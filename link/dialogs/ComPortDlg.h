@@ -18,4 +18,8 @@ public:
     std::string m_startDirectory = ".";
     std::string m_numberText;                // 1002, "%d"
     std::string m_deviceText;                // where COM n leads, or that nothing is there
+    // The device of the line open now and how it delivers bytes ("low-latency
+    // mode on", ...): shown beside that device. Empty when no line is open.
+    std::string m_openDevice;
+    std::string m_openLineNote;
 };

@@ -50,17 +50,12 @@ Outcome AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
 // count, or -1 when the file cannot be opened or read; then `dest` is unchanged.
 long ReadInto(const std::string& path, uint8_t* dest, long maximum)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadFileStart(path, static_cast<size_t>(std::max(maximum, 0L)), bytes, why))
         return -1;
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(maximum, 0L)));
-    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return -1;
-    std::copy_n(bytes.begin(), n, dest);
-    return static_cast<long>(n);
+    std::copy(bytes.begin(), bytes.end(), dest);
+    return static_cast<long>(bytes.size());
 }
 
 std::string DumpListing(const uint8_t* bytes, uint32_t n)
@@ -85,7 +80,8 @@ Outcome CCompanionDlg::SaveMemoryBlock()
     if (!path)
         return Outcome::Cancelled;
     std::string why;
-    const CFileChunk block{&m_transferBuffer[m_addrLenDlg.m_address], static_cast<size_t>(m_addrLenDlg.m_length)};
+    // An empty range may start at the very end: point there, never index there.
+    const CFileChunk block{m_transferBuffer.data() + m_addrLenDlg.m_address, static_cast<size_t>(m_addrLenDlg.m_length)};
     if (!WriteWholeFile(*path, {block}, why)) {
         Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
@@ -103,7 +99,7 @@ Outcome CCompanionDlg::LoadMemoryFile()
         return Outcome::Cancelled;
 
     const int address = m_addrLenDlg.m_address;
-    const long n = ReadInto(*path, &m_transferBuffer[address], m_addrLenDlg.m_length);
+    const long n = ReadInto(*path, m_transferBuffer.data() + address, m_addrLenDlg.m_length);
     if (n < 0) {
         Message(kUnableToOpen);
         return Outcome::Failed;
@@ -143,12 +139,10 @@ Outcome CCompanionDlg::DummyReceive()
 
 Outcome CCompanionDlg::ReloadAndJump()
 {
-    std::FILE* probe = m_lastLoadedFile.empty() ? nullptr : std::fopen(m_lastLoadedFile.c_str(), "rb");
-    if (!probe) {
+    if (m_lastLoadedFile.empty() || KindOfPath(m_lastLoadedFile) != PathKind::Regular) {
         Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    std::fclose(probe);
     // The offset comes from the last TX block, which may have been refused
     // for lying outside the buffer.
     if (!AddressRangeFits(m_reloadOffset, 0) || m_reloadOffset == kTransferBufferSize) {
@@ -161,7 +155,7 @@ Outcome CCompanionDlg::ReloadAndJump()
     ShowTransferFields();
 
     const long room = std::min(kTransferBufferSize - m_reloadAddress, kTransferBufferSize - m_bufferOffset);
-    const long n = ReadInto(m_lastLoadedFile, &m_transferBuffer[m_bufferOffset], room);
+    const long n = ReadInto(m_lastLoadedFile, m_transferBuffer.data() + m_bufferOffset, room);
     if (n < 0) {
         Message(kUnableToOpen);
         return Outcome::Failed;

@@ -1,5 +1,6 @@
 #include "snapshot/formats/SnapFile.h"
 
+#include "app/Files.h"
 #include "app/TextUtil.h"
 
 #include <cstdio>
@@ -45,24 +46,19 @@ void ClearMissingRegisterBytes(uint8_t version, uint8_t* block)
 
 SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // The version byte and at most a buffer's worth after it; only a regular
+    // file is opened (a FIFO or device would block or never end).
+    std::vector<uint8_t> bytes;
+    std::string readWhy;
+    if (!ReadFileStart(path, kSnapMaxDataBytes + 1, bytes, readWhy))
         return SnapReadResult::CannotOpen;
-
-    snap.data.resize(kSnapMaxDataBytes);
-    const int version = std::fgetc(f);
-    const size_t got = version == EOF ? 0 : std::fread(snap.data.data(), 1, snap.data.size(), f);
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    snap.data.resize(got);
-    if (readError) {
-        why = "The SnapShot file could not be read.";
-        return SnapReadResult::Unusable;
-    }
-    if (version == EOF) {
+    if (bytes.empty()) {
+        snap.data.clear();
         why = "The SnapShot file is empty.";
         return SnapReadResult::Unusable;
     }
+    const int version = bytes[0];
+    snap.data.assign(bytes.begin() + 1, bytes.end());
 
     snap.version = static_cast<uint8_t>(version);
     snap.layout = &SnapLayoutFor(snap.DataBytes());

@@ -1,12 +1,17 @@
 // A file is written whole or not at all: never a short file where a complete
-// one is expected, and never a stray file beside it.
+// one is expected, and never a stray file beside it; and only a regular file
+// is read or replaced.
 
 #include "app/Files.h"
 
 #include "support/Bench.h"
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -82,4 +87,134 @@ TEST(WriteWholeFile, LinkAndPermissionsSurviveTheReplacement)
     EXPECT_EQ(fs::status(dir.File("real.snap")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.snap", "real.snap"}));
+}
+
+namespace {
+
+// A character device the test owns: the slave side of a fresh pseudo-terminal.
+// A writer that wrongly replaced it would fail on devpts, never touch a
+// system device.
+class CTerminalDevice {
+public:
+    CTerminalDevice()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_path = ptsname(m_master);
+    }
+    ~CTerminalDevice()
+    {
+        if (m_master >= 0)
+            close(m_master);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    std::string m_path;
+};
+
+enum class AtPath { RegularFile, NewName, LinkToFile, Fifo, LinkToCharDevice, Directory, DanglingLink, LinkLoop };
+
+}  // namespace
+
+// Whatever stands at the path: only a regular file (or a new name) is
+// written, a link keeps leading where it led, and anything else is left as
+// it was with a reason that says what it is.
+TEST(WriteWholeFile, WritesOnlyRegularFilesAndNewNames)
+{
+    struct Case {
+        AtPath setup;
+        bool written;
+        const char* whyHas;                  // for a refusal
+    } cases[] = {
+        {AtPath::RegularFile, true, ""},
+        {AtPath::NewName, true, ""},
+        {AtPath::LinkToFile, true, ""},
+        {AtPath::DanglingLink, true, ""},
+        {AtPath::Fifo, false, "is a FIFO, not a regular file"},
+        {AtPath::LinkToCharDevice, false, "is a character device, not a regular file"},
+        {AtPath::Directory, false, "is a directory, not a regular file"},
+        {AtPath::LinkLoop, false, "cannot follow"},
+    };
+    CTerminalDevice device;
+    ASSERT_FALSE(device.Path().empty());
+    const Bytes data = B("new contents");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.setup));
+        CTempDir dir;
+        const std::string path = dir.File("out.bin");
+        switch (c.setup) {
+        case AtPath::RegularFile: WriteFileBytes(path, B("old")); break;
+        case AtPath::NewName: break;
+        case AtPath::LinkToFile:
+            WriteFileBytes(dir.File("real.bin"), B("old"));
+            fs::create_symlink("real.bin", path);
+            break;
+        case AtPath::DanglingLink: fs::create_symlink("sub/../real.bin", path); fs::create_directory(dir.File("sub")); break;
+        case AtPath::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        case AtPath::LinkToCharDevice: fs::create_symlink(device.Path(), path); break;
+        case AtPath::Directory: fs::create_directory(path); break;
+        case AtPath::LinkLoop:
+            fs::create_symlink("loop.bin", path);
+            fs::create_symlink("out.bin", dir.File("loop.bin"));
+            break;
+        }
+        const auto before = Names(dir.Path());
+        const fs::file_type typeBefore = fs::symlink_status(path).type();
+
+        std::string why;
+        EXPECT_EQ(WriteWholeFile(path, {{data.data(), data.size()}}, why), c.written) << why;
+        EXPECT_EQ(fs::symlink_status(path).type(),
+                  c.setup == AtPath::NewName ? fs::file_type::regular : typeBefore);
+        if (c.written) {
+            EXPECT_EQ(ReadFileBytes(path), data);
+            std::vector<std::string> after = before;
+            if (c.setup == AtPath::NewName)
+                after = {"out.bin"};
+            if (c.setup == AtPath::DanglingLink)
+                after = {"out.bin", "real.bin", "sub"};
+            EXPECT_EQ(Names(dir.Path()), after);
+        } else {
+            EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
+            EXPECT_EQ(Names(dir.Path()), before);   // nothing beside it either
+        }
+    }
+    EXPECT_TRUE(fs::is_character_file(device.Path()));
+}
+
+// Reading opens regular files only, and never waits: a FIFO with no writer
+// would block a plain open or read for ever.
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileAtOnce)
+{
+    CTempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.File("dir"));
+    fs::create_symlink("loop2", dir.File("loop1"));
+    fs::create_symlink("loop1", dir.File("loop2"));
+    CTerminalDevice device;
+    struct Case {
+        std::string path;
+        const char* whyHas;
+    } cases[] = {
+        {dir.File("fifo"), "is a FIFO"},
+        {dir.File("dir"), "is a directory"},
+        {device.Path(), "is a character device"},
+        {dir.File("loop1"), "cannot open"},
+        {dir.File("absent"), "cannot open"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::string why;
+        EXPECT_FALSE(ReadWholeFile(c.path, bytes, why)) << c.path;
+        EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
+    }
+    EXPECT_EQ(KindOfPath(dir.File("loop1")), PathKind::LinkLoop);
+
+    WriteFileBytes(dir.File("ten"), Pattern(10));
+    std::vector<uint8_t> start;
+    std::string why;
+    ASSERT_TRUE(ReadFileStart(dir.File("ten"), 4, start, why)) << why;
+    const Bytes ten = Pattern(10);
+    EXPECT_EQ(Bytes(start.begin(), start.end()), Bytes(ten.begin(), ten.begin() + 4));
 }

@@ -4,6 +4,8 @@
 #include "support/Bench.h"
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -13,8 +15,10 @@ TEST(Startup, FirstStartInAnEmptyDirectory)
 {
     CTempDir dir;
     CScriptedFrontEnd ui;
+    CTestClock clock;                        // the pause of the shut-down takes no real time
     {
         CCompanionDlg dlg(ui);
+        dlg.SetClocks(clock, SystemWallClock());
         dlg.OnInitDialog();
         for (const char* d : {"zx-data", "mmc-backup", "ROMS"})
             EXPECT_TRUE(fs::is_directory(dir.File(d))) << d;
@@ -51,6 +55,7 @@ TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
     } cases[] = {
         {B({5, 0, 0}), "Tarvic.cfg is damaged (3 bytes instead of 5)"},
         {B({5, 0, 0, 0, 1, 9}), "Tarvic.cfg is damaged (6 bytes instead of 5)"},
+        {Bytes(16, 1), "Tarvic.cfg is damaged (16 bytes instead of 5)"},
         {B({33, 0, 0, 0, 1}), "Tarvic.cfg names port 33, which is outside 1..32"},
         {B({0xFF, 0xFF, 0xFF, 0xFF, 1}), "Tarvic.cfg names port -1"},
     };
@@ -63,6 +68,56 @@ TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
         EXPECT_EQ(dlg.m_comPort, 1);
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0].rfind(c.boxStart, 0), 0u) << ui.Messages()[0];
+    }
+}
+
+// What stands at Tarvic.cfg is the user's: something that is not a regular
+// file is never read (a FIFO would block start-up) nor replaced, and nothing
+// is left beside it; a link keeps leading to the file it names.
+TEST(Startup, ConfigurationThatIsNotARegularFileIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const CTempDir&)> make;
+        const char* atStart;                 // "": no box
+        const char* atEnd;
+        fs::file_type after;
+    } cases[] = {
+        {"directory", [](const CTempDir& d) { fs::create_directory(d.File("Tarvic.cfg")); },
+         "Tarvic.cfg is damaged (it is a directory, not a regular file)", "Tarvic.cfg was not saved",
+         fs::file_type::directory},
+        {"FIFO", [](const CTempDir& d) { ASSERT_EQ(mkfifo(d.File("Tarvic.cfg").c_str(), 0600), 0); },
+         "Tarvic.cfg is damaged (it is a FIFO, not a regular file)", "Tarvic.cfg was not saved",
+         fs::file_type::fifo},
+        {"link", [](const CTempDir& d) {
+             WriteFileBytes(d.File("kept.cfg"), B({3, 0, 0, 0, 1}));
+             fs::create_symlink("kept.cfg", d.File("Tarvic.cfg"));
+         }, "", "", fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        c.make(dir);
+        CScriptedFrontEnd ui;
+        CTestClock clock;
+        {
+            CCompanionDlg dlg(ui);
+            dlg.SetClocks(clock, SystemWallClock());
+            dlg.OnInitDialog();
+            ASSERT_EQ(ui.Messages().size(), *c.atStart ? 1u : 0u);
+            if (*c.atStart) {
+                EXPECT_EQ(ui.Messages()[0].rfind(c.atStart, 0), 0u) << ui.Messages()[0];
+            }
+            dlg.OnDestroy();
+        }
+        EXPECT_EQ(ui.Messages().size(), (*c.atStart ? 1u : 0u) + (*c.atEnd ? 1u : 0u));
+        if (*c.atEnd) {
+            EXPECT_EQ(ui.Messages().back().rfind(c.atEnd, 0), 0u) << ui.Messages().back();
+        }
+        EXPECT_EQ(fs::symlink_status(dir.File("Tarvic.cfg")).type(), c.after);
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find("Tarvic.cfg."), std::string::npos)
+                << entry.path();
     }
 }
 

@@ -175,11 +175,14 @@ TEST(CliChain, InterruptFinishesTheExchangeSkipsTheRestAndStillLogsOut)
     ASSERT_TRUE(cli.Start({TARVIC_CLI_PATH, "--hardware", "1", "rx", "16384", "49152", "+", "rx", "16384",
                            "49152"},
                           dir.Path()));
-    usleep(1500 * 1000);                     // the first receive is on the line
+    // Interrupted once the first receive is on the line (its header reached the board).
+    const std::string header = " 54 00 00 40 00 C0 ";
+    for (int waited = 0; board.ReceivedStream().find(header) == std::string::npos && waited < kCliTimeoutMs;
+         waited += 10)
+        usleep(10 * 1000);
     EXPECT_EQ(cli.Stop(kCliTimeoutMs), 1);
 
     const std::string stream = board.ReceivedStream();
-    const std::string header = " 54 00 00 40 00 C0 ";
     const size_t first = stream.find(header);
     ASSERT_NE(first, std::string::npos) << stream;
     EXPECT_EQ(stream.find(header, first + 1), std::string::npos) << "the second receive ran";

@@ -85,6 +85,7 @@ public:
                   m_process.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
     }
     bool Ready() const { return m_ready; }
+    void Kill() { m_process.Kill(); }        // the board dies: no hang-up of its own making
 
     // The bytes the board received, one entry per burst ("55", "<login>", "47 15").
     std::vector<std::string> Received() const

@@ -11,10 +11,17 @@ constexpr size_t kBmpFileSize = 245814;
 constexpr size_t kPixelDataAt = 54;
 const std::string kScreen = std::string(TARVIC_TESTDATA) + "/misifu-screen.scr";
 
+// The real screen comes with the repository (tests/data); a build pointed
+// elsewhere without it skips instead of failing.
+#define REQUIRE_SCREEN_FILE()                                                                     \
+    if (!fs::exists(kScreen))                                                                     \
+    GTEST_SKIP() << kScreen << " is absent: the real screen files are in tests/data (see its README)"
+
 }  // namespace
 
 TEST(CliScreen, ReceivedAndLoadedScreensGiveTheSameBitmap)
 {
+    REQUIRE_SCREEN_FILE();
     CStartDir dir;
     CSimBoard board(dir, {"--load", kScreen + "@4000"});
     ASSERT_TRUE(board.Ready());
@@ -34,6 +41,7 @@ TEST(CliScreen, ReceivedAndLoadedScreensGiveTheSameBitmap)
 
 TEST(CliScreen, PictureThroughTheThresholds)
 {
+    REQUIRE_SCREEN_FILE();
     CStartDir dir;
     const CProcessResult made = RunCli(dir, {"load-block", kScreen, "0", "+", "save-bitmap", "screen.bmp"});
     ASSERT_EQ(made.exitCode, 0) << Shown(made);

@@ -94,6 +94,32 @@ TEST(SerialPort, OpenReportsWhatIsWrong)
     EXPECT_EQ(port.LastError(), PortError::NoDevice);
 }
 
+// The line is one program's: TIOCEXCL does not stop root, the lock does. A
+// pseudo-terminal has no low-latency setting, and the port says so.
+TEST(SerialPort, SecondOpenOfTheSameLineIsBusyUntilTheFirstCloses)
+{
+    CPortBench b;
+    ASSERT_TRUE(b.Open());
+    EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::NoSetting);
+
+    CSerialPort second;
+    EXPECT_FALSE(second.Open("COM3: baud=115200 parity=N data=8 stop=1", b.dir.Path()));
+    EXPECT_EQ(second.LastError(), PortError::Busy);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(DescribePortProblem(second.LastError(), second.DevicePath(), 3, b.dir.Path()),
+              "COM3 (" + b.dir.File("COM3") + ") is in use by another program. On Linux that is often "
+              "another Tarvic, ModemManager or brltty.");
+
+    b.board.Expect(B("U"), B("*")).Start();
+    EXPECT_EQ(b.port.Send("U", 1), 1u);      // the first one still owns a working line
+    EXPECT_EQ(b.port.WaitFor(1, 1000, true), 1u);
+    EXPECT_EQ(b.board.Unmet(), "");
+
+    b.port.Close();
+    EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::Off);
+    EXPECT_TRUE(second.Open("COM3: baud=115200 parity=N data=8 stop=1", b.dir.Path()));
+}
+
 TEST(SerialPort, UnopenedPortIsASilentLine)
 {
     CSerialPort port;
@@ -111,7 +137,7 @@ TEST(SerialPort, WhyAPortDidNotOpenInWordsTheUserCanActOn)
     } cases[] = {
         {EACCES, "/dev/ttyUSB0", "No permission to use /dev/ttyUSB0. Join the dialout group"},
         {EPERM, "/dev/ttyUSB0", "sudo usermod -aG dialout $USER"},
-        {EBUSY, "/dev/ttyACM1", "/dev/ttyACM1 is in use by another program (on Linux often ModemManager or brltty)."},
+        {EBUSY, "/dev/ttyACM1", "COM3 (/dev/ttyACM1) is in use by another program."},
         {ENOENT, "/dev/ttyUSB2", "COM3 leads to /dev/ttyUSB2, which does not exist."},
         {ENOENT, "", "COM3 leads to no device here: there is no /start/COM3 link and no /dev/ttyUSB2"},
         {ENOTTY, "/start/COM3", "/start/COM3 is not a serial device."},

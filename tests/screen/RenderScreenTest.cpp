@@ -208,7 +208,10 @@ TEST(RenderScreen, RealScreenFilesMatchAnIndependentDecoder)
 {
     for (const char* name : {"misifu-screen.scr", "misifu-menu.scr", "misifu-intro.scr", "misifu-LOVE.scr"}) {
         SCOPED_TRACE(name);
-        const Bytes scr = ReadFile(std::string(TARVIC_TESTDATA) + "/" + name);
+        const std::string path = std::string(TARVIC_TESTDATA) + "/" + name;
+        if (!std::ifstream(path))
+            GTEST_SKIP() << path << " is absent: the real screen files are in tests/data (see its README)";
+        const Bytes scr = ReadFile(path);
         ASSERT_EQ(scr.size(), size_t(kScreenFileSize));
         CViewFixture view;
         view.PutScreen(scr, 100000);

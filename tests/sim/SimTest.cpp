@@ -664,6 +664,56 @@ TEST_F(SimTest, FaultHangupClosesTheLineMidBlockAndComesBack)
     EXPECT_EQ(line->ExchangeExact({'U'}, 1), Bytes{'?'}) << "the board stayed logged in";
 }
 
+// The bytes after the hang-up point never reach the board: the log-out that
+// follows the block in the same write is not executed, and the board is
+// still logged in on the fresh line.
+TEST_F(SimTest, FaultHangupOnABlockFromThePcClosesBeforeTheRestIsRead)
+{
+    Start({"--fault", "hangup:1", "--trace", "@DIR@/trace.txt"});
+    LogIn();
+    ASSERT_EQ(line->Exchange({'R'}, 1), Bytes{'p'});
+    ASSERT_EQ(line->Exchange(Header(0, 0x8000, 200), 1), Bytes{'*'});
+    const std::string before = fs::read_symlink(sim->Port());
+    line->Send(WithSum(Pattern(200, 3)) + Bytes{0x1B, 'U'});
+    EXPECT_EQ(line->Receive(1, 2000), Bytes{});
+    EXPECT_TRUE(line->HungUp());
+    line.reset();
+    std::string after;
+    for (int i = 0; i < 100 && (after.empty() || after == before); ++i) {
+        std::this_thread::sleep_for(20ms);
+        std::error_code error;
+        after = fs::read_symlink(sim->Port(), error);
+    }
+    line = std::make_unique<CLine>(sim->Port());
+    ASSERT_TRUE(line->IsOpen());
+    EXPECT_EQ(line->ExchangeExact({'U'}, 1), Bytes{'?'}) << "the log-out after the hang-up point ran";
+    const std::string trace = ReadFile(sim->dir / "trace.txt");
+    EXPECT_EQ(trace.find("left the monitor"), std::string::npos) << trace;
+}
+
+// --pace holds the PC-to-board direction to line speed too: 960 bytes at
+// 19200 baud take half a second before the board can answer.
+TEST_F(SimTest, PacedLineReadsNoFasterThanItsSpeed)
+{
+    Start({"--pace", "--hardware", "0"});
+    LogIn();
+    ASSERT_EQ(line->Exchange({'R'}, 1), Bytes{'p'});
+    ASSERT_EQ(line->Exchange(Header(0, 0x8000, 958), 1), Bytes{'*'});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line->Exchange(WithSum(Pattern(958, 4)), 1), Bytes{'*'});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+}
+
+// --hold-short-replies: a reply under 64 bytes leaves only after the hold,
+// like one waiting for an adapter's latency timer.
+TEST_F(SimTest, HeldShortRepliesComeLate)
+{
+    Start({"--hold-short-replies", "150"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line->Exchange({'U'}, 1), Bytes{'*'});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
+}
+
 // ---- bank requests, the clock and the FPGA loader ----------------------------
 
 constexpr uint8_t kIntroducer = 0xA5;        // the default: this suite's Tarvic.ini leaves it

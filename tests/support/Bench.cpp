@@ -39,6 +39,8 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes)
 
 CBench::CBench(uint8_t hardwareType, bool startBoard) : m_hardwareType(hardwareType)
 {
+    clock.SetPeerBusy([this] { return board.Busy(); });
+    dlg.SetClocks(clock, SystemWallClock());
     if (startBoard)
         fs::create_symlink(board.SlavePath(), dir.File("COM1"));
     WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, hardwareType}));

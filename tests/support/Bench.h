@@ -5,6 +5,7 @@
 #include "app/CompanionDlg.h"
 #include "support/ScriptedBoard.h"
 #include "support/ScriptedFrontEnd.h"
+#include "support/TestClock.h"
 
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ public:
     CTempDir dir;
     CScriptedBoard board;
     CScriptedFrontEnd ui;
+    CTestClock clock;                        // waits and pauses take no real time
     CCompanionDlg dlg{ui};
 
 private:

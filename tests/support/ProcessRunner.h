@@ -168,6 +168,33 @@ public:
         }
     }
 
+    // Waits up to timeoutMs for the program to end by itself; its exit code,
+    // or nothing if it still runs (it is left running).
+    std::optional<int> Wait(int timeoutMs)
+    {
+        if (m_pid <= 0)
+            return std::nullopt;
+        const int64_t deadline = process_detail::NowMs() + timeoutMs;
+        int status = 0;
+        while (waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (process_detail::NowMs() >= deadline)
+                return std::nullopt;
+            usleep(2000);
+        }
+        m_pid = -1;
+        return process_detail::ExitCodeOf(status);
+    }
+
+    // Ends the program at once, as a pulled plug would: no chance to tidy up.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
     // SIGTERM, then SIGKILL after timeoutMs; the exit code, or -1.
     int Stop(int timeoutMs)
     {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,9 +105,11 @@ void CScriptedBoard::Run()
     };
     for (size_t i = 0; i < m_steps.size() && !m_stop; ++i) {
         const Step& step = m_steps[i];
+        m_busy = step.sayOnly;
         if (!step.sayOnly) {
             Bytes got;
             const bool complete = ReadExactly(step.expect.size(), got, kStepTimeoutMs);
+            m_busy = !step.reply.empty();
             const std::string wanted = step.secret ? "<login>" : Hex(step.expect);
             if (!complete || got != step.expect) {
                 problem("step " + std::to_string(i + 1) + ": expected " + wanted + "but got " +
@@ -114,11 +117,14 @@ void CScriptedBoard::Run()
                 break;
             }
         }
+        m_busy = !step.reply.empty();
         if (step.delayMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
         if (!step.reply.empty() && ::write(m_master, step.reply.data(), step.reply.size()) < 0)
             problem("write failed");
+        m_busy = false;
     }
+    m_busy = false;
     m_done = true;
     // Anything after the script is a byte the board did not expect.
     Bytes extra;
@@ -127,6 +133,14 @@ void CScriptedBoard::Run()
         if (!extra.empty())
             problem("unexpected byte after the script: " + Hex(extra));
     }
+}
+
+bool CScriptedBoard::Busy() const
+{
+    if (m_busy)
+        return true;
+    int waiting = 0;
+    return m_master >= 0 && ::ioctl(m_master, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 std::string CScriptedBoard::Unmet(int waitMs)

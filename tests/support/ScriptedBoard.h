@@ -30,6 +30,10 @@ public:
     // and nothing else arrived; otherwise what went wrong.
     std::string Unmet(int waitMs = 3000);
     Bytes Received();                        // everything the PC sent
+    // True while the board has an answer of its own on the way (bytes of the
+    // PC not yet read, a reply being delayed or written, a message due);
+    // false while it waits for the PC.
+    bool Busy() const;
 
 private:
     struct Step {
@@ -49,6 +53,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_busy{false};
     std::mutex m_mutex;
     std::string m_problem;
     Bytes m_received;

@@ -44,6 +44,8 @@ CWindowBench::CWindowBench(uint8_t hardwareType)
     std::filesystem::create_symlink(board.SlavePath(), dir.File("COM1"));
     WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, hardwareType}));
     window = std::make_unique<CMainWindow>();
+    clock.SetPeerBusy([this] { return board.Busy(); });
+    window->Dlg().SetClocks(clock, SystemWallClock());
 }
 
 CWindowBench::~CWindowBench()

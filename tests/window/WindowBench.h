@@ -39,6 +39,7 @@ public:
 
     CTempDir dir;
     CScriptedBoard board;
+    CTestClock clock;                        // waits and pauses take no real time
     std::unique_ptr<CMainWindow> window;
     CModalWatcher modals;
 };

@@ -1,0 +1,34 @@
+#include "support/TestClock.h"
+
+#include <algorithm>
+
+int64_t CTestClock::NowMs()
+{
+    return SystemClock().NowMs() + m_skippedMs;
+}
+
+void CTestClock::SleepMs(int ms)
+{
+    if (ms > 0)
+        m_skippedMs += ms;
+}
+
+int CTestClock::WaitReadable(int fd, int ms)
+{
+    constexpr int64_t kBusySliceMs = 10;
+    const int64_t start = SystemClock().NowMs();
+    for (;;) {
+        const int64_t spent = SystemClock().NowMs() - start;
+        const bool busy = m_peerBusy && m_peerBusy();
+        const int64_t watch = busy ? kBusySliceMs : kRealWatchMs - spent;
+        if (watch <= 0 || spent >= ms)
+            break;
+        const int revents = SystemClock().WaitReadable(fd, static_cast<int>(std::min(ms - spent, watch)));
+        if (revents != 0)
+            return revents;
+    }
+    const int64_t spent = SystemClock().NowMs() - start;
+    if (ms > spent)
+        m_skippedMs += ms - spent;
+    return 0;
+}
