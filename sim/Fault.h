@@ -13,12 +13,16 @@ enum class FaultKind {
     CardFail,     // card-fail:N      the Nth card read answers '#'
     AaAfter,      // aa-after:S       a lone 0xAA after S seconds idle while logged in
     Hangup,       // hangup:N         the line is closed in the middle of the Nth block
+    CardBand,     // card-band:A-B    card sectors A..B always fail: '#' to reads and writes
+    CardLie,      // card-lie:N       the Nth card write is acknowledged but not stored
+    CardBadSum,   // card-bad-sum:N   the Nth card read is sent with a wrong checksum
 };
 
 struct CFault {
     FaultKind kind;
     long count = 0;                          // N; unused for aa-after
     long byteIndex = -1;                     // K of drop-byte; -1: the middle byte
+    long last = 0;                           // B of card-band (A is in count)
     double seconds = 0;                      // S of aa-after
 };
 
@@ -35,6 +39,10 @@ public:
     bool Silent(long command) const { return Find(FaultKind::Silent, command); }
     bool CardFail(long cardRead) const { return Find(FaultKind::CardFail, cardRead); }
     bool Hangup(long block) const { return Find(FaultKind::Hangup, block); }
+    bool CardLie(long cardWrite) const { return Find(FaultKind::CardLie, cardWrite); }
+    bool CardBadSum(long cardRead) const { return Find(FaultKind::CardBadSum, cardRead); }
+    // True when `sector` lies in a band of sectors that always fail.
+    bool CardBadSector(long sector) const;
     std::optional<double> AaAfterSeconds() const;
 
 private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/Board.h"
+#include "sim/Card.h"
 #include "sim/Fault.h"
 #include "sim/Trace.h"
 
@@ -22,6 +23,7 @@ struct CMonitorSetup {
     std::array<uint8_t, 4> loginSequence{};
     uint8_t fpgaIntroducer = 0;
     bool flashFitted = true;                 // false: 'F' answers '#' to its header
+    CCard* card = nullptr;                   // 'Z' and 'X'; none: they are unknown letters
 };
 
 class CMonitor {
@@ -93,6 +95,12 @@ private:
     void PutInterruptData(uint8_t letter);
     void OnInterruptData(const Bytes& args);
 
+    // Card sectors (sim/CardCommands.cpp)
+    void CardRead(uint8_t letter);
+    void OnCardReadAddress(const Bytes& args);
+    void CardWrite(uint8_t letter);
+    void OnCardWriteData(const Bytes& args);
+
     CBoard& m_board;
     CMonitorSetup m_setup;
     const CFaults& m_faults;
@@ -114,6 +122,7 @@ private:
 
     // Fault bookkeeping
     long m_commands = 0, m_replies = 0, m_blocks = 0;
+    long m_cardReads = 0, m_cardWrites = 0;
     bool m_corruptIncoming = false;          // the block being received counts as a bad sum
     long m_hangupAt = -1;                    // hang up when this many bytes of it came
     bool m_wantHangup = false;

@@ -7,7 +7,9 @@ const char* const kUsage =
     "                  [--format-card OFFSET_MB] [--pace] [--fault SPEC]... [--trace FILE]\n"
     "                  [--sp HEX] [--flags HEX] [--no-flash] [--fill-pattern]\n"
     "                  [--load FILE@ADDR[:BANK]]...\n"
-    "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n";
+    "                  [--short-reply-hold MS]\n"
+    "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n"
+    "        card-band:FIRST-LAST card-lie:N card-bad-sum:N\n";
 
 namespace {
 bool ReadNumber(const std::string& text, int base, long low, long high, long& value)
@@ -85,6 +87,8 @@ bool ParseOptions(int argc, char** argv, CSimOptions& o, bool& help, std::string
             good = ReadNumber(value, 10, 1, 32, n) && (o.port = n, true);
         else if (name == "--hardware")
             good = ReadNumber(value, 10, 0, 3, n) && (o.hardware = n, true);
+        else if (name == "--short-reply-hold")
+            good = ReadNumber(value, 10, 0, 1000, n) && (o.shortReplyHoldMs = n, true);
         else if (name == "--card-mb")
             good = ReadNumber(value, 10, 1, 8192, n) && (o.cardMb = n, true);
         else if (name == "--format-card")

@@ -21,6 +21,9 @@ struct CSimOptions {
     long cardMb = 1024;
     long formatCardMb = -1;                  // -1: leave the card as it is
     bool pace = false;
+    // Like a USB serial adapter's latency timer: the tail of a reply that
+    // does not fill a 62-byte packet waits this long before it goes out.
+    int shortReplyHoldMs = 0;
     CFaults faults;
     std::string tracePath;
     uint16_t sp = 0x7F4A;                    // below $8000, so a 16K snapshot passes

@@ -32,15 +32,25 @@ constexpr auto kHangupWait = 2s;
 // hardware type's line speed, sleeping in poll between bursts.
 class COutQueue {
 public:
-    explicit COutQueue(long bytesPerSecond) : m_rate(bytesPerSecond) {}
+    COutQueue(long bytesPerSecond, int holdMs) : m_rate(bytesPerSecond), m_hold(std::chrono::milliseconds(holdMs)) {}
 
-    void Add(const Bytes& bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    void Add(const Bytes& bytes)
+    {
+        if (bytes.empty())
+            return;
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        m_addedAt = Clock::now();
+    }
     bool Empty() const { return m_sent == m_bytes.size(); }
     void Clear() { m_bytes.clear(); m_sent = 0; }
     bool Paced() const { return m_rate > 0; }
-    Clock::time_point NextSlot() const { return m_nextSlot; }
-    bool SlotOpen() const { return !Paced() || Clock::now() >= m_nextSlot; }
+    Clock::time_point NextSlot() const
+    {
+        return HeldBack() ? std::max(m_nextSlot, m_addedAt + m_hold) : m_nextSlot;
+    }
+    bool SlotOpen() const { return (!Paced() && !HeldBack()) || Clock::now() >= NextSlot(); }
     bool Blocked() const { return m_blocked; }
+    bool Timed() const { return Paced() || m_hold.count() > 0; }
 
     // Writes what the line takes now; false when the line is gone.
     bool Send(CPty& pty, CTrace& trace)
@@ -49,6 +59,10 @@ public:
         size_t room = m_bytes.size() - m_sent;
         if (Paced())
             room = std::min<size_t>(room, std::max<long>(1, m_rate * kPaceBurst.count() / 1000));
+        // An adapter with a latency timer passes whole packets at once and
+        // the short tail of a reply only when its timer runs out.
+        if (m_hold.count() > 0 && room >= kAdapterPacket && Clock::now() < m_addedAt + m_hold)
+            room -= room % kAdapterPacket;
         const ssize_t n = pty.Write(m_bytes.data() + m_sent, room);
         if (n < 0) {
             m_blocked = errno == EAGAIN;
@@ -70,10 +84,20 @@ public:
     }
 
 private:
+    static constexpr size_t kAdapterPacket = 62;   // a USB packet less its two status bytes
+
+    // Less than a packet waits for the adapter's latency timer.
+    bool HeldBack() const
+    {
+        return m_hold.count() > 0 && m_bytes.size() - m_sent < kAdapterPacket && Clock::now() < m_addedAt + m_hold;
+    }
+
     long m_rate;                             // bytes a second; 0: as fast as the line takes them
+    std::chrono::milliseconds m_hold;
     Bytes m_bytes;
     size_t m_sent = 0;
     Clock::time_point m_nextSlot = Clock::now();
+    Clock::time_point m_addedAt = Clock::now();
     bool m_blocked = false;
 };
 
@@ -121,7 +145,7 @@ class CServer {
 public:
     CServer(CPty& pty, CMonitor& monitor, CTrace& trace, const CSimOptions& options)
         : m_pty(pty), m_monitor(monitor), m_trace(trace), m_options(options),
-          m_out(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0)
+          m_out(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0, options.shortReplyHoldMs)
     {
     }
 
@@ -168,7 +192,7 @@ private:
         if (const auto due = m_monitor.NextDeadline())
             until(*due);
         if (!m_out.Empty() && !m_out.Blocked())
-            until(m_out.Paced() ? m_out.NextSlot() : Clock::now());
+            until(m_out.Timed() ? m_out.NextSlot() : Clock::now());
         if (m_monitor.WantsHangup())
             until(Clock::now() + kHangupCheck);
         return timeout;
@@ -272,6 +296,13 @@ int main(int argc, char** argv)
     setup.loginSequence = settings.loginSequence;
     setup.fpgaIntroducer = settings.fpgaIntroducer;
     setup.flashFitted = options.flashFitted;
+    CCard card;
+    if (!card.Open(options.cardPath, options.cardMb, why) ||
+        (options.formatCardMb >= 0 && !card.Format(options.formatCardMb, why))) {
+        std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
+        return 1;
+    }
+    setup.card = &card;
     CMonitor monitor(board, setup, options.faults, trace);
 
     const int signalFd = SignalDescriptor();
