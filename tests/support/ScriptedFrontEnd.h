@@ -26,6 +26,9 @@ public:
     std::vector<CFileQuery> fileQueries;     // what each file dialog asked
     std::vector<std::string> statuses;       // every status text shown
     int viewsShown = 0;
+    std::vector<std::string> documentsOpened;   // logs and reports handed to the desktop
+    // Asked at each safe point of a long command; true stops it there.
+    std::function<bool()> cancelWhen;
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
@@ -38,4 +41,6 @@ public:
     bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
+    void OpenDocument(const std::string& path) override { documentsOpened.push_back(path); }
+    bool CancelRequested() override { return cancelWhen && cancelWhen(); }
 };
