@@ -38,15 +38,16 @@ public:
     {
         if (bytes.empty())
             return;
+        if (Empty())
+            m_tailSince = Clock::now();
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-        m_addedAt = Clock::now();
     }
     bool Empty() const { return m_sent == m_bytes.size(); }
     void Clear() { m_bytes.clear(); m_sent = 0; }
     bool Paced() const { return m_rate > 0; }
     Clock::time_point NextSlot() const
     {
-        return HeldBack() ? std::max(m_nextSlot, m_addedAt + m_hold) : m_nextSlot;
+        return HeldBack() ? std::max(m_nextSlot, m_tailSince + m_hold) : m_nextSlot;
     }
     bool SlotOpen() const { return (!Paced() && !HeldBack()) || Clock::now() >= NextSlot(); }
     bool Blocked() const { return m_blocked; }
@@ -61,7 +62,7 @@ public:
             room = std::min<size_t>(room, std::max<long>(1, m_rate * kPaceBurst.count() / 1000));
         // An adapter with a latency timer passes whole packets at once and
         // the short tail of a reply only when its timer runs out.
-        if (m_hold.count() > 0 && room >= kAdapterPacket && Clock::now() < m_addedAt + m_hold)
+        if (m_hold.count() > 0 && room >= kAdapterPacket)
             room -= room % kAdapterPacket;
         const ssize_t n = pty.Write(m_bytes.data() + m_sent, room);
         if (n < 0) {
@@ -72,6 +73,8 @@ public:
         m_sent += n;
         if (Empty())
             Clear();
+        else if (m_bytes.size() - m_sent < kAdapterPacket && m_bytes.size() - m_sent + n >= kAdapterPacket)
+            m_tailSince = Clock::now();          // the tail is in the adapter from now on
         if (Paced()) {
             // Keep to the line's schedule while a reply is going out: a burst
             // that left a little late must not delay all the bursts after it.
@@ -86,10 +89,12 @@ public:
 private:
     static constexpr size_t kAdapterPacket = 62;   // a USB packet less its two status bytes
 
-    // Less than a packet waits for the adapter's latency timer.
+    // Less than a packet waits for the adapter's latency timer, which runs
+    // from the moment the last whole packet left (or the reply began).
     bool HeldBack() const
     {
-        return m_hold.count() > 0 && m_bytes.size() - m_sent < kAdapterPacket && Clock::now() < m_addedAt + m_hold;
+        return m_hold.count() > 0 && m_bytes.size() - m_sent < kAdapterPacket &&
+               Clock::now() < m_tailSince + m_hold;
     }
 
     long m_rate;                             // bytes a second; 0: as fast as the line takes them
@@ -97,7 +102,7 @@ private:
     Bytes m_bytes;
     size_t m_sent = 0;
     Clock::time_point m_nextSlot = Clock::now();
-    Clock::time_point m_addedAt = Clock::now();
+    Clock::time_point m_tailSince = Clock::now();
     bool m_blocked = false;
 };
 
