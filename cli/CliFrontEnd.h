@@ -50,6 +50,7 @@ public:
     // Notes answers the command never asked for: an argument that was ignored.
     void EndCommand(const std::string& command);
     bool Failed() const { return m_failed; }
+    bool Verbose() const { return m_verbose; }
     // A refusal found by the tool itself (not by a handler): told on stderr.
     void Fail(const std::string& why);
     // A command's own output, on stdout.

@@ -44,6 +44,14 @@ CommandRun ParsePorts(CArgs&)
             const std::string device = ResolveComPort(n, dlg.m_startDirectory);
             out += Format("  COM%-2d -> %s\n", n, device.empty() ? "(no device)" : device.c_str());
         }
+        if (ui.Verbose() && dlg.m_port.IsOpen()) {
+            const LowLatency mode = dlg.m_port.LowLatencyMode();
+            out += Format("Open port: COM%d -> %s, low-latency mode: %s\n", dlg.m_comPort,
+                          dlg.m_port.DevicePath().c_str(),
+                          mode == LowLatency::On         ? "on"
+                          : mode == LowLatency::Refused ? "refused by the driver (short replies may wait)"
+                                                         : "not offered by this device");
+        }
         ui.Print(out);
     };
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -79,9 +80,26 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
         Close();
         return false;
     }
+    RequestLowLatency();
     m_rxCount = 0;
     m_isOpen = true;
     return true;
+}
+
+// Every card sector waits for a one-byte '*' before its data: on an adapter
+// that holds short replies back, that alone adds a third to a backup.
+void CSerialPort::RequestLowLatency()
+{
+    m_lowLatency = LowLatency::NotOffered;
+    serial_struct serial{};
+    if (::ioctl(m_handle, TIOCGSERIAL, &serial) != 0)
+        return;                              // a pseudo-terminal or a driver without the setting
+    if (serial.flags & ASYNC_LOW_LATENCY) {
+        m_lowLatency = LowLatency::On;
+        return;
+    }
+    serial.flags |= ASYNC_LOW_LATENCY;
+    m_lowLatency = ::ioctl(m_handle, TIOCSSERIAL, &serial) == 0 ? LowLatency::On : LowLatency::Refused;
 }
 
 // Raw 8N1 at the given speed, no flow control, reads that return at once;

@@ -10,6 +10,12 @@
 #include <string>
 
 enum class PortError { None, NoDevice, NoRights, Busy, NotATerminal, Other };
+
+// Whether the driver passes short replies at once. A USB serial adapter holds
+// back what it received until its buffer fills or its latency timer (16 ms by
+// default on FTDI chips) runs out; in low-latency mode the Linux driver sets
+// that timer to 1 ms. Pseudo-terminals and built-in UARTs have no such setting.
+enum class LowLatency { NotOffered, On, Refused };
 PortError PortErrorFromErrno(int error);
 
 class CSerialPort {
@@ -39,6 +45,7 @@ public:
     const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
     const std::string& Mode() const { return m_mode; }
     int Handle() const { return m_handle; }
+    LowLatency LowLatencyMode() const { return m_lowLatency; }
 
     // Where waits take their time from; the system clock unless a test says otherwise.
     void SetClock(CClock& clock) { m_clock = &clock; }
@@ -62,12 +69,14 @@ private:
     uint32_t SendBytes(const void* bytes, uint32_t length, bool secret);
     long ReadOnce(uint32_t maximum);
     bool ConfigureLine(int baud);
+    void RequestLowLatency();
 
     bool m_isOpen = false;
     std::string m_mode;
     std::string m_device;
     int m_handle = -1;
     PortError m_error = PortError::None;
+    LowLatency m_lowLatency = LowLatency::NotOffered;
     uint8_t m_txBuffer[kBufferSize] = {};
     TraceSink m_trace;
     ProgressSink m_progress;
