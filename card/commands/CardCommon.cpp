@@ -5,6 +5,8 @@
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
 
+#include <algorithm>
+
 CCardState& CardState(CCompanionDlg& dlg)
 {
     return *dlg.m_card;

@@ -159,6 +159,8 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
     sim.Put(sim.DataSector(2, 12), sector);
     Bytes entry1 = sim.Entry(1);
     entry1[40] ^= 1;
+    entry1[0] ^= 0xFF;                       // bytes 0-1 belong to the sector: not compared
+    entry1[1] ^= 0xFF;
     sim.PutEntry(1, entry1);
     ui.Clear();
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 2), Outcome::Failed);
@@ -509,6 +511,23 @@ TEST(SendImageSequence, SendCurrentNamesTheEntryRawImageData)
     EXPECT_EQ(std::string(entry.begin() + 3, entry.begin() + 17), "RAW Image Data");
     EXPECT_EQ(entry[17], 0);
     EXPECT_EQ(sim.Sector(sim.DataSector(9))[0], 0xFF);
+}
+
+TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
+{
+    const int64_t bad = 256 * 2048 + (40 + 4) * 256 + 3;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(bad) + "-" + std::to_string(bad)});
+    ASSERT_TRUE(sim.ready);
+    WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
+    WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
+    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
+    EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
+    const std::vector<std::string> boxes = sim.bench.ui.Messages();
+    ASSERT_EQ(boxes.size(), 11u);            // each failed write, then the ending
+    EXPECT_EQ(boxes[0], "Communication Error.");
+    EXPECT_EQ(boxes.back(), "Card sector " + std::to_string(bad) +
+                                " (slot 40) could not be written after 10 tries: the sequence stops here.");
+    EXPECT_EQ(sim.Entry(41)[2], 0);          // the second picture was not sent
 }
 
 TEST(SendImageSequence, NeedsAPictureFirst)
