@@ -50,7 +50,6 @@ public:
         m_logFailed = true;
         return false;
     }
-    bool LogFailed() const { return m_logFailed; }
 
     void Status(const std::string& text)
     {
