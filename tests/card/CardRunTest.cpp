@@ -251,6 +251,35 @@ TEST(SlotRuns, SectorsThatAlwaysFailAreGivenUpAndTheRunGoesOn)
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"1 Items saved.\r\n1 Items failed: see the log."});
 }
 
+TEST(SlotRuns, ARestoreGivesUpASectorThatNeverTakesAWrite)
+{
+    // Slot 3's block 2 refuses every write; any name between "[0003]" and ".mmc" is taken.
+    const int64_t bad = 256 * 2048 + (3 + 4) * 256 + 2;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(bad) + "-" + std::to_string(bad)});
+    ASSERT_TRUE(sim.ready);
+    WriteFileBytes(Backup(sim, "[0003] not its entry's name.mmc"), MakeEntry(1, "X", 1) + Pattern(32 * 512, 8));
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 3, 3), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCRestore-log.txt"),
+              "[0003] not its entry's name.mmc - card sector " + std::to_string(bad) +
+                  " (slot 3, block 2) failed (Communication Error.) 10 times: given up; the slot is only partly "
+                  "written; going on with the next slot\r\n\r\n1 Items failed.\r\n");
+    EXPECT_EQ(sim.bench.ui.Messages().back(), "0 Items restored.\r\n1 Items failed: see the log.");
+}
+
+TEST(SlotRuns, AnUnreadableFatSectorEndsTheRunThere)
+{
+    // FAT sector 2 (slots 16..23) never reads: eleven reads, then the run stops.
+    const int64_t fat = 256 * 2048 + 2;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(fat) + "-" + std::to_string(fat)});
+    ASSERT_TRUE(sim.ready);
+    const Bytes header = sim.Sector(sim.base);
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 15, 17, 99), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), "[0015] Slot is empty.\r\n[0016] Error reading FAT data.");
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Error reading FAT data."});
+    EXPECT_TRUE(sim.bench.ui.documentsOpened.empty());
+    EXPECT_EQ(sim.Sector(sim.base), header);   // no layout header at the end
+}
+
 TEST(SlotRuns, AWriteTheCardDroppedIsCaughtByVerify)
 {
     // Write 1 is the entry's FAT sector, 2 and 3 the first data sectors.
