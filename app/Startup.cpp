@@ -161,17 +161,17 @@ void CCompanionDlg::SaveConfiguration()
         std::remove(temp.c_str());
 }
 
-void CCompanionDlg::OpenSerialPort(bool report)
+bool CCompanionDlg::OpenSerialPort(bool report)
 {
     m_port.Close();
     const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
                                     BaudRateFor(m_hardwareType));
     m_port.Open(mode, m_startDirectory);
     if (!report)
-        return;
+        return m_port.IsOpen();
     if (m_port.IsOpen()) {
         m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
-        return;
+        return true;
     }
     std::string text = "Unable to Open Serial Port.";
     const std::string problem =
@@ -179,32 +179,36 @@ void CCompanionDlg::OpenSerialPort(bool report)
     if (!problem.empty())
         text += "\n" + problem;
     m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
+    return false;
 }
 
-void CCompanionDlg::OnSerialPort()
+Outcome CCompanionDlg::OnSerialPort()
 {
     const int remembered = m_comPort;
     m_comPortDlg.m_comPort = m_comPort;
     m_comPortDlg.m_startDirectory = m_startDirectory;
     m_comPortDlg.Refresh();
     if (!m_ui->RunModal(m_comPortDlg))
-        return;                              // Cancel: the number stays as it was
+        return Outcome::Cancelled;           // the number stays as it was
     m_comPort = m_comPortDlg.m_comPort;
     m_comPortOverride.reset();               // chosen now: this is what the file keeps
     m_configuredComPort = m_comPort;
     SaveConfiguration();
-    if (m_comPort != remembered)
-        OpenSerialPort(true);
+    if (m_comPort != remembered && !OpenSerialPort(true))
+        return Outcome::Failed;
+    return Outcome::Done;
 }
 
-void CCompanionDlg::SelectHardware(uint8_t type)
+// The type is chosen even when the port cannot be opened at its speed; the
+// command still fails then, as no board can be reached.
+Outcome CCompanionDlg::SelectHardware(uint8_t type)
 {
     m_hardwareType = type;
     m_hardwareOverride.reset();
     m_configuredHardware = type;
     UpdateHardwareMenu();
     RefreshRegisterPanel();
-    OpenSerialPort(true);
+    return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
 }
 
 void CCompanionDlg::UpdateHardwareMenu()
@@ -220,12 +224,14 @@ void CCompanionDlg::UpdateHardwareMenu()
     m_firmware->romBankDlg.m_firstBank = e.firstBank;
 }
 
-void CCompanionDlg::OnAbout()
+Outcome CCompanionDlg::OnAbout()
 {
     m_ui->RunModal(m_aboutDlg);
+    return Outcome::Done;
 }
 
-void CCompanionDlg::OnExit()
+Outcome CCompanionDlg::OnExit()
 {
     UpdateData(true);
+    return Outcome::Done;
 }

@@ -241,19 +241,24 @@ void CCompanionDlg::ApplyThresholds()
     BlitView();
 }
 
-void CCompanionDlg::OpenPicture()
+// A picture that cannot be read leaves the view as it was and shows no box;
+// the outcome still says that the command did not do its work.
+Outcome CCompanionDlg::OpenPicture()
 {
     m_picturePath.clear();
-    if (const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery))
-        m_picturePath = *chosen;
-    LoadPicture(m_picturePath);              // after a cancel the path is empty: nothing happens
+    const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery);
+    if (!chosen)
+        return Outcome::Cancelled;           // the path stays empty: nothing is loaded
+    m_picturePath = *chosen;
+    return LoadPicture(m_picturePath) ? Outcome::Done : Outcome::Failed;
 }
 
 // Both track bars are read on every notification, whichever of them moved.
-void CCompanionDlg::OnThresholdScroll()
+Outcome CCompanionDlg::OnThresholdScroll()
 {
     UpdateData(true);
     m_lowThreshold = m_controls.lowThreshold;
     m_highThreshold = m_controls.highThreshold;
     ApplyThresholds();
+    return Outcome::Done;
 }

@@ -141,12 +141,12 @@ void CMainWindow::ShutDown()
 
 // ---------------------------------------------------------------- building
 
-QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, std::function<void()> handler)
+QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, CommandHandler handler)
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(Id(id));
     if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
+        connect(action, &QAction::triggered, this, [this, text, handler] { Run(text, handler); });
     else
         action->setEnabled(false);           // the command is not part of this build yet
     return action;
@@ -154,15 +154,15 @@ QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, std::fun
 
 void CMainWindow::BuildMenus()
 {
-    auto call = [this](void (CCompanionDlg::*handler)()) {
-        return std::function<void()>([this, handler] { (m_dlg.get()->*handler)(); });
+    auto call = [this](Outcome (CCompanionDlg::*handler)()) {
+        return CommandHandler([this, handler] { return (m_dlg.get()->*handler)(); });
     };
     // Card and firmware entries: the handler their subsystem lists for the id.
-    auto subsystem = [this](int commandId) -> std::function<void()> {
+    auto subsystem = [this](int commandId) -> CommandHandler {
         const MenuHandler handler = FindMenuHandler(commandId);
         if (!handler)
             return nullptr;
-        return [this, handler] { handler(*m_dlg); };
+        return [this, handler] { return handler(*m_dlg); };
     };
 
     QMenu* file = menuBar()->addMenu("File");
@@ -192,7 +192,7 @@ void CMainWindow::BuildMenus()
         action->setObjectName(Id(entry.commandId));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, t] {
-            Run([this, t] { m_dlg->SelectHardware(static_cast<uint8_t>(t)); });
+            Run(kHardwareEntries[t].menuText, [this, t] { return m_dlg->SelectHardware(static_cast<uint8_t>(t)); });
             // Qt toggles a checkable entry by itself; the check marks are the state object's.
             ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
         });
@@ -253,7 +253,7 @@ void CMainWindow::BuildMenus()
     // at the far end of the menu bar and in the window's context menu.
     auto* about = new QAction("&About Tarvic...", this);
     about->setObjectName(Id(CommandId::kAbout));
-    connect(about, &QAction::triggered, this, [this] { Run([this] { m_dlg->OnAbout(); }); });
+    connect(about, &QAction::triggered, this, [this] { Run("About Tarvic", [this] { return m_dlg->OnAbout(); }); });
     auto* aboutButton = new QToolButton;
     aboutButton->setDefaultAction(about);
     aboutButton->setText("?");
@@ -267,11 +267,11 @@ void CMainWindow::BuildMenus()
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-QPushButton* CMainWindow::AddButton(const char* text, int id, std::function<void()> handler)
+QPushButton* CMainWindow::AddButton(const char* text, int id, CommandHandler handler)
 {
     auto* button = new QPushButton(text);
     button->setObjectName(Id(id));
-    connect(button, &QPushButton::clicked, this, [this, handler] { Run(handler); });
+    connect(button, &QPushButton::clicked, this, [this, text, handler] { Run(text, handler); });
     return button;
 }
 
@@ -339,7 +339,7 @@ QGroupBox* CMainWindow::Build7FFDGroup()
     column->addWidget(m_romA14);
     column->addWidget(m_lock);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1025, [this] { m_dlg->OnUpdate7FFD(); }));
+    column->addWidget(AddButton("Update", 1025, [this] { return m_dlg->OnUpdate7FFD(); }));
     return group;
 }
 
@@ -357,7 +357,7 @@ QGroupBox* CMainWindow::Build1FFDGroup()
     column->addWidget(m_d1);
     column->addWidget(m_d2RomA15);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1084, [this] { m_dlg->OnUpdate1FFD(); }));
+    column->addWidget(AddButton("Update", 1084, [this] { return m_dlg->OnUpdate1FFD(); }));
     return group;
 }
 
@@ -378,7 +378,7 @@ QGroupBox* CMainWindow::Build24DFGroup()
     column->addWidget(m_shadowWrite);
     column->addWidget(m_shadowRead);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1032, [this] { m_dlg->OnUpdate24DF(); }));
+    column->addWidget(AddButton("Update", 1032, [this] { return m_dlg->OnUpdate24DF(); }));
     return group;
 }
 
@@ -399,7 +399,7 @@ QGroupBox* CMainWindow::Build34DFGroup()
     for (QCheckBox* box : {m_mode128K, m_int2, m_flashWriteEnable, m_contextDisable, m_regsLock, m_fastpageC000})
         column->addWidget(box);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1046, [this] { m_dlg->OnUpdate34DF(); }));
+    column->addWidget(AddButton("Update", 1046, [this] { return m_dlg->OnUpdate34DF(); }));
     return group;
 }
 
@@ -427,7 +427,7 @@ QGroupBox* CMainWindow::Build54DFGroup()
     column->addLayout(CurrentRow("$64DF =", m_value64DF));
     column->addLayout(Row({m_ddrMsbText, m_ddrMsbUpDown, Label("DDRmsb")}));
     column->addStretch();
-    column->addWidget(AddButton("Update", 1048, [this] { m_dlg->OnUpdate54DF(); }));
+    column->addWidget(AddButton("Update", 1048, [this] { return m_dlg->OnUpdate54DF(); }));
     return group;
 }
 
@@ -435,7 +435,7 @@ QGroupBox* CMainWindow::BuildTransferGroup()
 {
     using P = CCompanionDlg::Preset;
     auto preset = [this](const char* text, int id, P which) {
-        return AddButton(text, id, [this, which] { m_dlg->OnPreset(which); });
+        return AddButton(text, id, [this, which] { return m_dlg->OnPreset(which); });
     };
     m_memoryMapBank = AddText(1009);
     m_memoryMapBank->setMinimumWidth(m_memoryMapBank->fontMetrics().horizontalAdvance("FastPage $2047"));
@@ -472,8 +472,8 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     fields->addWidget(m_length, 1, 1);
     fields->addWidget(m_bufferAddress, 1, 2);
     fields->addWidget(m_keepAddress, 2, 2);
-    fields->addWidget(AddButton("RX block", 1003, [this] { m_dlg->OnRxBlock(); }), 1, 3);
-    fields->addWidget(AddButton("TX block", 1000, [this] { m_dlg->OnTxBlock(); }), 2, 3);
+    fields->addWidget(AddButton("RX block", 1003, [this] { return m_dlg->OnRxBlock(); }), 1, 3);
+    fields->addWidget(AddButton("TX block", 1000, [this] { return m_dlg->OnTxBlock(); }), 2, 3);
 
     m_status = AddText(1035);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -507,11 +507,11 @@ QGroupBox* CMainWindow::BuildTransferGroup()
 QWidget* CMainWindow::BuildViewPanel()
 {
     auto* panel = new QWidget;
-    m_logIn = AddButton("Log IN", 1004, [this] { m_dlg->LogInOut(); });
+    m_logIn = AddButton("Log IN", 1004, [this] { return m_dlg->LogInOut(); });
     m_logIn->setParent(panel);
     m_jumpAddress = AddEdit(1037, &CCompanionDlg::OnChangeLengthOrJump);
     m_jumpAddress->setParent(panel);
-    QPushButton* jump = AddButton("Jump", 1036, [this] { m_dlg->OnJump(); });
+    QPushButton* jump = AddButton("Jump", 1036, [this] { return m_dlg->OnJump(); });
     jump->setParent(panel);
     auto* exit = new QPushButton("Exit", panel);
     exit->setObjectName(Id(CommandId::kExit));
@@ -564,6 +564,11 @@ void CMainWindow::Run(const std::function<void()>& handler)
         return;                              // late events after shut-down reach nothing
     handler();
     m_progress->hide();                      // a transfer that ended short leaves no bar behind
+}
+
+void CMainWindow::Run(const std::string& command, const CommandHandler& handler)
+{
+    Run([this, &command, &handler] { CommandEnded(command, handler()); });
 }
 
 void CMainWindow::OnExitCommand()

@@ -78,8 +78,9 @@ private:
     QGroupBox* Build54DFGroup();
     QGroupBox* BuildTransferGroup();
     QWidget* BuildViewPanel();
-    QAction* AddCommand(QMenu* menu, const char* text, int id, std::function<void()> handler);
-    QPushButton* AddButton(const char* text, int id, std::function<void()> handler);
+    using CommandHandler = std::function<Outcome()>;
+    QAction* AddCommand(QMenu* menu, const char* text, int id, CommandHandler handler);
+    QPushButton* AddButton(const char* text, int id, CommandHandler handler);
     QCheckBox* AddCheck(const char* text, int id);
     QRadioButton* AddRadio(const char* text, int id);
     QLabel* AddText(int id);
@@ -88,6 +89,8 @@ private:
 
     // Runs one handler of the state object; nothing else is taken meanwhile.
     void Run(const std::function<void()>& handler);
+    // The same for a command, whose outcome goes to CommandEnded.
+    void Run(const std::string& command, const CommandHandler& handler);
     void ApplyHardwareChecks(int checked);
     void OnExitCommand();
     void OnThresholdMoved();
