@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace {
 constexpr const char* kReportFile = "CardCompare.txt";
