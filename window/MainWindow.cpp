@@ -566,9 +566,19 @@ void CMainWindow::Run(const std::function<void()>& handler)
     m_progress->hide();                      // a transfer that ended short leaves no bar behind
 }
 
+// Nothing a command throws may leave the event loop: the program would end
+// without its shut-down. The user is told, and the command counts as failed.
 void CMainWindow::Run(const std::string& command, const CommandHandler& handler)
 {
-    Run([this, &command, &handler] { CommandEnded(command, handler()); });
+    Run([this, &command, &handler] {
+        Outcome outcome = Outcome::Failed;
+        try {
+            outcome = handler();
+        } catch (const std::exception& e) {
+            ShowMessage(command + " stopped by an unexpected error: " + e.what(), "Tarvic", MsgIcon::Error);
+        }
+        CommandEnded(command, outcome);
+    });
 }
 
 void CMainWindow::OnExitCommand()
