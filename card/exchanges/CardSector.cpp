@@ -8,8 +8,8 @@
 
 namespace {
 constexpr int kAttempts = 3;
-constexpr int kCommandReplyMs = 5000;        // the board may first wake the card
-constexpr int kDataIdleMs = 1000;
+constexpr int kCommandReplyMs = Monitor::kCardReplyMs;   // the board may first wake the card
+constexpr int kDataIdleMs = Monitor::kReplyMs;
 constexpr uint32_t kReadReplyLength = 1 + Card::kSectorSize + 2;   // '*', data, sum low, high
 
 void SendAddress(CSerialPort& port, int64_t sector)
