@@ -14,6 +14,8 @@ constexpr CKindName kKinds[] = {
     {"aa-after", FaultKind::AaAfter},   {"hangup", FaultKind::Hangup},
     {"card-band", FaultKind::CardBand}, {"card-lie", FaultKind::CardLie},
     {"card-bad-sum", FaultKind::CardBadSum},
+    {"flash-silent", FaultKind::FlashSilent}, {"short-read", FaultKind::ShortRead},
+    {"bad-ack", FaultKind::BadAck},
 };
 
 bool ReadCount(const std::string& text, long& value)

@@ -16,6 +16,9 @@ enum class FaultKind {
     CardBand,     // card-band:A-B    card sectors A..B always fail: '#' to reads and writes
     CardLie,      // card-lie:N       the Nth card write is acknowledged but not stored
     CardBadSum,   // card-bad-sum:N   the Nth card read is sent with a wrong checksum
+    FlashSilent,  // flash-silent:N   the Nth loader erase or program never says it is done
+    ShortRead,    // short-read:N     the Nth loader read sends one byte less
+    BadAck,       // bad-ack:N        the Nth loader block or bank request is answered '#', not '*'
 };
 
 struct CFault {
@@ -43,6 +46,9 @@ public:
     bool CardBadSum(long cardRead) const { return Find(FaultKind::CardBadSum, cardRead); }
     // True when `sector` lies in a band of sectors that always fail.
     bool CardBadSector(long sector) const;
+    bool FlashSilent(long flashCommand) const { return Find(FaultKind::FlashSilent, flashCommand); }
+    bool ShortRead(long flashRead) const { return Find(FaultKind::ShortRead, flashRead); }
+    bool BadAck(long acknowledge) const { return Find(FaultKind::BadAck, acknowledge); }
     std::optional<double> AaAfterSeconds() const;
 
 private:

@@ -14,6 +14,8 @@
 #include "sim/Board.h"
 #include "sim/Card.h"
 #include "sim/Fault.h"
+#include "sim/Firmware.h"
+#include "sim/Loader.h"
 #include "sim/Trace.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -24,6 +26,8 @@ struct CMonitorSetup {
     uint8_t fpgaIntroducer = 0;
     bool flashFitted = true;                 // false: 'F' answers '#' to its header
     CCard* card = nullptr;                   // 'Z' and 'X'; none: they are unknown letters
+    bool flashTimes = false;                 // the SPI flash takes a real chip's erase and program times
+    std::optional<CRealTimeClock::Record> rtcStart;   // none: the host's local time
 };
 
 class CMonitor {
@@ -33,7 +37,11 @@ public:
     void Take(uint8_t byte);
     // True when `byte`, taken next, would be read as part of the log-in sequence.
     bool IsSecret(uint8_t byte) const;
-    Bytes TakeOutput() { return std::move(m_output); }
+    Bytes TakeOutput()
+    {
+        m_loader.TakeDue(m_output);
+        return std::move(m_output);
+    }
     // The caller has just put bytes on the line: time-outs count from here.
     void Sent() { m_lastActivity = Clock::now(); }
 
@@ -70,6 +78,7 @@ private:
     void OnFirstAfterLogIn(const Bytes& args);
     void OnLogInRest(const Bytes& args);
     void OnLoaderLetter(const Bytes& args);
+    void OnLoaderArgs(const Bytes& args);
     void LogOut(uint8_t letter);
     void AnswerUnknown(uint8_t letter);
 
@@ -100,6 +109,12 @@ private:
     void OnCardReadAddress(const Bytes& args);
     void CardWrite(uint8_t letter);
     void OnCardWriteData(const Bytes& args);
+    // Bank requests and the clock (Firmware.cpp)
+    void RequestBank(uint8_t letter);
+    void OnBankRequest(const Bytes& args);
+    void SetClock(uint8_t letter);
+    void OnClockRecord(const Bytes& args);
+    void GetClock(uint8_t letter);
 
     CBoard& m_board;
     CMonitorSetup m_setup;
@@ -126,6 +141,10 @@ private:
     bool m_corruptIncoming = false;          // the block being received counts as a bad sum
     long m_hangupAt = -1;                    // hang up when this many bytes of it came
     bool m_wantHangup = false;
+    long m_acknowledges = 0;                 // bank requests, for bad-ack
+
+    CLoader m_loader;
+    CRealTimeClock m_rtc;
 
     Bytes m_output;
     Clock::time_point m_lastActivity;

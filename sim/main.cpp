@@ -308,6 +308,8 @@ int main(int argc, char** argv)
         return 1;
     }
     setup.card = &card;
+    setup.flashTimes = options.pace;
+    setup.rtcStart = options.rtc;
     CMonitor monitor(board, setup, options.faults, trace);
 
     const int signalFd = SignalDescriptor();

@@ -300,8 +300,7 @@ TEST(SlotRuns, CancelBetweenSectorsLeavesNoFileAndNoHeader)
     ASSERT_TRUE(sim.ready);
     sim.PutEntry(1, MakeEntry(8, "Long", 1));
     Bytes zero = sim.Sector(sim.base);
-    int asked = 0;
-    sim.bench.ui.cancelWhen = [&asked] { return ++asked > 20; };
+    sim.bench.ui.cancelAfter = 20;
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 3, 99), Outcome::Cancelled);
     EXPECT_FALSE(fs::exists(Backup(sim, "[0001] Long (128K).mmc")));
     EXPECT_EQ(sim.Sector(sim.base), zero);   // the header was not updated

@@ -27,8 +27,11 @@ public:
     std::vector<std::string> statuses;       // every status text shown
     int viewsShown = 0;
     std::vector<std::string> documentsOpened;   // logs and reports handed to the desktop
-    // Asked at each safe point of a long command; true stops it there.
-    std::function<bool()> cancelWhen;
+    // A long command's Cancel: pressed once CancelRequested has answered
+    // "go on" this many times; -1 never.
+    int cancelAfter = -1;
+    int cancelAsked = 0;
+    std::vector<std::string> parts;          // each long command's part as it changed ("bank 3 of 32")
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
@@ -42,5 +45,10 @@ public:
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
     void OpenDocument(const std::string& path) override { documentsOpened.push_back(path); }
-    bool CancelRequested() override { return cancelWhen && cancelWhen(); }
+    bool CancelRequested() override { return cancelAfter >= 0 && cancelAsked++ >= cancelAfter; }
+    void ShowLongProgress(const CProgress& progress) override
+    {
+        if (parts.empty() || parts.back() != progress.part)
+            parts.push_back(progress.part);
+    }
 };
