@@ -4,7 +4,7 @@
 #include "CardSim.h"
 #include "card/commands/CardCommands.h"
 #include "card/dialogs/FatEditDlg.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <gtest/gtest.h>
 
