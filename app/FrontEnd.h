@@ -89,6 +89,10 @@ public:
     // The long command ended: progress and Cancel go away.
     virtual void EndLongCommand() {}
 
+    // Hands a finished log or report to the desktop's "open" action (the
+    // user's viewer for text files); tarvic-cli prints its path instead.
+    virtual void OpenDocument(const std::string& path) { (void)path; }
+
     // Every command's ending, for the status bar of the window.
     virtual void CommandEnded(const std::string& command, Outcome outcome)
     {

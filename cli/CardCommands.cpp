@@ -1,8 +1,202 @@
-// Commands of the card subsystem.
+// Commands of the card: the FAT editor, the slot runs, the raw transfers and
+// the image sequence, each the menu entry's handler with its dialogs
+// answered from the arguments.
 
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+
+namespace {
+constexpr int64_t kKilo = 1024;
+
+// ---- fat, fat-set ------------------------------------------------------------------
+
+// The editor's texts for the shown sector and each of its eight entries.
+std::string FatView(CFatEditDlg& d)
+{
+    std::string out = d.m_offsetText + "\n" + d.m_fatSizeText + "\n";
+    out += Format("Fat Sector # %s\n", d.m_fatSectorText.c_str());
+    out += "First two bytes of current Fat sector: " + d.m_headerText + "  (" + d.m_headerLabel + ")\n";
+    const uint8_t shown = d.m_slotIndex;
+    for (uint8_t i = 0; i < Card::kEntriesPerSector; ++i) {
+        d.m_slotIndex = i;
+        d.RefreshFatView();
+        FatEntry entry = d.Entry();
+        out += Format("Slot # %s  \"%s\"  Type: %s  %s\n", d.m_globalSlotText.c_str(), d.m_nameText.c_str(),
+                      d.m_typeText.c_str(), EntryTimeText(entry.Bytes()).c_str());
+        out += "    " + d.m_firstDataText + "   " + d.m_absoluteDataText + "\n";
+    }
+    d.m_slotIndex = shown;
+    d.RefreshFatView();
+    return out;
+}
+
+CommandRun ParseFat(CArgs& args)
+{
+    const int sector = static_cast<int>(args.Number("SECTOR", 0, CFatEditDlg::kLastFatSector));
+    args.End();
+    return [sector](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        CardState(dlg).fatEditDlg.m_fatSector = sector;
+        bool shown = false;
+        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&ui, &shown](CFatEditDlg& d) {
+            ui.Print(FatView(d));
+            shown = true;
+            return false;                    // Cancel: nothing reaches the card
+        }));
+        const Outcome outcome = EditFat(dlg);
+        // A view: leaving it with Cancel is its successful end.
+        return outcome == Outcome::Cancelled && shown ? Outcome::Done : outcome;
+    };
+}
+
+struct CFatEdit {
+    std::optional<std::string> name, time, header;
+    std::optional<int64_t> type;
+};
+
+CommandRun ParseFatSet(CArgs& args)
+{
+    CFatEdit e;
+    e.name = args.TextOption("--name");
+    e.type = args.Option("--type", 0, 255);
+    e.time = args.TextOption("--time");
+    if (const std::optional<int64_t> header = args.Option("--header", 0, 0xFFFF))
+        e.header = DecimalText(*header);
+    const int slot = static_cast<int>(args.Number("SLOT", 0, kLastSlot));
+    args.End();
+    return [slot, e](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        CardState(dlg).fatEditDlg.m_fatSector = slot / Card::kEntriesPerSector;
+        ui.QueueDialog(AnswerDialog<CFatEditDlg>([slot, e](CFatEditDlg& d) {
+            d.m_slotIndex = static_cast<uint8_t>(slot % Card::kEntriesPerSector);
+            d.RefreshFatView();
+            if (e.header)
+                d.OnHeaderChanged(*e.header);
+            if (e.name)
+                d.OnNameChanged(*e.name);
+            if (e.type) {
+                d.Entry().SetType(static_cast<uint8_t>(*e.type));
+                d.RefreshFatView();
+            }
+            if (e.time)
+                d.OnActionButton(CFatEditDlg::kEditEntry);
+            d.OnOK();
+            return true;
+        }));
+        if (e.time) {
+            ui.QueueDialog(AnswerDialog<CSnapRegsDlg>([e](CSnapRegsDlg& d) {
+                d.OnInitDialog();
+                d.m_slotText = *e.time;
+                return d.OnOK();
+            }));
+            ui.QueueDialog(AnswerDialog<CFatEditDlg>([](CFatEditDlg& d) {
+                d.OnOK();
+                return true;
+            }));
+        }
+        return EditFat(dlg);
+    };
+}
+
+// ---- backup, restore, verify ---------------------------------------------------------
+
+template <CBackupDlg::Action Action>
+CommandRun ParseSlotRun(CArgs& args)
+{
+    const std::optional<int64_t> next = args.Option("--next", 0, 0xFFFF);
+    const std::optional<int64_t> offset = args.Option("--offset-mb", 0, CBackupDlg::kLastOffsetMb);
+    if (offset && *offset % CBackupDlg::kOffsetStepMb != 0)
+        throw CUsageError("--offset-mb must be a multiple of 256 (the dialog's steps)");
+    const int64_t first = args.Number("FIRST", 0, kLastSlot);
+    const int64_t last = args.Number("LAST", 0, kLastSlot);
+    args.End();
+    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        ui.QueueDialog(AnswerDialog<CBackupDlg>([=](CBackupDlg& d) {
+            d.m_firstText = DecimalText(first);
+            d.m_lastText = DecimalText(last);
+            if (next)
+                d.m_nextText = DecimalText(*next);
+            if (offset) {
+                d.m_offsetMb = static_cast<int>(*offset);
+                d.m_offsetText = DecimalText(*offset);
+            }
+            d.OnActionButton(Action);
+            return true;
+        }));
+        return BackupRestoreVerify(dlg);
+    };
+}
+
+// ---- raw-read, raw-write, raw-compare ---------------------------------------------------
+
+// A card position or length as the dialog takes it: a number of KB.
+std::string KbText(int64_t bytes, const char* what)
+{
+    if (bytes % kKilo != 0)
+        throw CUsageError(Format("%s: the card is addressed in whole KB (suffix K or M, or a multiple of 1024)",
+                                 what));
+    return DecimalText(bytes / kKilo);
+}
+
+template <Outcome (*Handler)(CCompanionDlg&)>
+CommandRun ParseRaw(CArgs& args)
+{
+    const std::string file = args.File("FILE");
+    const std::string position = KbText(args.Number("POSITION", 0, int64_t(1) << 40, true), "POSITION");
+    const std::string length = KbText(args.Number("LENGTH", 0, int64_t(1) << 40, true), "LENGTH");
+    args.End();
+    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        ui.QueueDialog(AnswerDialog<CRawCardDlg>([=](CRawCardDlg& d) {
+            d.m_positionText = position;
+            d.m_positionUnit = CRawCardDlg::kKb;
+            d.m_lengthText = length;
+            d.m_lengthUnit = CRawCardDlg::kKb;
+            d.ShowSectorNumber();
+            return true;
+        }));
+        ui.QueueFile(file);
+        return Handler(dlg);
+    };
+}
+
+// ---- image-seq ---------------------------------------------------------------------------
+
+CommandRun ParseImageSeq(CArgs& args)
+{
+    const bool current = args.Flag("--current");
+    const int64_t first = args.Number("FIRST_SLOT", 0, kLastSlot);
+    args.End();
+    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        ui.QueueDialog(AnswerDialog<CImageSeqDlg>([=](CImageSeqDlg& d) {
+            d.m_firstBlockText = DecimalText(first);
+            if (current)
+                d.OnSendCurrent();
+            return true;
+        }));
+        return SendImageSequence(dlg);
+    };
+}
+}  // namespace
 
 void AddCardCommands(CCommandTable& table)
 {
-    table.Add({});
+    table.Add({
+        {"fat", "SECTOR", "\"Edit FAT\" at that FAT sector, left with Cancel: prints the sector's entries",
+         ParseFat},
+        {"fat-set", "SLOT [--name TEXT] [--type N] [--time TEXT] [--header N]",
+         "\"Edit FAT\": the slot's sector loaded, the fields edited, OK", ParseFatSet},
+        {"backup", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Backup",
+         ParseSlotRun<CBackupDlg::kBackup>},
+        {"restore", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Restore",
+         ParseSlotRun<CBackupDlg::kRestore>},
+        {"verify", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Verify",
+         ParseSlotRun<CBackupDlg::kVerify>},
+        {"raw-read", "FILE POSITION LENGTH", "\"Read Raw Card Data\"", ParseRaw<ReadRawCardData>},
+        {"raw-write", "FILE POSITION LENGTH", "\"Write Raw Card Data\"", ParseRaw<WriteRawCardData>},
+        {"raw-compare", "FILE POSITION LENGTH", "\"Compare Raw Card Data\"", ParseRaw<CompareRawCardData>},
+        {"image-seq", "FIRST_SLOT [--current]", "\"Send Image Sequence\" (OK, or \"Send Current\")",
+         ParseImageSeq},
+    });
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 
 namespace {
@@ -156,6 +158,16 @@ void CCliFrontEnd::ShowProgress(long done, long total)
     m_progressShown = perMille;
     if (done >= total)
         EndProgressLine();
+}
+
+void CCliFrontEnd::OpenDocument(const std::string& path)
+{
+    Print("Log: " + path + "\n");
+    if (!m_verbose)
+        return;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Print(ToUnixLines(text) + (text.empty() || text.back() == '\n' ? "" : "\n"));
 }
 
 void CCliFrontEnd::BeginCommand()

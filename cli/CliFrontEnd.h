@@ -40,6 +40,8 @@ public:
     bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override;
     void ShowProgress(long done, long total) override;
+    // A log or report the window would open: its path, and with --verbose its text.
+    void OpenDocument(const std::string& path) override;
 
     // Answers for the next command, in the order its dialogs ask.
     void QueueFile(const std::string& path) { m_files.push_back(path); }

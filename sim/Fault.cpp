@@ -12,6 +12,8 @@ constexpr CKindName kKinds[] = {
     {"drop-byte", FaultKind::DropByte}, {"bad-sum", FaultKind::BadSum},
     {"silent", FaultKind::Silent},      {"card-fail", FaultKind::CardFail},
     {"aa-after", FaultKind::AaAfter},   {"hangup", FaultKind::Hangup},
+    {"card-band", FaultKind::CardBand}, {"card-lie", FaultKind::CardLie},
+    {"card-bad-sum", FaultKind::CardBadSum},
     {"flash-silent", FaultKind::FlashSilent}, {"short-read", FaultKind::ShortRead},
     {"bad-ack", FaultKind::BadAck},
 };
@@ -50,6 +52,27 @@ std::optional<CFault> ParseFault(const std::string& spec, std::string& why)
         return fault;
     }
 
+    if (fault.kind == FaultKind::CardBand) {
+        const size_t dash = value.find('-');
+        long first = -1, last = -1;
+        char* end = nullptr;
+        if (dash != std::string::npos) {
+            first = std::strtol(value.substr(0, dash).c_str(), &end, 10);
+            const bool firstGood = dash > 0 && *end == '\0';
+            const std::string tail = value.substr(dash + 1);
+            last = std::strtol(tail.c_str(), &end, 10);
+            if (!firstGood || tail.empty() || *end != '\0')
+                first = -1;
+        }
+        if (first < 0 || last < first) {
+            why = "card-band wants a first and a last sector, e.g. card-band:1280-1290";
+            return std::nullopt;
+        }
+        fault.count = first;
+        fault.last = last;
+        return fault;
+    }
+
     std::string count = value;
     if (fault.kind == FaultKind::DropByte) {
         const size_t at = value.find('@');
@@ -77,6 +100,14 @@ const CFault* CFaults::Find(FaultKind kind, long count) const
         if (f.kind == kind && f.count == count)
             return &f;
     return nullptr;
+}
+
+bool CFaults::CardBadSector(long sector) const
+{
+    for (const CFault& f : m_faults)
+        if (f.kind == FaultKind::CardBand && sector >= f.count && sector <= f.last)
+            return true;
+    return false;
 }
 
 std::optional<double> CFaults::AaAfterSeconds() const

@@ -55,6 +55,8 @@ const CMonitor::CCommand CMonitor::kCommands[] = {
     {Monitor::kGetZ80Registers, &CMonitor::GetZ80Registers},
     {Monitor::kPutZ80Registers, &CMonitor::PutZ80Registers},
     {Monitor::kPutInterruptData, &CMonitor::PutInterruptData},
+    {Monitor::kCardRead, &CMonitor::CardRead},
+    {Monitor::kCardWrite, &CMonitor::CardWrite},
     {Monitor::kRomBankDump, &CMonitor::RequestBank},
     {Monitor::kRamChipDump, &CMonitor::RequestBank},
     {Monitor::kClockSet, &CMonitor::SetClock},

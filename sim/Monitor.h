@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/Board.h"
+#include "sim/Card.h"
 #include "sim/Fault.h"
 #include "sim/Firmware.h"
 #include "sim/Loader.h"
@@ -24,6 +25,7 @@ struct CMonitorSetup {
     std::array<uint8_t, 4> loginSequence{};
     uint8_t fpgaIntroducer = 0;
     bool flashFitted = true;                 // false: 'F' answers '#' to its header
+    CCard* card = nullptr;                   // 'Z' and 'X'; none: they are unknown letters
     bool flashTimes = false;                 // the SPI flash takes a real chip's erase and program times
     std::optional<CRealTimeClock::Record> rtcStart;   // none: the host's local time
 };
@@ -105,6 +107,11 @@ private:
     void PutInterruptData(uint8_t letter);
     void OnInterruptData(const Bytes& args);
 
+    // Card sectors (sim/CardCommands.cpp)
+    void CardRead(uint8_t letter);
+    void OnCardReadAddress(const Bytes& args);
+    void CardWrite(uint8_t letter);
+    void OnCardWriteData(const Bytes& args);
     // Bank requests and the clock (Firmware.cpp)
     void RequestBank(uint8_t letter);
     void OnBankRequest(const Bytes& args);
@@ -133,6 +140,7 @@ private:
 
     // Fault bookkeeping
     long m_commands = 0, m_replies = 0, m_blocks = 0;
+    long m_cardReads = 0, m_cardWrites = 0;
     bool m_corruptIncoming = false;          // the block being received counts as a bad sum
     long m_hangupAt = -1;                    // hang up when this many bytes of it came
     bool m_wantHangup = false;

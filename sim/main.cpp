@@ -314,6 +314,13 @@ int main(int argc, char** argv)
     setup.loginSequence = settings.loginSequence;
     setup.fpgaIntroducer = settings.fpgaIntroducer;
     setup.flashFitted = options.flashFitted;
+    CCard card;
+    if (!card.Open(options.cardPath, options.cardMb, why) ||
+        (options.formatCardMb >= 0 && !card.Format(options.formatCardMb, why))) {
+        std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
+        return 1;
+    }
+    setup.card = &card;
     setup.flashTimes = options.pace;
     setup.rtcStart = options.rtc;
     CMonitor monitor(board, setup, options.faults, trace);

@@ -51,6 +51,7 @@ public:
     void ShowStatus(const std::string& text) override;
     void ShowView(const uint8_t* pixels) override;
     void ShowProgress(long done, long total) override;
+    void OpenDocument(const std::string& path) override;   // the desktop's "open" action
 
     // CDialogHost: one view per dialog class
     bool Show(CAboutDlg& dlg) override;

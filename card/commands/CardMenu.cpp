@@ -2,8 +2,20 @@
 
 #include "app/CommandIds.h"
 #include "app/MenuCommands.h"
+#include "card/commands/CardCommands.h"
+
+namespace {
+const CMenuEntry kCardEntries[] = {
+    {CommandId::kEditFat, EditFat},
+    {CommandId::kBackupRestoreVerify, BackupRestoreVerify},
+    {CommandId::kSendImageSequence, SendImageSequence},
+    {CommandId::kReadRawCard, ReadRawCardData},
+    {CommandId::kWriteRawCard, WriteRawCardData},
+    {CommandId::kCompareRawCard, CompareRawCardData},
+};
+}  // namespace
 
 CMenuEntries CardMenuEntries()
 {
-    return {nullptr, 0};
+    return {kCardEntries, sizeof kCardEntries / sizeof kCardEntries[0]};
 }

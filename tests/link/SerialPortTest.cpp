@@ -147,3 +147,14 @@ TEST(SerialPort, WhyAPortDidNotOpenInWordsTheUserCanActOn)
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
     }
 }
+
+// A pseudo-terminal has no latency setting: the port opens all the same and
+// says the mode was not offered, rather than failing or claiming it is on.
+TEST(SerialPort, LowLatencyIsAskedForQuietly)
+{
+    CPortBench b;
+    b.board.Start();
+    ASSERT_TRUE(b.Open());
+    EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::NoSetting);
+    EXPECT_EQ(b.port.LastError(), PortError::None);
+}

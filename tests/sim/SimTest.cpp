@@ -714,6 +714,77 @@ TEST_F(SimTest, HeldShortRepliesComeLate)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
 }
 
+// ---- the card ------------------------------------------------------------------
+
+namespace {
+// 'Z' with the sector number, most significant byte first: the whole reply.
+Bytes ReadCard(CLine& line, uint32_t sector)
+{
+    EXPECT_EQ(line.Exchange({'Z'}, 1), Bytes{'*'});
+    return line.Exchange({uint8_t(sector >> 16), uint8_t(sector >> 8), uint8_t(sector)}, 515);
+}
+
+// 'X': the data, the address and their sum; the board's last answer.
+Bytes WriteCard(CLine& line, uint32_t sector, const Bytes& data, int sumDelta = 0)
+{
+    EXPECT_EQ(line.Exchange({'X'}, 1), Bytes{'*'});
+    Bytes out = data + Bytes{uint8_t(sector >> 16), uint8_t(sector >> 8), uint8_t(sector)};
+    const uint16_t sum = uint16_t(Sum(out, 0, out.size()) + sumDelta);
+    return line.Exchange(out + Bytes{uint8_t(sum), uint8_t(sum >> 8)}, 1);
+}
+
+Bytes CardData(const Bytes& reply)
+{
+    return reply.size() == 515 ? Bytes(reply.begin() + 1, reply.begin() + 513) : Bytes{};
+}
+}  // namespace
+
+TEST_F(SimTest, CardSectorsAreStoredAndReadBackUntilTheCardEnds)
+{
+    Start({"--card-mb", "1", "--format-card", "0"});
+    LogIn();
+    const Bytes signature = ReadCard(*line, 1);
+    ASSERT_EQ(signature.size(), 515u);
+    EXPECT_EQ(signature[0], '*');
+    EXPECT_EQ(signature[1], 0x55);
+    EXPECT_EQ(signature[2], 0xAA);
+    EXPECT_EQ(Le16(signature, 513), 0x55 + 0xAA);   // the sum of the data only
+
+    const Bytes data = Pattern(512, 4);
+    EXPECT_EQ(WriteCard(*line, 2047, data), Bytes{'*'});
+    const Bytes back = ReadCard(*line, 2047);
+    EXPECT_EQ(CardData(back), data);
+    EXPECT_EQ(Le16(back, 513), Sum(data, 0, 512));
+
+    EXPECT_EQ(WriteCard(*line, 2046, data, 1), Bytes{'#'}) << "a wrong sum";
+    EXPECT_EQ(CardData(ReadCard(*line, 2046)), Bytes(512, 0)) << "is not stored";
+    EXPECT_EQ(line->ExchangeExact({'Z'}, 1), Bytes{'*'});
+    EXPECT_EQ(line->ExchangeExact({0x00, 0x08, 0x00}, 1), Bytes{'#'}) << "sector 2048 is past a 1 MB card";
+    EXPECT_EQ(WriteCard(*line, 2048, data), Bytes{'#'});
+}
+
+TEST_F(SimTest, CardFaults)
+{
+    Start({"--card-mb", "1", "--fault", "card-fail:1", "--fault", "card-bad-sum:2", "--fault", "card-lie:1",
+           "--fault", "card-band:9-10"});
+    LogIn();
+    EXPECT_EQ(line->ExchangeExact({'Z'}, 1), Bytes{'*'});
+    EXPECT_EQ(line->ExchangeExact({0, 0, 3}, 1), Bytes{'#'}) << "read 1 fails";
+    const Bytes second = ReadCard(*line, 3);
+    ASSERT_EQ(second.size(), 515u);
+    EXPECT_NE(Le16(second, 513), Sum(second, 1, 512)) << "read 2 has a wrong sum";
+    EXPECT_EQ(WriteCard(*line, 3, Pattern(512, 1)), Bytes{'*'}) << "write 1 is acknowledged";
+    EXPECT_EQ(CardData(ReadCard(*line, 3)), Bytes(512, 0)) << "but not stored";
+    EXPECT_EQ(WriteCard(*line, 3, Pattern(512, 1)), Bytes{'*'});
+    EXPECT_EQ(CardData(ReadCard(*line, 3)), Pattern(512, 1));
+    for (uint32_t bad : {9u, 10u}) {
+        EXPECT_EQ(WriteCard(*line, bad, Pattern(512, 1)), Bytes{'#'}) << bad;
+        EXPECT_EQ(line->ExchangeExact({'Z'}, 1), Bytes{'*'});
+        EXPECT_EQ(line->ExchangeExact({0, 0, uint8_t(bad)}, 1), Bytes{'#'}) << bad;
+    }
+    EXPECT_EQ(CardData(ReadCard(*line, 11)), Bytes(512, 0)) << "the band ends at 10";
+}
+
 // ---- bank requests, the clock and the FPGA loader ----------------------------
 
 constexpr uint8_t kIntroducer = 0xA5;        // the default: this suite's Tarvic.ini leaves it
@@ -837,7 +908,7 @@ TEST_F(SimTest, LoaderFaults)
 TEST(SimOptions, BadFaultSpecIsRefusedWithItsReason)
 {
     const char* const specs[] = {"drop-byte:0", "bad-sum", "aa-after:-1", "hangup:x", "flood:3",
-                                 "drop-byte:2@x"};
+                                 "drop-byte:2@x", "card-band:5", "card-band:9-3", "card-band:-2", "card-lie:0"};
     for (const char* spec : specs) {
         SCOPED_TRACE(spec);
         const std::string command = std::string(TARVIC_SIM_PATH) + " --dir /nonexistent --fault '" +

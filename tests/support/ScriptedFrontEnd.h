@@ -26,6 +26,7 @@ public:
     std::vector<CFileQuery> fileQueries;     // what each file dialog asked
     std::vector<std::string> statuses;       // every status text shown
     int viewsShown = 0;
+    std::vector<std::string> documentsOpened;   // logs and reports handed to the desktop
     // A long command's Cancel: pressed once CancelRequested has answered
     // "go on" this many times; -1 never.
     int cancelAfter = -1;
@@ -43,6 +44,7 @@ public:
     bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
+    void OpenDocument(const std::string& path) override { documentsOpened.push_back(path); }
     bool CancelRequested() override { return cancelAfter >= 0 && cancelAsked++ >= cancelAfter; }
     void ShowLongProgress(const CProgress& progress) override
     {

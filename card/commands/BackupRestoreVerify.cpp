@@ -1,0 +1,459 @@
+// "SnapShot Backup / Restore / Verify": a range of slots copied to .mmc files
+// in "mmc-backup", written back from them or compared with them, each run
+// with its log, the layout header stored at the end, and a summary.
+
+#include "app/CompanionDlg.h"
+#include "app/Files.h"
+#include "app/LongCommand.h"
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "card/formats/SlotLogs.h"
+#include "link/Bytes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kFatReads = 11;                // a FAT sector is read up to eleven times
+constexpr int kItemPauseMs = 200;
+constexpr int kVerifyPauseMs = 500;
+constexpr const char* kBackupFolder = "mmc-backup";
+
+// The state of one run: the log, rewritten whole after each item so that a
+// run that stops anywhere leaves a readable log; the progress and Cancel.
+class CSlotRun {
+public:
+    CSlotRun(CCompanionDlg& dlg, const char* title, const char* logName, int first, int last)
+        : m_dlg(dlg), m_base(CardState(dlg).m_cardBase), m_first(first), m_last(last),
+          m_folder(dlg.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
+          m_long(dlg, title, EstimateBytes(first, last))
+    {
+    }
+
+    CCompanionDlg& Dlg() { return m_dlg; }
+    const std::string& Folder() const { return m_folder; }
+    const std::string& LogPath() const { return m_logPath; }
+    int64_t Base() const { return m_base; }
+
+    void Log(const std::string& text) { m_log += text; }
+    // False (told to the user) when the log could not be written.
+    bool SaveLog()
+    {
+        std::string why;
+        if (WriteWholeFile(m_logPath, {{reinterpret_cast<const uint8_t*>(m_log.data()), m_log.size()}}, why))
+            return true;
+        if (!m_logFailed)
+            m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
+        m_logFailed = true;
+        return false;
+    }
+
+    void Status(const std::string& text)
+    {
+        m_status = text;
+        m_dlg.ShowStatusText(m_status);
+    }
+    void AppendStatus(const std::string& text) { Status(m_status + text); }
+
+    // Where the run stands: item k of the range, sector i of the item.
+    void Progress(int slot, int sector, int extent)
+    {
+        m_long.Part(Format("slot %d (%d of %d), sector %d of %d", slot, slot - m_first + 1,
+                           m_last - m_first + 1, sector + 1, extent));
+    }
+    void Advance(long bytes) { m_long.Advance(bytes); }
+    bool Cancelled() { return m_long.Cancelled(); }
+
+    // The slot's FAT sector, read up to eleven times.
+    bool ReadFat(int slot, Card::Sector& sector)
+    {
+        for (int read = 0; read < kFatReads; ++read)
+            if (ReadCardSector(m_dlg, m_base + Card::FatSectorOf(slot), sector.data())) {
+                m_long.Advance(kSectorReadLineBytes);
+                return true;
+            }
+        return false;
+    }
+    // The run ends at once: the log ends with the text, the text is shown.
+    Outcome FatError(const char* text)
+    {
+        Log(text);
+        SaveLog();
+        m_dlg.Message(text);
+        return Outcome::Failed;
+    }
+    Outcome CancelledAt(int slot, const char* verb)
+    {
+        Log(Format("\r\nCancelled by the user at slot %d; %s. The layout header was not updated.\r\n", slot,
+                   verb));
+        SaveLog();
+        m_dlg.Message(Format("Cancelled at slot %d.", slot), MsgIcon::Information);
+        return Outcome::Cancelled;
+    }
+
+    int64_t DataSector(int slot, int i) const { return m_base + Card::FirstDataSectorOf(slot) + i; }
+
+    // The backup file of `slot` in the folder: the first by name when several match.
+    std::optional<std::string> FindFile(int slot) const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const fs::directory_entry& e : fs::directory_iterator(m_folder, error))
+            if (IsMmcFileOf(e.path().filename().string(), slot) && !e.is_directory())
+                names.push_back(e.path().filename().string());
+        if (names.empty())
+            return std::nullopt;
+        return *std::min_element(names.begin(), names.end());
+    }
+
+    // The common ending of a run that went through its range.
+    Outcome Finish(int next, const std::string& summary, bool allGood)
+    {
+        SaveLog();
+        const bool header = UpdateLayoutHeader(m_dlg, next);
+        m_dlg.Message(summary, MsgIcon::Information);
+        if (!m_logFailed)
+            m_dlg.m_ui->OpenDocument(m_logPath);
+        return allGood && header && !m_logFailed ? Outcome::Done : Outcome::Failed;
+    }
+
+    static std::string Failures(int failed)
+    {
+        return failed == 0 ? "" : Format("\r\n%d Items failed: see the log.", failed);
+    }
+
+private:
+    static long EstimateBytes(int first, int last)
+    {
+        const long slots = std::max(0, last - first + 1);
+        return slots * (Card::kSlotSectors * kSectorReadLineBytes + kSectorReadLineBytes);
+    }
+
+    CCompanionDlg& m_dlg;
+    int64_t m_base;
+    int m_first, m_last;
+    std::string m_folder;
+    std::string m_logPath;
+    CLongCommand m_long;
+    std::string m_log;
+    std::string m_status;
+    bool m_logFailed = false;
+};
+
+std::string GiveUpLine(const CSectorResult& result, int64_t sector, int slot, int block, int calls,
+                       const char* whatNext)
+{
+    const std::string why = *result.message() ? result.message() : "the card answered '#'";
+    return Format(" - card sector %lld (slot %d, block %d) failed (%s) %d times: given up; %s; "
+                  "going on with the next slot\r\n",
+                  static_cast<long long>(sector), slot, block, why.c_str(), calls, whatNext);
+}
+
+bool SlotsInRange(CCompanionDlg& dlg, int first, int last)
+{
+    if (first < 0 || first > kLastSlot || (last >= first && last > kLastSlot)) {
+        dlg.Message(kSlotRangeMessage);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool UpdateLayoutHeader(CCompanionDlg& dlg, int next)
+{
+    const int64_t base = CardState(dlg).m_cardBase;
+    Card::Sector sector;
+    bool ok = true;
+    if (!ReadCardSector(dlg, base, sector.data())) {
+        dlg.Message("Unable to set the Next SnapShot number.");
+        ok = false;
+    } else {
+        WriteLe16(sector.data(), static_cast<uint16_t>(next));
+        ok = static_cast<bool>(WriteCardSector(dlg, base, sector.data()));
+    }
+    if (!ReadCardSector(dlg, base + Card::kSignatureSector, sector.data())) {
+        dlg.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
+        return false;
+    }
+    if (!Card::HasSignature(sector.data())) {
+        sector[0] = Card::kSignature[0];
+        sector[1] = Card::kSignature[1];
+        ok = WriteCardSector(dlg, base + Card::kSignatureSector, sector.data()) && ok;
+    }
+    return ok;
+}
+
+Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
+{
+    if (!SlotsInRange(dlg, first, last))
+        return Outcome::Refused;
+    CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last);
+    int saved = 0, failed = 0;
+    for (int n = first; n <= last; ++n) {
+        if (run.Cancelled())
+            return run.CancelledAt(n, "the slots before it are saved");
+        run.Log(SlotLog::SlotPrefix(n));
+        Card::Sector fat;
+        if (!run.ReadFat(n, fat))
+            return run.FatError(SlotLog::kFatReadError);
+        const uint8_t* entry = fat.data() + Card::EntryOffsetOf(n);
+        const SlotType type{entry[FatEntry::kType]};
+        if (type.Empty()) {
+            run.Log(SlotLog::kEmpty);
+            run.SaveLog();
+            continue;
+        }
+        const std::string name = MmcFileName(n, entry);
+        run.Log(name.substr(std::min(name.size(), SlotLog::SlotPrefix(n).size())));
+        run.Status(SlotLog::SlotStatus("Saving", name));
+
+        const int extent = type.Extent();
+        std::vector<uint8_t> file(entry, entry + Card::kEntrySize);
+        file.reserve(Card::kEntrySize + size_t(extent) * Card::kSectorSize);
+        bool whole = true;
+        for (int i = 0; i < extent && whole; ++i) {
+            if (run.Cancelled())
+                return run.CancelledAt(n, "its file was not written");
+            run.Progress(n, i, extent);
+            Card::Sector data;
+            int calls = 0;
+            const int64_t sector = run.DataSector(n, i);
+            const CSectorResult result = ReadDataSector(dlg, sector, data.data(), calls);
+            if (!result) {
+                run.Log(GiveUpLine(result, sector, n, i, calls, "no file written"));
+                whole = false;
+                break;
+            }
+            file.insert(file.end(), data.begin(), data.end());
+            run.Advance(kSectorReadLineBytes);
+        }
+        if (whole) {
+            std::string why;
+            if (WriteWholeFile(run.Folder() + "/" + name, {{file.data(), file.size()}}, why)) {
+                run.Log(SlotLog::Saved(extent));
+                run.AppendStatus("\r\n\r\n[OK]");
+                dlg.m_clock->SleepMs(kItemPauseMs);
+                ++saved;
+            } else {
+                run.Log(Format(" - unable to write the file (%s); going on with the next slot\r\n", why.c_str()));
+                whole = false;
+            }
+        }
+        if (!whole)
+            ++failed;
+        run.SaveLog();
+        if (type.SpansFourSlots())
+            n += 3;
+    }
+    if (failed)
+        run.Log(Format("\r\n%d Items failed.\r\n", failed));
+    return run.Finish(next, Format("%d Items saved.", saved) + CSlotRun::Failures(failed), failed == 0);
+}
+
+Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next)
+{
+    if (!SlotsInRange(dlg, first, last))
+        return Outcome::Refused;
+    CSlotRun run(dlg, "SnapShot Restore", SlotLog::kRestoreLog, first, last);
+    int restored = 0, failed = 0;
+    for (int n = first; n <= last; ++n) {
+        if (run.Cancelled())
+            return run.CancelledAt(n, "the slots before it are restored");
+        const std::optional<std::string> name = run.FindFile(n);
+        if (!name) {
+            run.Log(SlotLog::NoFilesFound(n));
+            run.SaveLog();
+            continue;
+        }
+        std::vector<uint8_t> file;
+        std::string why;
+        if (!ReadWholeFile(run.Folder() + "/" + *name, file, why)) {
+            run.Log(SlotLog::UnableToOpen(*name));
+            run.SaveLog();
+            continue;
+        }
+        run.Log(*name);
+        Card::Sector fat;
+        if (!run.ReadFat(n, fat))
+            return run.FatError(SlotLog::kFatReadErrorShort);
+
+        // A file too short for its entry's extent would put stale or made-up
+        // bytes on the card: such an item is not written at all.
+        const int extent = file.size() >= size_t(Card::kEntrySize) ? SlotType{file[FatEntry::kType]}.Extent() : 0;
+        const size_t needed = Card::kEntrySize + size_t(extent) * Card::kSectorSize;
+        if (file.size() < needed) {
+            run.Log(Format(" - the file holds %zu bytes, its entry needs %zu: nothing written; going on with "
+                           "the next slot\r\n",
+                           file.size(), needed));
+            run.SaveLog();
+            ++failed;
+            continue;
+        }
+        std::copy_n(file.begin(), Card::kEntrySize, fat.begin() + Card::EntryOffsetOf(n));
+        if (!WriteCardSector(dlg, run.Base() + Card::FatSectorOf(n), fat.data()))
+            return run.FatError(SlotLog::kFatWriteError);
+        run.Advance(kSectorWriteLineBytes);
+        run.Status(SlotLog::SlotStatus("Restoring", *name));
+
+        bool whole = true;
+        for (int i = 0; i < extent; ++i) {
+            if (run.Cancelled())
+                return run.CancelledAt(n, "this slot's data is only partly written");
+            run.Progress(n, i, extent);
+            const uint8_t* data = file.data() + Card::kEntrySize + size_t(i) * Card::kSectorSize;
+            int calls = 0;
+            const int64_t sector = run.DataSector(n, i);
+            const CSectorResult result = WriteDataSector(dlg, sector, data, calls);
+            if (!result) {
+                run.Log(GiveUpLine(result, sector, n, i, calls, "the slot is only partly written"));
+                whole = false;
+                break;
+            }
+            run.Advance(kSectorWriteLineBytes);
+        }
+        if (whole) {
+            run.Log(SlotLog::Restored(extent));
+            run.AppendStatus("\r\n\r\n[OK]");
+            dlg.m_clock->SleepMs(kItemPauseMs);
+            ++restored;
+        } else {
+            ++failed;
+        }
+        run.SaveLog();
+        if (SlotType{file[FatEntry::kType]}.SpansFourSlots())
+            n += 3;
+    }
+    if (failed)
+        run.Log(Format("\r\n%d Items failed.\r\n", failed));
+    return run.Finish(next, Format("%d Items restored.", restored) + CSlotRun::Failures(failed), failed == 0);
+}
+
+Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
+{
+    if (!SlotsInRange(dlg, first, last))
+        return Outcome::Refused;
+    CSlotRun run(dlg, "SnapShot Verify", SlotLog::kVerifyLog, first, last);
+    int good = 0, badFat = 0, badData = 0, unreadable = 0;
+    for (int n = first; n <= last; ++n) {
+        if (run.Cancelled())
+            return run.CancelledAt(n, "the slots before it are verified");
+        const std::optional<std::string> name = run.FindFile(n);
+        if (!name) {
+            run.Log(SlotLog::NoFilesFound(n));
+            run.SaveLog();
+            continue;
+        }
+        std::vector<uint8_t> file;
+        std::string why;
+        if (!ReadWholeFile(run.Folder() + "/" + *name, file, why)) {
+            run.Log(SlotLog::UnableToOpen(*name));
+            run.SaveLog();
+            continue;
+        }
+        run.Log(*name);
+        Card::Sector fat;
+        if (!run.ReadFat(n, fat))
+            return run.FatError(SlotLog::kFatReadErrorShort);
+
+        // Bytes 0-1 belong to the sector, not to the item: not compared.
+        const uint8_t* cardEntry = fat.data() + Card::EntryOffsetOf(n);
+        std::string fatDetail;
+        for (int b = FatEntry::kType; b < Card::kEntrySize; ++b)
+            if (size_t(b) >= file.size() || file[b] != cardEntry[b])
+                fatDetail += (fatDetail.empty() ? "" : ", ") + Format("%d", b);
+        const bool fatOk = fatDetail.empty();
+
+        const int extent = SlotType{cardEntry[FatEntry::kType]}.Extent();
+        run.Status(SlotLog::SlotStatus("Verifying", *name) + "\r\n\r\n");
+        std::string dataDetail;
+        for (int i = 0; i < extent && dataDetail.empty(); ++i) {
+            if (run.Cancelled())
+                return run.CancelledAt(n, "this slot was not judged");
+            run.Progress(n, i, extent);
+            Card::Sector data;
+            int calls = 0;
+            const int64_t sector = run.DataSector(n, i);
+            const CSectorResult result = ReadDataSector(dlg, sector, data.data(), calls);
+            if (!result) {
+                run.Log(GiveUpLine(result, sector, n, i, calls, "the item counts as bad data"));
+                dataDetail = Format("sector %d could not be read", i);
+                ++unreadable;
+                break;
+            }
+            run.Advance(kSectorReadLineBytes);
+            // Where the file has ended, its missing bytes count as differences.
+            const size_t at = Card::kEntrySize + size_t(i) * Card::kSectorSize;
+            for (int b = 0; b < Card::kSectorSize; ++b)
+                if (at + b >= file.size() || file[at + b] != data[b]) {
+                    dataDetail = at + b >= file.size()
+                                     ? Format("the file ends at sector %d, byte $%03X", i, b)
+                                     : Format("first difference: sector %d, byte $%03X", i, b);
+                    break;
+                }
+        }
+        const bool dataOk = dataDetail.empty();
+        std::string detail;
+        if (!fatOk)
+            detail = "FAT bytes differ at " + fatDetail;
+        if (!dataOk)
+            detail += (detail.empty() ? "" : "; ") + dataDetail;
+        run.Log(SlotLog::Verified(extent, fatOk, dataOk, detail.empty() ? "" : " (" + detail + ")"));
+        run.AppendStatus(SlotLog::VerifiedStatus(fatOk, dataOk));
+        dlg.m_clock->SleepMs(kVerifyPauseMs);
+        good += fatOk && dataOk;
+        badFat += !fatOk;
+        badData += !dataOk;
+        run.SaveLog();
+        if (SlotType{cardEntry[FatEntry::kType]}.SpansFourSlots())
+            n += 3;
+    }
+    std::string summary = Format("%d Items OK, %d Bad FAT, %d Bad Data.", good, badFat, badData);
+    if (unreadable)
+        summary += Format("\r\n%d Items could not be read from the card: see the log.", unreadable);
+    return run.Finish(next, summary, badFat == 0 && badData == 0);
+}
+
+Outcome BackupRestoreVerify(CCompanionDlg& dlg)
+{
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    CCardState& card = CardState(dlg);
+    card.m_cardBase = LocateCardLayout(dlg);
+    if (card.m_cardBase < 0) {
+        dlg.Message(kStoreNotFoundMessage);
+        return Outcome::Failed;
+    }
+    Card::Sector sector;
+    if (!ReadCardSector(dlg, card.m_cardBase + Card::kSignatureSector, sector.data())) {
+        dlg.Message("Error reading SD/MMC.");
+        return Outcome::Failed;
+    }
+    int next = 0;
+    if (Card::HasSignature(sector.data())) {
+        if (!ReadCardSector(dlg, card.m_cardBase, sector.data())) {
+            dlg.Message("Error reading SD/MMC.");
+            return Outcome::Failed;
+        }
+        next = ReadLe16(sector.data());
+    }
+
+    CBackupDlg& box = card.backupDlg;
+    box.m_nextText = Format("%d", next);
+    box.m_offsetMb = static_cast<int>(card.m_cardBase / Card::kSectorsPerMb);
+    box.OnInitDialog();
+    if (!dlg.m_ui->RunModal(box) || box.m_action == CBackupDlg::kNone) {
+        dlg.Message("No operation.", MsgIcon::Information);
+        return Outcome::Cancelled;
+    }
+    // The run works at the dialog's offset, which the user may have moved.
+    card.m_cardBase = int64_t(box.m_offsetMb) * Card::kSectorsPerMb;
+    switch (box.m_action) {
+    case CBackupDlg::kBackup: return BackupSlots(dlg, box.m_first, box.m_last, box.m_next);
+    case CBackupDlg::kRestore: return RestoreSlots(dlg, box.m_first, box.m_last, box.m_next);
+    default: return VerifySlots(dlg, box.m_first, box.m_last, box.m_next);
+    }
+}

@@ -1,0 +1,131 @@
+// "Edit FAT": one FAT sector of the store at a time, edited in the dialog's
+// buffer and written back when the user loads another sector or ends with OK.
+
+#include "app/CompanionDlg.h"
+#include "app/Files.h"
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "link/Bytes.h"
+
+namespace {
+constexpr const char* kSectorFile = "MMCSector.bin";
+constexpr int kRawLengthKb = 128;            // one slot's data area
+constexpr int kRawWriteLimitMb = 999;        // the write stops where the file ends
+
+void FillRegisters(CSnapRegsDlg& regs, FatEntry entry)
+{
+    regs.m_sp = static_cast<uint16_t>(entry[FatEntry::kSp] | entry[FatEntry::kSp + 1] << 8);
+    regs.m_i = entry[FatEntry::kI];
+    regs.m_reg7FFD = entry[FatEntry::k7FFD];
+    regs.m_flags = entry[FatEntry::kFlags];
+    regs.m_reg24DF = entry[FatEntry::k24DF];
+    regs.m_reg1FFD = entry[FatEntry::k1FFD];
+    regs.m_fastPage54DF = entry[FatEntry::k54DF];
+    regs.m_fastPage7F = entry[FatEntry::k7F];
+    regs.m_ddrMsb64DF = entry[FatEntry::k64DF];
+    regs.m_slotText = EntryTimeText(entry.Bytes());
+}
+
+// SP and I are shown but not written back: the board keeps them in the data.
+void TakeRegisters(const CSnapRegsDlg& regs, FatEntry entry)
+{
+    entry[FatEntry::k7FFD] = regs.m_reg7FFD;
+    entry[FatEntry::kFlags] = regs.m_flags;
+    entry[FatEntry::k24DF] = regs.m_reg24DF;
+    entry[FatEntry::k1FFD] = regs.m_reg1FFD;
+    entry[FatEntry::k54DF] = regs.m_fastPage54DF;
+    entry[FatEntry::k7F] = regs.m_fastPage7F;
+    entry[FatEntry::k64DF] = regs.m_ddrMsb64DF;
+    const std::array<uint8_t, 7> time = ParseEntryTime(regs.m_slotText);
+    std::copy(time.begin(), time.end(), entry.Time());
+}
+
+void OfferSlotArea(CCompanionDlg& dlg, const CFatEditDlg& fat, int length, int lengthUnit)
+{
+    CRawCardDlg& raw = CardState(dlg).rawCardDlg;
+    raw.m_positionText = Format("%lld", static_cast<long long>(fat.m_dataSector / 2));
+    raw.m_positionUnit = CRawCardDlg::kKb;
+    raw.m_lengthText = Format("%d", length);
+    raw.m_lengthUnit = lengthUnit;
+}
+}  // namespace
+
+Outcome EditFat(CCompanionDlg& dlg)
+{
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    CCardState& card = CardState(dlg);
+    card.m_cardBase = LocateCardLayout(dlg);
+    if (card.m_cardBase < 0) {
+        dlg.Message(kStoreNotFoundMessage);
+        return Outcome::Failed;
+    }
+    CFatEditDlg& fat = card.fatEditDlg;
+    fat.m_offsetMb = static_cast<int>(card.m_cardBase / Card::kSectorsPerMb);
+    int loaded = fat.m_fatSector;
+    if (!ReadCardSector(dlg, card.m_cardBase + loaded, fat.m_sector.data())) {
+        dlg.Message("Error reading data.");
+        return Outcome::Failed;
+    }
+    fat.m_slotIndex = 0;
+
+    for (;;) {
+        fat.OnInitDialog();
+        if (!dlg.m_ui->RunModal(fat))
+            fat.m_action = CFatEditDlg::kCancel;
+        if (fat.m_action == CFatEditDlg::kCancel || fat.m_action == CFatEditDlg::kOk)
+            break;
+        switch (fat.m_action) {
+        case CFatEditDlg::kEditEntry: {
+            CSnapRegsDlg& regs = dlg.m_snapRegsDlg;
+            FillRegisters(regs, fat.Entry());
+            if (dlg.m_ui->RunModal(regs))
+                TakeRegisters(regs, fat.Entry());
+            break;
+        }
+        case CFatEditDlg::kLoadSector:
+            // The old sector goes back whether or not it was changed.
+            if (!WriteCardSector(dlg, card.m_cardBase + loaded, fat.m_sector.data())) {
+                dlg.Message("Error writing data.");
+                return Outcome::Failed;
+            }
+            if (!ReadCardSector(dlg, card.m_cardBase + fat.m_fatSector, fat.m_sector.data())) {
+                dlg.Message("Error reading data.");
+                return Outcome::Failed;
+            }
+            loaded = fat.m_fatSector;
+            fat.m_slotIndex = 0;
+            break;
+        case CFatEditDlg::kSpecialTask:
+            WriteLe16(fat.m_sector.data(), 0);
+            dlg.Message("done", MsgIcon::Information);
+            break;
+        case CFatEditDlg::kRawRead:
+            fat.RefreshFatView();
+            OfferSlotArea(dlg, fat, kRawLengthKb, CRawCardDlg::kKb);
+            ReadRawCardData(dlg);
+            break;
+        case CFatEditDlg::kRawWrite:
+            fat.RefreshFatView();
+            OfferSlotArea(dlg, fat, kRawWriteLimitMb, CRawCardDlg::kMb);
+            WriteRawCardData(dlg);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A copy of the sector as it stands, after OK and after Cancel alike.
+    std::string why;
+    const bool saved = WriteWholeFile(kSectorFile, {{fat.m_sector.data(), fat.m_sector.size()}}, why);
+    if (!saved)
+        dlg.Message(Format("Unable to write %s: %s", kSectorFile, why.c_str()));
+    if (fat.m_action == CFatEditDlg::kCancel)
+        return saved ? Outcome::Cancelled : Outcome::Failed;
+    if (!WriteCardSector(dlg, card.m_cardBase + loaded, fat.m_sector.data())) {
+        dlg.Message("Error writing data.");
+        return Outcome::Failed;
+    }
+    return saved ? Outcome::Done : Outcome::Failed;
+}

@@ -1,0 +1,138 @@
+// "Send Image Sequence": pictures into consecutive slots, 4 bits a pixel,
+// each slot's entry named after its picture.
+
+#include "app/CompanionDlg.h"
+#include "app/LongCommand.h"
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "link/Bytes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fnmatch.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kCurrentViewName = "RAW Image Data";
+constexpr uint8_t kRawDataType = 3;
+constexpr long kPictureLineBytes = CardImage::kSectors * kSectorWriteLineBytes;
+
+// The picture's directory with its separator, then "*.*".
+std::string SourcePattern(const std::string& picturePath)
+{
+    const size_t slash = picturePath.rfind('/');
+    return (slash == std::string::npos ? std::string() : picturePath.substr(0, slash + 1)) + "*.*";
+}
+
+// The pattern's directory entries that are files, by name.
+std::vector<std::string> ListPattern(const std::string& pattern)
+{
+    const size_t slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
+    const std::string mask = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, error)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_directory(error) && fnmatch(mask.c_str(), name.c_str(), 0) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::string& name)
+{
+    if (slot > kLastSlot) {
+        dlg.Message(kSlotRangeMessage);
+        return Outcome::Refused;
+    }
+    const int64_t base = CardState(dlg).m_cardBase;
+    Card::Sector fat;
+    // A FAT sector that cannot be read is left alone; the picture still goes.
+    if (ReadCardSector(dlg, base + Card::FatSectorOf(slot), fat.data())) {
+        FatEntry entry(fat.data() + Card::EntryOffsetOf(slot));
+        entry.SetNameZeroFilled(name);
+        entry.SetType(kRawDataType);
+        WriteCardSector(dlg, base + Card::FatSectorOf(slot), fat.data());
+    }
+    for (int k = 0; k < CardImage::kSectors; ++k) {
+        if (run.Cancelled()) {
+            dlg.Message(Format("Cancelled in slot %d: its picture is only partly sent.", slot),
+                        MsgIcon::Information);
+            return Outcome::Cancelled;
+        }
+        run.Part(Format("slot %d, sector %d of %d", slot, k + 1, CardImage::kSectors));
+        const Card::Sector sector = CardImage::PackSector(dlg.m_displayPixels.data(), k);
+        const int64_t at = base + Card::FirstDataSectorOf(slot) + k;
+        int calls = 0;
+        const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls);
+        if (!result) {
+            dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d tries: the sequence "
+                               "stops here.",
+                               static_cast<long long>(at), slot, calls));
+            return Outcome::Failed;
+        }
+        run.Advance(kSectorWriteLineBytes);
+    }
+    return Outcome::Done;
+}
+}  // namespace
+
+Outcome SendImageToCard(CCompanionDlg& dlg, int slot, const std::string& name)
+{
+    CLongCommand run(dlg, "Send Image", kPictureLineBytes);
+    return SendOne(dlg, run, slot, name);
+}
+
+Outcome SendImageSequence(CCompanionDlg& dlg)
+{
+    if (dlg.m_picturePath.empty()) {
+        dlg.Message("You should first load a single image.");
+        return Outcome::Refused;
+    }
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    CCardState& card = CardState(dlg);
+    card.m_cardBase = LocateCardLayout(dlg);
+    if (card.m_cardBase < 0) {
+        dlg.Message(kStoreNotFoundMessage);
+        return Outcome::Failed;
+    }
+    Card::Sector first;
+    if (!ReadCardSector(dlg, card.m_cardBase, first.data())) {
+        dlg.Message("Error reading data.");
+        return Outcome::Failed;
+    }
+    CImageSeqDlg& box = card.imageSeqDlg;
+    box.m_firstBlockText = Format("%d", ReadLe16(first.data()));
+    box.m_sourcePattern = SourcePattern(dlg.m_picturePath);
+    box.OnInitDialog();
+    if (!dlg.m_ui->RunModal(box))
+        return Outcome::Cancelled;
+    int slot = AtoI(box.m_firstBlockText);
+    if (slot < 0 || slot > kLastSlot) {
+        dlg.Message(kSlotRangeMessage);
+        return Outcome::Refused;
+    }
+    if (box.m_sendCurrent)
+        return SendImageToCard(dlg, slot, kCurrentViewName);
+
+    const std::vector<std::string> names = ListPattern(box.m_sourcePattern);
+    const std::string folder = box.m_sourcePattern.substr(0, box.m_sourcePattern.size() - 3);
+    CLongCommand run(dlg, "Send Image Sequence", long(names.size()) * kPictureLineBytes);
+    for (const std::string& name : names) {
+        if (run.Cancelled())
+            return Outcome::Cancelled;
+        // Sub-directories and files of other kinds are passed over without a word.
+        if (!dlg.LoadPicture(folder + name))
+            continue;
+        const Outcome sent = SendOne(dlg, run, slot, name);
+        if (sent != Outcome::Done)
+            return sent;
+        ++slot;
+    }
+    return Outcome::Done;
+}

@@ -1,0 +1,161 @@
+#include "card/exchanges/CardSector.h"
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kAttempts = 3;
+constexpr int kCommandReplyMs = Monitor::kCardReplyMs;   // the board may first wake the card
+constexpr int kDataIdleMs = Monitor::kReplyMs;
+constexpr uint32_t kReadReplyLength = 1 + Card::kSectorSize + 2;   // '*', data, sum low, high
+
+void SendAddress(CSerialPort& port, int64_t sector)
+{
+    // Sector numbers go most significant byte first, unlike every other number.
+    const uint8_t address[3] = {static_cast<uint8_t>(sector >> 16), static_cast<uint8_t>(sector >> 8),
+                                static_cast<uint8_t>(sector)};
+    port.Send(address, 3);
+}
+
+bool InRange(int64_t sector)
+{
+    return sector >= 0 && sector <= Card::kMaxSector;
+}
+
+// One 'Z' attempt. `tryAgain` is cleared when another attempt would not help.
+CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data, bool& tryAgain)
+{
+    using Kind = CSectorResult::Kind;
+    port.Drain();
+    port.Send(&Monitor::kCardRead, 1);
+    if (port.WaitFor(1, kCommandReplyMs, true) == 0 || port.m_rxBuffer[0] != Monitor::kAck) {
+        tryAgain = false;
+        return Kind::NoCard;
+    }
+    SendAddress(port, sector);
+    const uint32_t got = port.WaitFor(kReadReplyLength, kDataIdleMs, true);
+    const uint8_t* reply = port.m_rxBuffer;
+    // A later finding replaces an earlier one: a lone '#' is the board's
+    // "cannot read that sector", not a short reply.
+    Kind kind = Kind::Ok;
+    if (got < kReadReplyLength)
+        kind = Kind::NoReply;
+    if (got > 0 && reply[0] != Monitor::kAck)
+        kind = Kind::CommunicationError;
+    if (got > 0 && reply[0] == Monitor::kResyncFirst)
+        kind = Kind::Refused;
+    if (kind != Kind::Ok)
+        return kind;
+    if (BlockSum(reply + 1, Card::kSectorSize) != (reply[513] | reply[514] << 8))
+        return Kind::ChecksumError;
+    std::copy_n(reply + 1, Card::kSectorSize, data);
+    return Kind::Ok;
+}
+
+CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* data, bool& tryAgain)
+{
+    using Kind = CSectorResult::Kind;
+    port.Drain();
+    port.Send(&Monitor::kCardWrite, 1);
+    if (port.WaitFor(1, kCommandReplyMs, true) == 0) {
+        tryAgain = false;
+        return Kind::NoReply;
+    }
+    if (port.m_rxBuffer[0] != Monitor::kAck)
+        return Kind::CommunicationError;
+    // Data, address and sum go back to back; the sum covers the address too.
+    uint8_t out[Card::kSectorSize + 5];
+    std::copy_n(data, Card::kSectorSize, out);
+    out[512] = static_cast<uint8_t>(sector >> 16);
+    out[513] = static_cast<uint8_t>(sector >> 8);
+    out[514] = static_cast<uint8_t>(sector);
+    const uint16_t sum = BlockSum(out, Card::kSectorSize + 3);
+    out[515] = static_cast<uint8_t>(sum);
+    out[516] = static_cast<uint8_t>(sum >> 8);
+    port.Send(out, sizeof out);
+    if (port.WaitFor(1, kDataIdleMs, true) == 0)
+        return Kind::NoReply;
+    return port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError;
+}
+
+template <class Once, class Data>
+CSectorResult Attempts(CCompanionDlg& dlg, int64_t sector, Data data, Once once)
+{
+    CSectorResult result;
+    if (!InRange(sector)) {
+        result.kind = CSectorResult::Kind::OutOfRange;
+        return result;
+    }
+    bool tryAgain = true;
+    for (int attempt = 0; attempt < kAttempts && tryAgain; ++attempt) {
+        result.kind = once(dlg.m_port, sector, data, tryAgain);
+        if (result.ok())
+            return result;
+        dlg.Resync();
+    }
+    return result;
+}
+
+CSectorResult Reported(CCompanionDlg& dlg, CSectorResult result)
+{
+    if (*result.message())
+        dlg.Message(result.message());
+    return result;
+}
+}  // namespace
+
+const char* CSectorResult::message() const
+{
+    switch (kind) {
+    case Kind::Ok: return "";
+    case Kind::NoCard: return "Communication Error or NO Card.";
+    case Kind::NoReply: return "No Reply";
+    case Kind::CommunicationError: return "Communication Error.";
+    case Kind::ChecksumError: return "CheckSum Error.";
+    case Kind::Refused: return "";
+    case Kind::OutOfRange:
+        return "Card sector numbers end at 16,777,215 (8 GB, 24 bits): nothing was sent.";
+    }
+    return "";
+}
+
+CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+{
+    return Attempts(dlg, sector, data, ReadOnce);
+}
+
+CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+{
+    return Attempts(dlg, sector, data, WriteOnce);
+}
+
+CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+{
+    return Reported(dlg, ReadSectorExchange(dlg, sector, data));
+}
+
+CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+{
+    return Reported(dlg, WriteSectorExchange(dlg, sector, data));
+}
+
+int64_t LocateCardLayout(CCompanionDlg& dlg)
+{
+    Card::Sector sector;
+    for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
+        if (!ReadCardSector(dlg, p + Card::kSignatureSector, sector.data()))
+            return -1;
+        if (Card::HasSignature(sector.data()))
+            return p;
+    }
+    return -1;
+}
+
+const char* const kStoreNotFoundMessage =
+    "The $AA55 marker was not found on second sector at none of the\r\n"
+    "standard +0, +256MB, +512MB, +768MB Offsets on sd-card.\r\n\r\n"
+    "Please use [Q] function on Quendor's keyboard in order\r\n"
+    "to initialize the sd-card for use at desired offset.";

@@ -1,0 +1,49 @@
+#pragma once
+// The two card commands of the monitor: 'Z' reads one 512-byte sector, 'X'
+// writes one. Each makes up to three attempts with a Resync after every
+// failed one. The exchanges tell nobody; ReadCardSector and WriteCardSector
+// show the failure's message once, after the last attempt.
+
+#include "card/formats/CardLayout.h"
+
+#include <cstdint>
+
+class CCompanionDlg;
+
+struct CSectorResult {
+    enum class Kind {
+        Ok,
+        NoCard,              // no '*' to 'Z': "Communication Error or NO Card."
+        NoReply,             // too few bytes
+        CommunicationError,  // a reply that does not begin with (or is not) '*'
+        ChecksumError,       // the read's sum does not match
+        Refused,             // '#' in place of the data: no message
+        OutOfRange,          // beyond the 24-bit sector numbers: nothing sent
+    };
+    Kind kind = Kind::Ok;
+
+    bool ok() const { return kind == Kind::Ok; }
+    explicit operator bool() const { return ok(); }
+    // What the user is shown; empty for Ok and for the silent '#'.
+    const char* message() const;
+};
+
+// The exchanges themselves (no message). `data` is written only on success.
+CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
+CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
+
+// The same, with the failure's message shown after the last attempt.
+CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
+CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
+
+// The absolute sector where the store begins (a multiple of 256 MB), or -1:
+// the signature sector is probed at 0, 256 MB, 512 MB ... until a read fails
+// or the 24-bit sector numbers end.
+int64_t LocateCardLayout(CCompanionDlg& dlg);
+
+// What the callers show when LocateCardLayout found nothing.
+extern const char* const kStoreNotFoundMessage;
+
+// The bytes of one exchange on the line, for progress and time estimates.
+constexpr long kSectorReadLineBytes = 1 + 1 + 3 + 515;
+constexpr long kSectorWriteLineBytes = 1 + 1 + 512 + 3 + 2 + 1;

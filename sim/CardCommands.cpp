@@ -1,0 +1,86 @@
+// The monitor's card commands: 'Z' reads one sector, 'X' writes one, with the
+// card faults a reliability test asks for.
+
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+#include "sim/Monitor.h"
+
+namespace {
+constexpr size_t kAddressBytes = 3;
+constexpr size_t kWriteBytes = CCard::kSectorSize + kAddressBytes + 2;   // data, address, sum
+
+long SectorNumber(const uint8_t* address)
+{
+    return long(address[0]) << 16 | long(address[1]) << 8 | address[2];
+}
+}  // namespace
+
+void CMonitor::CardRead(uint8_t letter)
+{
+    if (!m_setup.card) {
+        AnswerUnknown(letter);
+        return;
+    }
+    Reply(Monitor::kAck);
+    Expect(kAddressBytes, &CMonitor::OnCardReadAddress);
+}
+
+// A sector the card cannot give (past its end, in a bad band, or a fault)
+// is answered with a lone '#'.
+void CMonitor::OnCardReadAddress(const Bytes& args)
+{
+    const long sector = SectorNumber(args.data());
+    ++m_cardReads;
+    Bytes reply(1 + CCard::kSectorSize + 2);
+    const bool fault = m_faults.CardFail(m_cardReads) || m_faults.CardBadSector(sector);
+    if (fault || !m_setup.card->Read(sector, reply.data() + 1)) {
+        m_trace.Note(Format("card read %ld: sector %ld answered '#'%s", m_cardReads, sector,
+                            fault ? " (fault)" : ""));
+        Reply(Monitor::kResyncFirst);
+        return;
+    }
+    reply[0] = Monitor::kAck;
+    uint16_t sum = BlockSum(reply.data() + 1, CCard::kSectorSize);
+    if (m_faults.CardBadSum(m_cardReads)) {
+        sum ^= 0x5A5A;
+        m_trace.Note(Format("fault: checksum of card read %ld corrupted", m_cardReads));
+    }
+    reply[1 + CCard::kSectorSize] = static_cast<uint8_t>(sum);
+    reply[2 + CCard::kSectorSize] = static_cast<uint8_t>(sum >> 8);
+    Reply(std::move(reply));
+}
+
+void CMonitor::CardWrite(uint8_t letter)
+{
+    if (!m_setup.card) {
+        AnswerUnknown(letter);
+        return;
+    }
+    Reply(Monitor::kAck);
+    Expect(kWriteBytes, &CMonitor::OnCardWriteData);
+}
+
+// The sum covers the data and the three address bytes.
+void CMonitor::OnCardWriteData(const Bytes& args)
+{
+    const uint8_t* address = args.data() + CCard::kSectorSize;
+    const long sector = SectorNumber(address);
+    ++m_cardWrites;
+    const uint16_t sum = BlockSum(args.data(), CCard::kSectorSize + kAddressBytes);
+    if ((args[kWriteBytes - 2] | args[kWriteBytes - 1] << 8) != sum) {
+        m_trace.Note(Format("card write %ld: sum wrong, sector %ld not written", m_cardWrites, sector));
+        Reply(Monitor::kResyncFirst);
+        return;
+    }
+    if (m_faults.CardLie(m_cardWrites)) {
+        m_trace.Note(Format("fault: card write %ld acknowledged, sector %ld not stored", m_cardWrites, sector));
+        Reply(Monitor::kAck);
+        return;
+    }
+    if (m_faults.CardBadSector(sector) || !m_setup.card->Write(sector, args.data())) {
+        m_trace.Note(Format("card write %ld: sector %ld cannot be written", m_cardWrites, sector));
+        Reply(Monitor::kResyncFirst);
+        return;
+    }
+    Reply(Monitor::kAck);
+}

@@ -1,0 +1,567 @@
+// Backup, restore and verify runs, the raw transfers and the image sequence
+// against the simulated board's card, byte for byte.
+
+#include "CardSim.h"
+#include "card/commands/CardCommands.h"
+#include "card/formats/SlotLogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LogText(const CCardSim& sim, const char* log)
+{
+    const Bytes b = ReadFileBytes(sim.bench.dir.File(std::string("mmc-backup/") + log));
+    return std::string(b.begin(), b.end());
+}
+
+std::string Backup(const CCardSim& sim, const char* name)
+{
+    return sim.bench.dir.File(std::string("mmc-backup/") + name);
+}
+
+// The store as a user left it: items of every kind of extent, a name of 32
+// characters, an empty name, an empty slot. Each slot's data differs, and
+// so does the sector after each item, which must not be copied.
+struct CStore {
+    struct Item {
+        int slot;
+        uint8_t type;
+        std::string name;
+        int extent;
+    };
+    std::vector<Item> items = {
+        {1, 1, "Manic", 32},
+        {2, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 96},
+        {3, 3, "Scan", 256},
+        {4, 4, "Ram", 1024},
+        {8, 8, "", 256},
+    };
+
+    void Lay(const CCardSim& sim) const
+    {
+        for (const Item& item : items) {
+            Bytes entry = MakeEntry(item.type, item.name, item.slot);
+            if (item.slot % 8 == 0) {        // the first entry of a sector holds its header
+                const Bytes fat = sim.Sector(sim.base + item.slot / 8);
+                std::copy_n(fat.begin(), 2, entry.begin());
+            }
+            sim.PutEntry(item.slot, entry);
+            sim.Put(sim.DataSector(item.slot), Pattern(size_t(item.extent + 1) * 512, item.slot + 50));
+        }
+    }
+    Bytes Data(int slot) const
+    {
+        for (const Item& item : items)
+            if (item.slot == slot)
+                return Pattern(size_t(item.extent) * 512, slot + 50);
+        return {};
+    }
+};
+
+Outcome RunSlots(CCardSim& sim, CBackupDlg::Action action, int first, int last, int next = 7)
+{
+    sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
+        auto& d = dynamic_cast<CBackupDlg&>(dlg);
+        d.m_firstText = std::to_string(first);
+        d.m_lastText = std::to_string(last);
+        d.m_nextText = std::to_string(next);
+        d.OnActionButton(action);
+        return true;
+    });
+    return BackupRestoreVerify(sim.bench.dlg);
+}
+
+void Wipe(const CCardSim& sim, int slots)
+{
+    sim.Put(sim.base + 0, Bytes(512, 0));
+    sim.Put(sim.base + 2, Bytes(512 * 2, 0));
+    sim.Put(sim.DataSector(0), Bytes(size_t(slots) * 256 * 512, 0));
+    Bytes signature(512, 0);
+    signature[0] = 0x55;
+    signature[1] = 0xAA;
+    sim.Put(sim.base + 1, signature);
+}
+
+}  // namespace
+
+TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    const CStore store;
+    store.Lay(sim);
+    CScriptedFrontEnd& ui = sim.bench.ui;
+
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 9, 77), Outcome::Done);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items saved."});
+    const std::string name32 = "[0002] ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 (48K).mmc";
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"),
+              "[0001] Manic (16K).mmc 32 Blocks successfully Saved\r\n"
+              "[0002] ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 (48K).mmc 96 Blocks successfully Saved\r\n"
+              "[0003] Scan 256 Blocks successfully Saved\r\n"
+              "[0004] Ram (512K).mmc 1024 Blocks successfully Saved\r\n"
+              "[0008] (128K).mmc 256 Blocks successfully Saved\r\n"
+              "[0009] Slot is empty.\r\n");
+    EXPECT_EQ(ui.documentsOpened, std::vector<std::string>{Backup(sim, "MMCBackup-log.txt")});
+    EXPECT_EQ(ReadFileBytes(Backup(sim, "[0001] Manic (16K).mmc")), sim.Entry(1) + store.Data(1));
+    EXPECT_EQ(ReadFileBytes(Backup(sim, name32.c_str())), sim.Entry(2) + store.Data(2));
+    EXPECT_EQ(ReadFileBytes(Backup(sim, "[0003] Scan")), sim.Entry(3) + store.Data(3));
+    EXPECT_EQ(ReadFileBytes(Backup(sim, "[0004] Ram (512K).mmc")), sim.Entry(4) + store.Data(4));
+    EXPECT_EQ(ReadFileBytes(Backup(sim, "[0008] (128K).mmc")), sim.Entry(8) + store.Data(8));
+    EXPECT_EQ(sim.Sector(sim.base)[0], 77);  // the next snapshot-save slot is stored
+    const Bytes entries[] = {sim.Sector(sim.base), sim.Sector(sim.base + 1)};
+
+    Wipe(sim, 10);
+    ui.Clear();
+    ui.documentsOpened.clear();
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 1, 9), Outcome::Done);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"4 Items restored."});
+    EXPECT_EQ(LogText(sim, "MMCRestore-log.txt"),
+              "[0001] Manic (16K).mmc 32 Blocks successfully Restored\r\n" + name32 +
+                  " 96 Blocks successfully Restored\r\n"
+                  "[0003]*.mmc - no files found\r\n"
+                  "[0004] Ram (512K).mmc 1024 Blocks successfully Restored\r\n"
+                  "[0008] (128K).mmc 256 Blocks successfully Restored\r\n"
+                  "[0009]*.mmc - no files found\r\n");
+    for (int slot : {1, 2, 4, 8}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(sim.Sectors(sim.DataSector(slot), store.Data(slot).size() / 512), store.Data(slot));
+    }
+    EXPECT_EQ(sim.Sectors(sim.DataSector(1, 32), 1), Bytes(512, 0));   // nothing past the extent
+    EXPECT_EQ(sim.Entry(3), Bytes(64, 0));   // a file without extension is not found
+    Bytes expected0 = entries[0];
+    std::fill(expected0.begin() + 3 * 64, expected0.begin() + 4 * 64, 0);   // slot 3 stays wiped
+    expected0[0] = 7;                        // the dialog's next slot
+    expected0[1] = 0;
+    EXPECT_EQ(sim.Sector(sim.base), expected0);
+    EXPECT_EQ(sim.Sector(sim.base + 1), entries[1]);
+
+    ui.Clear();
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 9), Outcome::Done);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"4 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(LogText(sim, "MMCVerify-log.txt"),
+              "[0001] Manic (16K).mmc, 32 Blocks: FAT OK, Data OK.\r\n" + name32 +
+                  ", 96 Blocks: FAT OK, Data OK.\r\n"
+                  "[0003]*.mmc - no files found\r\n"
+                  "[0004] Ram (512K).mmc, 1024 Blocks: FAT OK, Data OK.\r\n"
+                  "[0008] (128K).mmc, 256 Blocks: FAT OK, Data OK.\r\n"
+                  "[0009]*.mmc - no files found\r\n");
+
+    // One byte of slot 2's data and one of slot 1's entry change on the card;
+    // bytes 0-1 of slot 8's entry (FAT sector 1's signature) are not compared.
+    Bytes sector = sim.Sector(sim.DataSector(2, 12));
+    sector[0x1F0] ^= 0xFF;
+    sim.Put(sim.DataSector(2, 12), sector);
+    Bytes entry1 = sim.Entry(1);
+    entry1[40] ^= 1;
+    entry1[0] ^= 0xFF;                       // bytes 0-1 belong to the sector: not compared
+    entry1[1] ^= 0xFF;
+    sim.PutEntry(1, entry1);
+    ui.Clear();
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 2), Outcome::Failed);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"0 Items OK, 1 Bad FAT, 1 Bad Data."});
+    EXPECT_EQ(LogText(sim, "MMCVerify-log.txt"),
+              "[0001] Manic (16K).mmc, 32 Blocks: FAT Error, Data OK. (FAT bytes differ at 40)\r\n" + name32 +
+                  ", 96 Blocks: FAT OK, Data Error! (first difference: sector 12, byte $1F0)\r\n");
+}
+
+TEST(SlotRuns, FirstAfterLastVisitsNothingButStillStoresTheHeader)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 5, 4, 300), Outcome::Done);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"0 Items saved."});
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), "");
+    EXPECT_EQ(sim.Sector(sim.base)[0] | sim.Sector(sim.base)[1] << 8, 300);
+}
+
+TEST(SlotRuns, AnItemOfFourSlotsEndsTheRunPastItsLast)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    sim.PutEntry(20, MakeEntry(5, "Flash", 1));
+    sim.PutEntry(22, MakeEntry(1, "Hidden", 2));   // inside the item: never visited
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 20, 21), Outcome::Done);
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), "[0020] Flash (512K).mmc 1024 Blocks successfully Saved\r\n");
+}
+
+TEST(SlotRuns, HostileNamesStayInTheBackupFolderAndComeBack)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    const Bytes entry = MakeEntry(1, "../../x\x01/\xff", 4);
+    sim.PutEntry(6, entry);
+    sim.Put(sim.DataSector(6), Pattern(32 * 512, 9));
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 6, 6), Outcome::Done);
+    const std::string name = "[0006] .._.._x___ (16K).mmc";
+    EXPECT_EQ(ReadFileBytes(Backup(sim, name.c_str())), entry + Pattern(32 * 512, 9));
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(sim.bench.dir.Path()))
+        files += e.path().filename().string().find(".mmc") != std::string::npos;
+    EXPECT_EQ(files, 1);
+
+    Wipe(sim, 8);
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 6, 6), Outcome::Done);
+    EXPECT_EQ(sim.Entry(6), entry);          // the entry's bytes exactly as they were
+}
+
+TEST(SlotRuns, ShortFileIsNotRestoredAndCountsAsBadDataInAVerify)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    const Bytes entry = MakeEntry(1, "Short", 4);
+    WriteFileBytes(Backup(sim, "[0005] Short (16K).mmc"), entry + Pattern(100, 3));
+    sim.PutEntry(5, MakeEntry(1, "Short", 4));
+    const Bytes before = sim.Sectors(sim.DataSector(5), 1);
+
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 5, 5), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCRestore-log.txt"),
+              "[0005] Short (16K).mmc - the file holds 164 bytes, its entry needs 16448: nothing written; "
+              "going on with the next slot\r\n\r\n1 Items failed.\r\n");
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"0 Items restored.\r\n1 Items failed: see the log."});
+    EXPECT_EQ(sim.Sectors(sim.DataSector(5), 1), before);
+
+    sim.Put(sim.DataSector(5), Pattern(100, 3));
+    sim.bench.ui.Clear();
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 5, 5), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCVerify-log.txt"),
+              "[0005] Short (16K).mmc, 32 Blocks: FAT OK, Data Error! (the file ends at sector 0, byte $064)\r\n");
+}
+
+TEST(SlotRuns, SectorsThatAlwaysFailAreGivenUpAndTheRunGoesOn)
+{
+    // Slot 1's block 5 lies in a bad band: '#' every time.
+    const int64_t bad = 256 * 2048 + (1 + 4) * 256 + 5;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(bad) + "-" + std::to_string(bad)});
+    ASSERT_TRUE(sim.ready);
+    sim.PutEntry(1, MakeEntry(1, "Bad", 1));
+    sim.PutEntry(2, MakeEntry(1, "Good", 2));
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 2), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"),
+              "[0001] Bad (16K).mmc - card sector " + std::to_string(bad) +
+                  " (slot 1, block 5) failed (the card answered '#') 10 times: given up; no file written; "
+                  "going on with the next slot\r\n"
+                  "[0002] Good (16K).mmc 32 Blocks successfully Saved\r\n\r\n1 Items failed.\r\n");
+    EXPECT_FALSE(fs::exists(Backup(sim, "[0001] Bad (16K).mmc")));
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"1 Items saved.\r\n1 Items failed: see the log."});
+}
+
+TEST(SlotRuns, ARestoreGivesUpASectorThatNeverTakesAWrite)
+{
+    // Slot 3's block 2 refuses every write; any name between "[0003]" and ".mmc" is taken.
+    const int64_t bad = 256 * 2048 + (3 + 4) * 256 + 2;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(bad) + "-" + std::to_string(bad)});
+    ASSERT_TRUE(sim.ready);
+    WriteFileBytes(Backup(sim, "[0003] not its entry's name.mmc"), MakeEntry(1, "X", 1) + Pattern(32 * 512, 8));
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 3, 3), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCRestore-log.txt"),
+              "[0003] not its entry's name.mmc - card sector " + std::to_string(bad) +
+                  " (slot 3, block 2) failed (Communication Error.) 10 times: given up; the slot is only partly "
+                  "written; going on with the next slot\r\n\r\n1 Items failed.\r\n");
+    EXPECT_EQ(sim.bench.ui.Messages().back(), "0 Items restored.\r\n1 Items failed: see the log.");
+}
+
+TEST(SlotRuns, AnUnreadableFatSectorEndsTheRunThere)
+{
+    // FAT sector 2 (slots 16..23) never reads: eleven reads, then the run stops.
+    const int64_t fat = 256 * 2048 + 2;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(fat) + "-" + std::to_string(fat)});
+    ASSERT_TRUE(sim.ready);
+    const Bytes header = sim.Sector(sim.base);
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 15, 17, 99), Outcome::Failed);
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), "[0015] Slot is empty.\r\n[0016] Error reading FAT data.");
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Error reading FAT data."});
+    EXPECT_TRUE(sim.bench.ui.documentsOpened.empty());
+    EXPECT_EQ(sim.Sector(sim.base), header);   // no layout header at the end
+}
+
+TEST(SlotRuns, AWriteTheCardDroppedIsCaughtByVerify)
+{
+    // Write 1 is the entry's FAT sector, 2 and 3 the first data sectors.
+    CCardSim sim(256, {"--fault", "card-lie:3"});
+    ASSERT_TRUE(sim.ready);
+    WriteFileBytes(Backup(sim, "[0001] Lie (16K).mmc"), MakeEntry(1, "Lie", 1) + Pattern(32 * 512, 8));
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 1, 1), Outcome::Done);
+    sim.bench.ui.Clear();
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 1), Outcome::Failed);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"0 Items OK, 0 Bad FAT, 1 Bad Data."});
+    EXPECT_NE(LogText(sim, "MMCVerify-log.txt").find("Data Error! (first difference: sector 1, byte $000)"),
+              std::string::npos);
+}
+
+TEST(SlotRuns, CancelBetweenSectorsLeavesNoFileAndNoHeader)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    sim.PutEntry(1, MakeEntry(8, "Long", 1));
+    Bytes zero = sim.Sector(sim.base);
+    sim.bench.ui.cancelAfter = 20;
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 3, 99), Outcome::Cancelled);
+    EXPECT_FALSE(fs::exists(Backup(sim, "[0001] Long (128K).mmc")));
+    EXPECT_EQ(sim.Sector(sim.base), zero);   // the header was not updated
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"),
+              "[0001] Long (128K).mmc\r\nCancelled by the user at slot 1; its file was not written. "
+              "The layout header was not updated.\r\n");
+}
+
+TEST(SlotRuns, SlotsBeyondTheFatAreRefused)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 8000, 9000), Outcome::Refused);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{kSlotRangeMessage});
+}
+
+// ---- raw transfers -------------------------------------------------------------
+
+namespace {
+Outcome Raw(CCardSim& sim, Outcome (*handler)(CCompanionDlg&), const std::string& position, int positionUnit,
+            const std::string& length, int lengthUnit, const std::string& file)
+{
+    sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
+        auto& d = dynamic_cast<CRawCardDlg&>(dlg);
+        d.m_positionText = position;
+        d.m_positionUnit = positionUnit;
+        d.m_lengthText = length;
+        d.m_lengthUnit = lengthUnit;
+        return true;
+    });
+    if (!file.empty()) {
+        if (handler == ReadRawCardData)
+            sim.bench.ui.saveFiles.push_back(file);
+        else
+            sim.bench.ui.openFiles.push_back(file);
+    }
+    return handler(sim.bench.dlg);
+}
+constexpr int KB = CRawCardDlg::kKb, MB = CRawCardDlg::kMb;
+}  // namespace
+
+TEST(RawCardData, WritesFromAbsolutePositionsWithAZeroPaddedLastBlock)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    sim.Put(2047, Bytes(5 * 512, 0xFF));
+    const std::string file = sim.bench.dir.File("zx-data/k1.bin");
+
+    // 1 MB / 1 KB: sectors 2048 and 2049.
+    WriteFileBytes(file, Pattern(1024, 2));
+    EXPECT_EQ(Raw(sim, WriteRawCardData, "1", MB, "1", KB, file), Outcome::Done);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Transfer Completed."});
+    EXPECT_EQ(sim.Sectors(2047, 4), Bytes(512, 0xFF) + Pattern(1024, 2) + Bytes(512, 0xFF));
+
+    // 1,000 bytes with 1 MB: two sectors, the rest of the second one zero.
+    sim.bench.ui.Clear();
+    WriteFileBytes(file, Pattern(1000, 3));
+    EXPECT_EQ(Raw(sim, WriteRawCardData, "1", MB, "1", MB, file), Outcome::Done);
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              (std::vector<std::string>{"End of file reached after sending 1.0 KBytes.", "Transfer Completed."}));
+    EXPECT_EQ(sim.Sectors(2048, 3), Pattern(1000, 3) + Bytes(24, 0) + Bytes(512, 0xFF));
+
+    // 2,048 bytes with 1 KB: the length limits the transfer.
+    sim.bench.ui.Clear();
+    WriteFileBytes(file, Pattern(2048, 4));
+    EXPECT_EQ(Raw(sim, WriteRawCardData, "1024", KB, "1", KB, file), Outcome::Done);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Transfer Completed."});
+    EXPECT_EQ(sim.Sectors(2048, 3), Pattern(1024, 4) + Bytes(512, 0xFF));
+}
+
+TEST(RawCardData, ReadsAndComparesWithTheReport)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    const Bytes card = Pattern(4 * 512, 6);
+    sim.Put(2, card);
+    const std::string file = sim.bench.dir.File("zx-data/read.bin");
+    EXPECT_EQ(Raw(sim, ReadRawCardData, "1", KB, "2", KB, file), Outcome::Done);
+    EXPECT_EQ(ReadFileBytes(file), card);
+
+    // Identical: no mismatch, an empty report.
+    sim.bench.ui.Clear();
+    EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "2", KB, file), Outcome::Done);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"No Mismatch."});
+    EXPECT_EQ(ReadFileBytes(sim.bench.dir.File("zx-data/CardCompare.txt")), Bytes{});
+
+    // 0x41 on the card against 0x0A in the file at byte 0x10 of sector 3.
+    Bytes sector3 = sim.Sector(3);
+    sector3[0x10] = 0x41;
+    sim.Put(3, sector3);
+    Bytes changed = card;
+    changed[512 + 0x10] = 0x0A;
+    WriteFileBytes(file, changed);
+    sim.bench.ui.Clear();
+    EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "2", KB, file), Outcome::Failed);
+    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+    const std::string report = sim.bench.dir.File("zx-data/CardCompare.txt");
+    EXPECT_EQ(sim.bench.ui.documentsOpened, std::vector<std::string>{report});
+    const Bytes text = ReadFileBytes(report);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              "Card Absolute $000610     Offset $000210     Card = 41 [A]     File = 0A [ ]\r\n"
+              "\r\nTotal Mismatches = 1\r\n");
+}
+
+TEST(RawCardData, AShorterFileNeverComparesClean)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    sim.Put(2, Bytes(1024, 0));
+    const std::string file = sim.bench.dir.File("zx-data/short.bin");
+    WriteFileBytes(file, Bytes(600, 0));     // the card holds zeros: only the end differs
+    EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "1", KB, file), Outcome::Failed);
+    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+    const Bytes text = ReadFileBytes(sim.bench.dir.File("zx-data/CardCompare.txt"));
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              "File ends at Offset $000258 (Card Absolute $000658): the remaining 424 bytes of the range count "
+              "as mismatches.\r\n\r\nTotal Mismatches = 424\r\n");
+}
+
+TEST(RawCardData, RangesOutsideTheCardsSectorNumbersAreRefusedFirst)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    struct Case {
+        const char* why;
+        std::string position;
+        int positionUnit;
+        std::string length;
+        int lengthUnit;
+        const char* message;
+    } cases[] = {
+        {"zero length", "0", KB, "0", MB, "You should specify a nonzero Length."},
+        {"not a number", "0", KB, "abc", KB, "You should specify a nonzero Length."},
+        {"beyond 8 GB", "8192", MB, "1", KB, nullptr},
+        {"ending beyond 8 GB", "8191", MB, "2", MB, nullptr},
+        {"negative position", "-1", KB, "1", KB, nullptr},
+        {"negative length", "0", KB, "-4", KB, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        sim.bench.ui.Clear();
+        sim.bench.ui.fileQueries.clear();
+        EXPECT_EQ(Raw(sim, ReadRawCardData, c.position, c.positionUnit, c.length, c.lengthUnit, ""),
+                  Outcome::Refused);
+        ASSERT_EQ(sim.bench.ui.Messages().size(), 1u);
+        if (c.message) {
+            EXPECT_EQ(sim.bench.ui.Messages()[0], c.message);
+        } else {
+            EXPECT_NE(sim.bench.ui.Messages()[0].find("16777215"), std::string::npos);
+        }
+        EXPECT_TRUE(sim.bench.ui.fileQueries.empty());   // before any file dialog
+    }
+    // A range that ends at the last sector the line can name goes on to the
+    // file dialog (cancelled here).
+    sim.bench.ui.Clear();
+    sim.bench.ui.saveFiles.push_back("");
+    EXPECT_EQ(Raw(sim, ReadRawCardData, "8388607", KB, "1", KB, ""), Outcome::Cancelled);
+    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+}
+
+// ---- image sequence ----------------------------------------------------------------
+
+namespace {
+void WritePicture(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
+{
+    BitmapInfoHeader info;
+    std::vector<uint8_t> pixels(kViewImageSize);
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = b;
+        pixels[i + 1] = g;
+        pixels[i + 2] = r;
+    }
+    ASSERT_TRUE(CCompanionDlg::WriteBmpFile(path, info, pixels.data()));
+}
+
+Outcome ImageSeq(CCardSim& sim, int first, bool current)
+{
+    sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
+        auto& d = dynamic_cast<CImageSeqDlg&>(dlg);
+        d.m_firstBlockText = std::to_string(first);
+        if (current)
+            d.OnSendCurrent();
+        return true;
+    });
+    return SendImageSequence(sim.bench.dlg);
+}
+}  // namespace
+
+TEST(SendImageSequence, ThreePicturesFromSlot40)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    const std::string dir = sim.bench.dir.File("pics");
+    fs::create_directory(dir);
+    const std::string longName = std::string(36, 'l') + ".bmp";   // 40 characters
+    WritePicture(dir + "/a.bmp", 255, 255, 255);
+    WritePicture(dir + "/b.bmp", 0, 0, 0);
+    WritePicture(dir + "/" + longName, 255, 255, 255);
+    WriteFileBytes(dir + "/notes.txt", B("not a picture"));
+    fs::create_directory(dir + "/sub.dir");
+    const Bytes kept = MakeEntry(1, "Old", 3);
+    sim.PutEntry(41, kept);
+    sim.bench.dlg.m_picturePath = dir + "/a.bmp";
+
+    EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
+    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+    const std::pair<int, std::string> entries[] = {{40, "a.bmp"}, {41, "b.bmp"}, {42, std::string(32, 'l')}};
+    for (const auto& [slot, name] : entries) {
+        SCOPED_TRACE(slot);
+        const Bytes entry = sim.Entry(slot);
+        EXPECT_EQ(entry[2], 3);
+        Bytes expectedName(32, 0);
+        std::copy(name.begin(), name.end(), expectedName.begin());
+        EXPECT_EQ(Bytes(entry.begin() + 3, entry.begin() + 35), expectedName);
+    }
+    const Bytes entry41 = sim.Entry(41);     // only the name and the type change
+    EXPECT_EQ(Bytes(entry41.begin() + 35, entry41.end()), Bytes(kept.begin() + 35, kept.end()));
+    const Bytes white = sim.Sectors(sim.DataSector(40), 85);
+    for (int k = 0; k < 85; ++k) {
+        EXPECT_EQ(Bytes(white.begin() + k * 512, white.begin() + k * 512 + 480), Bytes(480, 0xFF));
+        EXPECT_EQ(Bytes(white.begin() + k * 512 + 480, white.begin() + (k + 1) * 512), Bytes(32, 0));
+    }
+    EXPECT_EQ(sim.Sectors(sim.DataSector(41), 85), Bytes(85 * 512, 0));
+    EXPECT_EQ(sim.Entry(43)[2], 0);          // nothing else was sent
+}
+
+TEST(SendImageSequence, SendCurrentNamesTheEntryRawImageData)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
+    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_picturePath));
+    EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Done);
+    const Bytes entry = sim.Entry(9);
+    EXPECT_EQ(std::string(entry.begin() + 3, entry.begin() + 17), "RAW Image Data");
+    EXPECT_EQ(entry[17], 0);
+    EXPECT_EQ(sim.Sector(sim.DataSector(9))[0], 0xFF);
+}
+
+TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
+{
+    const int64_t bad = 256 * 2048 + (40 + 4) * 256 + 3;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(bad) + "-" + std::to_string(bad)});
+    ASSERT_TRUE(sim.ready);
+    WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
+    WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
+    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
+    EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
+    const std::vector<std::string> boxes = sim.bench.ui.Messages();
+    ASSERT_EQ(boxes.size(), 11u);            // each failed write, then the ending
+    EXPECT_EQ(boxes[0], "Communication Error.");
+    EXPECT_EQ(boxes.back(), "Card sector " + std::to_string(bad) +
+                                " (slot 40) could not be written after 10 tries: the sequence stops here.");
+    EXPECT_EQ(sim.Entry(41)[2], 0);          // the second picture was not sent
+}
+
+TEST(SendImageSequence, NeedsAPictureFirst)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    EXPECT_EQ(SendImageSequence(sim.bench.dlg), Outcome::Refused);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"You should first load a single image."});
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The SD/MMC dialogs on screen. Each view shows one dialog object of the
+// core, feeds it the events of its controls and writes its members back; the
+// rules stay in the dialog object. The commands open the objects before
+// showing them, so a view starts from the members as they stand.
+
+#include <QDialog>
+
+class CBackupDlg;
+class CFatEditDlg;
+class CFrontEnd;
+class CImageSeqDlg;
+class CRawCardDlg;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Dialog 133 "Edit SD/MMC Fat".
+class CFatEditView : public QDialog {
+    Q_OBJECT
+public:
+    CFatEditView(CFatEditDlg& dlg, CFrontEnd& ui, QWidget* parent);
+    void accept() override;
+
+private:
+    void WriteControls();
+    void EndWith(int action);
+
+    CFatEditDlg& m_dlg;
+    CFrontEnd& m_ui;
+    QLabel* m_offset;                        // 1105
+    QLabel* m_fatSize;                       // 1129
+    QLineEdit* m_header;                     // 1060
+    QLabel* m_headerLabel;                   // 1126
+    QLabel* m_fatSector;                     // 1066
+    QLabel* m_globalSlot;                    // 1062
+    QLineEdit* m_name;                       // 1063
+    QLabel* m_type;                          // 1131
+    QLabel* m_firstData;                     // 1127
+    QLabel* m_absoluteData;                  // 1128
+};
+
+// Dialog 134 "SD/MMC Backup and Restore".
+class CBackupView : public QDialog {
+    Q_OBJECT
+public:
+    CBackupView(CBackupDlg& dlg, QWidget* parent);
+
+private:
+    void ReadEdits();
+
+    CBackupDlg& m_dlg;
+    QLineEdit* m_first;                      // 1070
+    QLineEdit* m_last;                       // 1071
+    QLineEdit* m_next;                       // 1072
+    QLabel* m_offset;                        // 1105
+};
+
+// Dialog 137 "SD/MMC Raw Data Transfer".
+class CRawCardView : public QDialog {
+    Q_OBJECT
+public:
+    CRawCardView(CRawCardDlg& dlg, QWidget* parent);
+    void accept() override;
+
+private:
+    void ReadControls();
+    void ShowSectorNumber();
+
+    CRawCardDlg& m_dlg;
+    QLineEdit* m_position;                   // 1104
+    QButtonGroup* m_positionUnit;            // 1100, 1101
+    QLineEdit* m_length;                     // 1098
+    QButtonGroup* m_lengthUnit;              // 1102, 1103
+    QLabel* m_sectorNumber;                  // 1130
+};
+
+// Dialog 136 "Image sequence Transfer".
+class CImageSeqView : public QDialog {
+    Q_OBJECT
+public:
+    CImageSeqView(CImageSeqDlg& dlg, QWidget* parent);
+    void accept() override;
+
+private:
+    CImageSeqDlg& m_dlg;
+    QLineEdit* m_firstBlock;                 // 1094
+};
