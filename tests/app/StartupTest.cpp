@@ -29,7 +29,11 @@ TEST(Startup, FirstStartInAnEmptyDirectory)
         EXPECT_EQ(dlg.m_transferBuffer.size(), 524306u);
         dlg.OnDestroy();
     }
-    EXPECT_TRUE(ui.Messages().empty());      // a missing port is not reported at start
+    // A missing port is not reported at start. COM1 may lead to this machine's
+    // own /dev/ttyS0, which a test running beside this one can hold: only that
+    // busy port may be reported.
+    for (const std::string& message : ui.Messages())
+        EXPECT_NE(message.find("in use by another program"), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 0}));
 }
 
