@@ -13,7 +13,7 @@ constexpr CKindName kKinds[] = {
     {"silent", FaultKind::Silent},      {"card-fail", FaultKind::CardFail},
     {"aa-after", FaultKind::AaAfter},   {"hangup", FaultKind::Hangup},
     {"flash-silent", FaultKind::FlashSilent}, {"short-read", FaultKind::ShortRead},
-    {"bad-ack", FaultKind::BadAck},
+    {"bad-ack", FaultKind::BadAck},     {"lost-program", FaultKind::LostProgram},
 };
 
 bool ReadCount(const std::string& text, long& value)

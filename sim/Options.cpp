@@ -8,7 +8,7 @@ const char* const kUsage =
     "                  [--sp HEX] [--flags HEX] [--no-flash] [--fill-pattern]\n"
     "                  [--load FILE@ADDR[:BANK]]... [--rtc S:M:H:W:D:MO:Y]\n"
     "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n"
-    "        flash-silent:N short-read:N bad-ack:N\n";
+    "        flash-silent:N short-read:N bad-ack:N lost-program:N\n";
 
 namespace {
 bool ReadNumber(const std::string& text, int base, long low, long high, long& value)
