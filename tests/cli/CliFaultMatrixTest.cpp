@@ -67,7 +67,7 @@ const std::vector<CCommand>& Commands()
         {"upload_rom32", {"upload-rom32", "a.rom", "a.rom"}, kMonitor | kBlockOut, "", 0},
         {"upload_rom64", {"upload-rom64", "rom64.rom"}, kMonitor | kBlockOut, "", 0},
         {"flash_rom", {"flash-rom", "a.rom", "4"}, kMonitor | kBlockOut, "", 0},
-        {"flash_bootrom", {"flash-bootrom", "a.rom"}, kMonitor | kBlockOut, "", 0},
+        {"flash_bootrom", {"--yes", "flash-bootrom", "a.rom"}, kMonitor | kBlockOut, "", 0},
         {"get_rom_bank", {"get-rom-bank", "3"}, kMonitor | kBank, "", 0},
         {"dump_ram_chip", {"dump-ram-chip"}, kMonitor | kBank, "", 0},
         {"dump_rom_chip", {"dump-rom-chip"}, kMonitor | kBank, "", 0},
@@ -108,6 +108,7 @@ struct CFaultKind {
     // One fault the program's next try gets past: the command may then end
     // done, its output whole. Every other fault must fail the command.
     bool mayRecover;
+    const char* says;                        // a part of the message that must show, or ""
     std::function<std::vector<std::string>(const CCommand&)> specs;
 };
 
@@ -115,23 +116,28 @@ const std::vector<CFaultKind>& FaultKinds()
 {
     static const std::vector<CFaultKind> kinds = {
         // The monitor's faults start with the command's first exchange after the log-in.
-        {"drop_byte", kMonitor, true, [](const CCommand& c) { return Faults("drop-byte", AfterLogin(c, kLoginReplies), 1); }},
-        {"silent", kMonitor, true, [](const CCommand& c) { return Faults("silent", AfterLogin(c, kLoginCommands), 3); }},
-        {"lone_aa", kMonitor, true,
+        {"drop_byte", kMonitor, true, "",
+         [](const CCommand& c) { return Faults("drop-byte", AfterLogin(c, kLoginReplies), 1); }},
+        {"silent", kMonitor, true, "",
+         [](const CCommand& c) { return Faults("silent", AfterLogin(c, kLoginCommands), 1); }},
+        {"lone_aa", kMonitor, true, "",
          [](const CCommand& c) {
              std::vector<std::string> s = Faults("silent", AfterLogin(c, kLoginCommands), 1);
              s.insert(s.end(), {"--fault", "aa-after:0.3"});
              return s;
          }},
-        {"bad_sum", kBlockIn | kBlockOut, false, [](const CCommand&) { return Faults("bad-sum", 1, 3); }},
-        {"hangup", kBlockIn | kBlockOut, false, [](const CCommand&) { return Faults("hangup", 1, 1); }},
-        {"bank_hash", kBank, false, [](const CCommand&) { return Faults("bad-ack", 1, 3); }},
-        {"loader_hash", kLoaderWrite, false, [](const CCommand&) { return Faults("bad-ack", 1, 3); }},
-        {"flash_silent", kLoaderFlash, false, [](const CCommand&) { return Faults("flash-silent", 1, 1); }},
+        {"bad_sum", kBlockIn | kBlockOut, false, "", [](const CCommand&) { return Faults("bad-sum", 1, 3); }},
+        {"hangup", kBlockIn | kBlockOut, false, "", [](const CCommand&) { return Faults("hangup", 1, 1); }},
+        {"bank_hash", kBank, false, "", [](const CCommand&) { return Faults("bad-ack", 1, 3); }},
+        {"loader_hash", kLoaderWrite, false, "", [](const CCommand&) { return Faults("bad-ack", 1, 3); }},
+        {"flash_silent", kLoaderFlash, false, "",
+         [](const CCommand&) { return Faults("flash-silent", 1, 1); }},
         // A program the flash answers as done but never stores: the read-back catches it.
-        {"lying_write", kLoaderFlash, false, [](const CCommand&) { return Faults("lost-program", 1, 1); }},
-        {"short_read", kLoaderRead, false, [](const CCommand&) { return Faults("short-read", 1, 3); }},
-        {"loader_silent", kLoaderWrite | kLoaderRead, false, [](const CCommand&) { return Faults("silent", 1, 1); }},
+        {"lying_write", kLoaderFlash, false, "at offset",
+         [](const CCommand&) { return Faults("lost-program", 1, 1); }},
+        {"short_read", kLoaderRead, false, "", [](const CCommand&) { return Faults("short-read", 1, 3); }},
+        {"loader_silent", kLoaderWrite | kLoaderRead, false, "",
+         [](const CCommand&) { return Faults("silent", 1, 1); }},
     };
     return kinds;
 }
@@ -220,6 +226,7 @@ TEST_P(CliFaultMatrix, EndsSoundly)
         EXPECT_NE(r.exitCode, 0) << Shown(r);
         EXPECT_FALSE(r.out.empty()) << "no message\n" << Shown(r);
     }
+    EXPECT_THAT(r.out, HasSubstr(fault.says)) << Shown(r);
     EXPECT_TRUE(LeftOvers(dir.Path()).empty()) << LeftOvers(dir.Path()).front();
     if (*command.output && r.exitCode == 0) {
         EXPECT_TRUE(fs::exists(dir.File(command.output))) << "done, yet no " << command.output;
