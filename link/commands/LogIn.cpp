@@ -2,8 +2,8 @@
 // after a broken exchange.
 
 #include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/Ack.h"
 
 namespace {
 
@@ -24,19 +24,11 @@ static bool MonitorLeft(const CSerialPort& port)
 
 bool CCompanionDlg::CheckAck(bool show)
 {
-    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
-        if (show)
-            Message("No reply from  ZX-Quendoro.");
-        return false;
-    }
-    const uint8_t reply = m_port.m_rxBuffer[0];
-    if (reply == Monitor::kAck)
+    const CAckReply reply = WaitAck(m_port);
+    if (reply.Acknowledged())
         return true;
-    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, ShownChar(reply));
-    if (reply == Monitor::kUnknown)
-        text += "\r\n(Unrecognized Command)";
     if (show)
-        Message(text);
+        Message(reply.Reason());
     return false;
 }
 
