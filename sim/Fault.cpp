@@ -15,7 +15,7 @@ constexpr CKindName kKinds[] = {
     {"card-band", FaultKind::CardBand}, {"card-lie", FaultKind::CardLie},
     {"card-bad-sum", FaultKind::CardBadSum},
     {"flash-silent", FaultKind::FlashSilent}, {"short-read", FaultKind::ShortRead},
-    {"bad-ack", FaultKind::BadAck},
+    {"bad-ack", FaultKind::BadAck},     {"lost-program", FaultKind::LostProgram},
 };
 
 bool ReadCount(const std::string& text, long& value)

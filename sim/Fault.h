@@ -19,6 +19,7 @@ enum class FaultKind {
     FlashSilent,  // flash-silent:N   the Nth loader erase or program never says it is done
     ShortRead,    // short-read:N     the Nth loader read sends one byte less
     BadAck,       // bad-ack:N        the Nth loader block or bank request is answered '#', not '*'
+    LostProgram,  // lost-program:N   the Nth loader program answers as done but stores nothing
 };
 
 struct CFault {
@@ -49,6 +50,7 @@ public:
     bool FlashSilent(long flashCommand) const { return Find(FaultKind::FlashSilent, flashCommand); }
     bool ShortRead(long flashRead) const { return Find(FaultKind::ShortRead, flashRead); }
     bool BadAck(long acknowledge) const { return Find(FaultKind::BadAck, acknowledge); }
+    bool LostProgram(long program) const { return Find(FaultKind::LostProgram, program); }
     std::optional<double> AaAfterSeconds() const;
 
 private:

@@ -84,8 +84,12 @@ void CLoader::Run(uint8_t letter, const Bytes& args)
         break;
     case kProgram: {
         const long page = Page(args);
-        m_flash.Program(page * CSpiFlash::kPageSize, m_block.data(), kBlockSize);
-        m_trace.Note(Format("loader: programmed from page %04lX", page));
+        if (m_faults.LostProgram(++m_programs)) {
+            m_trace.Note(Format("fault: program %ld from page %04lX answered but not stored", m_programs, page));
+        } else {
+            m_flash.Program(page * CSpiFlash::kPageSize, m_block.data(), kBlockSize);
+            m_trace.Note(Format("loader: programmed from page %04lX", page));
+        }
         const long pages = kBlockSize / CSpiFlash::kPageSize;
         if (m_faults.FlashSilent(++m_flashCommands))
             m_trace.Note("fault: no answer to the program");

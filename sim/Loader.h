@@ -66,7 +66,7 @@ private:
     bool m_flashTimes;
     CSpiFlash m_flash;
     Bytes m_block = Bytes(kBlockSize, 0xFF);   // the last 'g' block
-    long m_flashCommands = 0, m_reads = 0, m_acknowledges = 0;
+    long m_flashCommands = 0, m_reads = 0, m_acknowledges = 0, m_programs = 0;
 
     struct CPending {
         Clock::time_point due;

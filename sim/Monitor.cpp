@@ -87,7 +87,7 @@ void CMonitor::Take(uint8_t byte)
     }
     m_args.push_back(byte);
     if (static_cast<long>(m_args.size()) == m_hangupAt) {
-        m_trace.Note("hang-up in the middle of a block");
+        m_trace.Note(Format("fault: hang-up after %zu bytes of block %ld", m_args.size(), m_blocks));
         m_wantHangup = true;
         m_hangupAtOnce = true;
         Abandon();
@@ -200,7 +200,11 @@ void CMonitor::ReplyBlock(Bytes reply, size_t sumAt)
 
 bool CMonitor::BlockSumGood(const Bytes& args, size_t dataLength, uint16_t expected) const
 {
-    return !m_corruptIncoming && Le16(args.data() + dataLength) == expected;
+    if (m_corruptIncoming) {
+        m_trace.Note(Format("fault: block %ld refused as if its sum were wrong", m_blocks));
+        return false;
+    }
+    return Le16(args.data() + dataLength) == expected;
 }
 
 void CMonitor::LeaveMonitor(const std::string& why)

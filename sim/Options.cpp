@@ -8,7 +8,7 @@ const char* const kUsage =
     "                  [--sp HEX] [--flags HEX] [--no-flash] [--fill-pattern]\n"
     "                  [--load FILE@ADDR[:BANK]]... [--rtc S:M:H:W:D:MO:Y] [--hold-short-replies MS]\n"
     "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n"
-    "        flash-silent:N short-read:N bad-ack:N\n"
+    "        flash-silent:N short-read:N bad-ack:N lost-program:N\n"
     "        card-band:FIRST-LAST card-lie:N card-bad-sum:N\n";
 
 namespace {

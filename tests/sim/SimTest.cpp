@@ -905,6 +905,19 @@ TEST_F(SimTest, LoaderFaults)
     EXPECT_EQ(Loader(*line, 'r', {0x00, 0x00}, 16384).size(), 16384u);
 }
 
+// A program that answers done but stores nothing: only a read-back shows it.
+TEST_F(SimTest, LostProgramAnswersButLeavesTheFlash)
+{
+    Start({"--fault", "lost-program:1"});
+    const Bytes block = Pattern(16384, 9);
+    EXPECT_EQ(Loader(*line, 'g', WithSum(block), 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'e', {0x00}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'p', {0x00, 0x00}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'r', {0x00, 0x00}, 16384), Bytes(16384, 0xFF));
+    EXPECT_EQ(Loader(*line, 'p', {0x00, 0x00}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'r', {0x00, 0x00}, 16384), block);
+}
+
 TEST(SimOptions, BadFaultSpecIsRefusedWithItsReason)
 {
     const char* const specs[] = {"drop-byte:0", "bad-sum", "aa-after:-1", "hangup:x", "flood:3",
