@@ -78,6 +78,11 @@ public:
     void SaveConfiguration();
     void OpenSerialPort(bool report);
     void OnSerialPort();                     // Options > "Serial Port"
+    Outcome OnReconnect();                   // Options > "Reconnect": the same port opened afresh
+    // Before a command of the window: a port that is not open is opened again,
+    // silently unless the line had been lost and still cannot be opened.
+    void ReconnectIfClosed();
+    void ForgetLogInOfLostLine();
     void SelectHardware(uint8_t type);       // Options > Hardware
     void UpdateHardwareMenu();
     void OnAbout();

@@ -20,11 +20,25 @@ static bool MonitorLeft(const CSerialPort& port)
     return port.m_rxCount == 1 && port.m_rxBuffer[0] == Monitor::kLeftMonitor;
 }
 
+// The second line of "No reply": what the user can check, given the port's state.
+static std::string NoReplyHint(const CCompanionDlg& dlg)
+{
+    if (dlg.m_port.LineLost())
+        return Format("\nThe line on COM%d hung up: connect the board, then choose Options > \"Reconnect\".",
+                      dlg.m_comPort);
+    if (!dlg.m_port.IsOpen())
+        return Format("\nCOM%d is not open: choose the board's port in Options > \"Serial Port\".",
+                      dlg.m_comPort);
+    return Format("\nCheck that the board is on and connected to COM%d (%s), and that Options > "
+                  "Hardware names this board.",
+                  dlg.m_comPort, dlg.m_port.DevicePath().c_str());
+}
+
 bool CCompanionDlg::CheckAck(bool show)
 {
     if (m_port.WaitFor(1, kReplyMs, true) == 0) {
         if (show)
-            Message("No reply from  ZX-Quendoro.");
+            Message("No reply from  ZX-Quendoro." + NoReplyHint(*this));
         return false;
     }
     const uint8_t reply = m_port.m_rxBuffer[0];

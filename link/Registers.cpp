@@ -66,18 +66,29 @@ void SetGroupBoxes(CMainControls& c, PanelGroup group, uint8_t v)
     }
 }
 
+namespace {
+// A register reply of the wrong length is most often the wrong board type:
+// types 0 and 1 answer with 6 bytes, 2 and 3 with 7, at different speeds.
+constexpr const char* kCheckHardwareHint =
+    "\nCheck Options > Hardware: the type chosen there must be this board's, as it sets "
+    "the line speed and the length of the register reply.";
+constexpr const char* kLockHint =
+    "\n\"Non-standard regs LOCK\" is set on the board: clear it in \"$34DF Settings\" and "
+    "press that group's Update, then try again.";
+}  // namespace
+
 void CCompanionDlg::RequestRegisters()
 {
     m_port.Drain();
     m_port.Send(&Monitor::kReadRegisters, 1);
     const uint32_t n = RegisterReplyLength(m_hardwareType);
     if (m_port.WaitFor(n, kReplyMs, true) < n) {
-        Message("Richiesta registri: Nessuna risposta.");
+        Message(std::string("Richiesta registri: Nessuna risposta.") + kCheckHardwareHint);
         return;
     }
     const uint8_t* reply = m_port.m_rxBuffer;
     if (reply[n - 1] != Monitor::kAck) {
-        Message("Richiesta registri: Risposta inattesa");
+        Message(std::string("Richiesta registri: Risposta inattesa") + kCheckHardwareHint);
         return;
     }
     m_regs.reg7FFD = reply[0];
@@ -151,7 +162,7 @@ void CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int cou
     }
     switch (m_port.m_rxBuffer[0]) {
     case Monitor::kWriteProtected:
-        Message("Register is Write Protected.");
+        Message(std::string("Register is Write Protected.") + kLockHint);
         RequestRegisters();
         break;
     case Monitor::kUnknown:

@@ -149,7 +149,8 @@ TEST(CliChain, WithoutABoardTheFirstFailureEndsTheRun)
     // COM29 leads nowhere in an empty start directory.
     const CNoBoardCase cases[] = {
         {"log-in unanswered", {"--port", "29", "registers", "+", "jump", "0"},
-         "No reply from  ZX-Quendoro.\nUnable to communicate.\n"},
+         "No reply from  ZX-Quendoro.\nCOM29 is not open: choose the board's port in Options > "
+         "\"Serial Port\".\nUnable to communicate.\n"},
         {"port chosen that cannot open", {"--port", "29", "serial-port", "28", "+", "jump", "0"},
          "Unable to Open Serial Port."},
         {"receive without a log-in", {"--port", "29", "rx", "16384", "6912", "+", "jump", "0"},

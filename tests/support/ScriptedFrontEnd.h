@@ -29,6 +29,9 @@ public:
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
+    // The same without the remedy some boxes add on a line of their own (after
+    // a lone "\n"; the board's own texts break lines with "\r\n").
+    std::vector<std::string> Headlines() const;
     void Clear() { shown.clear(); statuses.clear(); }
 
     void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
