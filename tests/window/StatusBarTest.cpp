@@ -1,0 +1,142 @@
+// The status bar: which port is in use and in what state, how the last
+// command ended; and getting a board back after its line hung up.
+
+#include "WindowBench.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+// A pseudo-terminal standing for a board on COM3; the test ends its far side
+// as an unplugged adapter or a stopped simulator would.
+class CPtyLine {
+public:
+    explicit CPtyLine(const std::string& link) : m_link(link)
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink(ptsname(m_master), link);
+        }
+    }
+    ~CPtyLine() { HangUp(); }
+    void HangUp()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
+
+private:
+    std::string m_link;
+    int m_master = -1;
+};
+
+QString LineState(const CWindowBench& bench)
+{
+    return bench.window->findChild<QLabel*>("lineState")->text();
+}
+
+QString CommandState(const CWindowBench& bench)
+{
+    return bench.window->findChild<QLabel*>("commandState")->text();
+}
+
+QString Device(CWindowBench& bench)
+{
+    return QString::fromStdString(bench.window->Dlg().m_port.DevicePath());
+}
+
+}  // namespace
+
+TEST(StatusBar, OpenPortWithSpeedAndLogIn)
+{
+    CWindowBench bench(1);
+    bench.board.Expect(B("U"), B("*"))
+        .ExpectSecret(LoginSequence(), B("*"))
+        .Expect(B("S"), B({0x07, 0, 0, 0, 0, '*'}));
+    bench.Start();
+    ASSERT_FALSE(Device(bench).isEmpty());
+    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged out");
+
+    bench.Find<QPushButton>(1004)->click();
+    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged in");
+    EXPECT_TRUE(CommandState(bench).startsWith("Log IN")) << CommandState(bench).toStdString();
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(StatusBar, MissingDeviceSaysWhereItLooked)
+{
+    CWindowBench bench;
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({31, 0, 0, 0, 0}));
+    bench.Start();
+    EXPECT_EQ(LineState(bench), "COM31: not open — no device at /dev/ttyUSB30");
+    EXPECT_TRUE(bench.modals.messages.empty());   // at start nothing is reported, as ever
+}
+
+// The board goes away: the next exchange finds the line hung up, says what to
+// do, and the status bar shows it. The next command after the board is back
+// opens the line again by itself; with no board, Reconnect says why it cannot.
+TEST(StatusBar, HangUpThenTheNextCommandReconnects)
+{
+    CWindowBench bench;
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({3, 0, 0, 0, 0}));
+    auto line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));
+    bench.Start();
+    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
+
+    line->HangUp();
+    bench.Find<QPushButton>(1004)->click();   // Log IN
+    ASSERT_EQ(bench.modals.messages.size(), 1u);
+    EXPECT_EQ(bench.modals.messages[0],
+              "No reply from  ZX-Quendoro.\nThe line on COM3 hung up: connect the board, then choose "
+              "Options > \"Reconnect\".");
+    EXPECT_TRUE(bench.window->Dlg().m_port.LineLost());
+    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) +
+                                    ": the line hung up — the next command reconnects (Options > Reconnect)");
+
+    line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));   // the board is back
+    bench.Find<QPushButton>(1038)->click();   // any command: "Screen"
+    EXPECT_TRUE(bench.window->Dlg().m_port.IsOpen());
+    EXPECT_EQ(bench.modals.messages.size(), 1u);   // nothing more to say
+    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
+
+    line.reset();
+    std::filesystem::remove(bench.dir.File("COM3"));
+    bench.Find<QAction>(32814)->trigger();   // Options > Reconnect, with no board at all
+    ASSERT_EQ(bench.modals.messages.size(), 2u);
+    EXPECT_TRUE(bench.modals.messages[1].startsWith("Unable to Open Serial Port.\n"));
+    EXPECT_TRUE(LineState(bench).startsWith("COM3: not open — no device at ")) << LineState(bench).toStdString();
+    EXPECT_EQ(CommandState(bench), "Reconnect: failed");
+}
+
+// A lost line that cannot be opened again is told once, before the command.
+TEST(StatusBar, LostLineThatStaysAwayIsToldBeforeTheCommand)
+{
+    CWindowBench bench;
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({3, 0, 0, 0, 0}));
+    auto line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));
+    bench.Start();
+    line.reset();
+    std::filesystem::remove(bench.dir.File("COM3"));
+    bench.window->Dlg().m_port.WaitFor(1, 1000, true);   // the hang-up is noticed
+    ASSERT_TRUE(bench.window->Dlg().m_port.LineLost());
+    bench.window->Dlg().m_loggedIn = true;
+
+    bench.Find<QPushButton>(1038)->click();
+    ASSERT_EQ(bench.modals.messages.size(), 1u);
+    EXPECT_TRUE(bench.modals.messages[0].startsWith(
+        "The line to the board on COM3 was lost and cannot be opened again.\n"));
+    EXPECT_FALSE(bench.window->Dlg().m_loggedIn);   // a board that comes back starts logged out
+}
