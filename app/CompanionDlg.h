@@ -135,6 +135,8 @@ public:
     void SaveBitmap();
     static bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels);
     bool LoadPicture(const std::string& path);
+    // The same; on failure `why` says what is wrong with the file.
+    bool LoadPicture(const std::string& path, std::string& why);
     void ApplyThresholds();
     void OpenPicture();                      // File > "Load Image"
     void OnThresholdScroll();                // either track bar moved
@@ -198,6 +200,7 @@ public:
 
     std::string m_lastLoadedFile;
     std::string m_picturePath;
+    bool m_pictureLoaded = false;            // the picture buffer holds a picture the bars may reduce
     int m_lowThreshold = 130;
     int m_highThreshold = 180;
 

@@ -5,10 +5,12 @@
 #include "screen/PictureLibrary.h"
 
 #include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
 
 #include <FreeImage.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdint>
 
 namespace {
@@ -172,31 +174,49 @@ void ReleasePictureLibrary()
 }
 
 // The format is chosen by the file name's extension, not by the content. A file
-// that cannot be read changes nothing and tells nobody: the view stays as it was.
+// that cannot be read changes nothing: the view stays as it was.
 bool CCompanionDlg::LoadPicture(const std::string& path)
 {
-    if (path.empty() || m_sourcePixels.size() < size_t(kViewImageSize))
+    std::string why;
+    return LoadPicture(path, why);
+}
+
+bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
+{
+    if (path.empty() || m_sourcePixels.size() < size_t(kViewImageSize)) {
+        why = "no file was chosen";
         return false;
+    }
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
-    if (format == FIF_UNKNOWN)
+    if (format == FIF_UNKNOWN) {
+        why = "its name does not end in the extension of a picture format that can be read";
         return false;
+    }
     CPicture loaded(FreeImage_Load(format, path.c_str(), 0));
-    if (!loaded.dib)
+    if (!loaded.dib) {
+        why = Format("it cannot be read as a %s picture (damaged, cut short or of another kind)",
+                     FreeImage_GetFormatFromFIF(format));
         return false;
+    }
 
     CPicture converted(ReadableAsIs(loaded.dib) ? nullptr : ConvertTo24(loaded.dib));
     FIBITMAP* dib = converted.dib ? converted.dib : loaded.dib;
-    if (!ReadableAsIs(dib))
+    if (!ReadableAsIs(dib)) {
+        why = "its kind of pixels cannot be brought to colours";
         return false;
+    }
 
     const unsigned width = FreeImage_GetWidth(dib);
     const unsigned height = FreeImage_GetHeight(dib);
     const BYTE* bits = FreeImage_GetBits(dib);
     const BITMAPINFO* info = FreeImage_GetInfo(dib);
-    if (width == 0 || height == 0 || !bits || !info)
+    if (width == 0 || height == 0 || !bits || !info) {
+        why = "the picture has no pixels";
         return false;
+    }
 
     ScaleOntoView(CPixelReader(dib, bits, info), width, height, m_sourcePixels.data());
+    m_pictureLoaded = true;
     ApplyThresholds();
     return true;
 }
@@ -246,7 +266,13 @@ void CCompanionDlg::OpenPicture()
     m_picturePath.clear();
     if (const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery))
         m_picturePath = *chosen;
-    LoadPicture(m_picturePath);              // after a cancel the path is empty: nothing happens
+    if (m_picturePath.empty())
+        return;                              // cancelled: nothing happens
+    // The window says nothing in a box here; the status bar tells why.
+    std::string why;
+    if (!LoadPicture(m_picturePath, why))
+        m_ui->ShowNote(Format("%s was not loaded: %s.",
+                              std::filesystem::path(m_picturePath).filename().c_str(), why.c_str()));
 }
 
 // Both track bars are read on every notification, whichever of them moved.
@@ -255,5 +281,8 @@ void CCompanionDlg::OnThresholdScroll()
     UpdateData(true);
     m_lowThreshold = m_controls.lowThreshold;
     m_highThreshold = m_controls.highThreshold;
-    ApplyThresholds();
+    // Without a picture there is nothing to reduce: a screen just received
+    // must not be overwritten by the empty picture buffer.
+    if (m_pictureLoaded)
+        ApplyThresholds();
 }

@@ -25,6 +25,7 @@ public:
     std::deque<std::function<bool(CModalDlg&)>> dialogs;
     std::vector<CFileQuery> fileQueries;     // what each file dialog asked
     std::vector<std::string> statuses;       // every status text shown
+    std::vector<std::string> notes;          // every ShowNote line
     int viewsShown = 0;
 
     // The texts of the boxes, in order.
@@ -41,4 +42,5 @@ public:
     bool Answer(CModalDlg& dlg) override;
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
+    void ShowNote(const std::string& text) override { notes.push_back(text); }
 };

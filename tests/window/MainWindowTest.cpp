@@ -465,6 +465,7 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     bench.Start();
     CCompanionDlg& dlg = bench.window->Dlg();
     std::fill(dlg.m_sourcePixels.begin(), dlg.m_sourcePixels.end(), 150);
+    dlg.m_pictureLoaded = true;              // as after "Load Image"
     QSlider* low = bench.Find<QSlider>(1093);
     QSlider* high = bench.Find<QSlider>(1094);
 

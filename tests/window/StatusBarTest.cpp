@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -139,4 +141,24 @@ TEST(StatusBar, LostLineThatStaysAwayIsToldBeforeTheCommand)
     EXPECT_TRUE(bench.modals.messages[0].startsWith(
         "The line to the board on COM3 was lost and cannot be opened again.\n"));
     EXPECT_FALSE(bench.window->Dlg().m_loggedIn);   // a board that comes back starts logged out
+}
+
+// A picture that cannot be read shows no box, but the status bar says why,
+// and the view is left as it was.
+TEST(StatusBar, PictureNotLoadedSaysWhy)
+{
+    CWindowBench bench;
+    bench.Start();
+    const std::string path = bench.dir.File("zx-data/garbage.bmp");
+    WriteFileBytes(path, B("this is not a bitmap at all"));
+    const QImage before = bench.window->ViewImage();
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(path));
+        d.accept();
+    });
+    bench.Find<QAction>(32793)->trigger();
+    EXPECT_TRUE(CommandState(bench).contains("garbage.bmp was not loaded: it cannot be read as a BMP picture"))
+        << CommandState(bench).toStdString();
+    EXPECT_TRUE(bench.modals.messages.empty());
+    EXPECT_EQ(bench.window->ViewImage(), before);
 }
