@@ -64,6 +64,8 @@ struct BitmapInfoHeader {
     uint32_t clrImportant = 0;
 };
 
+// Every command handler (a menu entry, a button) returns how it ended; the
+// helpers they share return flags or result codes of their own.
 class CCompanionDlg {
 public:
     explicit CCompanionDlg(CFrontEnd& ui);
@@ -76,35 +78,39 @@ public:
     void OnDestroy();                        // shut-down: config, log-out, pause, close
     void LoadConfiguration();
     void SaveConfiguration();
-    void OpenSerialPort(bool report);
-    void OnSerialPort();                     // Options > "Serial Port"
+    bool OpenSerialPort(bool report);        // true when the port is open
+    Outcome OnSerialPort();                  // Options > "Serial Port"
     Outcome OnReconnect();                   // Options > "Reconnect": the same port opened afresh
     // Before a command of the window: a port that is not open is opened again,
     // silently unless the line had been lost and still cannot be opened.
     void ReconnectIfClosed();
     void ForgetLogInOfLostLine();
-    void SelectHardware(uint8_t type);       // Options > Hardware
+    Outcome SelectHardware(uint8_t type);    // Options > Hardware
     void UpdateHardwareMenu();
-    void OnAbout();
-    void OnExit();                           // "Exit" / File > "Exit Program": controls read, then close
+    Outcome OnAbout();
+    Outcome OnExit();                        // "Exit" / File > "Exit Program": controls read, then close
 
     // ---- Log-in and handshake (link/LogIn.cpp) ----
     bool CheckAck(bool show);
-    void LogInOut();                         // button 1004
+    Outcome LogInOut();                      // button 1004
     void Resync();
     bool EnsureLoggedIn();
 
     // ---- Registers (link/Registers.cpp) ----
-    void RequestRegisters();
+    // True when the six registers came and the panel shows them.
+    bool RequestRegisters();
     void RefreshRegisterPanel();
     void UpdateMemoryMapText();
-    void WriteRegister(uint8_t letter, const uint8_t* values, int count);
-    void OnUpdate7FFD();
-    void OnUpdate1FFD();
-    void OnUpdate24DF();
-    void OnUpdate34DF();
-    void OnUpdate54DF();
-    // Up-down controls: the control's proposed change of position (negative for the upper arrow).
+    // Done when the monitor acknowledged the write.
+    Outcome WriteRegister(uint8_t letter, const uint8_t* values, int count);
+    Outcome OnUpdate7FFD();
+    Outcome OnUpdate1FFD();
+    Outcome OnUpdate24DF();
+    Outcome OnUpdate34DF();
+    Outcome OnUpdate54DF();
+    // Up-down controls: the control's proposed change of position (negative for
+    // the upper arrow). These and the field notifications below only change
+    // what the panel shows; they are not commands and end with no outcome.
     void OnRamBankSpin(int proposedDelta);   // 1021
     void OnRomBankSpin(int proposedDelta);   // 1026
     void OnClockSpin(int proposedDelta);     // 1028
@@ -116,12 +122,12 @@ public:
     int ReceiveBlock(std::string& status);
     void ReadTransferFields();
     void ShowTransferFields();
-    void OnTxBlock();
-    void OnRxBlock();
-    void OnJump();
+    Outcome OnTxBlock();
+    Outcome OnRxBlock();
+    Outcome OnJump();
     enum class Preset { RomSpace, First16K, Area0x8000, Area48K, Screen, Upper16K, Addr30000, Addr40000 };
-    void OnPreset(Preset preset);
-    void OnKeepAddress();                    // check box 1034 clicked
+    Outcome OnPreset(Preset preset);
+    Outcome OnKeepAddress();                 // check box 1034 clicked
     void OnChangeZxAddress();                // edit 1019 text changed
     void OnChangeBufferAddress();            // edit 1033 text changed
     void OnChangeLengthOrJump();             // edits 1020 and 1037
@@ -132,27 +138,27 @@ public:
     // ---- Screen view and pictures (screen/) ----
     void RenderScreen();
     void BlitView();
-    void SaveBitmap();
+    Outcome SaveBitmap();
     static bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels);
     bool LoadPicture(const std::string& path);
     // The same; on failure `why` says what is wrong with the file.
     bool LoadPicture(const std::string& path, std::string& why);
     void ApplyThresholds();
-    void OpenPicture();                      // File > "Load Image"
-    void OnThresholdScroll();                // either track bar moved
+    Outcome OpenPicture();                   // File > "Load Image"
+    Outcome OnThresholdScroll();                // either track bar moved
 
     // ---- Snapshots and memory files (snapshot/) ----
     bool GetZ80Registers(std::string& statusText);
-    void CaptureSnapshot();
-    void OnSnapshot16K();
-    void OnSnapshot48K();
-    void OnSnapshot128K();
-    void UploadSnapshot();
-    void EditSnapshot();
-    void SaveMemoryBlock();
-    void LoadMemoryFile();
-    void DummyReceive();
-    void ReloadAndJump();
+    Outcome CaptureSnapshot();
+    Outcome OnSnapshot16K();
+    Outcome OnSnapshot48K();
+    Outcome OnSnapshot128K();
+    Outcome UploadSnapshot();
+    Outcome EditSnapshot();
+    Outcome SaveMemoryBlock();
+    Outcome LoadMemoryFile();
+    Outcome DummyReceive();
+    Outcome ReloadAndJump();
 
     // ---- Helpers shared by the commands ----
     // "Read every control into its member" / "write every member into its control".

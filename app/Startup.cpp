@@ -161,17 +161,17 @@ void CCompanionDlg::SaveConfiguration()
         std::remove(temp.c_str());
 }
 
-void CCompanionDlg::OpenSerialPort(bool report)
+bool CCompanionDlg::OpenSerialPort(bool report)
 {
     m_port.Close();
     const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
                                     BaudRateFor(m_hardwareType));
     m_port.Open(mode, m_startDirectory);
     if (!report)
-        return;
+        return m_port.IsOpen();
     if (m_port.IsOpen()) {
         m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
-        return;
+        return true;
     }
     std::string text = "Unable to Open Serial Port.";
     const std::string problem =
@@ -179,15 +179,16 @@ void CCompanionDlg::OpenSerialPort(bool report)
     if (!problem.empty())
         text += "\n" + problem;
     m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
+    return false;
 }
 
-void CCompanionDlg::OnSerialPort()
+Outcome CCompanionDlg::OnSerialPort()
 {
     m_comPortDlg.m_comPort = m_comPort;
     m_comPortDlg.m_startDirectory = m_startDirectory;
     m_comPortDlg.Refresh();
     if (!m_ui->RunModal(m_comPortDlg))
-        return;                              // Cancel: the number stays as it was
+        return Outcome::Cancelled;           // the number stays as it was
     m_comPort = m_comPortDlg.m_comPort;
     m_comPortOverride.reset();               // chosen now: this is what the file keeps
     m_configuredComPort = m_comPort;
@@ -195,7 +196,7 @@ void CCompanionDlg::OnSerialPort()
     // Reopened even on the same number: OK is how a user gets a board back
     // that went away and came back.
     ForgetLogInOfLostLine();
-    OpenSerialPort(true);
+    return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
 }
 
 // A board behind a line that hung up may have been restarted: whether it is
@@ -214,8 +215,7 @@ void CCompanionDlg::ForgetLogInOfLostLine()
 Outcome CCompanionDlg::OnReconnect()
 {
     ForgetLogInOfLostLine();
-    OpenSerialPort(true);
-    return m_port.IsOpen() ? Outcome::Done : Outcome::Failed;
+    return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
 }
 
 void CCompanionDlg::ReconnectIfClosed()
@@ -237,14 +237,16 @@ void CCompanionDlg::ReconnectIfClosed()
     m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
 }
 
-void CCompanionDlg::SelectHardware(uint8_t type)
+// The type is chosen even when the port cannot be opened at its speed; the
+// command still fails then, as no board can be reached.
+Outcome CCompanionDlg::SelectHardware(uint8_t type)
 {
     m_hardwareType = type;
     m_hardwareOverride.reset();
     m_configuredHardware = type;
     UpdateHardwareMenu();
     RefreshRegisterPanel();
-    OpenSerialPort(true);
+    return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
 }
 
 void CCompanionDlg::UpdateHardwareMenu()
@@ -260,12 +262,14 @@ void CCompanionDlg::UpdateHardwareMenu()
     m_firmware->romBankDlg.m_firstBank = e.firstBank;
 }
 
-void CCompanionDlg::OnAbout()
+Outcome CCompanionDlg::OnAbout()
 {
     m_ui->RunModal(m_aboutDlg);
+    return Outcome::Done;
 }
 
-void CCompanionDlg::OnExit()
+Outcome CCompanionDlg::OnExit()
 {
     UpdateData(true);
+    return Outcome::Done;
 }

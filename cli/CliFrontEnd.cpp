@@ -18,15 +18,15 @@ const char* Describe(const CFileQuery& query)
 }
 } // namespace
 
+// The icon is presentation only: a warning may precede a command that completes.
 void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
+    (void)icon;
     EndProgressLine();
     EndStatusLine();
     if (caption != "Tarvic" && !caption.empty())
         std::cout << caption << ": ";
     std::cout << ToUnixLines(text) << "\n" << std::flush;
-    if (icon != MsgIcon::Information)
-        m_failed = true;
 }
 
 bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& caption)
@@ -48,15 +48,13 @@ bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& capt
         std::string answer;
         yes = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
     }
-    if (!yes)
-        m_failed = true;
     return yes;
 }
 
 std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool forSaving)
 {
     if (m_files.empty()) {
-        Fail(Format("the command asked for %s (\"%s\") and no argument answers it",
+        Refuse(Format("the command asked for %s (\"%s\") and no argument answers it",
                     forSaving ? "a file to save" : "a file to open", Describe(query)));
         return std::nullopt;
     }
@@ -69,7 +67,7 @@ std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool 
     // The open dialog accepts only a file that exists; here that means the
     // command stops as if it had been cancelled, and says why.
     if (!forSaving && query.mustExist && !std::filesystem::is_regular_file(path)) {
-        Fail(Format("%s: no such file (\"%s\")", path.c_str(), Describe(query)));
+        Refuse(Format("%s: no such file (\"%s\")", path.c_str(), Describe(query)));
         return std::nullopt;
     }
     return path.string();
@@ -88,7 +86,7 @@ std::optional<std::string> CCliFrontEnd::AskSaveFile(const CFileQuery& query)
 bool CCliFrontEnd::Answer(CModalDlg& dlg)
 {
     if (m_dialogs.empty()) {
-        Fail(Format("the command opened the dialog \"%s\" and no argument answers it",
+        Refuse(Format("the command opened the dialog \"%s\" and no argument answers it",
                     dlg.Caption().c_str()));
         return false;
     }
@@ -96,7 +94,7 @@ bool CCliFrontEnd::Answer(CModalDlg& dlg)
     m_dialogs.pop_front();
     const std::optional<bool> ok = answer(dlg);
     if (!ok) {
-        Fail(Format("the command opened the dialog \"%s\", which its arguments do not answer",
+        Refuse(Format("the command opened the dialog \"%s\", which its arguments do not answer",
                     dlg.Caption().c_str()));
         return false;
     }
@@ -143,13 +141,13 @@ void CCliFrontEnd::BeginCommand()
 {
     m_files.clear();
     m_dialogs.clear();
-    m_failed = false;
+    m_refused = false;
 }
 
-void CCliFrontEnd::EndCommand(const std::string& command)
+void CCliFrontEnd::EndCommand(const std::string& command, Outcome outcome)
 {
-    // After a failure the handler stopped early, and that has been told already.
-    if (m_failed)
+    // A command that stopped early left answers unused, and has said why already.
+    if (outcome != Outcome::Done)
         return;
     for (const std::string& file : m_files)
         std::cerr << "tarvic-cli: " << command << ": note: " << file << " was not asked for\n";
@@ -158,12 +156,17 @@ void CCliFrontEnd::EndCommand(const std::string& command)
                   << " dialog answer(s) were not asked for\n";
 }
 
-void CCliFrontEnd::Fail(const std::string& why)
+void CCliFrontEnd::Refuse(const std::string& why)
+{
+    Note(why);
+    m_refused = true;
+}
+
+void CCliFrontEnd::Note(const std::string& text)
 {
     EndProgressLine();
     EndStatusLine();
-    std::cerr << "tarvic-cli: " << why << "\n" << std::flush;
-    m_failed = true;
+    std::cerr << "tarvic-cli: " << text << "\n" << std::flush;
 }
 
 void CCliFrontEnd::Print(const std::string& text)

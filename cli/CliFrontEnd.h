@@ -1,8 +1,9 @@
 #pragma once
 // The front end of tarvic-cli: message boxes become lines on stdout, the
 // answers to file and small dialogs come from the command's arguments, and
-// confirmations from --yes or the terminal. It also keeps the one fact the
-// exit status needs: whether the running command failed or was refused.
+// confirmations from --yes or the terminal. How a command ended is the
+// handler's outcome; this front end only notes a refusal it found itself (an
+// answer the arguments do not give, a file that is not there).
 
 #include "app/FrontEnd.h"
 
@@ -43,13 +44,16 @@ public:
     void QueueFile(const std::string& path) { m_files.push_back(path); }
     void QueueDialog(ModalAnswer answer) { m_dialogs.push_back(std::move(answer)); }
 
-    // A fresh command: no answers left over, no failure yet.
+    // A fresh command: no answers left over, no refusal yet.
     void BeginCommand();
-    // Notes answers the command never asked for: an argument that was ignored.
-    void EndCommand(const std::string& command);
-    bool Failed() const { return m_failed; }
-    // A refusal found by the tool itself (not by a handler): told on stderr.
-    void Fail(const std::string& why);
+    // Notes answers a completed command never asked for: an argument that was ignored.
+    void EndCommand(const std::string& command, Outcome outcome);
+    // A refusal found by the tool itself (not by a handler), told on stderr;
+    // the command ends Refused whatever the handler then makes of the missing answer.
+    void Refuse(const std::string& why);
+    bool Refused() const { return m_refused; }
+    // What the tool adds about a command, on stderr after "tarvic-cli: ".
+    void Note(const std::string& text);
     // A command's own output, on stdout.
     void Print(const std::string& text);
 
@@ -60,7 +64,7 @@ private:
 
     bool m_assumeYes;
     bool m_verbose;
-    bool m_failed = false;
+    bool m_refused = false;
     std::deque<std::string> m_files;
     std::deque<ModalAnswer> m_dialogs;
 

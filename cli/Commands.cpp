@@ -1,7 +1,6 @@
 #include "cli/Commands.h"
 
 #include "app/TextUtil.h"
-#include "cli/CliFrontEnd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -171,9 +170,4 @@ const CCommandTable& AllCommands()
 std::string DecimalText(int64_t value)
 {
     return std::to_string(value);
-}
-
-bool CommandRun::FailureRecorded(const CCliFrontEnd& ui)
-{
-    return ui.Failed();
 }

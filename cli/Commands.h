@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -51,33 +50,10 @@ private:
     size_t m_next = 0;
 };
 
-// What a command does once its arguments have passed, ending with the
-// handler's outcome. A run written as returning nothing is judged by whether
-// the front end recorded a failure (the older commands, until each returns
-// its handler's outcome).
-class CommandRun {
-public:
-    using Run = std::function<Outcome(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
-
-    CommandRun() = default;
-    template <class Fn>
-    CommandRun(Fn fn)
-    {
-        if constexpr (std::is_void_v<std::invoke_result_t<Fn, CCompanionDlg&, CCliFrontEnd&>>)
-            m_run = [fn](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-                fn(dlg, ui);
-                return FailureRecorded(ui) ? Outcome::Failed : Outcome::Done;
-            };
-        else
-            m_run = std::move(fn);
-    }
-
-    Outcome operator()(CCompanionDlg& dlg, CCliFrontEnd& ui) const { return m_run(dlg, ui); }
-
-private:
-    static bool FailureRecorded(const CCliFrontEnd& ui);
-    Run m_run;
-};
+// What a command does once its arguments have passed. It ends with the
+// outcome of the handler it ran (or Refused, for a refusal the tool found
+// itself); the exit status and the rest of the chain follow that outcome.
+using CommandRun = std::function<Outcome(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
 
 struct CCommandSpec {
     const char* name;

@@ -45,6 +45,7 @@ CommandRun ParsePorts(CArgs&)
             out += Format("  COM%-2d -> %s\n", n, device.empty() ? "(no device)" : device.c_str());
         }
         ui.Print(out);
+        return Outcome::Done;
     };
 }
 
@@ -57,35 +58,29 @@ CommandRun ParseSerialPort(CArgs& args)
             d.Refresh();
             return true;
         }));
-        dlg.OnSerialPort();
+        return dlg.OnSerialPort();
     };
 }
 
 CommandRun ParseHardware(CArgs& args)
 {
     const auto type = static_cast<uint8_t>(args.Number("T", 0, kHardwareTypeCount - 1));
-    return [type](CCompanionDlg& dlg, CCliFrontEnd&) { dlg.SelectHardware(type); };
+    return [type](CCompanionDlg& dlg, CCliFrontEnd&) { return dlg.SelectHardware(type); };
 }
 
 // ---- login, logout, registers ----------------------------------------------
 
 CommandRun ParseLogin(CArgs&)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        if (dlg.m_loggedIn)
-            return;
-        dlg.LogInOut();
-        // Every way a log-in fails shows a message; this also covers a silent one.
-        if (!dlg.m_loggedIn && !ui.Failed())
-            ui.Fail("the monitor did not log in");
+    return [](CCompanionDlg& dlg, CCliFrontEnd&) {
+        return dlg.m_loggedIn ? Outcome::Done : dlg.LogInOut();
     };
 }
 
 CommandRun ParseLogout(CArgs&)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        if (dlg.m_loggedIn)
-            dlg.LogInOut();
+        return dlg.m_loggedIn ? dlg.LogInOut() : Outcome::Done;
     };
 }
 
@@ -113,14 +108,17 @@ std::string RegisterPanelText(const CCompanionDlg& dlg)
 CommandRun ParseRegisters(CArgs&)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        const bool wasLoggedIn = dlg.m_loggedIn;
-        if (!dlg.EnsureLoggedIn())
-            return;
-        // A log-in made just now has read the registers already.
-        if (wasLoggedIn && dlg.m_loggedIn)
-            dlg.RequestRegisters();
-        if (!ui.Failed())
-            ui.Print(RegisterPanelText(dlg));
+        // The log-in on demand leaves the request to the command, so that the
+        // panel is printed only from registers that came.
+        dlg.m_skipRegisterRequest = true;
+        if (!dlg.EnsureLoggedIn()) {
+            dlg.m_skipRegisterRequest = false;
+            return Outcome::Failed;
+        }
+        if (!dlg.RequestRegisters())
+            return Outcome::Failed;
+        ui.Print(RegisterPanelText(dlg));
+        return Outcome::Done;
     };
 }
 
@@ -173,7 +171,7 @@ struct CRegisterGroup {
     PanelGroup group;
     uint8_t panelBits;                       // the bits the group's controls can set
     const char* notOnPanel;                  // what happens to the others
-    void (CCompanionDlg::*update)();
+    Outcome (CCompanionDlg::*update)();
 };
 
 const CRegisterGroup kRegisterGroups[] = {
@@ -218,16 +216,16 @@ CommandRun ParseUpdate(CArgs& args)
         CMainControls& c = dlg.m_controls;
         for (const CGuardedBox& g : kGuardedBoxes)
             if (reg == g.reg && !(c.*g.enabled) && Bit(value, __builtin_ctz(g.bit)) != c.*g.box) {
-                ui.Fail(Format("\"%s\" is disabled for hardware type %d and cannot change",
-                               g.label, dlg.m_hardwareType));
-                return;
+                ui.Refuse(Format("\"%s\" is disabled for hardware type %d and cannot change",
+                                 g.label, dlg.m_hardwareType));
+                return Outcome::Refused;
             }
         if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != dlg.m_regs.ddrMsb) {
-            ui.Fail(Format("\"DDRmsb\" is disabled for hardware type %d", dlg.m_hardwareType));
-            return;
+            ui.Refuse(Format("\"DDRmsb\" is disabled for hardware type %d", dlg.m_hardwareType));
+            return Outcome::Refused;
         }
         SetGroupBoxes(c, group.group, value);
-        (dlg.*group.update)();
+        return (dlg.*group.update)();
     };
 }
 
@@ -264,7 +262,7 @@ CommandRun ParseRx(CArgs& args)
     const CTransferArgs t = ReadTransferArgs(args);
     return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
         FillTransferFields(dlg.m_controls, t);
-        dlg.OnRxBlock();
+        return dlg.OnRxBlock();
     };
 }
 
@@ -273,7 +271,7 @@ CommandRun ParseTx(CArgs& args)
     const CTransferArgs t = ReadTransferArgs(args);
     return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
         FillTransferFields(dlg.m_controls, t);
-        dlg.OnTxBlock();
+        return dlg.OnTxBlock();
     };
 }
 
@@ -282,7 +280,7 @@ CommandRun ParseJump(CArgs& args)
     const int64_t address = args.Number("ADDRESS", 0, kMaxZxAddress);
     return [address](CCompanionDlg& dlg, CCliFrontEnd&) {
         dlg.m_controls.jumpAddress = DecimalText(address);
-        dlg.OnJump();
+        return dlg.OnJump();
     };
 }
 } // namespace

@@ -10,13 +10,13 @@ constexpr int64_t kMaxByte = 0xFF;
 
 // ---- snap16, snap48, snap128, upload-snap -------------------------------------
 
-template <void (CCompanionDlg::*Handler)()>
+template <Outcome (CCompanionDlg::*Handler)()>
 CommandRun ParseFileCommand(CArgs& args)
 {
     const std::string file = args.File("FILE");
     return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueFile(file);
-        (dlg.*Handler)();
+        return (dlg.*Handler)();
     };
 }
 
@@ -104,21 +104,28 @@ CommandRun ParseEditSnap(CArgs& args)
     const std::string file = args.File("FILE");
 
     return [file, e](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        bool shown = false;
         ui.QueueFile(file);
-        ui.QueueDialog(AnswerDialog<CSnapRegsDlg>([e, &ui](CSnapRegsDlg& d) {
+        ui.QueueDialog(AnswerDialog<CSnapRegsDlg>([e, &ui, &shown](CSnapRegsDlg& d) {
             d.OnInitDialog();
             ui.Print(SnapRegsText(d));
+            shown = true;
             if (!e.Any())
                 return false;                // Cancel: the file is left as it is
             TypeSnapRegs(d, e);
             ui.Print("\nwritten:\n" + SnapRegsText(d));
             if (!d.OnOK()) {
-                ui.Fail("the dialog \"Edit SnapShot Registers\" refused OK");
+                ui.Refuse("the dialog \"Edit SnapShot Registers\" refused OK");
                 return false;
             }
             return true;
         }));
-        dlg.EditSnapshot();
+        const Outcome outcome = dlg.EditSnapshot();
+        // Without options the command is a view: showing the registers and
+        // leaving with Cancel is all it was asked to do.
+        if (!e.Any() && shown && outcome == Outcome::Cancelled)
+            return Outcome::Done;
+        return outcome;
     };
 }
 
@@ -155,8 +162,7 @@ ModalAnswer AnswerAddrLen(const CRange& r, CCliFrontEnd& ui)
             d.m_lengthText = DecimalText(*r.length);
         if (d.OnOK(ui))
             return true;
-        if (!ui.Failed())
-            ui.Fail("the dialog \"" + d.Caption() + "\" refused the range");
+        ui.Refuse("the dialog \"" + d.Caption() + "\" refused the range");
         return false;
     });
 }
@@ -168,7 +174,7 @@ CommandRun ParseLoadBlock(CArgs& args)
     return [file, range](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerAddrLen(range, ui));
         ui.QueueFile(file);
-        dlg.LoadMemoryFile();
+        return dlg.LoadMemoryFile();
     };
 }
 
@@ -179,18 +185,18 @@ CommandRun ParseSaveBlock(CArgs& args)
     return [file, range](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerAddrLen(range, ui));
         ui.QueueFile(file);
-        dlg.SaveMemoryBlock();
+        return dlg.SaveMemoryBlock();
     };
 }
 
 CommandRun ParseDummyReceive(CArgs&)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) { dlg.DummyReceive(); };
+    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return dlg.DummyReceive(); };
 }
 
 CommandRun ParseReloadJp(CArgs&)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) { dlg.ReloadAndJump(); };
+    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return dlg.ReloadAndJump(); };
 }
 } // namespace
 

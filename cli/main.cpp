@@ -236,9 +236,16 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
         if (options.verbose)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();
-        const Outcome outcome = command.run(dlg, ui);
-        ui.EndCommand(command.name);
+        Outcome outcome = command.run(dlg, ui);
+        // A refusal of the tool's own (an answer the arguments lack) looks to
+        // the handler like a Cancel; the command was refused.
+        if (ui.Refused() && outcome != Outcome::Failed)
+            outcome = Outcome::Refused;
+        ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
+            const size_t later = plan.size() - (&command - plan.data()) - 1;
+            ui.Note(command.name + ": " + OutcomeName(outcome) +
+                    (later ? Format("; %zu later command(s) not run", later) : std::string()));
             status = kExitFailed;
             break;
         }

@@ -235,13 +235,14 @@ bool CCompanionDlg::CheckBlockRange()
     return true;
 }
 
-void CCompanionDlg::OnTxBlock()
+Outcome CCompanionDlg::OnTxBlock()
 {
     ReadTransferFields();
     if (!CheckBlockRange())
-        return;
+        return Outcome::Refused;
     std::string status;
-    if (SendBlock(status, true, Monitor::kSendRam) == 0) {
+    const bool sent = SendBlock(status, true, Monitor::kSendRam) == 0;
+    if (sent) {
         status += "[OK]";
         ShowStatusText(status);
     }
@@ -249,22 +250,24 @@ void CCompanionDlg::OnTxBlock()
     ShowTransferFields();
     m_reloadAddress = m_blockAddress;
     m_reloadOffset = m_bufferOffset;
+    return sent ? Outcome::Done : Outcome::Failed;
 }
 
-void CCompanionDlg::OnRxBlock()
+Outcome CCompanionDlg::OnRxBlock()
 {
     ReadTransferFields();
     if (!CheckBlockRange())
-        return;
+        return Outcome::Refused;
     std::string status;
-    ReceiveBlock(status);
+    const bool received = ReceiveBlock(status) == 0;
     RenderScreen();                          // whatever the result: a received screen shows at once
+    return received ? Outcome::Done : Outcome::Failed;
 }
 
-void CCompanionDlg::OnJump()
+Outcome CCompanionDlg::OnJump()
 {
     if (!EnsureLoggedIn())
-        return;
+        return Outcome::Failed;
     ReadTransferFields();
     const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(m_jumpAddress),
                                 static_cast<uint8_t>(m_jumpAddress >> 8)};
@@ -273,6 +276,7 @@ void CCompanionDlg::OnJump()
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     Message("JP Command sent.", MsgIcon::Information);
+    return Outcome::Done;
 }
 
 namespace {
@@ -300,7 +304,7 @@ CPresetFields PresetFields(CCompanionDlg::Preset preset)
 
 }  // namespace
 
-void CCompanionDlg::OnPreset(Preset preset)
+Outcome CCompanionDlg::OnPreset(Preset preset)
 {
     UpdateData(true);
     const std::string oldOffset = m_controls.bufferAddress;
@@ -313,9 +317,10 @@ void CCompanionDlg::OnPreset(Preset preset)
     ReadTransferFields();
     if (m_controls.bufferAddress != oldOffset)
         RenderScreen();                      // the view follows the buffer offset
+    return Outcome::Done;
 }
 
-void CCompanionDlg::OnKeepAddress()
+Outcome CCompanionDlg::OnKeepAddress()
 {
     UpdateData(true);
     if (m_controls.keepAddress && m_controls.bufferAddress != m_controls.zxAddress) {
@@ -323,6 +328,7 @@ void CCompanionDlg::OnKeepAddress()
         UpdateData(false);
         RenderScreen();
     }
+    return Outcome::Done;
 }
 
 void CCompanionDlg::OnChangeZxAddress()

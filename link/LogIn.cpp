@@ -52,7 +52,7 @@ bool CCompanionDlg::CheckAck(bool show)
     return false;
 }
 
-void CCompanionDlg::LogInOut()
+Outcome CCompanionDlg::LogInOut()
 {
     m_port.Drain();
     if (m_loggedIn) {
@@ -63,11 +63,11 @@ void CCompanionDlg::LogInOut()
             const uint8_t logout = Monitor::kLogOutBase + m_logoutMode;
             m_port.Send(&logout, 1);
             m_logoutMode = 0;
-            CheckAck(true);
+            const bool acknowledged = CheckAck(true);
             m_loggedIn = false;
             m_controls.logInButton = "Log IN";
             UpdateData(false);
-            return;
+            return acknowledged ? Outcome::Done : Outcome::Failed;
         }
     }
 
@@ -82,20 +82,23 @@ void CCompanionDlg::LogInOut()
             m_controls.logInButton = "Log OUT";
             UpdateData(false);
             RequestRegisters();
-            return;
+            return Outcome::Done;
         }
     }
 
     m_port.SendSecret(m_settings.loginSequence.data(), Monitor::kLoginSequenceLength);
     if (!CheckAck(true))
-        return;
+        return Outcome::Failed;
     m_loggedIn = true;
     m_controls.logInButton = "Log OUT";
     UpdateData(false);
+    // The log-in is made whatever the register request brings; a request that
+    // goes unanswered has told the user so, and the panel keeps its values.
     if (m_skipRegisterRequest)
         m_skipRegisterRequest = false;
     else
         RequestRegisters();
+    return Outcome::Done;
 }
 
 void CCompanionDlg::Resync()

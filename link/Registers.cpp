@@ -77,19 +77,19 @@ constexpr const char* kLockHint =
     "press that group's Update, then try again.";
 }  // namespace
 
-void CCompanionDlg::RequestRegisters()
+bool CCompanionDlg::RequestRegisters()
 {
     m_port.Drain();
     m_port.Send(&Monitor::kReadRegisters, 1);
     const uint32_t n = RegisterReplyLength(m_hardwareType);
     if (m_port.WaitFor(n, kReplyMs, true) < n) {
         Message(std::string("Richiesta registri: Nessuna risposta.") + kCheckHardwareHint);
-        return;
+        return false;
     }
     const uint8_t* reply = m_port.m_rxBuffer;
     if (reply[n - 1] != Monitor::kAck) {
         Message(std::string("Richiesta registri: Risposta inattesa") + kCheckHardwareHint);
-        return;
+        return false;
     }
     m_regs.reg7FFD = reply[0];
     m_regs.reg24DF = reply[1];
@@ -103,6 +103,7 @@ void CCompanionDlg::RequestRegisters()
     m_regs.clockIndex = m_regs.reg24DF & 7;
     m_regs.fastPageBank = m_regs.reg54DF & 0x1F;
     RefreshRegisterPanel();
+    return true;
 }
 
 void CCompanionDlg::RefreshRegisterPanel()
@@ -152,27 +153,30 @@ void CCompanionDlg::UpdateMemoryMapText()
     UpdateData(false);
 }
 
-void CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int count)
+// The write is done once the monitor acknowledged it; the panel then shows
+// the registers as read back (a read-back that goes unanswered says so itself).
+Outcome CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int count)
 {
     uint8_t command[3] = {letter, values[0], count > 1 ? values[1] : uint8_t(0)};
     m_port.Send(command, 1 + count);
     if (m_port.WaitFor(1, kReplyMs, true) == 0) {
         Message("Nessuna risposta.");
-        return;
+        return Outcome::Failed;
     }
     switch (m_port.m_rxBuffer[0]) {
     case Monitor::kWriteProtected:
         Message(std::string("Register is Write Protected.") + kLockHint);
         RequestRegisters();
-        break;
+        return Outcome::Failed;
     case Monitor::kUnknown:
         Message("The command was Not Recognized.");
-        break;
+        return Outcome::Failed;
     case Monitor::kAck:
         RequestRegisters();
-        break;
+        return Outcome::Done;
     default:
         Message("Unknown Response.");
+        return Outcome::Failed;
     }
 }
 
@@ -191,65 +195,66 @@ bool PrepareUpdate(CCompanionDlg& dlg)
 
 }  // namespace
 
-void CCompanionDlg::OnUpdate7FFD()
+Outcome CCompanionDlg::OnUpdate7FFD()
 {
     UpdateData(true);
     if (!PrepareUpdate(*this))
-        return;
+        return Outcome::Failed;
     const CMainControls& c = m_controls;
     m_regs.reg7FFD = static_cast<uint8_t>(m_regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
                                           (m_regs.reg7FFD & 0xC0));
-    WriteRegister(Monitor::kWrite7FFD, &m_regs.reg7FFD, 1);
+    return WriteRegister(Monitor::kWrite7FFD, &m_regs.reg7FFD, 1);
 }
 
-void CCompanionDlg::OnUpdate1FFD()
+Outcome CCompanionDlg::OnUpdate1FFD()
 {
     UpdateData(true);
     const CMainControls& c = m_controls;
     if ((m_regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
         Message("Nothing to Update");
-        return;
+        return Outcome::Refused;
     }
     if (!PrepareUpdate(*this))
-        return;
+        return Outcome::Failed;
     m_regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
-    WriteRegister(Monitor::kWrite1FFD, &m_regs.reg1FFD, 1);
+    return WriteRegister(Monitor::kWrite1FFD, &m_regs.reg1FFD, 1);
 }
 
-void CCompanionDlg::OnUpdate24DF()
+Outcome CCompanionDlg::OnUpdate24DF()
 {
     UpdateData(true);
     if (!PrepareUpdate(*this))
-        return;
+        return Outcome::Failed;
     const CMainControls& c = m_controls;
     m_regs.reg24DF = static_cast<uint8_t>(m_regs.clockIndex + 8 * ((m_regs.romBank >> 2) & 7) +
                                           64 * c.shadowWrite + 128 * c.shadowRead);
-    WriteRegister(Monitor::kWrite24DF, &m_regs.reg24DF, 1);
+    return WriteRegister(Monitor::kWrite24DF, &m_regs.reg24DF, 1);
 }
 
-void CCompanionDlg::OnUpdate34DF()
+Outcome CCompanionDlg::OnUpdate34DF()
 {
     UpdateData(true);
     if (!PrepareUpdate(*this))
-        return;
+        return Outcome::Failed;
     const CMainControls& c = m_controls;
     m_regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
                                           32 * c.contextDisable + 64 * c.regsLock + 128 * c.fastpageC000);
-    WriteRegister(Monitor::kWrite34DF, &m_regs.reg34DF, 1);
+    return WriteRegister(Monitor::kWrite34DF, &m_regs.reg34DF, 1);
 }
 
-void CCompanionDlg::OnUpdate54DF()
+Outcome CCompanionDlg::OnUpdate54DF()
 {
     UpdateData(true);
     if (!PrepareUpdate(*this))
-        return;
+        return Outcome::Failed;
     const CMainControls& c = m_controls;
     m_regs.reg54DF = static_cast<uint8_t>(m_regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
                                           128 * c.fastPageWrite);
     m_regs.reg64DF = m_regs.ddrMsb;
     const uint8_t values[2] = {m_regs.reg54DF, m_regs.ddrMsb};
-    WriteRegister(Monitor::kWrite54DF64DF, values, 2);
+    const Outcome written = WriteRegister(Monitor::kWrite54DF64DF, values, 2);
     RequestRegisters();
+    return written;
 }
 
 // Up-down controls: the upper arrow proposes a negative change.

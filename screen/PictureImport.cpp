@@ -261,22 +261,26 @@ void CCompanionDlg::ApplyThresholds()
     BlitView();
 }
 
-void CCompanionDlg::OpenPicture()
+// A picture that cannot be read leaves the view as it was and shows no box;
+// the outcome still says that the command did not do its work.
+Outcome CCompanionDlg::OpenPicture()
 {
     m_picturePath.clear();
-    if (const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery))
-        m_picturePath = *chosen;
-    if (m_picturePath.empty())
-        return;                              // cancelled: nothing happens
-    // The window says nothing in a box here; the status bar tells why.
+    const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery);
+    if (!chosen)
+        return Outcome::Cancelled;           // the path stays empty: nothing is loaded
+    m_picturePath = *chosen;
+    // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
-    if (!LoadPicture(m_picturePath, why))
-        m_ui->ShowNote(Format("%s was not loaded: %s.",
-                              std::filesystem::path(m_picturePath).filename().c_str(), why.c_str()));
+    if (LoadPicture(m_picturePath, why))
+        return Outcome::Done;
+    m_ui->ShowNote(Format("%s was not loaded: %s.",
+                          std::filesystem::path(m_picturePath).filename().c_str(), why.c_str()));
+    return Outcome::Failed;
 }
 
 // Both track bars are read on every notification, whichever of them moved.
-void CCompanionDlg::OnThresholdScroll()
+Outcome CCompanionDlg::OnThresholdScroll()
 {
     UpdateData(true);
     m_lowThreshold = m_controls.lowThreshold;
@@ -285,4 +289,5 @@ void CCompanionDlg::OnThresholdScroll()
     // must not be overwritten by the empty picture buffer.
     if (m_pictureLoaded)
         ApplyThresholds();
+    return Outcome::Done;
 }

@@ -167,15 +167,18 @@ void CCompanionDlg::BlitView()
         m_ui->ShowView(m_displayPixels.data());
 }
 
-void CCompanionDlg::SaveBitmap()
+Outcome CCompanionDlg::SaveBitmap()
 {
     const std::optional<std::string> path = ChooseSaveFile(kSaveBitmapQuery);
     if (!path)
-        return;
+        return Outcome::Cancelled;
     std::string why = "the picture buffer is not allocated";
     const bool allocated = m_displayPixels.size() >= m_bitmapInfo.sizeImage;
-    if (!allocated || !WriteBmp(*path, m_bitmapInfo, m_displayPixels.data(), why))
+    if (!allocated || !WriteBmp(*path, m_bitmapInfo, m_displayPixels.data(), why)) {
         Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
 // `pixels` holds at least info.sizeImage bytes (m_displayPixels holds 246,720).

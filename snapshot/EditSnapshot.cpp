@@ -55,11 +55,11 @@ bool RewriteRegisters(const std::string& path, int registersAt, const uint8_t* r
 
 }  // namespace
 
-void CCompanionDlg::EditSnapshot()
+Outcome CCompanionDlg::EditSnapshot()
 {
     CSnapFile snap;
-    if (!OpenSnapFile(*this, snap, "The file was not changed."))
-        return;
+    if (const Outcome opened = OpenSnapFile(*this, snap, "The file was not changed."); opened != Outcome::Done)
+        return opened;
 
     std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
     uint8_t* regs = &m_transferBuffer[snap.RegisterOffset()];
@@ -71,10 +71,13 @@ void CCompanionDlg::EditSnapshot()
     FillDialog(m_snapRegsDlg, regs);
     m_snapRegsDlg.OnInitDialog();
     if (!m_ui->RunModal(m_snapRegsDlg))
-        return;
+        return Outcome::Cancelled;           // the file is left as it is
 
     TakeDialog(m_snapRegsDlg, regs);
     std::string why;
-    if (!RewriteRegisters(snap.path, snap.RegisterOffset(), regs, why))
+    if (!RewriteRegisters(snap.path, snap.RegisterOffset(), regs, why)) {
         Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }

@@ -25,9 +25,9 @@ CFileQuery LoadRawQuery()
     return query;
 }
 
-// Opens the range dialog with these values; true when it ended with OK on a
+// Opens the range dialog with these values; Done when it ended with OK on a
 // range that lies inside the buffer.
-bool AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
+Outcome AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
 {
     CAddrLenDlg& range = dlg.m_addrLenDlg;
     range.m_title = title;
@@ -35,14 +35,14 @@ bool AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
     range.m_length = length;
     range.OnInitDialog();
     if (!dlg.m_ui->RunModal(range))
-        return false;
+        return Outcome::Cancelled;
     // The dialog refuses such a range itself; a front end that fills the
     // members directly must not get one past it either.
     if (!AddressRangeFits(range.m_address, range.m_length)) {
         dlg.Message("Address Range exceeds size of Buffer.");
-        return false;
+        return Outcome::Refused;
     }
-    return true;
+    return Outcome::Done;
 }
 
 // Reads at most `maximum` bytes of the file at `path` to `dest`. Returns the
@@ -76,32 +76,36 @@ std::string DumpListing(const uint8_t* bytes, uint32_t n)
 
 }  // namespace
 
-void CCompanionDlg::SaveMemoryBlock()
+Outcome CCompanionDlg::SaveMemoryBlock()
 {
-    if (!AskRange(*this, "Save Block", m_bufferOffset, m_blockLength))
-        return;
+    if (const Outcome range = AskRange(*this, "Save Block", m_bufferOffset, m_blockLength); range != Outcome::Done)
+        return range;
     const std::optional<std::string> path = ChooseSaveFile(kSaveRawQuery);
     if (!path)
-        return;
+        return Outcome::Cancelled;
     std::string why;
     const CFileChunk block{&m_transferBuffer[m_addrLenDlg.m_address], static_cast<size_t>(m_addrLenDlg.m_length)};
-    if (!WriteWholeFile(*path, {block}, why))
+    if (!WriteWholeFile(*path, {block}, why)) {
         Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
-void CCompanionDlg::LoadMemoryFile()
+Outcome CCompanionDlg::LoadMemoryFile()
 {
-    if (!AskRange(*this, "Load Block", m_bufferOffset, kTransferBufferSize - m_bufferOffset))
-        return;
+    const int rest = kTransferBufferSize - m_bufferOffset;
+    if (const Outcome range = AskRange(*this, "Load Block", m_bufferOffset, rest); range != Outcome::Done)
+        return range;
     const std::optional<std::string> path = ChooseOpenFile(LoadRawQuery());
     if (!path)
-        return;
+        return Outcome::Cancelled;
 
     const int address = m_addrLenDlg.m_address;
     const long n = ReadInto(*path, &m_transferBuffer[address], m_addrLenDlg.m_length);
     if (n < 0) {
         Message(kUnableToOpen);
-        return;
+        return Outcome::Failed;
     }
     m_lastLoadedFile = *path;
     Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
@@ -112,16 +116,20 @@ void CCompanionDlg::LoadMemoryFile()
         m_blockLength = static_cast<int32_t>(n);
     ShowTransferFields();
     RenderScreen();
+    return Outcome::Done;
 }
 
-// No log-in and no command: whatever the board has sent unasked.
-void CCompanionDlg::DummyReceive()
+// No log-in and no command: whatever the board has sent unasked. The bytes
+// reach the buffer and the listing even when "dump.bin" cannot be written;
+// the command has failed then all the same.
+Outcome CCompanionDlg::DummyReceive()
 {
     const uint32_t n = m_port.Poll(CSerialPort::kBufferSize, true);
     std::copy_n(m_port.m_rxBuffer, n, m_transferBuffer.begin());
 
     std::string why;
-    if (!WriteWholeFile(kDumpFile, {{m_port.m_rxBuffer, n}}, why))
+    const bool written = WriteWholeFile(kDumpFile, {{m_port.m_rxBuffer, n}}, why);
+    if (!written)
         Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
     Message(DumpListing(m_port.m_rxBuffer, n), MsgIcon::Information);
 
@@ -129,21 +137,22 @@ void CCompanionDlg::DummyReceive()
     m_controls.length = std::to_string(n);
     UpdateData(false);
     ReadTransferFields();
+    return written ? Outcome::Done : Outcome::Failed;
 }
 
-void CCompanionDlg::ReloadAndJump()
+Outcome CCompanionDlg::ReloadAndJump()
 {
     std::FILE* probe = m_lastLoadedFile.empty() ? nullptr : std::fopen(m_lastLoadedFile.c_str(), "rb");
     if (!probe) {
         Message(kUnableToOpen);
-        return;
+        return Outcome::Failed;
     }
     std::fclose(probe);
     // The offset comes from the last TX block, which may have been refused
     // for lying outside the buffer.
     if (!AddressRangeFits(m_reloadOffset, 0) || m_reloadOffset == kTransferBufferSize) {
         Message("Address Range exceeds size of Buffer.");
-        return;
+        return Outcome::Refused;
     }
 
     m_bufferOffset = m_reloadOffset;
@@ -154,7 +163,7 @@ void CCompanionDlg::ReloadAndJump()
     const long n = ReadInto(m_lastLoadedFile, &m_transferBuffer[m_bufferOffset], room);
     if (n < 0) {
         Message(kUnableToOpen);
-        return;
+        return Outcome::Failed;
     }
     if (n < kFullLengthLimit) {
         m_blockLength = static_cast<int32_t>(n);
@@ -166,16 +175,16 @@ void CCompanionDlg::ReloadAndJump()
     // give a block inside the buffer and within what the line can carry.
     if (m_blockLength <= 0) {
         Message("Please specify a Block Length > 0");
-        return;
+        return Outcome::Refused;
     }
     if (m_blockLength > kMaxBlockLength || !AddressRangeFits(m_bufferOffset, m_blockLength)) {
         Message("Block Length too big");
-        return;
+        return Outcome::Refused;
     }
     std::string status;
     if (SendBlock(status, true, Monitor::kSendRam) != 0)
-        return;
+        return Outcome::Failed;
     status += "[OK]";
     ShowStatusText(status);
-    OnJump();
+    return OnJump();
 }

@@ -52,15 +52,18 @@ void SetCaptureFields(CCompanionDlg& dlg, const char* zxAddress, const char* len
 
 // Asks for the file and writes the version byte and `n` bytes from `data`,
 // whole or not at all.
-void SaveSnapFile(CCompanionDlg& dlg, const uint8_t* data, size_t n)
+Outcome SaveSnapFile(CCompanionDlg& dlg, const uint8_t* data, size_t n)
 {
     const std::optional<std::string> path = dlg.ChooseSaveFile(SnapSaveQuery());
     if (!path)
-        return;
+        return Outcome::Cancelled;
     const uint8_t version = kSnapVersion;
     std::string why;
-    if (!WriteWholeFile(*path, {{&version, 1}, {data, n}}, why))
+    if (!WriteWholeFile(*path, {{&version, 1}, {data, n}}, why)) {
         dlg.Message(Format("The SnapShot was not saved (%s).\r\nNo file was written.", why.c_str()));
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
 }  // namespace
@@ -98,13 +101,13 @@ bool CCompanionDlg::GetZ80Registers(std::string& statusText)
 }
 
 // The 16K and 48K capture, on the transfer values the command has just set.
-void CCompanionDlg::CaptureSnapshot()
+Outcome CCompanionDlg::CaptureSnapshot()
 {
     std::string status;
     const bool gotRegisters = GetZ80Registers(status);
     ShowStatusText(status);
     if (!gotRegisters)
-        return;
+        return Outcome::Failed;
 
     uint8_t regs[SnapRegisterBlock::kSize];
     std::copy_n(m_port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
@@ -115,51 +118,54 @@ void CCompanionDlg::CaptureSnapshot()
     // The stack is part of the saved memory only when SP points into it (a
     // push goes below SP, so SP at the very end still works).
     const int sp = regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8;
+    // The machine's state makes a snapshot that could not run: none is taken.
     if (sp > m_blockAddress + m_blockLength) {
         Message(Format(kStackAboveMessage, sp));
-        return;
+        return Outcome::Refused;
     }
 
     std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[m_bufferOffset + m_blockLength]);
     if (ReceiveBlock(status) != 0)
-        return;
-    SaveSnapFile(*this, &m_transferBuffer[m_bufferOffset], m_blockLength + SnapRegisterBlock::kSize);
+        return Outcome::Failed;
+    return SaveSnapFile(*this, &m_transferBuffer[m_bufferOffset], m_blockLength + SnapRegisterBlock::kSize);
 }
 
-void CCompanionDlg::OnSnapshot16K()
+// The log-in on demand reads the board's registers too; a request for them
+// that goes unanswered has been told, but the snapshot does not depend on it.
+Outcome CCompanionDlg::OnSnapshot16K()
 {
     if (!EnsureLoggedIn())
-        return;
+        return Outcome::Failed;
     SetCaptureFields(*this, "16384", "16384");
-    CaptureSnapshot();
+    return CaptureSnapshot();
 }
 
-void CCompanionDlg::OnSnapshot48K()
+Outcome CCompanionDlg::OnSnapshot48K()
 {
     if (!EnsureLoggedIn())
-        return;
+        return Outcome::Failed;
     SetCaptureFields(*this, "16384", "49152");
-    CaptureSnapshot();
+    return CaptureSnapshot();
 }
 
-void CCompanionDlg::OnSnapshot128K()
+Outcome CCompanionDlg::OnSnapshot128K()
 {
     if (!EnsureLoggedIn())
-        return;
+        return Outcome::Failed;
     SetCaptureFields(*this, "49152", "16384");
 
     std::string status;
     const bool gotRegisters = GetZ80Registers(status);
     ShowStatusText(status);
     if (!gotRegisters)
-        return;
+        return Outcome::Failed;
 
     const uint8_t* regs = m_port.m_rxBuffer;
     NoteInterruptState(m_logoutMode, regs[SnapRegisterBlock::kFlags]);
     // With paging locked the board cannot page the banks in to be read.
     if (regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kPagingLock) {
         Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
-        return;
+        return Outcome::Refused;
     }
     std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[k128KRegistersAt]);
 
@@ -181,6 +187,6 @@ void CCompanionDlg::OnSnapshot128K()
     }
     m_blockBank = savedBank;
     if (result != 0)
-        return;
-    SaveSnapFile(*this, &m_transferBuffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
+        return Outcome::Failed;
+    return SaveSnapFile(*this, &m_transferBuffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
 }

@@ -91,22 +91,22 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
     return SnapReadResult::Ok;
 }
 
-bool OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail)
+Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail)
 {
     const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
     if (!path)
-        return false;
+        return Outcome::Cancelled;
     snap.path = *path;
     std::string why;
     switch (ReadSnapFile(*path, snap, why)) {
     case SnapReadResult::CannotOpen:
         dlg.Message(kUnableToOpen);
-        return false;
+        return Outcome::Failed;
     case SnapReadResult::Unusable:
         dlg.Message(why + "\r\n" + refusedTail);
-        return false;
+        return Outcome::Refused;
     case SnapReadResult::Ok:
         break;
     }
-    return true;
+    return Outcome::Done;
 }

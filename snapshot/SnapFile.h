@@ -78,11 +78,14 @@ enum class SnapReadResult { Ok, CannotOpen, Unusable };
 // and `why` says so with the numbers; the caller tells the user.
 SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why);
 
-// Asks for a .snap file to open and reads it. When it cannot be opened or
-// used the user is told why, followed by `refusedTail` (what did not happen),
-// and the result is false: the command stops.
+// Asks for a .snap file to open and reads it: Done when `snap` holds a usable
+// file. Otherwise the command stops with the outcome returned: Cancelled when
+// no file was chosen, Failed when it could not be opened, Refused when its
+// contents cannot be used; the user has been told why, followed by
+// `refusedTail` (what did not happen).
 class CCompanionDlg;
-bool OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail);
+enum class Outcome;
+Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail);
 
 // The open and save dialogs of the snapshot commands: "zx-data", *.snap.
 struct CFileQuery;

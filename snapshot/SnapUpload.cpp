@@ -69,13 +69,15 @@ int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, 
 
 }  // namespace
 
-void CCompanionDlg::UploadSnapshot()
+// A file of another version is uploaded after the warning: the warning alone
+// does not make the command fail.
+Outcome CCompanionDlg::UploadSnapshot()
 {
     CSnapFile snap;
-    if (!OpenSnapFile(*this, snap, "Nothing was sent."))
-        return;
+    if (const Outcome opened = OpenSnapFile(*this, snap, "Nothing was sent."); opened != Outcome::Done)
+        return opened;
     if (!EnsureLoggedIn())
-        return;
+        return Outcome::Failed;
 
     std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
     const SnapLayout& layout = *snap.layout;
@@ -92,11 +94,11 @@ void CCompanionDlg::UploadSnapshot()
 
     std::string status;
     if (!SendZ80Registers(*this, regs, status))
-        return;
+        return Outcome::Failed;
     const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
     if (SendMemory(*this, layout, pagedBank, status) != 0) {
         Message("Errore di comunicazione.");
-        return;
+        return Outcome::Failed;
     }
 
     status += "[OK]\r\nSending Interrupt Data... ";
@@ -106,11 +108,12 @@ void CCompanionDlg::UploadSnapshot()
     std::copy_n(regs + SnapRegisterBlock::kZ80Bytes, SnapRegisterBlock::kInterruptBytes, message + 1);
     m_port.Send(message, sizeof message);
     if (!CheckAck(true))
-        return;
+        return Outcome::Failed;
     // The machine runs again: the monitor has left.
     m_loggedIn = false;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     status += "[OK]";
     ShowStatusText(status);
+    return Outcome::Done;
 }

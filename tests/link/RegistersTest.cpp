@@ -107,7 +107,7 @@ TEST(Registers, UpdateValuesFromThePanel)
     struct Case {
         const char* name;
         void (*edit)(CCompanionDlg&);
-        void (CCompanionDlg::*update)();
+        Outcome (CCompanionDlg::*update)();
         Bytes sent;
     } cases[] = {
         {"$1FFD", [](CCompanionDlg& d) { d.m_controls.d0SpecialMode = d.m_controls.d2RomA15 = true; },
@@ -124,7 +124,7 @@ TEST(Registers, UpdateValuesFromThePanel)
         bench.Start();
         bench.LogInQuietly();
         c.edit(bench.dlg);
-        (bench.dlg.*c.update)();
+        EXPECT_EQ((bench.dlg.*c.update)(), Outcome::Done);
         EXPECT_EQ(bench.board.Unmet(), "");
         EXPECT_TRUE(bench.ui.Messages().empty());
     }
