@@ -43,4 +43,17 @@ public:
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
     void ShowNote(const std::string& text) override { notes.push_back(text); }
+
+    // Long commands: the titles begun, every part shown, and the answer to
+    // "stop?" at each safe point (false when no test says otherwise).
+    std::vector<std::string> longCommands;
+    std::vector<std::string> parts;
+    std::function<bool()> cancel;
+    void BeginLongCommand(const std::string& title) override { longCommands.push_back(title); }
+    void ShowLongProgress(const CProgress& p) override
+    {
+        if (!p.part.empty() && (parts.empty() || parts.back() != p.part))
+            parts.push_back(p.part);
+    }
+    bool CancelRequested() override { return cancel && cancel(); }
 };
