@@ -184,8 +184,10 @@ private:
 };
 
 // Ctrl-C asks the run to stop: the exchange in progress ends within its own
-// time-outs, the later commands are skipped, and the shut-down still logs the
-// monitor out and saves Tarvic.cfg. A second Ctrl-C ends the program at once.
+// time-outs, a long command stops at its next safe point (between blocks,
+// banks, sectors or items) with the outcome "cancelled" and no file written,
+// the later commands are skipped, and the shut-down still logs the monitor
+// out and saves Tarvic.cfg. A second Ctrl-C ends the program at once.
 volatile std::sig_atomic_t g_stopRequested = 0;
 
 void OnInterrupt(int)
@@ -226,6 +228,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
                   << int(dlg.m_hardwareType) << "\n";
 
     CatchFirstInterrupt();
+    ui.WatchStopFlag(&g_stopRequested);
     int status = kExitOk;
     for (CPlannedCommand& command : plan) {
         if (g_stopRequested) {
