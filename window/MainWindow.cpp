@@ -782,20 +782,21 @@ void CMainWindow::BuildStatusBar()
         label->setTextFormat(Qt::PlainText);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    m_lineState->setMinimumWidth(380);
+    // While a long command runs its progress takes the place of the last
+    // command's line; the port's state always stays.
+    m_lineState->setMinimumWidth(300);
     m_commandState->setMinimumWidth(150);
-    m_longText->setMinimumWidth(260);
+    m_longText->setMinimumWidth(220);
     bar->addWidget(m_lineState, 3);
     bar->addWidget(m_commandState, 2);
     bar->addWidget(m_longText, 3);
     bar->addWidget(m_longBar);
     bar->addWidget(m_cancel);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel}) {
-        QSizePolicy keepRoom = w->sizePolicy();
-        keepRoom.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(keepRoom);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
         w->hide();
-    }
+    // Room for the Cancel button at all times: the window keeps its height
+    // when a long command shows it.
+    bar->setMinimumHeight(m_cancel->sizeHint().height() + 4);
 
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
@@ -1047,6 +1048,7 @@ void CMainWindow::BeginLongCommand(const std::string& title)
     m_longText->setText(QString::fromStdString(title));
     m_longBar->setValue(0);
     m_cancel->setEnabled(!m_cancelRequested);
+    m_commandState->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
         w->show();
     ServeEvents(true);
@@ -1082,6 +1084,7 @@ void CMainWindow::EndLongCommand()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
         w->hide();
+    m_commandState->show();
     m_longTitle.clear();
 }
 

@@ -162,3 +162,23 @@ TEST(StatusBar, PictureNotLoadedSaysWhy)
     EXPECT_TRUE(bench.modals.messages.empty());
     EXPECT_EQ(bench.window->ViewImage(), before);
 }
+
+// The status box shows a failed transfer until a later command succeeds; a
+// success that writes no status text of its own then clears the old error.
+TEST(StatusBar, OldErrorGoesAfterALaterSuccess)
+{
+    CWindowBench bench;
+    bench.board.Expect(B("R"), B("?"));      // the monitor does not know the command
+    bench.Start();
+    bench.window->Dlg().m_loggedIn = true;
+    bench.Find<QPushButton>(1000)->click();  // TX block
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);
+    EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Command Not Recognized."});
+    EXPECT_TRUE(bench.Find<QLabel>(1035)->text().contains("Unknown Command."));
+    EXPECT_EQ(CommandState(bench), "TX block: failed");
+
+    bench.Find<QPushButton>(1038)->click();  // "Screen": done, and writes no status text
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
+    EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "");
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
