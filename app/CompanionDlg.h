@@ -64,6 +64,11 @@ struct BitmapInfoHeader {
     uint32_t clrImportant = 0;
 };
 
+// How a resynchronisation ended: the monitor back at its command level, a
+// board that answered but never settled, or one that answered nothing at all
+// (its caller stops trying then: a silent board will not come back by itself).
+enum class ResyncResult { InStep, Unsettled, Silent };
+
 // Every command handler (a menu entry, a button) returns how it ended; the
 // helpers they share return flags or result codes of their own.
 class CCompanionDlg {
@@ -93,7 +98,7 @@ public:
     // ---- Log-in and handshake (link/LogIn.cpp) ----
     bool CheckAck(bool show);
     Outcome LogInOut();                      // button 1004
-    void Resync();
+    ResyncResult Resync();
     bool EnsureLoggedIn();
 
     // ---- Registers (link/Registers.cpp) ----

@@ -41,6 +41,11 @@ int32_t AtoI(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
+char ShownChar(uint8_t byte)
+{
+    return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : ' ';
+}
+
 std::string ToUnixLines(const std::string& text)
 {
     std::string out;

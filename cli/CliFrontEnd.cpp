@@ -16,6 +16,25 @@ const char* Describe(const CFileQuery& query)
 {
     return query.title.empty() ? "a file" : query.title.c_str();
 }
+
+// Why `path` is no file to open: what it is, or why it cannot be looked at.
+// Empty for a regular file (a link to one included).
+std::string WhyNotAFile(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    switch (status.type()) {
+    case fs::file_type::regular: return "";
+    case fs::file_type::not_found: return "no such file";
+    case fs::file_type::directory: return "is a directory";
+    case fs::file_type::fifo: return "is a FIFO";
+    case fs::file_type::character: return "is a character device";
+    case fs::file_type::block: return "is a block device";
+    case fs::file_type::socket: return "is a socket";
+    default: return ec ? ec.message() : "is not a regular file";
+    }
+}
 } // namespace
 
 // The icon is presentation only: a warning may precede a command that completes.
@@ -65,10 +84,12 @@ std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool 
     if (forSaving && !path.has_extension() && !query.defaultExt.empty())
         path += "." + query.defaultExt;
     // The open dialog accepts only a file that exists; here that means the
-    // command stops as if it had been cancelled, and says why.
-    if (!forSaving && query.mustExist && !std::filesystem::is_regular_file(path)) {
-        Refuse(Format("%s: no such file (\"%s\")", path.c_str(), Describe(query)));
-        return std::nullopt;
+    // command is refused, and says why.
+    if (!forSaving && query.mustExist) {
+        if (const std::string why = WhyNotAFile(path); !why.empty()) {
+            Refuse(Format("%s: %s (\"%s\")", path.c_str(), why.c_str(), Describe(query)));
+            return std::nullopt;
+        }
     }
     return path.string();
 }

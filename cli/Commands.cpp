@@ -110,7 +110,12 @@ std::string CArgs::File(const char* what)
     const std::string name = Word(what);
     if (name.empty())
         throw CUsageError(Format("%s is empty", what));
-    return std::filesystem::absolute(name).lexically_normal().string();
+    // Fails when the current directory is gone: a relative name then means nothing.
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(name, ec);
+    if (ec)
+        throw CUsageError(Format("%s: \"%s\": %s", what, name.c_str(), ec.message().c_str()));
+    return path.lexically_normal().string();
 }
 
 int64_t CArgs::Number(const char* what, int64_t min, int64_t max, bool units)

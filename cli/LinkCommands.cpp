@@ -5,6 +5,7 @@
 #include "app/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "link/Bytes.h"
 #include "link/PortNames.h"
 
 #include <cctype>
@@ -142,11 +143,6 @@ const CGuardedBox kGuardedBoxes[] = {
     {"34DF", 0x80, &CMainControls::fastpageC000, &CMainControls::fastpageC000Enabled,
      "Fastpage on $C000"},
 };
-
-bool Bit(uint8_t value, int bit)
-{
-    return (value >> bit) & 1;
-}
 
 // The up-down values of a group, as its controls would step them; each up-down
 // step refreshes the panel, which sets the boxes back from the registers.

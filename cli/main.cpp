@@ -75,25 +75,29 @@ size_t ParseGlobalOptions(const std::vector<std::string>& words, CGlobalOptions&
     };
     for (; i < words.size() && words[i].compare(0, 1, "-") == 0; ++i) {
         const std::string& word = words[i];
-        if (word == "--port")
-            options.port = static_cast<int>(ParseNumber(value(word), "--port"));
-        else if (word == "--hardware")
-            options.hardware = static_cast<uint8_t>(ParseNumber(value(word), "--hardware") & 0xFF);
-        else if (word == "--yes")
+        // Each number is checked whole before it is narrowed to its type.
+        if (word == "--port") {
+            const int64_t port = ParseNumber(value(word), "--port");
+            if (port < 1 || port > kMaxComPort)
+                throw CUsageError(Format("--port must be 1..%d", kMaxComPort));
+            options.port = static_cast<int>(port);
+        } else if (word == "--hardware") {
+            const int64_t type = ParseNumber(value(word), "--hardware");
+            if (type < 0 || type >= kHardwareTypeCount)
+                throw CUsageError(Format("--hardware must be 0..%d", kHardwareTypeCount - 1));
+            options.hardware = static_cast<uint8_t>(type);
+        } else if (word == "--yes") {
             options.assumeYes = true;
-        else if (word == "--verbose")
+        } else if (word == "--verbose") {
             options.verbose = true;
-        else if (word == "--trace")
+        } else if (word == "--trace") {
             options.traceFile = value(word);
-        else if (word == "--help" || word == "-h")
+        } else if (word == "--help" || word == "-h") {
             options.help = true;
-        else
+        } else {
             throw CUsageError("unknown option " + word);
+        }
     }
-    if (options.port && (*options.port < 1 || *options.port > kMaxComPort))
-        throw CUsageError(Format("--port must be 1..%d", kMaxComPort));
-    if (options.hardware && !IsKnownHardware(*options.hardware))
-        throw CUsageError(Format("--hardware must be 0..%d", kHardwareTypeCount - 1));
     return i;
 }
 
@@ -205,6 +209,20 @@ void CatchFirstInterrupt()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Runs one command. Nothing it throws may end the program before the
+// shut-down has logged the monitor out and saved Tarvic.cfg.
+Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd& ui)
+{
+    try {
+        return command.run(dlg, ui);
+    } catch (const std::exception& e) {
+        ui.Note(command.name + ": stopped by an unexpected error: " + e.what());
+    } catch (...) {
+        ui.Note(command.name + ": stopped by an unexpected error");
+    }
+    return Outcome::Failed;
+}
+
 int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
 {
     CTraceFile trace;
@@ -239,7 +257,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
         if (options.verbose)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();
-        Outcome outcome = command.run(dlg, ui);
+        Outcome outcome = RunOne(command, dlg, ui);
         // A refusal of the tool's own (an answer the arguments lack) looks to
         // the handler like a Cancel; the command was refused.
         if (ui.Refused() && outcome != Outcome::Failed)

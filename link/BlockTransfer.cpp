@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
-constexpr int kHeaderReplyMs = 3000;         // the board may prepare the block after the header
 constexpr int kTries = 3;
 constexpr int kRetryPauseMs = 500;
 constexpr int kReceiveExtra = 4;             // lead byte, sum and trail byte around the data
@@ -77,7 +75,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
     const uint8_t* data = m_transferBuffer.data() + m_bufferOffset;
     int result = 0;
     std::string failure;
-    auto fail = [&](int code, const char* text, const char* line) {
+    auto fail = [&](int code, const std::string& text, const std::string& line) {
         result = code;
         failure = text;
         AppendStatus(*this, status, line);
@@ -94,7 +92,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
 
         m_port.Drain();                      // late bytes must not be read as this reply
         m_port.Send(&letter, 1);
-        m_port.WaitFor(1, kReplyMs, true);
+        m_port.WaitFor(1, Monitor::kReplyMs, true);
         if (OnlyReply(m_port, Monitor::kUnknown)) {
             AppendStatus(*this, status, "\r\nUnknown Command.");
             Message("Command Not Recognized.");
@@ -102,7 +100,7 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
         }
         if (FirstReply(m_port, Monitor::kHeaderPrompt)) {
             SendBlockHeader(*this);
-            m_port.WaitFor(1, kHeaderReplyMs, true);
+            m_port.WaitFor(1, Monitor::kHeaderReplyMs, true);
         } else {
             fail(1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
         }
@@ -115,9 +113,13 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
             if (result == 0) {
                 const uint16_t sum = BlockSum(data, n);
                 const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
-                m_port.Send(data, n);
-                m_port.Send(sumBytes, 2);
-                if (m_port.WaitFor(1, kReplyMs, true) == 0)
+                // A line that stops taking bytes (a board that stopped reading)
+                // is told as such, not as a missing reply.
+                const uint32_t took = m_port.Send(data, n);
+                if (took != static_cast<uint32_t>(n) || m_port.Send(sumBytes, 2) != 2)
+                    fail(1, "The block was not sent: the line stopped taking bytes.",
+                         Format("\r\nThe line took %u of %d bytes.", took, n));
+                else if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0)
                     fail(1, "No Reply.", "\r\nNo Reply.");
                 else if (m_port.m_rxBuffer[0] != Monitor::kAck)
                     fail(2, "Communication Error", "\r\nCommunication Error.");
@@ -130,8 +132,8 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
             return 0;
         status.clear();                      // the control keeps showing the failed try
         m_clock->SleepMs(kRetryPauseMs);
-        Resync();
-        if (lastTry)
+        // A board that answers nothing at all gets no more tries: it is reported now.
+        if (Resync() == ResyncResult::Silent || lastTry)
             break;
     }
     Message(failure);                        // once, after the last try
@@ -162,13 +164,13 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
         result = 0;
         m_port.Drain();
         m_port.Send(&Monitor::kReceiveBlock, 1);
-        m_port.WaitFor(1, kReplyMs, true);
+        m_port.WaitFor(1, Monitor::kReplyMs, true);
         if (!FirstReply(m_port, Monitor::kHeaderPrompt))
             fail(1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
         SendBlockHeader(*this);              // sent even without the prompt
 
         // One lead byte, the data, their sum (low byte first) and one trail byte.
-        const int got = static_cast<int>(m_port.WaitFor(n + 4, kReplyMs, true));
+        const int got = static_cast<int>(m_port.WaitFor(n + 4, Monitor::kReplyMs, true));
         const uint8_t* reply = m_port.m_rxBuffer;
         if (got < n + 4) {
             // A short reply outweighs a missing prompt: the user sees how much came.
@@ -184,7 +186,8 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
             break;
         status.clear();                      // the control keeps showing the failed try
         m_clock->SleepMs(kRetryPauseMs);
-        Resync();
+        if (Resync() == ResyncResult::Silent)
+            break;                           // no more tries for a board that answers nothing
     }
 
     if (result != 0) {
@@ -298,7 +301,11 @@ Outcome CCompanionDlg::OnJump()
     ReadTransferFields();
     const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(m_jumpAddress),
                                 static_cast<uint8_t>(m_jumpAddress >> 8)};
-    m_port.Send(command, sizeof command);
+    // Nothing answers a jump: a command the line did not take is the one sign of trouble.
+    if (m_port.Send(command, sizeof command) != sizeof command) {
+        Message("The JP Command was not sent: the line did not take it.");
+        return Outcome::Failed;
+    }
     m_loggedIn = false;                      // the board leaves the monitor and runs from there
     m_controls.logInButton = "Log IN";
     UpdateData(false);

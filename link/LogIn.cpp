@@ -7,10 +7,12 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
-// A monitor that never answers '?' to fillers is not there to be found: after
-// this many fillers (about ten seconds of silence) the caller reports its own failure.
+// A monitor that answers the fillers but never with '?' is given this many;
+// then the caller reports its own failure.
 constexpr int kResyncLimit = 10;
+// A line that brings no byte at all for this long holds no board that will
+// answer: the resynchronisation stops, and its caller with it.
+constexpr int kResyncSilenceMs = 2000;
 
 }  // namespace
 
@@ -36,7 +38,7 @@ static std::string NoReplyHint(const CCompanionDlg& dlg)
 
 bool CCompanionDlg::CheckAck(bool show)
 {
-    if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
         if (show)
             Message("No reply from  ZX-Quendoro." + NoReplyHint(*this));
         return false;
@@ -44,7 +46,7 @@ bool CCompanionDlg::CheckAck(bool show)
     const uint8_t reply = m_port.m_rxBuffer[0];
     if (reply == Monitor::kAck)
         return true;
-    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, reply);
+    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, ShownChar(reply));
     if (reply == Monitor::kUnknown)
         text += "\r\n(Unrecognized Command)";
     if (show)
@@ -101,29 +103,35 @@ Outcome CCompanionDlg::LogInOut()
     return Outcome::Done;
 }
 
-void CCompanionDlg::Resync()
+ResyncResult CCompanionDlg::Resync()
 {
     // A '!' logs in from here, and a '#' to that log-in resynchronises again:
     // one level of that is the monitor recovering, more is a board talking nonsense.
     if (m_resyncDepth > 1)
-        return;
+        return ResyncResult::Unsettled;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
         ~Depth() { --d; }
     } depth(m_resyncDepth);
+    int64_t lastHeardMs = m_clock->NowMs();
     for (int filler = 0; filler < kResyncLimit; ++filler) {
         m_port.Send(&Monitor::kFiller, 1);
-        if (m_port.WaitFor(1, kReplyMs, true) == 0)
+        if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
+            if (m_clock->NowMs() - lastHeardMs >= kResyncSilenceMs)
+                return ResyncResult::Silent;
             continue;
+        }
+        lastHeardMs = m_clock->NowMs();
         const uint8_t reply = m_port.m_rxBuffer[0];
         if (reply == Monitor::kUnknown)
-            return;
+            return ResyncResult::InStep;
         if (reply == Monitor::kNotLoggedIn) {
             m_loggedIn = false;
             LogInOut();
         }
     }
+    return ResyncResult::Unsettled;
 }
 
 bool CCompanionDlg::EnsureLoggedIn()

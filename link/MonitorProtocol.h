@@ -6,6 +6,12 @@
 
 namespace Monitor {
 
+// How long a wait lasts with no byte coming (the wait restarts with each byte).
+constexpr int kReplyMs = 1000;               // most replies
+constexpr int kHeaderReplyMs = 3000;         // after a block header: the board may prepare the block
+constexpr int kCardReplyMs = 5000;           // after a card command letter or a flash read
+constexpr int kFlashReplyMs = 10000;         // flash erase and program
+
 // One-byte replies
 constexpr uint8_t kAck = '*';                // accepted or done
 constexpr uint8_t kUnknown = '?';            // at command level, byte not known
@@ -37,7 +43,7 @@ constexpr uint8_t kReceiveBlock = 'T';
 constexpr uint8_t kJump = 'J';
 constexpr int kBlockHeaderLength = 5;        // bank, address (LE16), length (LE16)
 
-// Snapshots
+// Snapshots (the register block's layout: SnapRegisterBlock below)
 constexpr uint8_t kGetZ80Registers = 'Q';
 constexpr uint8_t kPutZ80Registers = 'W';
 constexpr uint8_t kPutInterruptData = 'P';
@@ -52,6 +58,36 @@ constexpr uint8_t kClockSet = 'B';
 constexpr uint8_t kClockGet = 'A';
 
 }  // namespace Monitor
+
+// The 18 register bytes of a snapshot, as the board sends them for 'Q', takes
+// them back with 'W' and 'P', and as they end a .snap file. Bytes 2-9 belong to the monitor and pass through unread.
+struct SnapRegisterBlock {
+    static constexpr int kSize = 18;
+
+    // Byte positions
+    static constexpr int kSpLow = 0;
+    static constexpr int kSpHigh = 1;
+    static constexpr int kI = 10;
+    static constexpr int k7FFD = 11;
+    static constexpr int kFlags = 12;
+    static constexpr int k24DF = 13;
+    static constexpr int k1FFD = 14;
+    static constexpr int kFastPage54DF = 15;
+    static constexpr int kFastPage7F = 16;
+    static constexpr int kDdrMsb64DF = 17;
+
+    // The upload sends bytes 0-11 with 'W' and bytes 12-17 with 'P'.
+    static constexpr int kZ80Bytes = 12;
+    static constexpr int kInterruptBytes = kSize - kZ80Bytes;
+
+    // $7FFD
+    static constexpr uint8_t kBankMask = 0x07;
+    static constexpr uint8_t kPagingLock = 0x20;
+    // Flags byte
+    static constexpr uint8_t kInterruptModeMask = 0x03;
+    static constexpr uint8_t kIntEnable = 0x04;
+    static constexpr uint8_t kMode48K = 0x08;  // set: "128K mode" off
+};
 
 // The 16-bit block checksum: the bytes added as unsigned values, carries out
 // of bit 15 dropped.

@@ -12,6 +12,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every entry of `dir`; a folder that cannot be read, or stops being
+// readable half-way, simply ends the list (never an exception).
+template <class Fn>
+void ForEachEntry(const fs::path& dir, Fn fn)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        fn(it->path());
+}
+
 bool Exists(const std::string& path)
 {
     struct stat st {};
@@ -89,17 +99,17 @@ std::vector<CPortInfo> ListSerialPorts(const std::string& startDir)
     };
 
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/dev", ec)) {
-        const std::string name = e.path().filename().string();
+    ForEachEntry("/dev", [&](const fs::path& path) {
+        const std::string name = path.filename().string();
         const bool usb = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
         if (usb || (name.rfind("ttyS", 0) == 0 && HasUart(name)))
-            entryFor(e.path().string());
-    }
-    for (const auto& e : fs::directory_iterator("/dev/serial/by-id", ec)) {
-        const std::string target = fs::canonical(e.path(), ec).string();
+            entryFor(path.string());
+    });
+    ForEachEntry("/dev/serial/by-id", [&](const fs::path& path) {
+        const std::string target = fs::canonical(path, ec).string();
         if (!ec)
-            entryFor(target).byId = e.path().string();
-    }
+            entryFor(target).byId = path.string();
+    });
     for (int n = 1; n <= kMaxComPort; ++n) {
         const std::string device = ResolveComPort(n, startDir);
         if (device.empty())

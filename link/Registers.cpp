@@ -3,18 +3,16 @@
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
+#include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 
 constexpr const char* kClockTexts[8] = {"3.5MHz",   "7MHz",      "14MHz",     "21Mhz",
                                         "7MHz/100", "14MHz/100", "28MHz/100", "42MHz/100"};
-
-bool Bit(uint8_t value, int bit) { return (value >> bit) & 1; }
 
 // Which controls each hardware type can use: DDRmsb, "Flash WR Enable",
 // "Fastpage on $C000", and the two shadow check boxes.
@@ -82,7 +80,7 @@ bool CCompanionDlg::RequestRegisters()
     m_port.Drain();
     m_port.Send(&Monitor::kReadRegisters, 1);
     const uint32_t n = RegisterReplyLength(m_hardwareType);
-    if (m_port.WaitFor(n, kReplyMs, true) < n) {
+    if (m_port.WaitFor(n, Monitor::kReplyMs, true) < n) {
         Message(std::string("Richiesta registri: Nessuna risposta.") + kCheckHardwareHint);
         return false;
     }
@@ -159,7 +157,7 @@ Outcome CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int 
 {
     uint8_t command[3] = {letter, values[0], count > 1 ? values[1] : uint8_t(0)};
     m_port.Send(command, 1 + count);
-    if (m_port.WaitFor(1, kReplyMs, true) == 0) {
+    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
         Message("Nessuna risposta.");
         return Outcome::Failed;
     }

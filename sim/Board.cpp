@@ -19,11 +19,11 @@ CBoard::CBoard(int hardwareType, uint16_t sp, uint8_t flags)
       m_romImage(kRomImageSize, kErased),
       m_spiFlash(kSpiFlashSize, kErased)
 {
-    m_snapBlock[SnapByte::kSpLow] = sp & 0xFF;
-    m_snapBlock[SnapByte::kSpHigh] = sp >> 8;
+    m_snapBlock[SnapRegisterBlock::kSpLow] = sp & 0xFF;
+    m_snapBlock[SnapRegisterBlock::kSpHigh] = sp >> 8;
     std::copy(std::begin(kStartState), std::end(kStartState), m_snapBlock.begin() + 2);
-    m_snapBlock[SnapByte::kI] = kStartI;
-    m_snapBlock[SnapByte::kFlags] = flags;
+    m_snapBlock[SnapRegisterBlock::kI] = kStartI;
+    m_snapBlock[SnapRegisterBlock::kFlags] = flags;
 }
 
 // $7FFD bit 4 and $1FFD bit 2 together choose one of the four 16K ROM pages.
@@ -83,11 +83,11 @@ void CBoard::FillRamPattern()
 std::array<uint8_t, 18> CBoard::Z80Block() const
 {
     std::array<uint8_t, 18> block = m_snapBlock;
-    block[SnapByte::k7FFD] = m_regs.r7FFD;
-    block[SnapByte::k24DF] = m_regs.r24DF;
-    block[SnapByte::k1FFD] = m_regs.r1FFD;
-    block[SnapByte::k54DF] = m_regs.r54DF;
-    block[SnapByte::k64DF] = m_regs.r64DF;
+    block[SnapRegisterBlock::k7FFD] = m_regs.r7FFD;
+    block[SnapRegisterBlock::k24DF] = m_regs.r24DF;
+    block[SnapRegisterBlock::k1FFD] = m_regs.r1FFD;
+    block[SnapRegisterBlock::kFastPage54DF] = m_regs.r54DF;
+    block[SnapRegisterBlock::kDdrMsb64DF] = m_regs.r64DF;
     return block;
 }
 
@@ -95,15 +95,15 @@ std::array<uint8_t, 18> CBoard::Z80Block() const
 // follow a snapshot's registers land where the snapshot had them.
 void CBoard::PutZ80Registers(const uint8_t* bytes)
 {
-    std::copy_n(bytes, SnapByte::kZ80Part, m_snapBlock.begin());
-    m_regs.r7FFD = bytes[SnapByte::k7FFD];
+    std::copy_n(bytes, SnapRegisterBlock::kZ80Bytes, m_snapBlock.begin());
+    m_regs.r7FFD = bytes[SnapRegisterBlock::k7FFD];
 }
 
 void CBoard::PutInterruptData(const uint8_t* bytes)
 {
-    std::copy_n(bytes, SnapByte::kInterruptPart, m_snapBlock.begin() + SnapByte::kZ80Part);
-    m_regs.r24DF = m_snapBlock[SnapByte::k24DF];
-    m_regs.r1FFD = m_snapBlock[SnapByte::k1FFD];
-    m_regs.r54DF = m_snapBlock[SnapByte::k54DF];
-    m_regs.r64DF = m_snapBlock[SnapByte::k64DF];
+    std::copy_n(bytes, SnapRegisterBlock::kInterruptBytes, m_snapBlock.begin() + SnapRegisterBlock::kZ80Bytes);
+    m_regs.r24DF = m_snapBlock[SnapRegisterBlock::k24DF];
+    m_regs.r1FFD = m_snapBlock[SnapRegisterBlock::k1FFD];
+    m_regs.r54DF = m_snapBlock[SnapRegisterBlock::kFastPage54DF];
+    m_regs.r64DF = m_snapBlock[SnapRegisterBlock::kDdrMsb64DF];
 }

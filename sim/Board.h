@@ -3,6 +3,8 @@
 // the register block the monitor keeps for snapshots. The monitor (Monitor.h)
 // reads and writes it; nothing here knows about the serial line.
 
+#include "link/MonitorProtocol.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -21,14 +23,6 @@ struct CMachineRegs {
 };
 
 constexpr uint8_t kNonStandardLock = 0x40;   // bit 6 of $34DF
-
-// Register block as 'Q' sends it (byte positions of the 18-byte snapshot block).
-namespace SnapByte {
-constexpr int kSpLow = 0, kSpHigh = 1, kI = 10, k7FFD = 11, kFlags = 12;
-constexpr int k24DF = 13, k1FFD = 14, k54DF = 15, kPlexoFastpage = 16, k64DF = 17;
-constexpr int kZ80Part = 12;                 // bytes 0..11 travel with 'W'
-constexpr int kInterruptPart = 6;            // bytes 12..17 travel with 'P'
-}
 
 class CBoard {
 public:
@@ -58,7 +52,7 @@ public:
     void FillRamPattern();
 
     // The 18 bytes 'Q' answers: the stored block with the live registers in it.
-    std::array<uint8_t, 18> Z80Block() const;
+    std::array<uint8_t, SnapRegisterBlock::kSize> Z80Block() const;
     void PutZ80Registers(const uint8_t* bytes);      // 'W': bytes 0..11
     void PutInterruptData(const uint8_t* bytes);     // 'P': bytes 12..17; the machine runs
 
@@ -73,5 +67,5 @@ private:
     std::vector<uint8_t> m_romImage;         // the ROM the Spectrum runs, four 16K pages
     std::map<int, std::vector<uint8_t>> m_flash;   // flash ROM banks written so far
     std::vector<uint8_t> m_spiFlash;         // the FPGA loader's flash, erased
-    std::array<uint8_t, 18> m_snapBlock{};
+    std::array<uint8_t, SnapRegisterBlock::kSize> m_snapBlock{};
 };

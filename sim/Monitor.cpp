@@ -420,12 +420,12 @@ void CMonitor::GetZ80Registers(uint8_t)
 
 void CMonitor::PutZ80Registers(uint8_t)
 {
-    ExpectBlock(SnapByte::kZ80Part + 2, &CMonitor::OnZ80Registers);
+    ExpectBlock(SnapRegisterBlock::kZ80Bytes + 2, &CMonitor::OnZ80Registers);
 }
 
 void CMonitor::OnZ80Registers(const Bytes& args)
 {
-    if (!BlockSumGood(args, SnapByte::kZ80Part, WordSum(args.data(), SnapByte::kZ80Part))) {
+    if (!BlockSumGood(args, SnapRegisterBlock::kZ80Bytes, WordSum(args.data(), SnapRegisterBlock::kZ80Bytes))) {
         m_trace.Note("register sum wrong, nothing stored");
         Reply(kBadSum);
         return;
@@ -436,7 +436,7 @@ void CMonitor::OnZ80Registers(const Bytes& args)
 
 void CMonitor::PutInterruptData(uint8_t)
 {
-    Expect(SnapByte::kInterruptPart, &CMonitor::OnInterruptData);
+    Expect(SnapRegisterBlock::kInterruptBytes, &CMonitor::OnInterruptData);
 }
 
 void CMonitor::OnInterruptData(const Bytes& args)

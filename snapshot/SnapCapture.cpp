@@ -4,6 +4,7 @@
 #include "app/CompanionDlg.h"
 #include "app/LongCommand.h"
 #include "app/TextUtil.h"
+#include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 #include "app/Files.h"
 #include "snapshot/SnapFile.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 // The reply to 'Q': the register block, its word sum (low byte first), '*'.
 constexpr int kSumAt = SnapRegisterBlock::kSize;
 constexpr int kTrailAt = kSumAt + 2;
@@ -30,11 +30,6 @@ constexpr const char* kStackAboveMessage =
     "Uploading this SnapShot will crash the machine\r\nbecause the Stack will not be restored.\r\n\r\n"
     "Please perform a 48K SnapShot, or issue a\r\n'CLEAR 32599' then reload the software.";
 constexpr const char* kLockedMessage = "$7FFD register is LOCKED: $%02X.\n\r\nPlease perform a 48K snapshot.";
-
-uint16_t ReadLe16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 // Log OUT later hands the board the interrupt mode the program was frozen in;
 // with interrupts disabled the mode noted before stays.
@@ -87,7 +82,7 @@ bool CCompanionDlg::GetZ80Registers(std::string& statusText)
     m_port.Drain();                          // bytes left from an earlier exchange are no reply
     const uint8_t command = Monitor::kGetZ80Registers;
     m_port.Send(&command, 1);
-    const uint32_t got = m_port.WaitFor(kRegisterReplyBytes, kReplyMs, true);
+    const uint32_t got = m_port.WaitFor(kRegisterReplyBytes, Monitor::kReplyMs, true);
     const uint8_t* reply = m_port.m_rxBuffer;
 
     if (got == 1 && reply[0] == Monitor::kUnknown) {

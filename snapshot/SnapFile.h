@@ -2,39 +2,11 @@
 // The .snap snapshot file: one version byte, the memory image, the 18-byte
 // register block. Capture writes it, upload and Edit SnapShot read it.
 
+#include "link/MonitorProtocol.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The 18 register bytes of a snapshot, as the board sends them for 'Q' and as
-// they end a .snap file. Bytes 2-9 belong to the monitor and pass through unread.
-struct SnapRegisterBlock {
-    static constexpr int kSize = 18;
-
-    // Byte positions
-    static constexpr int kSpLow = 0;
-    static constexpr int kSpHigh = 1;
-    static constexpr int kI = 10;
-    static constexpr int k7FFD = 11;
-    static constexpr int kFlags = 12;
-    static constexpr int k24DF = 13;
-    static constexpr int k1FFD = 14;
-    static constexpr int kFastPage54DF = 15;
-    static constexpr int kFastPage7F = 16;
-    static constexpr int kDdrMsb64DF = 17;
-
-    // The upload sends bytes 0-11 with 'W' and bytes 12-17 with 'P'.
-    static constexpr int kZ80Bytes = 12;
-    static constexpr int kInterruptBytes = kSize - kZ80Bytes;
-
-    // $7FFD
-    static constexpr uint8_t kBankMask = 0x07;
-    static constexpr uint8_t kPagingLock = 0x20;
-    // Flags byte
-    static constexpr uint8_t kInterruptModeMask = 0x03;
-    static constexpr uint8_t kIntEnable = 0x04;
-    static constexpr uint8_t kMode48K = 0x08;  // set: "128K mode" off
-};
 
 constexpr uint8_t kSnapVersion = 18;         // also the number of register bytes at the end
 

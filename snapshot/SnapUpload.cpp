@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kReplyMs = 1000;
 constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
@@ -35,7 +34,7 @@ bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& stat
         dlg.Message(box);
         return false;
     };
-    if (dlg.m_port.WaitFor(1, kReplyMs, true) == 0)
+    if (dlg.m_port.WaitFor(1, Monitor::kReplyMs, true) == 0)
         return fail("\r\nNo Reply.", "No Reply.");
     const uint8_t reply = dlg.m_port.m_rxBuffer[0];
     if (reply == Monitor::kUnknown)

@@ -613,9 +613,17 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
     m_escape->setEnabled(true);
     m_commandState->setText(QString::fromStdString(name) + "...");
 
-    if (reconnect)
-        m_dlg->ReconnectIfClosed();
-    const std::optional<Outcome> outcome = handler();
+    // Nothing a command throws may leave the event loop: the program would end
+    // without its shut-down. The user is told, and the command counts as failed.
+    std::optional<Outcome> outcome;
+    try {
+        if (reconnect)
+            m_dlg->ReconnectIfClosed();
+        outcome = handler();
+    } catch (const std::exception& e) {
+        ShowMessage(name + " stopped by an unexpected error: " + e.what(), "Tarvic", MsgIcon::Error);
+        outcome = Outcome::Failed;
+    }
 
     EndLongCommand();
     LeaveBusy();

@@ -4,6 +4,8 @@
 
 #include "CliFixture.h"
 
+#include <sys/stat.h>
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -99,4 +101,46 @@ TEST(CliOutcome, OldVersionsAreUploadedAndRewrittenWhole)
     EXPECT_EQ(edited[0], 18);
     EXPECT_EQ(edited[1 + kMemory48K + 11], 2);
     EXPECT_EQ(ReadBytes(dir.File("s.snap")).size(), kSnap48Size);
+}
+
+// A path that exists but is no file to open is named for what it is; the run
+// ends normally (exit 1, Tarvic.cfg saved), never with an abort.
+TEST(CliOutcome, PathsThatAreNoFileAreNamed)
+{
+    struct CPathCase {
+        const char* command;
+        const char* path;
+        const char* says;
+    };
+    const CPathCase cases[] = {
+        {"upload-snap", "folder.snap", "folder.snap: is a directory"},
+        {"edit-snap", "fifo.snap", "fifo.snap: is a FIFO"},
+        {"load-block", "loop.bin", "loop.bin: Too many levels of symbolic links"},
+        {"upload-snap", "gone.snap", "gone.snap: no such file"},
+    };
+    for (const CPathCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        CStartDir dir;
+        fs::create_directory(dir.File("folder.snap"));
+        ASSERT_EQ(mkfifo(dir.File("fifo.snap").c_str(), 0600), 0);
+        fs::create_symlink("loop.bin", dir.File("loop.bin"));
+
+        const CProcessResult r = RunCli(dir, {c.command, c.path, "+", "ports"});
+
+        EXPECT_EQ(r.exitCode, 1) << Shown(r);
+        EXPECT_THAT(r.err, HasSubstr(c.says)) << Shown(r);
+        EXPECT_THAT(r.out, Not(HasSubstr(kChainWentOn)));
+        EXPECT_TRUE(fs::exists(dir.File("Tarvic.cfg"))) << "no normal shut-down";
+    }
+}
+
+TEST(CliOutcome, ARelativeNameInADeletedDirectoryIsAUsageError)
+{
+    CStartDir dir;
+    fs::create_directory(dir.File("gone"));
+    const std::string script = "cd gone && rmdir ../gone && exec \"$0\" load-block f.bin";
+    const CProcessResult r = RunProcess({"/bin/sh", "-c", script, TARVIC_CLI_PATH}, dir.Path(), kCliTimeoutMs);
+
+    EXPECT_EQ(r.exitCode, 2) << Shown(r);
+    EXPECT_THAT(r.err, HasSubstr("FILE: \"f.bin\": "));
 }

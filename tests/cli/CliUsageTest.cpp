@@ -21,6 +21,10 @@ const CUsageCase kUsageCases[] = {
     {{"registers", "now"}, "unexpected argument \"now\""},
     {{"--port", "33", "login"}, "--port must be 1..32"},
     {{"--hardware", "4", "login"}, "--hardware must be 0..3"},
+    // Checked whole, not after narrowing to a byte or an int.
+    {{"--hardware", "256", "login"}, "--hardware must be 0..3"},
+    {{"--hardware", "0x102", "login"}, "--hardware must be 0..3"},
+    {{"--port", "4294967297", "login"}, "--port must be 1..32"},
     {{"--colour", "login"}, "unknown option --colour"},
     {{"--trace"}, "--trace needs a value"},
     {{"hardware", "4"}, "T must be 0..3, not 4"},

@@ -27,6 +27,10 @@ TEST(LogIn, AnswersOfTheMonitor)
          {"Out of Sync: $58  [X]  was received."}},
         {"unknown answer to the sequence", B("*"), true, B("?"), false,
          {"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"}},
+        // A byte a terminal would act on is shown as a space, never raw.
+        {"NUL to the sequence", B("*"), true, B({0x00}), false, {"Out of Sync: $0  [ ]  was received."}},
+        {"ESC to the sequence", B("*"), true, B({0x1B}), false, {"Out of Sync: $1b  [ ]  was received."}},
+        {"0xE5 to the sequence", B("*"), true, B({0xE5}), false, {"Out of Sync: $e5  [ ]  was received."}},
     };
     for (const LogInCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,7 +41,7 @@ TEST(LogIn, AnswersOfTheMonitor)
         if (c.loggedIn)
             bench.board.Expect(B("S"), kRegs6);
         bench.Start();
-        bench.dlg.LogInOut();
+        EXPECT_EQ(bench.dlg.LogInOut(), c.loggedIn ? Outcome::Done : Outcome::Failed);
         EXPECT_EQ(bench.dlg.m_loggedIn, c.loggedIn);
         EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
@@ -156,13 +160,22 @@ TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
-TEST(LogIn, ResyncGivesUpOnASilentBoard)
+// Two unanswered fillers (two seconds without a byte) end it; a board that
+// answers, if never with '?', gets all ten. Neither shows a message.
+TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
 {
-    CBench bench;
+    CBench silent;
+    silent.board.Expect(B({0})).Expect(B({0}));
+    silent.Start();
+    EXPECT_EQ(silent.dlg.Resync(), ResyncResult::Silent);
+    EXPECT_TRUE(silent.ui.Messages().empty());
+    EXPECT_EQ(silent.board.Unmet(), "");
+
+    CBench chatty;
     for (int i = 0; i < 10; ++i)
-        bench.board.Expect(B({0}));
-    bench.Start();
-    bench.dlg.Resync();                      // returns: no hang, no message
-    EXPECT_TRUE(bench.ui.Messages().empty());
-    EXPECT_EQ(bench.board.Unmet(), "");
+        chatty.board.Expect(B({0}), B("x"));
+    chatty.Start();
+    EXPECT_EQ(chatty.dlg.Resync(), ResyncResult::Unsettled);
+    EXPECT_TRUE(chatty.ui.Messages().empty());
+    EXPECT_EQ(chatty.board.Unmet(), "");
 }
