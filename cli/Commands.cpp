@@ -94,6 +94,17 @@ std::optional<std::string> CArgs::TextOption(const std::string& name)
     return value;
 }
 
+bool CArgs::Flag(const std::string& name)
+{
+    const auto at = std::find(m_words.begin() + m_next, m_words.end(), name);
+    if (at == m_words.end())
+        return false;
+    m_words.erase(at);
+    if (std::find(m_words.begin() + m_next, m_words.end(), name) != m_words.end())
+        throw CUsageError(name + " is given twice");
+    return true;
+}
+
 std::string CArgs::Word(const char* what)
 {
     if (!More())

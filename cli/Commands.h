@@ -34,6 +34,8 @@ public:
 
     std::optional<int64_t> Option(const std::string& name, int64_t min, int64_t max);
     std::optional<std::string> TextOption(const std::string& name);
+    // An option without a value ("--verify"): true when given.
+    bool Flag(const std::string& name);
 
     bool More() const { return m_next < m_words.size(); }
     std::string Word(const char* what);

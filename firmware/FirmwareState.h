@@ -5,4 +5,7 @@
 
 struct CFirmwareState {
     CRomBankDlg romBankDlg;
+    // "bit-program --verify" and "spi-bootrom --verify": after programming,
+    // read the range back with 'r' and compare it.
+    bool verifyFlash = false;
 };

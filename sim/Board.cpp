@@ -73,6 +73,20 @@ uint8_t CBoard::FlashByte(long at) const
     return bank == m_flash.end() ? kErased : bank->second[at % kBankSize];
 }
 
+void CBoard::ReadRamBank(int bank, uint8_t* out) const
+{
+    std::copy_n(RamBank(bank), kBankSize, out);
+}
+
+void CBoard::ReadFlashBank(int bank, uint8_t* out) const
+{
+    const auto found = m_flash.find(bank % kFlashBanks);
+    if (found == m_flash.end())
+        std::fill_n(out, kBankSize, kErased);
+    else
+        std::copy_n(found->second.begin(), kBankSize, out);
+}
+
 void CBoard::FillRamPattern()
 {
     for (int bank = 0; bank < kChipBanks; ++bank)

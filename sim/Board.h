@@ -46,6 +46,9 @@ public:
     void WriteRomImage(uint16_t address, uint8_t value) { m_romImage[address] = value; }
     void WriteFlash(uint8_t firstBank, const uint8_t* data, long n);
     uint8_t FlashByte(long at) const;
+    // One bank of the RAM chip (0..31) or of the flash ROM (0..255) into `out`.
+    void ReadRamBank(int bank, uint8_t* out) const;
+    void ReadFlashBank(int bank, uint8_t* out) const;
 
     // Fills the RAM chip with a pattern in which no two neighbours are equal
     // and every bank differs, so a block read from the wrong place shows.

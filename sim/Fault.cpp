@@ -12,6 +12,8 @@ constexpr CKindName kKinds[] = {
     {"drop-byte", FaultKind::DropByte}, {"bad-sum", FaultKind::BadSum},
     {"silent", FaultKind::Silent},      {"card-fail", FaultKind::CardFail},
     {"aa-after", FaultKind::AaAfter},   {"hangup", FaultKind::Hangup},
+    {"flash-silent", FaultKind::FlashSilent}, {"short-read", FaultKind::ShortRead},
+    {"bad-ack", FaultKind::BadAck},
 };
 
 bool ReadCount(const std::string& text, long& value)

@@ -13,6 +13,9 @@ enum class FaultKind {
     CardFail,     // card-fail:N      the Nth card read answers '#'
     AaAfter,      // aa-after:S       a lone 0xAA after S seconds idle while logged in
     Hangup,       // hangup:N         the line is closed in the middle of the Nth block
+    FlashSilent,  // flash-silent:N   the Nth loader erase or program never says it is done
+    ShortRead,    // short-read:N     the Nth loader read sends one byte less
+    BadAck,       // bad-ack:N        the Nth loader block or bank request is answered '#', not '*'
 };
 
 struct CFault {
@@ -35,6 +38,9 @@ public:
     bool Silent(long command) const { return Find(FaultKind::Silent, command); }
     bool CardFail(long cardRead) const { return Find(FaultKind::CardFail, cardRead); }
     bool Hangup(long block) const { return Find(FaultKind::Hangup, block); }
+    bool FlashSilent(long flashCommand) const { return Find(FaultKind::FlashSilent, flashCommand); }
+    bool ShortRead(long flashRead) const { return Find(FaultKind::ShortRead, flashRead); }
+    bool BadAck(long acknowledge) const { return Find(FaultKind::BadAck, acknowledge); }
     std::optional<double> AaAfterSeconds() const;
 
 private:

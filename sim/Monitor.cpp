@@ -55,10 +55,16 @@ const CMonitor::CCommand CMonitor::kCommands[] = {
     {Monitor::kGetZ80Registers, &CMonitor::GetZ80Registers},
     {Monitor::kPutZ80Registers, &CMonitor::PutZ80Registers},
     {Monitor::kPutInterruptData, &CMonitor::PutInterruptData},
+    {Monitor::kRomBankDump, &CMonitor::RequestBank},
+    {Monitor::kRamChipDump, &CMonitor::RequestBank},
+    {Monitor::kClockSet, &CMonitor::SetClock},
+    {Monitor::kClockGet, &CMonitor::GetClock},
 };
 
 CMonitor::CMonitor(CBoard& board, const CMonitorSetup& setup, const CFaults& faults, CTrace& trace)
     : m_board(board), m_setup(setup), m_faults(faults), m_trace(trace),
+      m_loader(faults, trace, setup.flashTimes),
+      m_rtc(setup.rtcStart ? CRealTimeClock(*setup.rtcStart) : CRealTimeClock()),
       m_lastActivity(Clock::now())
 {
 }
@@ -90,12 +96,10 @@ void CMonitor::Take(uint8_t byte)
     (this->*next)(args);
 }
 
-bool CMonitor::IsSecret(uint8_t byte) const
+bool CMonitor::IsSecret(uint8_t) const
 {
-    if (!m_readingLogIn)
-        return false;
-    return !(m_loginFirstByte && byte == m_setup.fpgaIntroducer &&
-             byte != m_setup.loginSequence[0]);
+    // The loader's introducer is a setting of the board's firmware too.
+    return m_readingLogIn;
 }
 
 void CMonitor::AtCommandLevel(uint8_t byte)
@@ -202,8 +206,8 @@ void CMonitor::LeaveMonitor(const std::string& why)
 
 std::optional<Clock::time_point> CMonitor::NextDeadline() const
 {
-    std::optional<Clock::time_point> due;
-    if (m_need > 0)
+    std::optional<Clock::time_point> due = m_loader.NextDeadline();
+    if (m_need > 0 && (!due || m_lastActivity + kAbandonAfter < *due))
         due = m_lastActivity + kAbandonAfter;
     const std::optional<double> idle = m_faults.AaAfterSeconds();
     if (m_loggedIn && idle) {
@@ -233,6 +237,7 @@ void CMonitor::Tick()
 void CMonitor::LineClosed()
 {
     Abandon();
+    m_loader.LineClosed();
     m_wantHangup = false;
     m_output.clear();
 }
@@ -266,11 +271,24 @@ void CMonitor::OnLogInRest(const Bytes& args)
     Reply(Monitor::kAck);
 }
 
-// The FPGA loader's commands are not modelled yet: it stays silent, as a
-// loader that does not know the letter would.
+// A letter the loader does not know gets no answer.
 void CMonitor::OnLoaderLetter(const Bytes& args)
 {
-    m_trace.Note(Format("FPGA loader letter %02X not served", args[0]));
+    m_letter = args[0];
+    const std::optional<size_t> need = m_loader.ArgumentBytes(m_letter);
+    if (!need)
+        m_trace.Note(Format("FPGA loader letter %02X not known", m_letter));
+    else if (*need == 0)
+        m_loader.Run(m_letter, {});
+    else if (*need > 2)
+        ExpectBlock(*need, &CMonitor::OnLoaderArgs);
+    else
+        Expect(*need, &CMonitor::OnLoaderArgs);
+}
+
+void CMonitor::OnLoaderArgs(const Bytes& args)
+{
+    m_loader.Run(m_letter, args);
 }
 
 void CMonitor::LogOut(uint8_t letter)

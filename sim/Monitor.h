@@ -13,6 +13,8 @@
 
 #include "sim/Board.h"
 #include "sim/Fault.h"
+#include "sim/Firmware.h"
+#include "sim/Loader.h"
 #include "sim/Trace.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -22,6 +24,8 @@ struct CMonitorSetup {
     std::array<uint8_t, 4> loginSequence{};
     uint8_t fpgaIntroducer = 0;
     bool flashFitted = true;                 // false: 'F' answers '#' to its header
+    bool flashTimes = false;                 // the SPI flash takes a real chip's erase and program times
+    std::optional<CRealTimeClock::Record> rtcStart;   // none: the host's local time
 };
 
 class CMonitor {
@@ -31,7 +35,11 @@ public:
     void Take(uint8_t byte);
     // True when `byte`, taken next, would be read as part of the log-in sequence.
     bool IsSecret(uint8_t byte) const;
-    Bytes TakeOutput() { return std::move(m_output); }
+    Bytes TakeOutput()
+    {
+        m_loader.TakeDue(m_output);
+        return std::move(m_output);
+    }
     // The caller has just put bytes on the line: time-outs count from here.
     void Sent() { m_lastActivity = Clock::now(); }
 
@@ -68,6 +76,7 @@ private:
     void OnFirstAfterLogIn(const Bytes& args);
     void OnLogInRest(const Bytes& args);
     void OnLoaderLetter(const Bytes& args);
+    void OnLoaderArgs(const Bytes& args);
     void LogOut(uint8_t letter);
     void AnswerUnknown(uint8_t letter);
 
@@ -93,6 +102,13 @@ private:
     void PutInterruptData(uint8_t letter);
     void OnInterruptData(const Bytes& args);
 
+    // Bank requests and the clock (Firmware.cpp)
+    void RequestBank(uint8_t letter);
+    void OnBankRequest(const Bytes& args);
+    void SetClock(uint8_t letter);
+    void OnClockRecord(const Bytes& args);
+    void GetClock(uint8_t letter);
+
     CBoard& m_board;
     CMonitorSetup m_setup;
     const CFaults& m_faults;
@@ -117,6 +133,10 @@ private:
     bool m_corruptIncoming = false;          // the block being received counts as a bad sum
     long m_hangupAt = -1;                    // hang up when this many bytes of it came
     bool m_wantHangup = false;
+    long m_acknowledges = 0;                 // bank requests, for bad-ack
+
+    CLoader m_loader;
+    CRealTimeClock m_rtc;
 
     Bytes m_output;
     Clock::time_point m_lastActivity;

@@ -6,8 +6,9 @@ const char* const kUsage =
     "usage: tarvic-sim [--dir DIR] [--port N] [--hardware T] [--card FILE] [--card-mb M]\n"
     "                  [--format-card OFFSET_MB] [--pace] [--fault SPEC]... [--trace FILE]\n"
     "                  [--sp HEX] [--flags HEX] [--no-flash] [--fill-pattern]\n"
-    "                  [--load FILE@ADDR[:BANK]]...\n"
-    "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n";
+    "                  [--load FILE@ADDR[:BANK]]... [--rtc S:M:H:W:D:MO:Y]\n"
+    "faults: drop-byte:N[@K] bad-sum:N silent:N card-fail:N aa-after:SECONDS hangup:N\n"
+    "        flash-silent:N short-read:N bad-ack:N\n";
 
 namespace {
 bool ReadNumber(const std::string& text, int base, long low, long high, long& value)
@@ -40,6 +41,24 @@ bool ReadLoad(const std::string& text, CLoadOption& load)
         return false;
     load.address = static_cast<uint16_t>(address);
     load.bank = static_cast<uint8_t>(bank);
+    return true;
+}
+
+// Seven decimal bytes of the clock record, separated by ':'.
+bool ReadClockRecord(const std::string& text, std::array<uint8_t, 7>& record)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < record.size(); ++i) {
+        const size_t colon = text.find(':', from);
+        const bool last = i + 1 == record.size();
+        if ((colon == std::string::npos) != last)
+            return false;
+        long value = 0;
+        if (!ReadNumber(text.substr(from, last ? std::string::npos : colon - from), 10, 0, 255, value))
+            return false;
+        record[i] = static_cast<uint8_t>(value);
+        from = colon + 1;
+    }
     return true;
 }
 }
@@ -93,7 +112,12 @@ bool ParseOptions(int argc, char** argv, CSimOptions& o, bool& help, std::string
             good = ReadNumber(value, 16, 0, 0xFFFF, n) && (o.sp = n, true);
         else if (name == "--flags")
             good = ReadNumber(value, 16, 0, 0xFF, n) && (o.flags = n, true);
-        else if (name == "--load") {
+        else if (name == "--rtc") {
+            std::array<uint8_t, 7> record{};
+            good = ReadClockRecord(value, record);
+            if (good)
+                o.rtc = record;
+        } else if (name == "--load") {
             CLoadOption load;
             good = ReadLoad(value, load);
             if (good)

@@ -1,7 +1,9 @@
 #pragma once
 // Command-line options of tarvic-sim.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct CSimOptions {
     bool flashFitted = true;
     bool fillPattern = false;
     std::vector<CLoadOption> loads;
+    // --rtc S:M:H:W:D:MO:Y, the clock record the board's clock starts from
+    // (kept as given, even where it names no real date); absent: the host's local time.
+    std::optional<std::array<uint8_t, 7>> rtc;
 };
 
 // Reads argv into `options`. False with `why` set on a bad option; a request

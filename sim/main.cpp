@@ -272,6 +272,8 @@ int main(int argc, char** argv)
     setup.loginSequence = settings.loginSequence;
     setup.fpgaIntroducer = settings.fpgaIntroducer;
     setup.flashFitted = options.flashFitted;
+    setup.flashTimes = options.pace;
+    setup.rtcStart = options.rtc;
     CMonitor monitor(board, setup, options.faults, trace);
 
     const int signalFd = SignalDescriptor();

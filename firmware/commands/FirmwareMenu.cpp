@@ -2,8 +2,31 @@
 
 #include "app/CommandIds.h"
 #include "app/MenuCommands.h"
+#include "firmware/commands/FirmwareCommands.h"
+
+namespace {
+
+const CMenuEntry kEntries[] = {
+    {CommandId::kUploadRom16K, UploadRom16K},
+    {CommandId::kUploadRom32K, UploadRom32K},
+    {CommandId::kUploadRom64K, UploadRom64K},
+    {CommandId::kFlashRom, FlashRom},
+    {CommandId::kFlashBootrom, FlashBootrom},
+    {CommandId::kGetRomBank, GetRomBank},
+    {CommandId::kDumpRamChip, DumpRamChip},
+    {CommandId::kDumpRomChip, DumpRomChip},
+    {CommandId::kSerialBootLoad, SerialBootLoad},
+    {CommandId::kReloadAndBoot, ReloadAndBoot},
+    {CommandId::kBitFileProgram, ProgramBitFile},
+    {CommandId::kBitFileCompare, CompareBitFile},
+    {CommandId::kSpiBootromProgram, ProgramSpiBootrom},
+    {CommandId::kSetRtc, SetRtc},
+    {CommandId::kGetRtc, GetRtc},
+};
+
+}  // namespace
 
 CMenuEntries FirmwareMenuEntries()
 {
-    return {nullptr, 0};
+    return {kEntries, sizeof kEntries / sizeof kEntries[0]};
 }

@@ -664,6 +664,126 @@ TEST_F(SimTest, FaultHangupClosesTheLineMidBlockAndComesBack)
     EXPECT_EQ(line->ExchangeExact({'U'}, 1), Bytes{'?'}) << "the board stayed logged in";
 }
 
+// ---- bank requests, the clock and the FPGA loader ----------------------------
+
+constexpr uint8_t kIntroducer = 0xA5;        // the default: this suite's Tarvic.ini leaves it
+
+// One loader command: 'U' '*', the introducer and the letter, then `args`;
+// the answer of `count` bytes.
+Bytes Loader(CLine& line, uint8_t letter, const Bytes& args, size_t count, int idleMs = kReplyMs)
+{
+    EXPECT_EQ(line.Exchange({'U'}, 1), Bytes{'*'});
+    line.Send(Bytes{kIntroducer, letter} + args);
+    return count ? line.Receive(count, idleMs) : Bytes{};
+}
+
+TEST_F(SimTest, BankRequestsReadTheChipsAndFlashBanks)
+{
+    Start({"--hardware", "0", "--fill-pattern"});
+    LogIn();
+    const Bytes flash = Pattern(16384, 4);
+    ASSERT_EQ(SendBlock('F', 3, 0, flash), (Bytes{'p', '*', '*'}));
+
+    struct Case {
+        const char* what;
+        uint8_t request;
+        Bytes bank;
+    } cases[] = {
+        {"RAM chip bank 10", 0x4A, {}},
+        {"ROM chip bank 3 is flash bank 3", 0x63, flash},
+        {"ROM chip bank 4 never written", 0x64, Bytes(16384, 0xFF)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bank.empty()) {
+            c.bank.resize(16384);
+            for (int i = 0; i < 16384; ++i)
+                c.bank[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 3 + 10 * 31);
+        }
+        ASSERT_EQ(line->Exchange({'I'}, 1), Bytes{'p'});    // type 0 prompts first
+        const Bytes reply = line->Exchange({c.request}, 16387);
+        ASSERT_EQ(reply.size(), 16387u);
+        EXPECT_EQ(reply[0], '*');
+        EXPECT_EQ(Bytes(reply.begin() + 1, reply.end() - 2), c.bank);
+        EXPECT_EQ(Le16(reply, 16385), Sum(reply, 1, 16384));
+    }
+    RunSteps(*line, {
+        {"'I' without the fast-page bit", {'I'}, {'p'}},
+        {"is not known", {0x05}, {'?'}},
+        {"'M' only on type 2", {'M'}, {'?'}},
+    });
+}
+
+TEST_F(SimTest, ClockIsSetAndReadsBackRunning)
+{
+    Start({"--rtc", "58:59:23:7:31:12:23"});
+    LogIn();
+    const Bytes first = line->Exchange({'A'}, 8);
+    ASSERT_EQ(first.size(), 8u);
+    EXPECT_EQ(first[7], '*');
+    EXPECT_EQ(first[6], 23);                 // the start record, a second or two on at most
+    std::this_thread::sleep_for(2100ms);
+    const Bytes later = line->Exchange({'A'}, 8);
+    ASSERT_EQ(later.size(), 8u);
+    EXPECT_LE(later[0], 2);                  // a loaded machine may take a second longer
+    EXPECT_EQ(Bytes(later.begin() + 1, later.end()), (Bytes{0, 0, 1, 1, 1, 24, '*'})) << "midnight passes into Monday";
+    RunSteps(*line, {
+        {"'B'", {'B'}, {'*'}},
+        {"a record that names no date is kept", {0, 0, 25, 1, 1, 13, 11}, {'*'}},
+        {"and reads back as it was", {'A'}, {0, 0, 25, 1, 1, 13, 11, '*'}},
+    });
+}
+
+TEST_F(SimTest, LoaderFlashIsNorFlash)
+{
+    Start({"--trace", "@DIR@/trace.txt"});
+    const Bytes a = Pattern(16384, 1);
+    const Bytes b = Pattern(16384, 2);
+    Bytes both(16384);
+    for (int i = 0; i < 16384; ++i)
+        both[i] = a[i] & b[i];
+
+    EXPECT_EQ(Loader(*line, 'g', WithSum(a), 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'e', {0x01}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'p', {0x01, 0x40}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'r', {0x01, 0x40}, 16384), a);
+    EXPECT_EQ(Loader(*line, 'g', WithSum(b), 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'p', {0x01, 0x40}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'r', {0x01, 0x40}, 16384), both) << "programming only clears bits";
+    EXPECT_EQ(Loader(*line, 'e', {0x01}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'r', {0x01, 0x40}, 16384), Bytes(16384, 0xFF));
+
+    Bytes bad = WithSum(a);
+    bad.back() ^= 1;
+    EXPECT_EQ(Loader(*line, 'g', bad, 1), Bytes{'#'});
+    Loader(*line, 'b', {}, 0);
+    EXPECT_EQ(line->Receive(1, kNothingMs), Bytes{}) << "'b' has no answer";
+    // The introducer is the loader firmware's setting: never in the clear.
+    const std::string trace = ReadFile(sim->dir / "trace.txt");
+    EXPECT_NE(trace.find("rx <login> 65 01"), std::string::npos) << trace.substr(0, 400);
+    EXPECT_EQ(trace.find("rx A5 65"), std::string::npos);
+}
+
+TEST_F(SimTest, PacedEraseTakesAFlashsTime)
+{
+    Start({"--pace"});
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_EQ(Loader(*line, 'e', {0x00}, 1, 2000), Bytes{'*'});
+    const auto took = std::chrono::steady_clock::now() - from;
+    EXPECT_GE(took, 550ms);
+    EXPECT_LT(took, 1500ms);
+}
+
+TEST_F(SimTest, LoaderFaults)
+{
+    Start({"--fault", "flash-silent:1", "--fault", "short-read:1", "--fault", "bad-ack:1"});
+    EXPECT_EQ(Loader(*line, 'g', WithSum(Pattern(16384, 3)), 1), Bytes{'#'});
+    EXPECT_EQ(Loader(*line, 'e', {0x00}, 1, kNothingMs), Bytes{});
+    EXPECT_EQ(Loader(*line, 'e', {0x00}, 1), Bytes{'*'});
+    EXPECT_EQ(Loader(*line, 'r', {0x00, 0x00}, 16384).size(), 16383u);
+    EXPECT_EQ(Loader(*line, 'r', {0x00, 0x00}, 16384).size(), 16384u);
+}
+
 TEST(SimOptions, BadFaultSpecIsRefusedWithItsReason)
 {
     const char* const specs[] = {"drop-byte:0", "bad-sum", "aa-after:-1", "hangup:x", "flood:3",

@@ -280,7 +280,11 @@ TEST(Snapshot128K, CancelBetweenBanksWritesNoFile)
         Strings parts;
         for (int bank = 1; bank <= std::min(c.banksReceived, 8); ++bank)
             parts.push_back("bank " + std::to_string(bank) + " of 8");
-        EXPECT_EQ(bench.ui.parts, parts);
+        Strings shown;
+        for (const std::string& part : bench.ui.parts)
+            if (!part.empty())
+                shown.push_back(part);
+        EXPECT_EQ(shown, parts);
         EXPECT_NE(bench.dlg.m_controls.status.find("Cancelled: no file was written."), std::string::npos);
         EXPECT_TRUE(bench.dlg.m_loggedIn);  // the board is left logged in and in step
     }

@@ -27,6 +27,11 @@ public:
     std::vector<std::string> statuses;       // every status text shown
     std::vector<std::string> notes;          // every ShowNote line
     int viewsShown = 0;
+    // A long command's Cancel: pressed once CancelRequested has answered
+    // "go on" this many times; -1 never.
+    int cancelAfter = -1;
+    int cancelAsked = 0;
+    std::vector<std::string> parts;          // each long command's part as it changed ("bank 3 of 32")
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
@@ -44,16 +49,20 @@ public:
     void ShowView(const uint8_t*) override { ++viewsShown; }
     void ShowNote(const std::string& text) override { notes.push_back(text); }
 
-    // Long commands: the titles begun, every part shown, and the answer to
-    // "stop?" at each safe point (false when no test says otherwise).
+    // Long commands: the titles begun; the answer to "stop?" at each safe
+    // point from `cancel` when a test sets it, else from cancelAfter.
     std::vector<std::string> longCommands;
-    std::vector<std::string> parts;
     std::function<bool()> cancel;
     void BeginLongCommand(const std::string& title) override { longCommands.push_back(title); }
-    void ShowLongProgress(const CProgress& p) override
+    bool CancelRequested() override
     {
-        if (!p.part.empty() && (parts.empty() || parts.back() != p.part))
-            parts.push_back(p.part);
+        if (cancel)
+            return cancel();
+        return cancelAfter >= 0 && cancelAsked++ >= cancelAfter;
     }
-    bool CancelRequested() override { return cancel && cancel(); }
+    void ShowLongProgress(const CProgress& progress) override
+    {
+        if (parts.empty() || parts.back() != progress.part)
+            parts.push_back(progress.part);
+    }
 };

@@ -228,27 +228,27 @@ TEST(MainWindow, MenusWithEveryEntryAndSeparator)
     const std::vector<std::pair<const char*, std::vector<std::string>>> menus = {
         {"File",
          {"Load Memory Block [32774]", "Save Memory Block [32773]", "---", "UpLoad SnapShot [32776]", "---",
-          "Upload 16K ROM [32788, off]", "Upload 32K ROM [32789, off]", "Upload 64K ROM [32809, off]", "---",
+          "Upload 16K ROM [32788]", "Upload 32K ROM [32789]", "Upload 64K ROM [32809]", "---",
           "Load Image [32793]", "Save Bitmap [32779]", "Exit Program [32778]"}},
         {"Options", {"Hardware >", "---", "Serial Port [32771]", "Reconnect [32814]"}},
         {"Tools",
          {"Dummy Receive [32772]", "Reload && JP (firmware debug) [32780]", "---",
-          "Set RTC Time/Date [32786, off]", "Get RTC Time/Date [32787, off]", "---",
-          "Get FASTPAGE dump of entire RAM Chip [32792, off]", "Get FASTPAGE dump of entire ROM chip [32810, off]"}},
+          "Set RTC Time/Date [32786]", "Get RTC Time/Date [32787]", "---",
+          "Get FASTPAGE dump of entire RAM Chip [32792]", "Get FASTPAGE dump of entire ROM chip [32810]"}},
         {"Snap",
          {"16K SnapShot [32777]", "48K SnapShot [32775]", "128K SnapShot [32781]", "---",
           "Edit SnapShot [32782]"}},
         {"Flash",
-         {"Flash ROM [32791, off]", "---", "Flash Bootrom Firmware [32790, off]", "---",
-          "Get Rom Bank [32802, off]"}},
+         {"Flash ROM [32791]", "---", "Flash Bootrom Firmware [32790]", "---",
+          "Get Rom Bank [32802]"}},
         {"SD/MMC",
          {"Edit FAT [32783, off]", "---", "SnapShot Backup / Restore / Verify [32784, off]",
           "Send Image Sequence [32795, off]", "---", "Read Raw Card Data [32796, off]",
           "Write Raw Card Data [32797, off]", "Compare Raw Card Data [32798, off]"}},
         {"Fpga",
-         {"Serial BootLoad [32803, off]", "Reload and Boot Same file [32804, off]", "---",
-          "Xilinx .bit file SPI Flash Program [32807, off]", "Xilinx .bit file SPI Flash Compare [32808, off]",
-          "---", "SPI Flash $F0000 Bootrom Programming [32813, off]"}},
+         {"Serial BootLoad [32803]", "Reload and Boot Same file [32804]", "---",
+          "Xilinx .bit file SPI Flash Program [32807]", "Xilinx .bit file SPI Flash Compare [32808]",
+          "---", "SPI Flash $F0000 Bootrom Programming [32813]"}},
         {"Help", {"About Tarvic... [16]"}},
     };
     QStringList order;
@@ -498,7 +498,7 @@ TEST(MainWindow, StatusTextShowsLinesWithinItsBox)
     EXPECT_EQ(bench.window->size(), before);
 }
 
-TEST(MainWindow, AboutBoxAndDialogsItCannotShow)
+TEST(MainWindow, AboutBoxAndTheBankDialog)
 {
     CWindowBench bench;
     bench.Start();
@@ -513,7 +513,13 @@ TEST(MainWindow, AboutBoxAndDialogsItCannotShow)
     EXPECT_EQ(caption, "About Tarvic");
     EXPECT_TRUE(texts.contains("Tarvic Version 5.4"));
 
+    // The bank dialog opens as the window's own view; Cancel ends it.
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        caption = d.windowTitle();
+        d.reject();
+    });
     EXPECT_FALSE(bench.window->RunModal(bench.window->Dlg().m_firmware->romBankDlg));
+    EXPECT_EQ(caption, "ROM_BANK Select");
 }
 
 // Options > "Serial Port": OK saves the number and reopens the port, also on

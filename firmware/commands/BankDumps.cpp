@@ -1,0 +1,118 @@
+// "Get Rom Bank" and the FASTPAGE dumps of the RAM and ROM chips: banks of
+// 16,384 bytes into the transfer buffer, each shown in the view as it arrives.
+
+#include "firmware/commands/FirmwareCommands.h"
+
+#include "app/CompanionDlg.h"
+#include "app/LongCommand.h"
+#include "app/TextUtil.h"
+#include "firmware/FirmwareState.h"
+#include "firmware/exchanges/BankExchange.h"
+#include "link/MonitorProtocol.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kChipBanks = 32;
+constexpr uint8_t kVesper = 2;               // reads one ROM bank with 'M' and the plain bank number
+
+StatusSink StatusOf(CCompanionDlg& dlg)
+{
+    return [&dlg](const std::string& text) { dlg.ShowStatusText(text); };
+}
+
+void ShowFields(CCompanionDlg& dlg, int offset, const char* length)
+{
+    dlg.UpdateData(true);
+    dlg.m_controls.bufferAddress = std::to_string(offset);
+    if (length)
+        dlg.m_controls.length = length;
+    dlg.UpdateData(false);
+}
+
+}  // namespace
+
+Outcome GetRomBank(CCompanionDlg& dlg)
+{
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    CRomBankDlg& banks = dlg.m_firmware->romBankDlg;
+    banks.m_hardwareType = dlg.m_hardwareType;
+    banks.OnInitDialog();
+    if (!dlg.m_ui->RunModal(banks))
+        return Outcome::Cancelled;
+
+    const bool vesper = dlg.m_hardwareType == kVesper;
+    const uint8_t letter = vesper ? Monitor::kRamChipDump : Monitor::kRomBankDump;
+    const uint8_t request = vesper ? static_cast<uint8_t>(banks.m_bank) : static_cast<uint8_t>(banks.m_bank | kRomChipFirst);
+    const CBankResult result =
+        FetchBank(dlg, letter, request, banks.m_bank, dlg.m_transferBuffer.data(), StatusOf(dlg));
+    if (!result.ok()) {
+        dlg.Message(result.message());
+        return Outcome::Failed;
+    }
+    ShowFields(dlg, 0, "16384");
+    dlg.ReadTransferFields();
+    dlg.RenderScreen();
+    return Outcome::Done;
+}
+
+Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest)
+{
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    const bool rom = firstRequest & kRomChip;
+    CLongCommand run(dlg, rom ? "ROM chip dump" : "RAM chip dump", long(kChipBanks) * kBankReplyBytes);
+    std::vector<int> failed;
+    CBankResult last;
+    for (int i = 0; i < kChipBanks; ++i) {
+        if (run.Cancelled()) {
+            dlg.Message(Format("The dump stopped before bank %d of %d: the banks from there on "
+                               "hold the buffer's old bytes.", i + 1, kChipBanks));
+            return Outcome::Cancelled;
+        }
+        run.Part(Format("bank %d of %d", i + 1, kChipBanks));
+        const uint8_t code = static_cast<uint8_t>(firstRequest + i);
+        const int offset = (code & kChipBankMask) * kBankBytes;
+        last = FetchBank(dlg, Monitor::kRomBankDump, code, code, dlg.m_transferBuffer.data() + offset,
+                         StatusOf(dlg));
+        run.Advance(kBankReplyBytes);
+        if (last.ok()) {
+            ShowFields(dlg, offset, nullptr);
+            dlg.RenderScreen();              // the view shows the bank just received
+            continue;
+        }
+        if (!last.retriable()) {
+            dlg.Message(last.message());
+            return Outcome::Failed;
+        }
+        failed.push_back(code & kChipBankMask);
+    }
+
+    if (!failed.empty() && failed.back() == kChipBanks - 1)
+        dlg.Message(last.message());
+    else {
+        ShowFields(dlg, 0, "524288");
+        dlg.ReadTransferFields();
+    }
+    if (failed.empty())
+        return Outcome::Done;
+    std::string list;
+    for (int bank : failed)
+        list += (list.empty() ? "" : ", ") + std::to_string(bank);
+    dlg.Message(Format("%zu of %d banks still failed after three attempts: bank%s %s.\r\n"
+                       "The buffer holds its old bytes there.",
+                       failed.size(), kChipBanks, failed.size() > 1 ? "s" : "", list.c_str()));
+    return Outcome::Failed;
+}
+
+Outcome DumpRamChip(CCompanionDlg& dlg)
+{
+    return DumpFastpage(dlg, kRamChipFirst);
+}
+
+Outcome DumpRomChip(CCompanionDlg& dlg)
+{
+    return DumpFastpage(dlg, kRomChipFirst);
+}

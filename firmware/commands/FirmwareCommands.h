@@ -1,0 +1,45 @@
+#pragma once
+// The handlers of the ROM, flash, bank dump, FPGA loader and clock entries of
+// the menus. Each runs to its end and says how it ended.
+
+#include "app/Outcome.h"
+
+#include <cstdint>
+
+class CCompanionDlg;
+
+// File > "Upload 16K ROM" / "Upload 32K ROM" / "Upload 64K ROM"
+Outcome UploadRom16K(CCompanionDlg& dlg);
+Outcome UploadRom32K(CCompanionDlg& dlg);
+Outcome UploadRom64K(CCompanionDlg& dlg);
+// Flash > "Flash ROM" / "Flash Bootrom Firmware" / "Get Rom Bank"
+Outcome FlashRom(CCompanionDlg& dlg);
+Outcome FlashBootrom(CCompanionDlg& dlg);
+Outcome GetRomBank(CCompanionDlg& dlg);
+// Tools > "Get FASTPAGE dump of entire RAM Chip" / "... ROM chip"
+Outcome DumpRamChip(CCompanionDlg& dlg);
+Outcome DumpRomChip(CCompanionDlg& dlg);
+Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest);
+// Fpga > "Serial BootLoad" / "Reload and Boot Same file"
+Outcome SerialBootLoad(CCompanionDlg& dlg);
+Outcome ReloadAndBoot(CCompanionDlg& dlg);
+// Fpga > "Xilinx .bit file SPI Flash Program" / "Compare" / "SPI Flash $F0000 Bootrom Programming"
+Outcome ProgramBitFile(CCompanionDlg& dlg);
+Outcome CompareBitFile(CCompanionDlg& dlg);
+Outcome ProgramSpiBootrom(CCompanionDlg& dlg);
+// Tools > "Set RTC Time/Date" / "Get RTC Time/Date"
+Outcome SetRtc(CCompanionDlg& dlg);
+Outcome GetRtc(CCompanionDlg& dlg);
+
+// The shared open dialog of the ROM commands: reads the chosen file into the
+// transfer buffer at m_bufferOffset, at most the room left there. The count
+// read, or -1 when the dialog was cancelled (`cancelled` set) or the file
+// could not be read ("Unable to open file." shown).
+int OpenRomFile(CCompanionDlg& dlg, bool& cancelled);
+
+// "Load Memory Block" for a loader command, the block then padded to 16,384
+// bytes with its message; Done only when a file was read.
+Outcome LoadForLoader(CCompanionDlg& dlg);
+
+// 'g' of m_blockLength bytes from m_bufferOffset, with its own message on failure.
+bool FpgaSendBlock(CCompanionDlg& dlg);

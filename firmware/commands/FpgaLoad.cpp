@@ -1,0 +1,106 @@
+// "Serial BootLoad" and "Reload and Boot Same file": a 16,384-byte image to
+// the FPGA loader, then started with 'b'.
+
+#include "firmware/commands/FirmwareCommands.h"
+
+#include "app/CompanionDlg.h"
+#include "firmware/exchanges/Loader.h"
+#include "snapshot/SnapFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kPadded = "File length should be 16384 bytes. Buffer padded.";
+constexpr uint8_t kErasedByte = 0xFF;
+
+// The loader's block from m_bufferOffset must lie inside the transfer buffer.
+bool BlockRoomAt(CCompanionDlg& dlg, int offset)
+{
+    if (offset >= 0 && offset <= kTransferBufferSize - Loader::kBlockSize)
+        return true;
+    dlg.Message("Address Range exceeds size of Buffer.");
+    return false;
+}
+
+void FillBlock(CCompanionDlg& dlg)
+{
+    std::fill_n(dlg.m_transferBuffer.begin() + dlg.m_bufferOffset, Loader::kBlockSize, kErasedByte);
+}
+
+Outcome SendAndBoot(CCompanionDlg& dlg)
+{
+    if (!FpgaSendBlock(dlg))
+        return Outcome::Failed;
+    FpgaCommand(dlg, Loader::kBoot);         // the loader answers nothing to it
+    return Outcome::Done;
+}
+
+}  // namespace
+
+bool FpgaSendBlock(CCompanionDlg& dlg)
+{
+    if (dlg.m_blockLength <= 0 || dlg.m_bufferOffset < 0 ||
+        dlg.m_bufferOffset > kTransferBufferSize - dlg.m_blockLength) {
+        dlg.Message("Address Range exceeds size of Buffer.");
+        return false;
+    }
+    switch (SendLoaderBlock(dlg, dlg.m_transferBuffer.data() + dlg.m_bufferOffset, dlg.m_blockLength)) {
+    case FpgaBlockResult::Ok: return true;
+    case FpgaBlockResult::NoReply: dlg.Message("No Reply from Fpga"); return false;
+    case FpgaBlockResult::NoHandshake:
+    case FpgaBlockResult::BadAcknowledge: dlg.Message("Communication Error"); return false;
+    }
+    return false;
+}
+
+// Runs "Load Memory Block" for a loader command; Done when a file was read.
+// A cancelled dialog (or a file that could not be read) ends the command, so
+// that nothing is erased and no block of 0xFF is booted.
+Outcome LoadForLoader(CCompanionDlg& dlg)
+{
+    const Outcome loaded = dlg.LoadMemoryFile();
+    if (loaded != Outcome::Done)
+        return loaded;
+    if (dlg.m_blockLength != Loader::kBlockSize) {
+        dlg.Message(kPadded);
+        dlg.UpdateData(true);
+        dlg.m_controls.length = std::to_string(Loader::kBlockSize);
+        dlg.UpdateData(false);
+        dlg.ReadTransferFields();
+    }
+    return Outcome::Done;
+}
+
+Outcome SerialBootLoad(CCompanionDlg& dlg)
+{
+    if (!BlockRoomAt(dlg, dlg.m_bufferOffset))
+        return Outcome::Refused;
+    FillBlock(dlg);
+    if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
+        return loaded;
+    return SendAndBoot(dlg);
+}
+
+Outcome ReloadAndBoot(CCompanionDlg& dlg)
+{
+    if (!BlockRoomAt(dlg, dlg.m_bufferOffset))
+        return Outcome::Refused;
+    FillBlock(dlg);
+    std::FILE* f = dlg.m_lastLoadedFile.empty() ? nullptr : std::fopen(dlg.m_lastLoadedFile.c_str(), "rb");
+    if (!f) {
+        dlg.Message(kUnableToOpen);
+        return Outcome::Failed;
+    }
+    const CAddrLenDlg& range = dlg.m_addrLenDlg;
+    if (range.m_address < 0 || range.m_address > kTransferBufferSize) {
+        std::fclose(f);
+        dlg.Message("Address Range exceeds size of Buffer.");
+        return Outcome::Refused;
+    }
+    const long room = std::clamp<long>(kTransferBufferSize - range.m_address, 0, range.m_length);
+    std::fread(dlg.m_transferBuffer.data() + range.m_address, 1, room, f);
+    std::fclose(f);
+    return SendAndBoot(dlg);
+}

@@ -1,0 +1,68 @@
+// "Set RTC Time/Date" and "Get RTC Time/Date": the time between the PC's
+// local clock and the board's real-time clock.
+
+#include "firmware/commands/FirmwareCommands.h"
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "firmware/exchanges/ClockExchange.h"
+
+namespace {
+
+constexpr const char* kAskSet =
+    "This function will Update the ZX-Quendor's RTC Chip\r\nwith PC-Clock current Date and Time.\r\n\r\n Proceed?";
+constexpr const char* kAskGet =
+    "This function will receive Date and Time from\r\nZX-Quendor's RTC Chip and update PC Clock.\r\n\r\n Proceed?";
+constexpr const char* kSetCaption = "ZX-Quendor Clock Update";
+constexpr const char* kGetCaption = "PC Clock Update";
+
+}  // namespace
+
+Outcome SetRtc(CCompanionDlg& dlg)
+{
+    if (!dlg.m_ui->AskYesNo(kAskSet, kSetCaption))
+        return Outcome::Cancelled;
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    // Read once, before any byte goes out.
+    const CClockRecord record = ClockRecordFrom(dlg.m_wallClock->LocalNow());
+    const CClockResult result = SetBoardClock(dlg, record);
+    if (!result.ok()) {
+        dlg.Message(result.message());
+        return Outcome::Failed;
+    }
+    dlg.Message("ZX-Quendor Date and Time has been Updated.", MsgIcon::Information);
+    return Outcome::Done;
+}
+
+Outcome GetRtc(CCompanionDlg& dlg)
+{
+    if (!dlg.m_ui->AskYesNo(kAskGet, kGetCaption))
+        return Outcome::Cancelled;
+    if (!dlg.EnsureLoggedIn())
+        return Outcome::Failed;
+    const std::tm now = dlg.m_wallClock->LocalNow();
+    CClockRecord record{};
+    const CClockResult result = GetBoardClock(dlg, record);
+    if (!result.ok()) {
+        dlg.Message(result.message());
+        return Outcome::Failed;
+    }
+    std::tm local{};
+    std::string why;
+    if (!LocalTimeFrom(record.data(), now, local, why)) {
+        dlg.Message(Format("The board's clock sent a date and time that cannot be: %s.\r\n"
+                           "The PC clock was not changed; set the board's clock first (\"Set RTC Time/Date\").",
+                           why.c_str()));
+        return Outcome::Failed;
+    }
+    if (!dlg.m_wallClock->SetLocal(local, why)) {
+        dlg.Message(Format("The PC clock was not changed: the system refused (%s).\r\n"
+                           "Setting the clock needs the right to do so: run Tarvic as root, or give it "
+                           "the capability CAP_SYS_TIME (setcap cap_sys_time+ep on the program).",
+                           why.c_str()));
+        return Outcome::Failed;
+    }
+    dlg.Message("Local Date and Time has been Updated.", MsgIcon::Information);
+    return Outcome::Done;
+}

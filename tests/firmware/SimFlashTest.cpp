@@ -1,0 +1,196 @@
+// The firmware commands against the simulated board, a process of its own:
+// the real .bit files programmed into its NOR-like SPI flash and compared byte
+// for byte, chip dumps, the clock set and read back, and the board's faults.
+
+#include "firmware/FirmwareState.h"
+#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/exchanges/Loader.h"
+#include "firmware/formats/BitFile.h"
+#include "support/Bench.h"
+#include "support/ProcessRunner.h"
+#include "tests/firmware/FirmwareBench.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kBank = 16384;
+
+std::string Testdata(const std::string& name)
+{
+    return std::string(TARVIC_TESTDATA) + "/" + name;
+}
+
+// The program on the fast clock, its COM1 the simulated board.
+class CSimFirmware {
+public:
+    explicit CSimFirmware(uint8_t type, std::vector<std::string> extra = {})
+        : bench(type, false), wall(LocalTime(2023, 12, 31, 23, 59, 58, 0))
+    {
+        std::vector<std::string> argv = {TARVIC_SIM, "--dir", bench.dir.Path(), "--hardware",
+                                         std::to_string(type)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const std::optional<std::string> line = sim.Start(argv, bench.dir.Path()) ? sim.ReadLine(10000) : std::nullopt;
+        ready = line && line->rfind("ready COM1", 0) == 0;
+        bench.dlg.SetClocks(clock, wall);
+        if (ready)
+            bench.Start();
+    }
+    ~CSimFirmware() { bench.dlg.m_port.Close(); }
+
+    CCompanionDlg& Dlg() { return bench.dlg; }
+    std::vector<std::string> Messages() const { return bench.ui.Messages(); }
+
+    CBench bench;
+    CChildProcess sim;                       // stopped before the bench goes
+    CFastClock clock;
+    CTestWallClock wall;
+    bool ready = false;
+};
+
+// The flash from page 0 on, read with 'r', as many bytes as `n`.
+Bytes ReadFlash(CCompanionDlg& dlg, size_t n)
+{
+    Bytes all;
+    for (uint16_t page = 0; all.size() < n; page += Loader::kPagesPerBlock) {
+        Bytes piece(Loader::kBlockSize);
+        if (ReadPages(dlg, page, piece.data()).received != Loader::kBlockSize)
+            return {};
+        all = all + piece;
+    }
+    all.resize(n);
+    return all;
+}
+
+}  // namespace
+
+TEST(SimFlash, RealBitFilesProgramAndCompare)
+{
+    for (const char* name : {"xc3s50an.bit", "xc3s200an.bit", "xc3s250e_godil.bit"}) {
+        SCOPED_TRACE(name);
+        CSimFirmware fw(1);
+        ASSERT_TRUE(fw.ready);
+        const Bytes file = ReadFileBytes(Testdata(name));
+        const CBitFile bit = ParseBitFile(file);
+        ASSERT_TRUE(bit.ok());
+        const Bytes stream(file.begin() + bit.bitstreamOffset, file.end());
+
+        fw.bench.ui.openFiles = {Testdata(name), Testdata(name)};
+        EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
+        EXPECT_EQ(fw.Messages().back(), std::to_string(stream.size()) + " Bytes Programmed.");
+        EXPECT_EQ(CompareBitFile(fw.Dlg()), Outcome::Done);
+        EXPECT_EQ(fw.Messages().back(), std::to_string(stream.size()) + " bytes successfully compared.");
+        EXPECT_EQ(ReadFlash(fw.Dlg(), stream.size()), stream);
+    }
+}
+
+TEST(SimFlash, ProgramWithoutEraseIsCaughtByTheCompare)
+{
+    CSimFirmware fw(1);
+    ASSERT_TRUE(fw.ready);
+    fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
+    ASSERT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
+
+    // The other file's first piece goes over the first without an erase: NOR
+    // flash only clears bits, so the result is neither file.
+    const Bytes other = ReadFileBytes(Testdata("xc3s200an.bit"));
+    const CBitFile bit = ParseBitFile(other);
+    ASSERT_TRUE(bit.ok());
+    ASSERT_EQ(SendLoaderBlock(fw.Dlg(), other.data() + bit.bitstreamOffset, kBank), FpgaBlockResult::Ok);
+    ASSERT_EQ(ProgramPages(fw.Dlg(), 0), FlashWait::Done);
+
+    fw.bench.ui.Clear();
+    fw.bench.ui.openFiles = {Testdata("xc3s200an.bit")};
+    EXPECT_EQ(CompareBitFile(fw.Dlg()), Outcome::Failed);
+    EXPECT_EQ(fw.Messages().back(), "Comparison failed at offset 0");
+
+    // With its erase, the same file compares alike.
+    fw.bench.ui.openFiles = {Testdata("xc3s200an.bit"), Testdata("xc3s200an.bit")};
+    EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
+    EXPECT_EQ(CompareBitFile(fw.Dlg()), Outcome::Done);
+}
+
+TEST(SimFlash, FaultsOfTheLoader)
+{
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool compare;                        // else program
+        std::string lastBox;
+    } cases[] = {
+        {"silent after the erase", "flash-silent:1", false, "Erase Command did not complete within 10 seconds"},
+        {"a wrong acknowledge", "bad-ack:1", false, "Communication Error."},
+        {"a short read", "short-read:1", true, "Comparison failed at offset 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimFirmware fw(1, {"--fault", c.fault});
+        ASSERT_TRUE(fw.ready);
+        fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
+        EXPECT_EQ(c.compare ? CompareBitFile(fw.Dlg()) : ProgramBitFile(fw.Dlg()), Outcome::Failed);
+        EXPECT_EQ(fw.Messages().back(), c.lastBox);
+        if (c.compare) {
+            EXPECT_EQ(fw.Messages()[fw.Messages().size() - 2], "received 16383 bytes");
+        }
+    }
+}
+
+TEST(SimFlash, SpiBootromLandsInSector15)
+{
+    CSimFirmware fw(1);
+    ASSERT_TRUE(fw.ready);
+    const Bytes image = Pattern(kBank, 4);
+    WriteFileBytes(fw.bench.dir.File("boot.rom"), image);
+    fw.bench.ui.dialogs.push_back([](CModalDlg&) { return true; });
+    fw.bench.ui.openFiles = {fw.bench.dir.File("boot.rom")};
+    fw.Dlg().m_firmware->verifyFlash = true;     // read back with 'r' as well
+    EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), Outcome::Done);
+    EXPECT_EQ(fw.Messages().back(), "16384 Bytes Programmed.");
+    Bytes back(kBank);
+    ASSERT_EQ(ReadPages(fw.Dlg(), 0x0F00, back.data()).received, kBank);
+    EXPECT_EQ(back, image);
+    ASSERT_EQ(ReadPages(fw.Dlg(), 0x0E00, back.data()).received, kBank);
+    EXPECT_EQ(back, Bytes(kBank, 0xFF));      // sector 14 untouched
+}
+
+TEST(SimChips, RamDumpHoldsEveryBank)
+{
+    CSimFirmware fw(0, {"--fill-pattern"});
+    ASSERT_TRUE(fw.ready);
+    EXPECT_EQ(DumpRamChip(fw.Dlg()), Outcome::Done);
+    EXPECT_EQ(fw.Messages(), std::vector<std::string>{});
+    for (int bank : {0, 10, 31}) {
+        Bytes expected(kBank);
+        for (int i = 0; i < kBank; ++i)
+            expected[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 3 + bank * 31);
+        EXPECT_EQ(fw.bench.Buffer(bank * kBank, kBank), expected) << bank;
+    }
+    EXPECT_EQ(fw.Dlg().m_controls.length, "524288");
+}
+
+TEST(SimClock, SetThenGetGivesTheTimeBack)
+{
+    CSimFirmware fw(1, {"--rtc", "0:0:0:1:1:1:0"});
+    ASSERT_TRUE(fw.ready);
+    fw.bench.ui.answers = {true, true};
+    ASSERT_EQ(SetRtc(fw.Dlg()), Outcome::Done);
+    fw.wall.now = LocalTime(2020, 6, 6, 6, 6, 6, 6);
+    ASSERT_EQ(GetRtc(fw.Dlg()), Outcome::Done);
+    // 23:59:58 on 31 December 2023, plus the second or two the exchange took.
+    const std::tm& t = fw.wall.now;
+    const long seconds = (t.tm_year + 1900 == 2024) ? 86400 + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec
+                                                     : t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    EXPECT_GE(seconds, 23 * 3600 + 59 * 60 + 58);
+    EXPECT_LE(seconds, 86400 + 2);
+    EXPECT_EQ(fw.wall.now.tm_wday, 6);       // the PC keeps its own day of week
+}
+
+TEST(SimClock, ARecordThatNamesNoDateIsNotSet)
+{
+    CSimFirmware fw(1, {"--rtc", "0:0:25:1:1:1:24"});
+    ASSERT_TRUE(fw.ready);
+    fw.bench.ui.answers = {true};
+    EXPECT_EQ(GetRtc(fw.Dlg()), Outcome::Failed);
+    EXPECT_EQ(fw.wall.setCalls, 0);
+    EXPECT_NE(fw.Messages().back().find("the hour is 25"), std::string::npos);
+}
