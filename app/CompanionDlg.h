@@ -4,15 +4,18 @@
 // person in front of it only through CFrontEnd.
 
 #include "app/Clock.h"
-#include "app/ComPortDlg.h"
+#include "app/AboutDlg.h"
+#include "link/dialogs/ComPortDlg.h"
+#include "screen/formats/BmpFile.h"
+#include "screen/formats/SpectrumScreen.h"
 #include "app/FrontEnd.h"
 #include "app/HardwareType.h"
 #include "app/MainControls.h"
 #include "app/Settings.h"
-#include "link/RegisterPanel.h"
+#include "link/commands/RegisterPanel.h"
 #include "link/SerialPort.h"
-#include "snapshot/AddrLenDlg.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <array>
 #include <memory>
@@ -26,12 +29,6 @@ struct CFirmwareState;
 class CLongCommand;
 
 constexpr int kTransferBufferSize = 524306;  // 32 banks of 16,384 and one 18-byte register block
-constexpr int kPixelBufferSize = 246720;     // room for 320 x 257 pixels of 3 bytes
-constexpr int kViewWidth = 320;
-constexpr int kViewHeight = 256;
-constexpr int kViewRowBytes = kViewWidth * 3;
-constexpr int kViewImageSize = kViewRowBytes * kViewHeight;   // 245,760
-constexpr int kScreenFileSize = 6912;
 constexpr int kMaxBlockLength = 65580;
 
 // The six registers as last read or written, and the panel values derived from them.
@@ -49,21 +46,6 @@ struct RegisterState {
     uint8_t ddrMsb = 0;                      // 0..63
 };
 
-// The 40-byte BMP information header of the view.
-struct BitmapInfoHeader {
-    uint32_t size = 40;
-    int32_t width = kViewWidth;
-    int32_t height = kViewHeight;            // positive: rows bottom-up
-    uint16_t planes = 1;
-    uint16_t bitCount = 24;
-    uint32_t compression = 0;
-    uint32_t sizeImage = kViewImageSize;
-    int32_t xPelsPerMeter = 0;
-    int32_t yPelsPerMeter = 0;
-    uint32_t clrUsed = 0;
-    uint32_t clrImportant = 0;
-};
-
 // How a resynchronisation ended: the monitor back at its command level, a
 // board that answered but never settled, or one that answered nothing at all
 // (its caller stops trying then: a silent board will not come back by itself).
@@ -79,7 +61,7 @@ public:
     CCompanionDlg& operator=(const CCompanionDlg&) = delete;
 
     // ---- Start-up, shut-down, configuration (app/) ----
-    void OnInitDialog();                     // start-up, in the documented order
+    void OnInitDialog();                     // start-up: folders, Tarvic.cfg, port, buffers, panel
     void OnDestroy();                        // shut-down: config, log-out, pause, close
     void LoadConfiguration();
     void SaveConfiguration();
@@ -95,13 +77,13 @@ public:
     Outcome OnAbout();
     Outcome OnExit();                        // "Exit" / File > "Exit Program": controls read, then close
 
-    // ---- Log-in and handshake (link/LogIn.cpp) ----
+    // ---- Log-in and handshake (link/commands/LogIn.cpp) ----
     bool CheckAck(bool show);
     Outcome LogInOut();                      // button 1004
     ResyncResult Resync();
     bool EnsureLoggedIn();
 
-    // ---- Registers (link/Registers.cpp) ----
+    // ---- Registers (link/commands/Registers.cpp) ----
     // True when the six registers came and the panel shows them.
     bool RequestRegisters();
     void RefreshRegisterPanel();
@@ -122,7 +104,7 @@ public:
     void OnFastPageBankSpin(int proposedDelta);   // 1114
     void OnDdrMsbSpin(int proposedDelta);    // 1118
 
-    // ---- Block transfer (link/BlockTransfer.cpp) ----
+    // ---- Block transfer (link/commands/BlockTransfer.cpp) ----
     int SendBlock(std::string& status, bool replace, uint8_t letter);
     int ReceiveBlock(std::string& status);
     void ReadTransferFields();

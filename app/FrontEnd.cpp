@@ -1,13 +1,14 @@
 #include "app/FrontEnd.h"
 
-#include "app/ComPortDlg.h"
+#include "app/AboutDlg.h"
+#include "link/dialogs/ComPortDlg.h"
 #include "card/dialogs/BackupDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/ImageSeqDlg.h"
 #include "card/dialogs/RawCardDlg.h"
 #include "firmware/dialogs/RomBankDlg.h"
-#include "snapshot/AddrLenDlg.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 bool CAnsweringFrontEnd::Show(CAboutDlg& dlg) { return Answer(dlg); }
 bool CAnsweringFrontEnd::Show(CAddrLenDlg& dlg) { return Answer(dlg); }

@@ -5,7 +5,7 @@
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
-#include "screen/PictureLibrary.h"
+#include "screen/formats/PictureFile.h"
 
 #include <cstdio>
 #include <filesystem>

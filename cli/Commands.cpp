@@ -156,16 +156,16 @@ void CArgs::End() const
                                          : Format("unexpected argument \"%s\"", word.c_str()));
 }
 
-void CCommandTable::Add(const std::vector<CCommandSpec>& specs)
+void CCommandTable::Add(const std::vector<CCommandEntry>& entries)
 {
-    m_specs.insert(m_specs.end(), specs.begin(), specs.end());
+    m_entries.insert(m_entries.end(), entries.begin(), entries.end());
 }
 
-const CCommandSpec* CCommandTable::Find(const std::string& name) const
+const CCommandEntry* CCommandTable::Find(const std::string& name) const
 {
-    for (const CCommandSpec& spec : m_specs)
-        if (name == spec.name)
-            return &spec;
+    for (const CCommandEntry& entry : m_entries)
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 

@@ -57,7 +57,7 @@ private:
 // itself); the exit status and the rest of the chain follow that outcome.
 using CommandRun = std::function<Outcome(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
 
-struct CCommandSpec {
+struct CCommandEntry {
     const char* name;
     const char* arguments;                   // as the usage text shows them
     const char* runs;                        // what it runs in the window, one line
@@ -66,12 +66,12 @@ struct CCommandSpec {
 
 class CCommandTable {
 public:
-    void Add(const std::vector<CCommandSpec>& specs);
-    const CCommandSpec* Find(const std::string& name) const;
-    const std::vector<CCommandSpec>& All() const { return m_specs; }
+    void Add(const std::vector<CCommandEntry>& entries);
+    const CCommandEntry* Find(const std::string& name) const;
+    const std::vector<CCommandEntry>& All() const { return m_entries; }
 
 private:
-    std::vector<CCommandSpec> m_specs;
+    std::vector<CCommandEntry> m_entries;
 };
 
 // One per subsystem file.

@@ -46,22 +46,22 @@ void PrintUsage(std::ostream& out)
            "Numbers: decimal, or hexadecimal with 0x or $.\n"
            "Exit status: 0 all commands succeeded, 1 a command failed or was refused,\n"
            "2 usage error (nothing was sent).\n\nCommands:\n";
-    for (const CCommandSpec& spec : AllCommands().All()) {
-        std::string line = std::string("  ") + spec.name;
-        if (*spec.arguments)
-            line += std::string(" ") + spec.arguments;
+    for (const CCommandEntry& entry : AllCommands().All()) {
+        std::string line = std::string("  ") + entry.name;
+        if (*entry.arguments)
+            line += std::string(" ") + entry.arguments;
         if (line.size() + 2 > kHelpColumn)
             line += "\n" + std::string(kHelpColumn, ' ');
         else
             line.resize(kHelpColumn, ' ');
-        out << line << spec.runs << "\n";
+        out << line << entry.runs << "\n";
     }
 }
 
-std::string UsageLine(const CCommandSpec& spec)
+std::string UsageLine(const CCommandEntry& entry)
 {
-    return std::string("usage: tarvic-cli ") + spec.name + (*spec.arguments ? " " : "") +
-           spec.arguments;
+    return std::string("usage: tarvic-cli ") + entry.name + (*entry.arguments ? " " : "") +
+           entry.arguments;
 }
 
 // The options before the first command; returns the index of the command word.
@@ -123,8 +123,8 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
             good = false;
             continue;
         }
-        const CCommandSpec* spec = AllCommands().Find(group.front());
-        if (!spec) {
+        const CCommandEntry* entry = AllCommands().Find(group.front());
+        if (!entry) {
             std::cerr << "tarvic-cli: unknown command \"" << group.front()
                       << "\" (tarvic-cli --help lists them)\n";
             good = false;
@@ -132,12 +132,12 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
         }
         try {
             CArgs args(std::vector<std::string>(group.begin() + 1, group.end()));
-            CommandRun run = spec->parse(args);
+            CommandRun run = entry->parse(args);
             args.End();
-            plan.push_back({spec->name, std::move(run)});
+            plan.push_back({entry->name, std::move(run)});
         } catch (const CUsageError& e) {
-            std::cerr << "tarvic-cli: " << spec->name << ": " << e.what() << "\n"
-                      << UsageLine(*spec) << "\n";
+            std::cerr << "tarvic-cli: " << entry->name << ": " << e.what() << "\n"
+                      << UsageLine(*entry) << "\n";
             good = false;
         }
     }
@@ -248,7 +248,8 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     CatchFirstInterrupt();
     ui.WatchStopFlag(&g_stopRequested);
     int status = kExitOk;
-    for (CPlannedCommand& command : plan) {
+    for (size_t n = 0; n < plan.size(); ++n) {
+        const CPlannedCommand& command = plan[n];
         if (g_stopRequested) {
             std::cerr << "tarvic-cli: interrupted; " << command.name << " and what follows were not run\n";
             status = kExitFailed;
@@ -264,7 +265,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
             outcome = Outcome::Refused;
         ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
-            const size_t later = plan.size() - (&command - plan.data()) - 1;
+            const size_t later = plan.size() - n - 1;
             ui.Note(command.name + ": " + OutcomeName(outcome) +
                     (later ? Format("; %zu later command(s) not run", later) : std::string()));
             status = kExitFailed;

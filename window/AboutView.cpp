@@ -1,4 +1,4 @@
-#include "app/ComPortDlg.h"
+#include "app/AboutDlg.h"
 #include "window/DialogViews.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,9 @@
 #include "app/FrontEnd.h"
 #include "window/DialogViews.h"
+
+#include "app/ControlIds.h"
 #include "window/Widgets.h"
-#include "snapshot/AddrLenDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -18,8 +20,8 @@ CAddrLenView::CAddrLenView(CAddrLenDlg& dlg, CFrontEnd& ui, QWidget* parent)
 {
     setWindowTitle(QString::fromStdString(dlg.Caption()));
     setObjectName("131");
-    m_address->setObjectName("1019");
-    m_length->setObjectName("1020");
+    m_address->setObjectName(QString::number(AddrLenControlId::kAddress));
+    m_length->setObjectName(QString::number(AddrLenControlId::kLength));
 
     auto* buttons = new QDialogButtonBox(Qt::Vertical);
     buttons->addButton(QDialogButtonBox::Ok)->setObjectName("1");

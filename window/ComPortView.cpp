@@ -1,5 +1,7 @@
-#include "app/ComPortDlg.h"
+#include "link/dialogs/ComPortDlg.h"
 #include "window/DialogViews.h"
+
+#include "app/ControlIds.h"
 #include "window/Widgets.h"
 
 #include <QDialogButtonBox>
@@ -19,8 +21,8 @@ CComPortView::CComPortView(CComPortDlg& dlg, QWidget* parent)
     setObjectName("129");
 
     auto* spin = new CUpDown;
-    spin->setObjectName("1001");
-    m_number->setObjectName("1002");
+    spin->setObjectName(QString::number(ComPortControlId::kSpin));
+    m_number->setObjectName(QString::number(ComPortControlId::kNumber));
     m_number->setMinimumWidth(24);
     m_device->setObjectName("device");
     m_device->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "window/MainWindow.h"
 
 #include "app/CommandIds.h"
+#include "app/ControlIds.h"
 #include "app/MenuCommands.h"
 #include "link/PortNames.h"
 
@@ -63,7 +64,8 @@ QLabel* Label(const char* text, QWidget* buddy = nullptr)
     return label;
 }
 
-// A value text beside an up-down control, sunken like the original's.
+// A value text beside an up-down control, in a sunken box so that it reads
+// as the value the arrows step, not as a label.
 QLabel* ValueBox(QLabel* label, const char* widest)
 {
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -139,7 +141,7 @@ void CMainWindow::Start()
     Run([this] { return m_dlg->OnInitDialog(); });
     UpdateLineState();
     // The focus goes to the window's first control.
-    if (QWidget* first = findChild<QPushButton*>(Id(1025)))
+    if (QWidget* first = findChild<QPushButton*>(Id(MainControlId::kUpdate7FFD)))
         first->setFocus();
 }
 
@@ -351,35 +353,35 @@ QLineEdit* CMainWindow::AddEdit(int id, void (CCompanionDlg::*onChange)())
 
 QGroupBox* CMainWindow::Build7FFDGroup()
 {
-    m_current7FFD = AddText(1005);
-    m_ramBankText = ValueBox(AddText(1022), "0");
-    auto* screen0 = AddRadio("Screen 0", 1023);
-    auto* screen1 = AddRadio("Screen 1", 1024);
+    m_current7FFD = AddText(MainControlId::kCurrent7FFD);
+    m_ramBankText = ValueBox(AddText(MainControlId::kRamBankText), "0");
+    auto* screen0 = AddRadio("Screen 0", MainControlId::kScreen0);
+    auto* screen1 = AddRadio("Screen 1", MainControlId::kScreen1);
     m_screenGroup = new QButtonGroup(this);
     m_screenGroup->addButton(screen0, 0);
     m_screenGroup->addButton(screen1, 1);
-    m_romA14 = AddCheck("ROM A14", 1088);
-    m_lock = AddCheck("Lock", 1092);
+    m_romA14 = AddCheck("ROM A14", MainControlId::kRomA14);
+    m_lock = AddCheck("Lock", MainControlId::kLock);
 
     auto* group = new QGroupBox("$7FFD Settings");
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("Current =", m_current7FFD));
-    column->addLayout(Row({m_ramBankText, AddUpDown(1021, &CCompanionDlg::OnRamBankSpin), Label("Ram_Bank")}));
+    column->addLayout(Row({m_ramBankText, AddUpDown(MainControlId::kRamBankSpin, &CCompanionDlg::OnRamBankSpin), Label("Ram_Bank")}));
     column->addWidget(screen0);
     column->addWidget(screen1);
     column->addWidget(m_romA14);
     column->addWidget(m_lock);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1025, [this] { return m_dlg->OnUpdate7FFD(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate7FFD, [this] { return m_dlg->OnUpdate7FFD(); }));
     return group;
 }
 
 QGroupBox* CMainWindow::Build1FFDGroup()
 {
-    m_current1FFD = AddText(1050);
-    m_d0SpecialMode = AddCheck("D0 (Special Mode)", 1085);
-    m_d1 = AddCheck("D1", 1086);
-    m_d2RomA15 = AddCheck("D2 (ROM A15)", 1087);
+    m_current1FFD = AddText(MainControlId::kCurrent1FFD);
+    m_d0SpecialMode = AddCheck("D0 (Special Mode)", MainControlId::kD0SpecialMode);
+    m_d1 = AddCheck("D1", MainControlId::kD1);
+    m_d2RomA15 = AddCheck("D2 (ROM A15)", MainControlId::kD2RomA15);
 
     auto* group = new QGroupBox("$1FFD Settings");
     auto* column = new QVBoxLayout(group);
@@ -388,77 +390,77 @@ QGroupBox* CMainWindow::Build1FFDGroup()
     column->addWidget(m_d1);
     column->addWidget(m_d2RomA15);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1084, [this] { return m_dlg->OnUpdate1FFD(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate1FFD, [this] { return m_dlg->OnUpdate1FFD(); }));
     return group;
 }
 
 QGroupBox* CMainWindow::Build24DFGroup()
 {
-    m_current24DF = AddText(1006);
-    m_clockText = ValueBox(AddText(1029), "28MHz/100");
-    m_romBankText = ValueBox(AddText(1027), "$ 1F");
-    m_shadowWrite = AddCheck("Shdw WR", 1030);
-    m_shadowRead = AddCheck("Shdw RD", 1031);
+    m_current24DF = AddText(MainControlId::kCurrent24DF);
+    m_clockText = ValueBox(AddText(MainControlId::kClockText), "28MHz/100");
+    m_romBankText = ValueBox(AddText(MainControlId::kRomBankText), "$ 1F");
+    m_shadowWrite = AddCheck("Shdw WR", MainControlId::kShadowWrite);
+    m_shadowRead = AddCheck("Shdw RD", MainControlId::kShadowRead);
 
     auto* group = new QGroupBox("$24DF Settings");
-    group->setObjectName("1074");
+    group->setObjectName(Id(MainControlId::kGroup24DF));
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("Current =", m_current24DF));
-    column->addLayout(Row({m_clockText, AddUpDown(1028, &CCompanionDlg::OnClockSpin), Label("Z80 Clock")}));
-    column->addLayout(Row({m_romBankText, AddUpDown(1026, &CCompanionDlg::OnRomBankSpin), Label("MSB Rom_Bank")}));
+    column->addLayout(Row({m_clockText, AddUpDown(MainControlId::kClockSpin, &CCompanionDlg::OnClockSpin), Label("Z80 Clock")}));
+    column->addLayout(Row({m_romBankText, AddUpDown(MainControlId::kRomBankSpin, &CCompanionDlg::OnRomBankSpin), Label("MSB Rom_Bank")}));
     column->addWidget(m_shadowWrite);
     column->addWidget(m_shadowRead);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1032, [this] { return m_dlg->OnUpdate24DF(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate24DF, [this] { return m_dlg->OnUpdate24DF(); }));
     return group;
 }
 
 QGroupBox* CMainWindow::Build34DFGroup()
 {
-    m_current34DF = AddText(1045);
-    m_mode128K = AddCheck("128K Mode", 1072);
-    m_int2 = AddCheck("INT *2", 1071);
-    m_flashWriteEnable = AddCheck("Flash WR Enable", 1080);
-    m_contextDisable = AddCheck("Context Disable", 1081);
-    m_regsLock = AddCheck("Non-standard regs LOCK", 1082);
-    m_fastpageC000 = AddCheck("Fastpage on $C000", 1110);
+    m_current34DF = AddText(MainControlId::kCurrent34DF);
+    m_mode128K = AddCheck("128K Mode", MainControlId::kMode128K);
+    m_int2 = AddCheck("INT *2", MainControlId::kInt2);
+    m_flashWriteEnable = AddCheck("Flash WR Enable", MainControlId::kFlashWriteEnable);
+    m_contextDisable = AddCheck("Context Disable", MainControlId::kContextDisable);
+    m_regsLock = AddCheck("Non-standard regs LOCK", MainControlId::kRegsLock);
+    m_fastpageC000 = AddCheck("Fastpage on $C000", MainControlId::kFastpageC000);
 
     auto* group = new QGroupBox("$34DF Settings");
-    group->setObjectName("1075");
+    group->setObjectName(Id(MainControlId::kGroup34DF));
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("Current =", m_current34DF));
     for (QCheckBox* box : {m_mode128K, m_int2, m_flashWriteEnable, m_contextDisable, m_regsLock, m_fastpageC000})
         column->addWidget(box);
     column->addStretch();
-    column->addWidget(AddButton("Update", 1046, [this] { return m_dlg->OnUpdate34DF(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate34DF, [this] { return m_dlg->OnUpdate34DF(); }));
     return group;
 }
 
 QGroupBox* CMainWindow::Build54DFGroup()
 {
-    m_value54DF = AddText(1055);
-    m_fastPage = AddCheck("FastPage", 1111);
-    m_fastPageWrite = AddCheck("WR", 1116);
-    auto* ram = AddRadio("Ram", 1112);
-    auto* rom = AddRadio("Rom", 1113);
+    m_value54DF = AddText(MainControlId::kValue54DF);
+    m_fastPage = AddCheck("FastPage", MainControlId::kFastPage);
+    m_fastPageWrite = AddCheck("WR", MainControlId::kFastPageWrite);
+    auto* ram = AddRadio("Ram", MainControlId::kRam);
+    auto* rom = AddRadio("Rom", MainControlId::kRom);
     m_ramRomGroup = new QButtonGroup(this);
     m_ramRomGroup->addButton(ram, 0);
     m_ramRomGroup->addButton(rom, 1);
-    m_fastPageBankText = ValueBox(AddText(1115), "31");
-    m_value64DF = AddText(1117);
-    m_ddrMsbText = ValueBox(AddText(1119), "63");
-    m_ddrMsbUpDown = AddUpDown(1118, &CCompanionDlg::OnDdrMsbSpin);
+    m_fastPageBankText = ValueBox(AddText(MainControlId::kFastPageBankText), "31");
+    m_value64DF = AddText(MainControlId::kValue64DF);
+    m_ddrMsbText = ValueBox(AddText(MainControlId::kDdrMsbText), "63");
+    m_ddrMsbUpDown = AddUpDown(MainControlId::kDdrMsbSpin, &CCompanionDlg::OnDdrMsbSpin);
 
     auto* group = new QGroupBox("$54DF / $64DF Settings");
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("$54DF =", m_value54DF));
     column->addLayout(Row({m_fastPage, m_fastPageWrite}));
     column->addLayout(Row({ram, rom}));
-    column->addLayout(Row({m_fastPageBankText, AddUpDown(1114, &CCompanionDlg::OnFastPageBankSpin), Label("Bank")}));
+    column->addLayout(Row({m_fastPageBankText, AddUpDown(MainControlId::kFastPageBankSpin, &CCompanionDlg::OnFastPageBankSpin), Label("Bank")}));
     column->addLayout(CurrentRow("$64DF =", m_value64DF));
     column->addLayout(Row({m_ddrMsbText, m_ddrMsbUpDown, Label("DDRmsb")}));
     column->addStretch();
-    column->addWidget(AddButton("Update", 1048, [this] { return m_dlg->OnUpdate54DF(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate54DF, [this] { return m_dlg->OnUpdate54DF(); }));
     return group;
 }
 
@@ -468,31 +470,31 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     auto preset = [this](const char* text, int id, P which) {
         return AddButton(text, id, [this, which] { return m_dlg->OnPreset(which); });
     };
-    m_memoryMapBank = AddText(1009);
+    m_memoryMapBank = AddText(MainControlId::kMemoryMapBank);
     m_memoryMapBank->setMinimumWidth(m_memoryMapBank->fontMetrics().horizontalAdvance("FastPage $2047"));
 
     // Each area button beside the line of the memory map it covers.
     auto* map = new QGridLayout;
     map->setHorizontalSpacing(6);
     map->setVerticalSpacing(3);
-    map->addWidget(preset("Rom Space", 1040, P::RomSpace), 0, 0);
-    map->addWidget(preset("&48K", 1041, P::Area48K), 0, 1);
-    map->addWidget(preset("First 16K", 1039, P::First16K), 1, 0);
-    map->addWidget(preset("&Screen", 1038, P::Screen), 1, 1);
-    map->addWidget(preset("0x8000", 1044, P::Area0x8000), 2, 0);
-    map->addWidget(preset("30.000", 1043, P::Addr30000), 2, 1);
-    map->addWidget(preset("Upper 16K", 1042, P::Upper16K), 3, 0);
-    map->addWidget(preset("40.000", 1047, P::Addr40000), 3, 1);
+    map->addWidget(preset("Rom Space", MainControlId::kPresetRomSpace, P::RomSpace), 0, 0);
+    map->addWidget(preset("&48K", MainControlId::kPreset48K, P::Area48K), 0, 1);
+    map->addWidget(preset("First 16K", MainControlId::kPresetFirst16K, P::First16K), 1, 0);
+    map->addWidget(preset("&Screen", MainControlId::kPresetScreen, P::Screen), 1, 1);
+    map->addWidget(preset("0x8000", MainControlId::kPreset0x8000, P::Area0x8000), 2, 0);
+    map->addWidget(preset("30.000", MainControlId::kPreset30000, P::Addr30000), 2, 1);
+    map->addWidget(preset("Upper 16K", MainControlId::kPresetUpper16K, P::Upper16K), 3, 0);
+    map->addWidget(preset("40.000", MainControlId::kPreset40000, P::Addr40000), 3, 1);
     map->addWidget(Label("0x0000 - 0x3FFF Bootrom"), 0, 2);
     map->addWidget(Label("0x4000 - 0x7FFF r/w  Ram_Bank 5"), 1, 2);
     map->addWidget(Label("0x8000 - 0xBFFF r/w  Ram_Bank 2"), 2, 2);
     map->addLayout(Row({Label("0xC000 - 0xFFFF r/w"), m_memoryMapBank}), 3, 2);
     map->setColumnStretch(3, 1);
 
-    m_zxAddress = AddEdit(1019, &CCompanionDlg::OnChangeZxAddress);
-    m_length = AddEdit(1020, &CCompanionDlg::OnChangeLengthOrJump);
-    m_bufferAddress = AddEdit(1033, &CCompanionDlg::OnChangeBufferAddress);
-    m_keepAddress = AddCheck("&Keep address", 1034);
+    m_zxAddress = AddEdit(MainControlId::kZxAddress, &CCompanionDlg::OnChangeZxAddress);
+    m_length = AddEdit(MainControlId::kLength, &CCompanionDlg::OnChangeLengthOrJump);
+    m_bufferAddress = AddEdit(MainControlId::kBufferAddress, &CCompanionDlg::OnChangeBufferAddress);
+    m_keepAddress = AddCheck("&Keep address", MainControlId::kKeepAddress);
     connect(m_keepAddress, &QCheckBox::clicked, this, [this] { Run([this] { return m_dlg->OnKeepAddress(); }); });
 
     auto* fields = new QGridLayout;
@@ -503,10 +505,10 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     fields->addWidget(m_length, 1, 1);
     fields->addWidget(m_bufferAddress, 1, 2);
     fields->addWidget(m_keepAddress, 2, 2);
-    fields->addWidget(AddButton("&RX block", 1003, [this] { return m_dlg->OnRxBlock(); }), 1, 3);
-    fields->addWidget(AddButton("T&X block", 1000, [this] { return m_dlg->OnTxBlock(); }), 2, 3);
+    fields->addWidget(AddButton("&RX block", MainControlId::kRxBlock, [this] { return m_dlg->OnRxBlock(); }), 1, 3);
+    fields->addWidget(AddButton("T&X block", MainControlId::kTxBlock, [this] { return m_dlg->OnTxBlock(); }), 2, 3);
 
-    m_status = AddText(1035);
+    m_status = AddText(MainControlId::kStatus);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setWordWrap(true);
@@ -538,11 +540,11 @@ QGroupBox* CMainWindow::BuildTransferGroup()
 QWidget* CMainWindow::BuildViewPanel()
 {
     auto* panel = new QWidget;
-    m_logIn = AddButton("&Log IN", 1004, [this] { return m_dlg->LogInOut(); });
+    m_logIn = AddButton("&Log IN", MainControlId::kLogIn, [this] { return m_dlg->LogInOut(); });
     m_logIn->setParent(panel);
-    m_jumpAddress = AddEdit(1037, &CCompanionDlg::OnChangeLengthOrJump);
+    m_jumpAddress = AddEdit(MainControlId::kJumpAddress, &CCompanionDlg::OnChangeLengthOrJump);
     m_jumpAddress->setParent(panel);
-    QPushButton* jump = AddButton("&Jump", 1036, [this] { return m_dlg->OnJump(); });
+    QPushButton* jump = AddButton("&Jump", MainControlId::kJump, [this] { return m_dlg->OnJump(); });
     jump->setParent(panel);
     auto* exit = new QPushButton("Ex&it", panel);
     exit->setObjectName(Id(CommandId::kExit));
@@ -552,9 +554,9 @@ QWidget* CMainWindow::BuildViewPanel()
     m_view->setObjectName("view");
     auto* threshold = new QLabel("Threshold", panel);
     m_lowThreshold = new QSlider(Qt::Horizontal, panel);
-    m_lowThreshold->setObjectName("1093");
+    m_lowThreshold->setObjectName(Id(MainControlId::kLowThreshold));
     m_highThreshold = new QSlider(Qt::Horizontal, panel);
-    m_highThreshold->setObjectName("1094");
+    m_highThreshold->setObjectName(Id(MainControlId::kHighThreshold));
     m_lowValue = new QLabel(panel);
     m_lowValue->setObjectName("lowThresholdValue");
     m_highValue = new QLabel(panel);

@@ -1,6 +1,6 @@
 #include "window/DialogViews.h"
 #include "window/Widgets.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,8 +17,8 @@
 
 namespace {
 
-// The fast-page fields take what is typed in upper case, as the original
-// fields did; anything else is left for the dialog object to judge.
+// The fast-page fields hold hexadecimal digits, so what is typed is taken in
+// upper case; anything else is left for the dialog object to judge.
 class CUpperCase : public QValidator {
 public:
     using QValidator::QValidator;

@@ -30,7 +30,7 @@ QToolButton* MakeArrow(Qt::ArrowType type, const char* name, QWidget* parent)
     arrow->setAutoRepeatDelay(kRepeatDelayMs);
     arrow->setAutoRepeatInterval(kRepeatIntervalMs);
     arrow->setFixedSize(kArrowWidth, kArrowHeight);
-    arrow->setFocusPolicy(Qt::NoFocus);      // like the original arrows: not a tab stop
+    arrow->setFocusPolicy(Qt::NoFocus);      // the arrows are clicked, never tabbed to
     return arrow;
 }
 }  // namespace

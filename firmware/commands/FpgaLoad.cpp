@@ -5,7 +5,7 @@
 
 #include "app/CompanionDlg.h"
 #include "firmware/exchanges/Loader.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
 
 #include <algorithm>
 #include <cstdio>

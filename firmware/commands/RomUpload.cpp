@@ -9,7 +9,7 @@
 #include "firmware/FirmwareState.h"
 #include "firmware/formats/RomImages.h"
 #include "link/MonitorProtocol.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
 
 #include <algorithm>
 #include <cstdio>

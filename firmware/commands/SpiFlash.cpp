@@ -11,7 +11,7 @@
 #include "firmware/FirmwareState.h"
 #include "firmware/exchanges/Loader.h"
 #include "firmware/formats/BitFile.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
 
 #include <algorithm>
 #include <vector>

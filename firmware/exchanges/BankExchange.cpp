@@ -78,7 +78,8 @@ CBankResult FetchBank(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int s
         if (!result.retriable())
             return result;
         dlg.m_clock->SleepMs(kRetryPauseMs);
-        dlg.Resync();
+        if (dlg.Resync() == ResyncResult::Silent)
+            break;                           // a board that answers nothing gets no more tries
     }
     return result;
 }

@@ -91,8 +91,8 @@ TEST(CliUsage, HelpListsEveryCommandAndExitsZero)
     CStartDir dir;
     const CProcessResult r = RunCli(dir, {"--help"});
     EXPECT_EQ(r.exitCode, 0) << Shown(r);
-    for (const CCommandSpec& spec : AllCommands().All())
-        EXPECT_THAT(r.out, HasSubstr(std::string("  ") + spec.name + " "));
+    for (const CCommandEntry& entry : AllCommands().All())
+        EXPECT_THAT(r.out, HasSubstr(std::string("  ") + entry.name + " "));
     EXPECT_FALSE(fs::exists(dir.File("Tarvic.cfg")));
 }
 

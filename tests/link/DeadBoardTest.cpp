@@ -4,7 +4,7 @@
 // answers, so the test measures the program's waits without sitting through them.
 
 #include "link/MonitorProtocol.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 
 #include <gtest/gtest.h>

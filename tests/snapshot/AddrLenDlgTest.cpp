@@ -2,7 +2,7 @@
 // takes only a range inside the transfer buffer.
 
 #include "app/CompanionDlg.h"
-#include "snapshot/AddrLenDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
 #include "support/ScriptedFrontEnd.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Edit SnapShot: the registers of a file through the dialog and back into
 // the same file, which is otherwise left byte for byte.
 
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 
 #include <gtest/gtest.h>

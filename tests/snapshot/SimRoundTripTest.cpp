@@ -2,7 +2,7 @@
 // holds exactly what the board held, and the board then holds exactly what
 // the uploaded file said, memory and registers.
 
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 

@@ -2,7 +2,8 @@
 // checks of the register block, and the files written and read.
 
 #include "link/MonitorProtocol.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The .snap reading rule: the kind from the length alone, the register bytes
 // that each version carries, and files too short for what they claim.
 
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include "support/Bench.h"
 

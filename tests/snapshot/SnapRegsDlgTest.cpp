@@ -1,7 +1,7 @@
 // The register editor's field rules: what each typed text does to the
 // register bytes and to the field itself, and when OK is refused.
 
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 
 #include "WindowBench.h"
 
-#include "app/ComPortDlg.h"
+#include "link/dialogs/ComPortDlg.h"
 #include "window/DialogViews.h"
 #include "window/FileDialogs.h"
 #include "window/Widgets.h"
-#include "snapshot/AddrLenDlg.h"
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -7,16 +7,14 @@
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 #include "app/Files.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/exchanges/Z80Registers.h"
+#include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>
 
 namespace {
 
-// The reply to 'Q': the register block, its word sum (low byte first), '*'.
-constexpr int kSumAt = SnapRegisterBlock::kSize;
-constexpr int kTrailAt = kSumAt + 2;
-constexpr int kRegisterReplyBytes = kTrailAt + 1;
 
 constexpr int kBlockReplyExtra = 4;          // lead byte, sum (two bytes) and trail byte of a receive
 constexpr const char* kCancelledLine = "\r\nCancelled: no file was written.";
@@ -67,36 +65,24 @@ Outcome SaveSnapFile(CCompanionDlg& dlg, const uint8_t* data, size_t n)
 
 }  // namespace
 
+// The block stays in the port's buffer for the caller.
 bool CCompanionDlg::GetZ80Registers(std::string& statusText)
 {
     statusText = "Getting Z80 Registers... ";
     ShowStatusText(statusText);
-    auto fail = [&](const char* text) {
-        Message(text);
+    const CZ80Registers regs = ReadZ80Registers(m_port);
+    if (regs.result == Z80Read::Ok) {
+        statusText += "[OK]\r\n";
+        return true;
+    }
+    const char* text = Z80ReadMessage(regs.result);
+    Message(text);
+    if (regs.result != Z80Read::NotRecognized) {
         statusText += "\r\n";
         statusText += text;
         ShowStatusText(statusText);
-        return false;
-    };
-
-    m_port.Drain();                          // bytes left from an earlier exchange are no reply
-    const uint8_t command = Monitor::kGetZ80Registers;
-    m_port.Send(&command, 1);
-    const uint32_t got = m_port.WaitFor(kRegisterReplyBytes, Monitor::kReplyMs, true);
-    const uint8_t* reply = m_port.m_rxBuffer;
-
-    if (got == 1 && reply[0] == Monitor::kUnknown) {
-        Message("Command was Not Recognized.");
-        return false;
     }
-    if (got < kRegisterReplyBytes)
-        return fail("No reply.");
-    if (reply[kTrailAt] != Monitor::kAck)
-        return fail("Communication Error.");
-    if (ReadLe16(reply + kSumAt) != WordSum(reply, SnapRegisterBlock::kSize))
-        return fail("CheckSum Error.");
-    statusText += "[OK]\r\n";
-    return true;
+    return false;
 }
 
 // The 16K and 48K capture, on the transfer values the command has just set.

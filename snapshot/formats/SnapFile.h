@@ -32,7 +32,11 @@ int SnapRegisterBytesOf(uint8_t version);
 // Zeroes the register bytes that a file of `version` does not carry.
 void ClearMissingRegisterBytes(uint8_t version, uint8_t* block);
 
-// A .snap file as read from disk: its version byte and up to 524,306 bytes after it.
+// The most a .snap file may carry after its version byte: the whole transfer
+// buffer (32 banks of 16,384 bytes and the register block).
+constexpr long kSnapMaxDataBytes = 524306;
+
+// A .snap file as read from disk: its version byte and up to kSnapMaxDataBytes after it.
 struct CSnapFile {
     std::string path;
     uint8_t version = 0;
@@ -49,21 +53,3 @@ enum class SnapReadResult { Ok, CannotOpen, Unusable };
 // memory image plus the register bytes that its version carries) is Unusable
 // and `why` says so with the numbers; the caller tells the user.
 SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why);
-
-// Asks for a .snap file to open and reads it: Done when `snap` holds a usable
-// file. Otherwise the command stops with the outcome returned: Cancelled when
-// no file was chosen, Failed when it could not be opened, Refused when its
-// contents cannot be used; the user has been told why, followed by
-// `refusedTail` (what did not happen).
-class CCompanionDlg;
-enum class Outcome;
-Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail);
-
-// The open and save dialogs of the snapshot commands: "zx-data", *.snap.
-struct CFileQuery;
-CFileQuery SnapOpenQuery();
-CFileQuery SnapSaveQuery();
-
-constexpr const char* kUnableToOpen = "Unable to open file.";
-constexpr const char* kSnapVersionWarning =
-    "Warning, this SnapShot was taken with a different SW version.";

@@ -5,6 +5,7 @@
 #include "app/LongCommand.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/BlockExchange.h"
 
 #include <algorithm>
 
@@ -18,35 +19,15 @@ constexpr int kSendExtra = 1 + 1 + 5 + 2 + 1;   // letter, prompt, header, sum, 
 constexpr const char* kCancelledAfterBlock = "\r\nCancelled: the block was already on the line and went through whole.";
 constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0 stands for 65,536
 
-bool OnlyReply(const CSerialPort& port, uint8_t byte)
-{
-    return port.m_rxCount == 1 && port.m_rxBuffer[0] == byte;
-}
-
-bool FirstReply(const CSerialPort& port, uint8_t byte)
-{
-    return port.m_rxCount > 0 && port.m_rxBuffer[0] == byte;
-}
-
 void AppendStatus(CCompanionDlg& dlg, std::string& status, const std::string& line)
 {
     status += line;
     dlg.ShowStatusText(status);
 }
 
-}  // namespace
-
-namespace {
-
-// The header carries only the low 16 bits of the length: a 65,536-byte image
-// goes out with 0 here, and all 65,536 bytes follow.
-void SendBlockHeader(CCompanionDlg& dlg)
+CBlockHeader HeaderOf(const CCompanionDlg& dlg)
 {
-    const uint8_t header[Monitor::kBlockHeaderLength] = {
-        dlg.m_blockBank,
-        static_cast<uint8_t>(dlg.m_blockAddress), static_cast<uint8_t>(dlg.m_blockAddress >> 8),
-        static_cast<uint8_t>(dlg.m_blockLength), static_cast<uint8_t>(dlg.m_blockLength >> 8)};
-    dlg.m_port.Send(header, sizeof header);
+    return {dlg.m_blockBank, dlg.m_blockAddress, dlg.m_blockLength};
 }
 
 // A block that would reach outside the transfer buffer, or outside what one
@@ -71,73 +52,30 @@ int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
         return 1;
     }
 
-    const int n = m_blockLength;
-    const uint8_t* data = m_transferBuffer.data() + m_bufferOffset;
-    int result = 0;
-    std::string failure;
-    auto fail = [&](int code, const std::string& text, const std::string& line) {
-        result = code;
-        failure = text;
-        AppendStatus(*this, status, line);
-    };
-
+    CBlockTry t;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        result = 0;
-        const std::string line = Format("Sending %d Bytes... ", n);
+        const std::string line = Format("Sending %d Bytes... ", m_blockLength);
         if (replace)
             status = line;
         else
             status += line;
         ShowStatusText(status);
 
-        m_port.Drain();                      // late bytes must not be read as this reply
-        m_port.Send(&letter, 1);
-        m_port.WaitFor(1, Monitor::kReplyMs, true);
-        if (OnlyReply(m_port, Monitor::kUnknown)) {
-            AppendStatus(*this, status, "\r\nUnknown Command.");
-            Message("Command Not Recognized.");
-            return 1;                        // the monitor lacks the command: no point in retrying
-        }
-        if (FirstReply(m_port, Monitor::kHeaderPrompt)) {
-            SendBlockHeader(*this);
-            m_port.WaitFor(1, Monitor::kHeaderReplyMs, true);
-        } else {
-            fail(1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
-        }
-
-        bool lastTry = attempt == kTries;
-        if (OnlyReply(m_port, Monitor::kResyncFirst) && letter == Monitor::kSendFlash) {
-            fail(1, "No Flashrom Installed.", "\r\nNo Flashrom Installed.");
-            lastTry = true;
-        } else if (FirstReply(m_port, Monitor::kAck)) {
-            if (result == 0) {
-                const uint16_t sum = BlockSum(data, n);
-                const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
-                // A line that stops taking bytes (a board that stopped reading)
-                // is told as such, not as a missing reply.
-                const uint32_t took = m_port.Send(data, n);
-                if (took != static_cast<uint32_t>(n) || m_port.Send(sumBytes, 2) != 2)
-                    fail(1, "The block was not sent: the line stopped taking bytes.",
-                         Format("\r\nThe line took %u of %d bytes.", took, n));
-                else if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0)
-                    fail(1, "No Reply.", "\r\nNo Reply.");
-                else if (m_port.m_rxBuffer[0] != Monitor::kAck)
-                    fail(2, "Communication Error", "\r\nCommunication Error.");
-            }
-        } else if (result == 0) {
-            fail(1, "Sync Error.", "\r\nSync Error.");
-        }
-
-        if (result == 0)
+        t = SendBlockTry(m_port, letter, HeaderOf(*this), m_transferBuffer.data() + m_bufferOffset);
+        if (!t.statusLines.empty())
+            AppendStatus(*this, status, t.statusLines);
+        if (t.Done())
             return 0;
+        if (t.commandUnknown)
+            break;                           // the monitor lacks the command: no point in retrying
         status.clear();                      // the control keeps showing the failed try
         m_clock->SleepMs(kRetryPauseMs);
         // A board that answers nothing at all gets no more tries: it is reported now.
-        if (Resync() == ResyncResult::Silent || lastTry)
+        if (Resync() == ResyncResult::Silent || t.noFlash)
             break;
     }
-    Message(failure);                        // once, after the last try
-    return result;
+    Message(t.failure);                      // once, after the last try
+    return t.result;
 }
 
 int CCompanionDlg::ReceiveBlock(std::string& status)
@@ -150,39 +88,13 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
         return 1;
     }
 
-    const int n = m_blockLength;
-    int result = 0;
-    std::string failure;
-    auto fail = [&](int code, const char* text, const std::string& line) {
-        result = code;
-        failure = text;
-        AppendStatus(*this, status, line);
-    };
-
+    CBlockTry t;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        AppendStatus(*this, status, Format("Receiving %d Bytes... ", n));
-        result = 0;
-        m_port.Drain();
-        m_port.Send(&Monitor::kReceiveBlock, 1);
-        m_port.WaitFor(1, Monitor::kReplyMs, true);
-        if (!FirstReply(m_port, Monitor::kHeaderPrompt))
-            fail(1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
-        SendBlockHeader(*this);              // sent even without the prompt
-
-        // One lead byte, the data, their sum (low byte first) and one trail byte.
-        const int got = static_cast<int>(m_port.WaitFor(n + 4, Monitor::kReplyMs, true));
-        const uint8_t* reply = m_port.m_rxBuffer;
-        if (got < n + 4) {
-            // A short reply outweighs a missing prompt: the user sees how much came.
-            result = 1;
-            failure = "Communication Error.";
-            AppendStatus(*this, status, Format("\r\nReceived just %d bytes.", std::max(got - 4, 0)));
-        } else if (reply[n + 1] != (BlockSum(reply + 1, n) & 0xFF) ||
-                   reply[n + 2] != (BlockSum(reply + 1, n) >> 8)) {
-            fail(2, "CheckSum Error.", "\r\nCheckSum Error.");
-        }
-
-        if (result == 0)
+        AppendStatus(*this, status, Format("Receiving %d Bytes... ", m_blockLength));
+        t = ReceiveBlockTry(m_port, HeaderOf(*this));
+        if (!t.statusLines.empty())
+            AppendStatus(*this, status, t.statusLines);
+        if (t.Done())
             break;
         status.clear();                      // the control keeps showing the failed try
         m_clock->SleepMs(kRetryPauseMs);
@@ -190,12 +102,12 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
             break;                           // no more tries for a board that answers nothing
     }
 
-    if (result != 0) {
-        Message(failure);
-        return result;
+    if (!t.Done()) {
+        Message(t.failure);
+        return t.result;
     }
     AppendStatus(*this, status, "[OK]");
-    std::copy_n(m_port.m_rxBuffer + 1, n, m_transferBuffer.begin() + m_bufferOffset);
+    std::copy_n(m_port.m_rxBuffer + 1, m_blockLength, m_transferBuffer.begin() + m_bufferOffset);
     return 0;
 }
 

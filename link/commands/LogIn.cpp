@@ -4,6 +4,7 @@
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/Ack.h"
 
 namespace {
 
@@ -38,19 +39,11 @@ static std::string NoReplyHint(const CCompanionDlg& dlg)
 
 bool CCompanionDlg::CheckAck(bool show)
 {
-    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
-        if (show)
-            Message("No reply from  ZX-Quendoro." + NoReplyHint(*this));
-        return false;
-    }
-    const uint8_t reply = m_port.m_rxBuffer[0];
-    if (reply == Monitor::kAck)
+    const CAckReply reply = WaitAck(m_port);
+    if (reply.Acknowledged())
         return true;
-    std::string text = Format("Out of Sync: $%x  [%c]  was received.", reply, ShownChar(reply));
-    if (reply == Monitor::kUnknown)
-        text += "\r\n(Unrecognized Command)";
     if (show)
-        Message(text);
+        Message(reply.replied ? reply.Reason() : reply.Reason() + NoReplyHint(*this));
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "app/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/RegisterExchange.h"
 
 #include <algorithm>
 
@@ -77,25 +78,18 @@ constexpr const char* kLockHint =
 
 bool CCompanionDlg::RequestRegisters()
 {
-    m_port.Drain();
-    m_port.Send(&Monitor::kReadRegisters, 1);
-    const uint32_t n = RegisterReplyLength(m_hardwareType);
-    if (m_port.WaitFor(n, Monitor::kReplyMs, true) < n) {
-        Message(std::string("Richiesta registri: Nessuna risposta.") + kCheckHardwareHint);
+    const CRegisterRead read = ReadRegisters(m_port, RegisterReplyLength(m_hardwareType));
+    if (!read.ok) {
+        Message(read.failure + kCheckHardwareHint);
         return false;
     }
-    const uint8_t* reply = m_port.m_rxBuffer;
-    if (reply[n - 1] != Monitor::kAck) {
-        Message(std::string("Richiesta registri: Risposta inattesa") + kCheckHardwareHint);
-        return false;
-    }
-    m_regs.reg7FFD = reply[0];
-    m_regs.reg24DF = reply[1];
-    m_regs.reg34DF = reply[2];
-    m_regs.reg1FFD = reply[3];
-    m_regs.reg54DF = reply[4];
-    if (n == 7)
-        m_regs.reg64DF = reply[5];
+    m_regs.reg7FFD = read.values[0];
+    m_regs.reg24DF = read.values[1];
+    m_regs.reg34DF = read.values[2];
+    m_regs.reg1FFD = read.values[3];
+    m_regs.reg54DF = read.values[4];
+    if (RegisterReplyLength(m_hardwareType) == 7)
+        m_regs.reg64DF = read.values[5];
     m_regs.ramBank = m_regs.reg7FFD & 7;
     m_regs.romBank = ((m_regs.reg24DF >> 3) & 7) << 2 | Bit(m_regs.reg1FFD, 2) << 1 | Bit(m_regs.reg7FFD, 4);
     m_regs.clockIndex = m_regs.reg24DF & 7;
@@ -155,27 +149,13 @@ void CCompanionDlg::UpdateMemoryMapText()
 // the registers as read back (a read-back that goes unanswered says so itself).
 Outcome CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int count)
 {
-    uint8_t command[3] = {letter, values[0], count > 1 ? values[1] : uint8_t(0)};
-    m_port.Send(command, 1 + count);
-    if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
-        Message("Nessuna risposta.");
-        return Outcome::Failed;
-    }
-    switch (m_port.m_rxBuffer[0]) {
-    case Monitor::kWriteProtected:
-        Message(std::string("Register is Write Protected.") + kLockHint);
+    const RegisterWrite result = WriteRegisterBytes(m_port, letter, values, count);
+    if (result != RegisterWrite::Written)
+        Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
+    // After a refused write the panel goes back to what the board holds.
+    if (result == RegisterWrite::Written || result == RegisterWrite::WriteProtected)
         RequestRegisters();
-        return Outcome::Failed;
-    case Monitor::kUnknown:
-        Message("The command was Not Recognized.");
-        return Outcome::Failed;
-    case Monitor::kAck:
-        RequestRegisters();
-        return Outcome::Done;
-    default:
-        Message("Unknown Response.");
-        return Outcome::Failed;
-    }
+    return result == RegisterWrite::Written ? Outcome::Done : Outcome::Failed;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/exchanges/Z80Registers.h"
+#include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>
 
@@ -13,34 +15,24 @@ namespace {
 constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
-// 'W', register bytes 0-11, their word sum low byte first.
+// 'W' with register bytes 0-11; the status text and a message tell a refusal.
 bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& status)
 {
     status = "Sending Z80 Registers... ";
     dlg.ShowStatusText(status);
-
-    uint8_t message[1 + SnapRegisterBlock::kZ80Bytes + 2];
-    message[0] = Monitor::kPutZ80Registers;
-    std::copy_n(regs, SnapRegisterBlock::kZ80Bytes, message + 1);
-    const uint16_t sum = WordSum(regs, SnapRegisterBlock::kZ80Bytes);
-    message[1 + SnapRegisterBlock::kZ80Bytes] = static_cast<uint8_t>(sum);
-    message[2 + SnapRegisterBlock::kZ80Bytes] = static_cast<uint8_t>(sum >> 8);
-    dlg.m_port.Drain();                      // late bytes must not be read as this reply
-    dlg.m_port.Send(message, sizeof message);
-
+    const Z80Write result = WriteZ80Registers(dlg.m_port, regs);
     auto fail = [&](const char* line, const char* box) {
         status += line;
         dlg.ShowStatusText(status);
         dlg.Message(box);
         return false;
     };
-    if (dlg.m_port.WaitFor(1, Monitor::kReplyMs, true) == 0)
-        return fail("\r\nNo Reply.", "No Reply.");
-    const uint8_t reply = dlg.m_port.m_rxBuffer[0];
-    if (reply == Monitor::kUnknown)
-        return fail("\r\nUnknown Command.", "The command was Not Recognized.");
-    if (reply != Monitor::kAck)
-        return fail("\r\nCheckSum Error.", "Communication Error.");
+    switch (result) {
+    case Z80Write::NoReply: return fail("\r\nNo Reply.", "No Reply.");
+    case Z80Write::NotRecognized: return fail("\r\nUnknown Command.", "The command was Not Recognized.");
+    case Z80Write::Refused: return fail("\r\nCheckSum Error.", "Communication Error.");
+    case Z80Write::Accepted: break;
+    }
     status += "[OK]\r\n";
     dlg.ShowStatusText(status);
     return true;
@@ -102,10 +94,7 @@ Outcome CCompanionDlg::UploadSnapshot()
 
     status += "[OK]\r\nSending Interrupt Data... ";
     ShowStatusText(status);
-    uint8_t message[1 + SnapRegisterBlock::kInterruptBytes];
-    message[0] = Monitor::kPutInterruptData;
-    std::copy_n(regs + SnapRegisterBlock::kZ80Bytes, SnapRegisterBlock::kInterruptBytes, message + 1);
-    m_port.Send(message, sizeof message);
+    SendInterruptData(m_port, regs);         // a message the line did not take goes unanswered
     if (!CheckAck(true))
         return Outcome::Failed;
     // The machine runs again: the monitor has left.

@@ -1,7 +1,7 @@
-#include "snapshot/SnapRegsDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include "app/TextUtil.h"
-#include "link/RegisterPanel.h"
+#include "link/commands/RegisterPanel.h"
 
 namespace {
 

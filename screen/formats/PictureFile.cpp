@@ -1,40 +1,17 @@
-// Picture import: a picture file of any common format scaled onto the whole
-// 320 x 256 view, then every colour channel reduced to the board's three levels
-// by the two threshold track bars.
+// Picture files of any common format, read through FreeImage and scaled onto
+// the whole 320 x 256 view.
 
-#include "screen/PictureLibrary.h"
+#include "screen/formats/PictureFile.h"
 
-#include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
+#include "screen/formats/SpectrumScreen.h"
 
 #include <FreeImage.h>
 
 #include <array>
-#include <filesystem>
 #include <cstdint>
 
 namespace {
 
-constexpr uint8_t kOff = 0;
-constexpr uint8_t kNormal = 180;
-constexpr uint8_t kBright = 255;
-
-const CFileQuery kOpenPictureQuery{
-    "Open Image File",
-    {
-        {"NET, BMP, JPG, TARGA, PCD, TIFF, PNG Files", "*.net;*.bmp;*.jpg;*.tga;*.pcd;*.tif;*.tiff;*.png;"},
-        {"NET5 Files *.net", "*.net"},
-        {"BMP Files *.bmp", "*.bmp"},
-        {"JPG Picture Files *.jpg", "*.jpg"},
-        {"TARGA Files *.tga *.targa", "*.tga;*.targa"},
-        {"PhotoCD Files *.pcd", "*.pcd"},
-        {"TIFF Files *.tif *.tiff", "*.tif;*.tiff"},
-        {"PNG Files *.png", "*.png"},
-    },
-    "Net5 Files",
-    "BMP",
-    true,
-};
 
 // Frees a FreeImage picture on every way out of the loader.
 struct CPicture {
@@ -173,17 +150,16 @@ void ReleasePictureLibrary()
     FreeImage_DeInitialise();
 }
 
-// The format is chosen by the file name's extension, not by the content. A file
-// that cannot be read changes nothing: the view stays as it was.
-bool CCompanionDlg::LoadPicture(const std::string& path)
+// The format is chosen by the file name's extension, not by the content.
+bool ReadPictureFile(const std::string& path, uint8_t* view)
 {
     std::string why;
-    return LoadPicture(path, why);
+    return ReadPictureFile(path, view, why);
 }
 
-bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
+bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why)
 {
-    if (path.empty() || m_sourcePixels.size() < size_t(kViewImageSize)) {
+    if (path.empty()) {
         why = "no file was chosen";
         return false;
     }
@@ -194,8 +170,8 @@ bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
     }
     CPicture loaded(FreeImage_Load(format, path.c_str(), 0));
     if (!loaded.dib) {
-        why = Format("it cannot be read as a %s picture (damaged, cut short or of another kind)",
-                     FreeImage_GetFormatFromFIF(format));
+        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
+              " picture (damaged, cut short or of another kind)";
         return false;
     }
 
@@ -215,79 +191,6 @@ bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
         return false;
     }
 
-    ScaleOntoView(CPixelReader(dib, bits, info), width, height, m_sourcePixels.data());
-    m_pictureLoaded = true;
-    ApplyThresholds();
+    ScaleOntoView(CPixelReader(dib, bits, info), width, height, view);
     return true;
-}
-
-// Each channel falls to 0 below the lower threshold, rises to 255 at or above
-// the upper one (checked second, so crossed thresholds give only 0 and 255) and
-// is 180 between. A pixel with any channel at 255 shows all its lit channels at
-// 255, as a bright Spectrum colour does.
-//
-// This runs on every track-bar notification while the user drags, so the work
-// per pixel is table look-ups only: each channel is classed off, normal or
-// bright once per value, and the 27 combinations of three classes are resolved
-// once per call.
-void CCompanionDlg::ApplyThresholds()
-{
-    if (m_sourcePixels.size() < size_t(kViewImageSize) || m_displayPixels.size() < size_t(kViewImageSize))
-        return;
-    enum Class : uint8_t { Off, Normal, Bright };
-    std::array<uint8_t, 256> blueClass, greenClass, redClass;   // pre-multiplied by 9, 3 and 1
-    for (int v = 0; v < 256; ++v) {
-        const Class c = v < m_lowThreshold ? Off : v >= m_highThreshold ? Bright : Normal;
-        blueClass[v] = uint8_t(9 * c);
-        greenClass[v] = uint8_t(3 * c);
-        redClass[v] = uint8_t(c);
-    }
-    std::array<std::array<uint8_t, 3>, 27> colour;
-    for (int i = 0; i < 27; ++i) {
-        const Class channel[3] = {Class(i / 9), Class(i / 3 % 3), Class(i % 3)};
-        const bool bright = channel[0] == Bright || channel[1] == Bright || channel[2] == Bright;
-        for (int k = 0; k < 3; ++k)
-            colour[i][k] = channel[k] == Off ? kOff : bright ? kBright : kNormal;
-    }
-
-    const uint8_t* in = m_sourcePixels.data();
-    uint8_t* out = m_displayPixels.data();
-    for (int i = 0; i < kViewImageSize; i += 3) {
-        const std::array<uint8_t, 3>& c = colour[blueClass[in[i]] + greenClass[in[i + 1]] + redClass[in[i + 2]]];
-        out[i] = c[0];
-        out[i + 1] = c[1];
-        out[i + 2] = c[2];
-    }
-    BlitView();
-}
-
-// A picture that cannot be read leaves the view as it was and shows no box;
-// the outcome still says that the command did not do its work.
-Outcome CCompanionDlg::OpenPicture()
-{
-    m_picturePath.clear();
-    const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery);
-    if (!chosen)
-        return Outcome::Cancelled;           // the path stays empty: nothing is loaded
-    m_picturePath = *chosen;
-    // No box here; the status bar (tarvic-cli: stderr) tells why.
-    std::string why;
-    if (LoadPicture(m_picturePath, why))
-        return Outcome::Done;
-    m_ui->ShowNote(Format("%s was not loaded: %s.",
-                          std::filesystem::path(m_picturePath).filename().c_str(), why.c_str()));
-    return Outcome::Failed;
-}
-
-// Both track bars are read on every notification, whichever of them moved.
-Outcome CCompanionDlg::OnThresholdScroll()
-{
-    UpdateData(true);
-    m_lowThreshold = m_controls.lowThreshold;
-    m_highThreshold = m_controls.highThreshold;
-    // Without a picture there is nothing to reduce: a screen just received
-    // must not be overwritten by the empty picture buffer.
-    if (m_pictureLoaded)
-        ApplyThresholds();
-    return Outcome::Done;
 }

@@ -1,4 +1,4 @@
-#include "snapshot/AddrLenDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
 
 #include "app/CompanionDlg.h"
 #include "app/FrontEnd.h"

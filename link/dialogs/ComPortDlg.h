@@ -19,11 +19,3 @@ public:
     std::string m_numberText;                // 1002, "%d"
     std::string m_deviceText;                // where COM n leads, or that nothing is there
 };
-
-// "About Tarvic": the icon, the version and OK.
-class CAboutDlg : public CDialog<CAboutDlg> {
-public:
-    int ResourceId() const override { return 100; }
-    std::string Caption() const override { return "About Tarvic"; }
-    static constexpr const char* kVersionText = "Tarvic Version 5.4";
-};

@@ -1,4 +1,4 @@
-#include "app/ComPortDlg.h"
+#include "link/dialogs/ComPortDlg.h"
 
 #include "app/TextUtil.h"
 #include "link/PortNames.h"

@@ -5,7 +5,8 @@
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "app/Files.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,5 @@
-#include "snapshot/SnapFile.h"
+#include "snapshot/formats/SnapFile.h"
 
-#include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 
 #include <cstdio>
@@ -17,18 +16,6 @@ const SnapLayout kLayouts[] = {
 };
 
 }  // namespace
-
-CFileQuery SnapOpenQuery()
-{
-    CFileQuery query{"Open Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
-    query.mustExist = true;
-    return query;
-}
-
-CFileQuery SnapSaveQuery()
-{
-    return CFileQuery{"Save Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
-}
 
 const SnapLayout& SnapLayoutFor(long dataBytes)
 {
@@ -62,7 +49,7 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
     if (!f)
         return SnapReadResult::CannotOpen;
 
-    snap.data.resize(kTransferBufferSize);
+    snap.data.resize(kSnapMaxDataBytes);
     const int version = std::fgetc(f);
     const size_t got = version == EOF ? 0 : std::fread(snap.data.data(), 1, snap.data.size(), f);
     const bool readError = std::ferror(f) != 0;
@@ -89,24 +76,4 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
         return SnapReadResult::Unusable;
     }
     return SnapReadResult::Ok;
-}
-
-Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail)
-{
-    const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
-    if (!path)
-        return Outcome::Cancelled;
-    snap.path = *path;
-    std::string why;
-    switch (ReadSnapFile(*path, snap, why)) {
-    case SnapReadResult::CannotOpen:
-        dlg.Message(kUnableToOpen);
-        return Outcome::Failed;
-    case SnapReadResult::Unusable:
-        dlg.Message(why + "\r\n" + refusedTail);
-        return Outcome::Refused;
-    case SnapReadResult::Ok:
-        break;
-    }
-    return Outcome::Done;
 }

@@ -4,7 +4,8 @@
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 #include "app/Files.h"
-#include "snapshot/SnapFile.h"
+#include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/formats/SnapFile.h"
 
 #include <algorithm>
 

@@ -1,0 +1,11 @@
+#pragma once
+#include "app/ModalDlg.h"
+#include <string>
+
+// "About Tarvic": the icon, the version and OK.
+class CAboutDlg : public CDialog<CAboutDlg> {
+public:
+    int ResourceId() const override { return 100; }
+    std::string Caption() const override { return "About Tarvic"; }
+    static constexpr const char* kVersionText = "Tarvic Version 5.4";
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The monitor's one-byte acknowledge after a command or a step.
+
+#include <cstdint>
+#include <string>
+
+class CSerialPort;
+
+struct CAckReply {
+    bool replied = false;                    // a byte came in this exchange
+    uint8_t byte = 0;                        // that byte
+
+    bool Acknowledged() const;
+    // Why it is no acknowledge, as the message box says it: "No reply from
+    // ZX-Quendoro." or "Out of Sync: ..." with the byte received.
+    std::string Reason() const;
+};
+
+// Waits for one reply byte (kReplyMs of silence ends the wait).
+CAckReply WaitAck(CSerialPort& port);

@@ -1,0 +1,102 @@
+#include "link/exchanges/BlockExchange.h"
+
+#include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
+#include "link/SerialPort.h"
+
+#include <algorithm>
+
+namespace {
+
+bool OnlyReply(const CSerialPort& port, uint8_t byte)
+{
+    return port.m_rxCount == 1 && port.m_rxBuffer[0] == byte;
+}
+
+bool FirstReply(const CSerialPort& port, uint8_t byte)
+{
+    return port.m_rxCount > 0 && port.m_rxBuffer[0] == byte;
+}
+
+void SendHeader(CSerialPort& port, const CBlockHeader& h)
+{
+    const uint8_t bytes[Monitor::kBlockHeaderLength] = {
+        h.bank, static_cast<uint8_t>(h.address), static_cast<uint8_t>(h.address >> 8),
+        static_cast<uint8_t>(h.length), static_cast<uint8_t>(h.length >> 8)};
+    port.Send(bytes, sizeof bytes);
+}
+
+void Fail(CBlockTry& t, int result, const std::string& failure, const std::string& line)
+{
+    t.result = result;
+    t.failure = failure;
+    t.statusLines += line;
+}
+
+}  // namespace
+
+CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& header, const uint8_t* data)
+{
+    CBlockTry t;
+    const int n = header.length;
+    port.Drain();                            // late bytes must not be read as this reply
+    port.Send(&letter, 1);
+    port.WaitFor(1, Monitor::kReplyMs, true);
+    if (OnlyReply(port, Monitor::kUnknown)) {
+        t.commandUnknown = true;             // the monitor lacks the command
+        Fail(t, 1, "Command Not Recognized.", "\r\nUnknown Command.");
+        return t;
+    }
+    if (FirstReply(port, Monitor::kHeaderPrompt)) {
+        SendHeader(port, header);
+        port.WaitFor(1, Monitor::kHeaderReplyMs, true);
+    } else {
+        Fail(t, 1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
+    }
+
+    if (OnlyReply(port, Monitor::kResyncFirst) && letter == Monitor::kSendFlash) {
+        t.noFlash = true;
+        Fail(t, 1, "No Flashrom Installed.", "\r\nNo Flashrom Installed.");
+    } else if (FirstReply(port, Monitor::kAck)) {
+        if (t.Done()) {
+            const uint16_t sum = BlockSum(data, n);
+            const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
+            // A line that stops taking bytes (a board that stopped reading)
+            // is told as such, not as a missing reply.
+            const uint32_t took = port.Send(data, n);
+            if (took != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
+                Fail(t, 1, "The block was not sent: the line stopped taking bytes.",
+                     Format("\r\nThe line took %u of %d bytes.", took, n));
+            else if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
+                Fail(t, 1, "No Reply.", "\r\nNo Reply.");
+            else if (port.m_rxBuffer[0] != Monitor::kAck)
+                Fail(t, 2, "Communication Error", "\r\nCommunication Error.");
+        }
+    } else if (t.Done()) {
+        Fail(t, 1, "Sync Error.", "\r\nSync Error.");
+    }
+    return t;
+}
+
+CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header)
+{
+    CBlockTry t;
+    const int n = header.length;
+    port.Drain();
+    port.Send(&Monitor::kReceiveBlock, 1);
+    port.WaitFor(1, Monitor::kReplyMs, true);
+    if (!FirstReply(port, Monitor::kHeaderPrompt))
+        Fail(t, 1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
+    SendHeader(port, header);                // sent even without the prompt
+
+    // One lead byte, the data, their sum (low byte first) and one trail byte.
+    const int got = static_cast<int>(port.WaitFor(n + 4, Monitor::kReplyMs, true));
+    const uint8_t* reply = port.m_rxBuffer;
+    if (got < n + 4) {
+        // A short reply outweighs a missing prompt: the user sees how much came.
+        Fail(t, 1, "Communication Error.", Format("\r\nReceived just %d bytes.", std::max(got - 4, 0)));
+    } else if (reply[n + 1] != (BlockSum(reply + 1, n) & 0xFF) || reply[n + 2] != (BlockSum(reply + 1, n) >> 8)) {
+        Fail(t, 2, "CheckSum Error.", "\r\nCheckSum Error.");
+    }
+    return t;
+}

@@ -1,0 +1,70 @@
+// The view: the Spectrum screen in the transfer buffer drawn into it, and
+// "Save Bitmap", which writes it out as a BMP file.
+
+#include "app/CompanionDlg.h"
+#include "app/Files.h"
+
+#include <string>
+
+namespace {
+
+const CFileQuery kSaveBitmapQuery{
+    "Save BMP Image",
+    {{"BMP *.bmp", "*.bmp"}},
+    "zx-data",
+    "bmp",
+    false,
+};
+
+// Written whole beside `path` and renamed over it only when every byte is on
+// disk, so a failed save never leaves a truncated picture under the chosen
+// name (nor destroys the file it would have replaced).
+bool WriteBmp(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels, std::string& why)
+{
+    const auto headers = BmpHeaders(info);
+    return WriteWholeFile(path, {{headers.data(), headers.size()}, {pixels, info.sizeImage}}, why);
+}
+
+}  // namespace
+
+// The 6,912 bytes must lie wholly inside the transfer buffer. An offset that
+// would take them past either end draws nothing new: the view keeps the picture
+// it had, since a screen made partly of bytes from outside the buffer would be
+// no screen at all. The "Buffer Address" field still shows the offset, so the
+// user sees why the view did not change.
+void CCompanionDlg::RenderScreen()
+{
+    ReadTransferFields();
+    const long off = m_bufferOffset;
+    const bool inside = off >= 0 && off + kScreenFileSize <= long(m_transferBuffer.size());
+    if (inside && m_displayPixels.size() >= size_t(kViewImageSize))
+        DrawSpectrumScreen(m_transferBuffer.data() + off, m_displayPixels.data());
+    BlitView();
+}
+
+void CCompanionDlg::BlitView()
+{
+    if (m_displayPixels.size() >= size_t(kViewImageSize))
+        m_ui->ShowView(m_displayPixels.data());
+}
+
+Outcome CCompanionDlg::SaveBitmap()
+{
+    const std::optional<std::string> path = ChooseSaveFile(kSaveBitmapQuery);
+    if (!path)
+        return Outcome::Cancelled;
+    std::string why = "the picture buffer is not allocated";
+    const bool allocated = m_displayPixels.size() >= m_bitmapInfo.sizeImage;
+    if (!allocated || !WriteBmp(*path, m_bitmapInfo, m_displayPixels.data(), why)) {
+        Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+// `pixels` holds at least info.sizeImage bytes (m_displayPixels holds 246,720).
+bool CCompanionDlg::WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels)
+{
+    std::string why;
+    return WriteBmp(path, info, pixels, why);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Picture files of the common formats (BMP, JPEG, PNG, TARGA, TIFF, ...),
+// read through the picture library and scaled onto the 320 x 256 view.
+
+#include <cstdint>
+#include <string>
+
+// The picture library is set up once at start and released at the end.
+void InitPictureLibrary();
+void ReleasePictureLibrary();
+
+// Reads the picture at `path` (its format chosen by the name's extension) and
+// scales it onto all kViewImageSize bytes at `view`, nearest neighbour, aspect
+// ratio not kept. False, with `view` untouched, for a file it cannot read.
+bool ReadPictureFile(const std::string& path, uint8_t* view);
+// The same; on failure `why` says what is wrong with the file.
+bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why);

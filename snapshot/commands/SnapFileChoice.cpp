@@ -1,0 +1,39 @@
+#include "snapshot/commands/SnapFileChoice.h"
+
+#include "app/CompanionDlg.h"
+#include "app/Outcome.h"
+
+// The commands copy a file's data into the transfer buffer whole.
+static_assert(kSnapMaxDataBytes <= kTransferBufferSize, "a .snap file must fit the transfer buffer");
+
+CFileQuery SnapOpenQuery()
+{
+    CFileQuery query{"Open Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
+    query.mustExist = true;
+    return query;
+}
+
+CFileQuery SnapSaveQuery()
+{
+    return CFileQuery{"Save Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
+}
+
+Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail)
+{
+    const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
+    if (!path)
+        return Outcome::Cancelled;
+    snap.path = *path;
+    std::string why;
+    switch (ReadSnapFile(*path, snap, why)) {
+    case SnapReadResult::CannotOpen:
+        dlg.Message(kUnableToOpen);
+        return Outcome::Failed;
+    case SnapReadResult::Unusable:
+        dlg.Message(why + "\r\n" + refusedTail);
+        return Outcome::Refused;
+    case SnapReadResult::Ok:
+        break;
+    }
+    return Outcome::Done;
+}

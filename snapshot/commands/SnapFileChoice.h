@@ -1,0 +1,25 @@
+#pragma once
+// The file dialogs of the snapshot commands and the messages that go with
+// them: a .snap file is asked for in "zx-data" and read, or the user is told
+// why it cannot be used.
+
+#include "snapshot/formats/SnapFile.h"
+
+constexpr const char* kUnableToOpen = "Unable to open file.";
+constexpr const char* kSnapVersionWarning =
+    "Warning, this SnapShot was taken with a different SW version.";
+
+// Asks for a .snap file to open and reads it: Done when `snap` holds a usable
+// file. Otherwise the command stops with the outcome returned: Cancelled when
+// no file was chosen, Failed when it could not be opened, Refused when its
+// contents cannot be used; the user has been told why, followed by
+// `refusedTail` (what did not happen).
+class CCompanionDlg;
+enum class Outcome;
+Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail);
+
+// The open and save dialogs of the snapshot commands: "zx-data", *.snap.
+struct CFileQuery;
+CFileQuery SnapOpenQuery();
+CFileQuery SnapSaveQuery();
+
