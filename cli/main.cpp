@@ -4,6 +4,7 @@
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
+#include "cli/Chain.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "link/PortNames.h"
@@ -21,128 +22,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kChainSeparator = "+";
-constexpr size_t kHelpColumn = 44;
-
-struct CGlobalOptions {
-    std::optional<int> port;
-    std::optional<uint8_t> hardware;
-    bool assumeYes = false;
-    bool verbose = false;
-    bool help = false;
-    std::string traceFile;
-};
-
-struct CPlannedCommand {
-    std::string name;
-    CommandRun run;
-};
-
-void PrintUsage(std::ostream& out)
-{
-    out << "usage: tarvic-cli [--port N] [--hardware T] [--yes] [--verbose] [--trace FILE]\n"
-           "                  COMMAND [ARG...] [+ COMMAND [ARG...]]...\n\n"
-           "Runs in the current directory as the window runs in its start directory.\n"
-           "Numbers: decimal, or hexadecimal with 0x or $.\n"
-           "Exit status: 0 all commands succeeded, 1 a command failed or was refused,\n"
-           "2 usage error (nothing was sent).\n\nCommands:\n";
-    for (const CCommandEntry& entry : AllCommands().All()) {
-        std::string line = std::string("  ") + entry.name;
-        if (*entry.arguments)
-            line += std::string(" ") + entry.arguments;
-        if (line.size() + 2 > kHelpColumn)
-            line += "\n" + std::string(kHelpColumn, ' ');
-        else
-            line.resize(kHelpColumn, ' ');
-        out << line << entry.runs << "\n";
-    }
-}
-
-std::string UsageLine(const CCommandEntry& entry)
-{
-    return std::string("usage: tarvic-cli ") + entry.name + (*entry.arguments ? " " : "") +
-           entry.arguments;
-}
-
-// The options before the first command; returns the index of the command word.
-size_t ParseGlobalOptions(const std::vector<std::string>& words, CGlobalOptions& options)
-{
-    size_t i = 0;
-    auto value = [&](const std::string& name) -> const std::string& {
-        if (i + 1 >= words.size())
-            throw CUsageError(name + " needs a value");
-        return words[++i];
-    };
-    for (; i < words.size() && words[i].compare(0, 1, "-") == 0; ++i) {
-        const std::string& word = words[i];
-        // Each number is checked whole before it is narrowed to its type.
-        if (word == "--port") {
-            const int64_t port = ParseNumber(value(word), "--port");
-            if (port < 1 || port > kMaxComPort)
-                throw CUsageError(Format("--port must be 1..%d", kMaxComPort));
-            options.port = static_cast<int>(port);
-        } else if (word == "--hardware") {
-            const int64_t type = ParseNumber(value(word), "--hardware");
-            if (type < 0 || type >= kHardwareTypeCount)
-                throw CUsageError(Format("--hardware must be 0..%d", kHardwareTypeCount - 1));
-            options.hardware = static_cast<uint8_t>(type);
-        } else if (word == "--yes") {
-            options.assumeYes = true;
-        } else if (word == "--verbose") {
-            options.verbose = true;
-        } else if (word == "--trace") {
-            options.traceFile = value(word);
-        } else if (word == "--help" || word == "-h") {
-            options.help = true;
-        } else {
-            throw CUsageError("unknown option " + word);
-        }
-    }
-    return i;
-}
-
-// Checks every command of the chain; any usage error stops the whole run
-// before start-up, so nothing at all reaches the board.
-bool PlanChain(const std::vector<std::string>& words, size_t first,
-               std::vector<CPlannedCommand>& plan)
-{
-    std::vector<std::vector<std::string>> groups(1);
-    for (size_t i = first; i < words.size(); ++i) {
-        if (words[i] == kChainSeparator)
-            groups.emplace_back();
-        else
-            groups.back().push_back(words[i]);
-    }
-
-    bool good = true;
-    for (size_t n = 0; n < groups.size(); ++n) {
-        std::vector<std::string>& group = groups[n];
-        if (group.empty()) {
-            std::cerr << "tarvic-cli: command " << n + 1 << " of the chain is empty"
-                      << " (a lone '+' separates two commands)\n";
-            good = false;
-            continue;
-        }
-        const CCommandEntry* entry = AllCommands().Find(group.front());
-        if (!entry) {
-            std::cerr << "tarvic-cli: unknown command \"" << group.front()
-                      << "\" (tarvic-cli --help lists them)\n";
-            good = false;
-            continue;
-        }
-        try {
-            CArgs args(std::vector<std::string>(group.begin() + 1, group.end()));
-            CommandRun run = entry->parse(args);
-            args.End();
-            plan.push_back({entry->name, std::move(run)});
-        } catch (const CUsageError& e) {
-            std::cerr << "tarvic-cli: " << entry->name << ": " << e.what() << "\n"
-                      << UsageLine(*entry) << "\n";
-            good = false;
-        }
-    }
-    return good;
-}
 
 // --trace: one line per burst on the line, with the time since start; the
 // log-in sequence is never written.
@@ -292,7 +171,7 @@ int main(int argc, char** argv)
         }
         if (first == words.size())
             throw CUsageError("no command given (tarvic-cli --help lists them)");
-        if (!PlanChain(words, first, plan))
+        if (!PlanChain(words, first, plan, std::cerr))
             return kExitUsage;
     } catch (const CUsageError& e) {
         std::cerr << "tarvic-cli: " << e.what() << "\n";

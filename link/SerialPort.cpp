@@ -111,6 +111,17 @@ bool CSerialPort::ConfigureLine(int baud)
     return true;
 }
 
+void CSerialPort::AttachHandle(int fd, const std::string& name)
+{
+    Close();
+    m_device = name;
+    m_mode.clear();
+    m_error = PortError::None;
+    m_handle = fd;
+    m_rxCount = 0;
+    m_isOpen = fd >= 0;
+}
+
 void CSerialPort::Close()
 {
     if (m_handle >= 0)

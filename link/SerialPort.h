@@ -25,6 +25,9 @@ public:
     // COM<n> link is looked for first. Reports nothing; see LastError().
     bool Open(const std::string& mode, const std::string& startDir = ".");
     void Close();
+    // Takes an already open descriptor as the line (one end of a socket pair:
+    // a board simulated in memory). The port owns it from now on and closes it.
+    void AttachHandle(int fd, const std::string& name);
 
     uint32_t Send(const void* bytes, uint32_t length);
     // The same, but a trace shows "<login>" instead of the bytes.

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Draws the program icon (tarvic.png, 32 x 32, and tarvic-64.png) without any
 imaging library: a dark board with a screen and the four-colour stripe of the
-machine it serves. Run from this directory to regenerate both files."""
+machine it serves, and the same icon in the sizes of the desktop's icon theme
+(hicolor/<n>x<n>/apps/tarvic.png, installed by cmake --install). Run from this
+directory to regenerate every file."""
+import os
 import struct
 import zlib
+
+THEME_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 INK = (16, 24, 48)
 FRAME = (200, 200, 210)
@@ -41,3 +46,8 @@ if __name__ == "__main__":
         f.write(png(32))
     with open("tarvic-64.png", "wb") as f:
         f.write(png(64))
+    for n in THEME_SIZES:
+        folder = os.path.join("hicolor", f"{n}x{n}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "tarvic.png"), "wb") as f:
+            f.write(png(n))

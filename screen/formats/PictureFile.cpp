@@ -138,6 +138,23 @@ void ScaleOntoView(const CPixelReader& reader, unsigned width, unsigned height, 
     }
 }
 
+// A header may claim any size: 98 bytes of BMP can claim 1,476 million x 4
+// pixels, 11 GB that the loader would try to allocate before it finds the file
+// short. Where the format can be read header first, a picture beyond this is
+// refused before its pixels are loaded; 64 million pixels is far more than any
+// picture worth showing on a 320 x 256 view.
+constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
+
+bool SizeIsSensible(FREE_IMAGE_FORMAT format, const std::string& path)
+{
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return true;
+    CPicture header(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
+    if (!header.dib)
+        return false;
+    return uint64_t(FreeImage_GetWidth(header.dib)) * FreeImage_GetHeight(header.dib) <= kMaxPicturePixels;
+}
+
 }  // namespace
 
 void InitPictureLibrary()
@@ -166,6 +183,11 @@ bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why)
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
     if (format == FIF_UNKNOWN) {
         why = "its name does not end in the extension of a picture format that can be read";
+        return false;
+    }
+    if (!SizeIsSensible(format, path)) {
+        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
+              " picture (its header is damaged, or claims more than 64 million pixels)";
         return false;
     }
     CPicture loaded(FreeImage_Load(format, path.c_str(), 0));

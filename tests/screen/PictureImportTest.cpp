@@ -243,8 +243,11 @@ TEST_F(FailedLoad, FilesThatAreNoPicture)
     fs::copy_file(png, dir.File("truncated.png"));
     fs::resize_file(dir.File("truncated.png"), fs::file_size(png) / 3);
 
+    // A header claiming a picture of 11 GB is refused before its pixels are allocated.
+    const std::string huge = std::string(TARVIC_SCREEN_FIXTURES) + "/bmp-header-claims-11-gigabytes.bmp";
+
     for (const std::string& path : {dir.File("picture.net"), dir.File("noextension"), dir.File("garbage.bmp"), dir.File("empty.png"),
-                                    dir.File("truncated.png"), dir.File("missing.png"), std::string()}) {
+                                    dir.File("truncated.png"), dir.File("missing.png"), huge, std::string()}) {
         SCOPED_TRACE(path);
         std::string why;
         EXPECT_FALSE(view.dlg.LoadPicture(path, why));
@@ -263,7 +266,7 @@ TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
         const char* file;
         const char* note;
     } cases[] = {
-        {"garbage.bmp", "garbage.bmp was not loaded: it cannot be read as a BMP picture (damaged, cut short or of another kind)."},
+        {"garbage.bmp", "garbage.bmp was not loaded: it cannot be read as a BMP picture (its header is damaged, or claims more than 64 million pixels)."},
         {"picture.xyz", "picture.xyz was not loaded: its name does not end in the extension of a picture format that can be read."},
     };
     for (const auto& c : cases) {

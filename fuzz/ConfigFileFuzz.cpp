@@ -1,0 +1,23 @@
+// Tarvic.cfg of any content read at start-up, then saved back at shut-down:
+// whatever was read, the port and the board type written are usable ones.
+
+#include "support/FuzzSupport.h"
+
+#include "app/CompanionDlg.h"
+#include "app/HardwareType.h"
+#include "link/PortNames.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    WriteScratchFile("Tarvic.cfg", data, size);
+    CFuzzSession session;
+    CCompanionDlg& dlg = *session.dlg;
+    dlg.LoadConfiguration();
+    if (dlg.m_comPort < 1 || dlg.m_comPort > kMaxComPort)
+        std::abort();
+    dlg.UpdateHardwareMenu();
+    dlg.SaveConfiguration();
+    return 0;
+}

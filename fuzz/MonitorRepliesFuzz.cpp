@@ -1,0 +1,165 @@
+// The board's answers to every monitor exchange of the program: the fuzz input
+// chooses a few commands in a row (and the transfer fields and board type they
+// run with) and supplies, burst by burst, what the board answers. The line is
+// a socket pair in memory and time-outs pass without real waiting.
+
+#include "support/FuzzSupport.h"
+
+#include "app/CompanionDlg.h"
+#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/formats/BitFile.h"
+#include "snapshot/formats/SnapFile.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kCommandsPerRun = 4;
+constexpr size_t kLongestReply = 65600 + 8;  // a whole receive buffer and some
+
+// Two uploadable snapshots, made once: 48K (version 18) and 128K (an older
+// version); a 16K ROM image; a small .bit file with a 600-byte bitstream.
+std::string g_snap48, g_snap128, g_rom, g_bit;
+
+void WriteBitFile()
+{
+    std::vector<uint8_t> file(kBitPreamble, kBitPreamble + kBitPreambleLength);
+    for (const char* field : {"afuzz.ncd", "b3s50an", "c2026/12/15", "d07:45:00"}) {
+        const std::string text = std::string(field + 1) + '\0';
+        file.push_back(static_cast<uint8_t>(field[0]));
+        file.push_back(static_cast<uint8_t>(text.size() >> 8));
+        file.push_back(static_cast<uint8_t>(text.size()));
+        file.insert(file.end(), text.begin(), text.end());
+    }
+    constexpr uint32_t kStream = 600;
+    file.insert(file.end(), {'e', 0, 0, kStream >> 8, kStream & 0xFF});
+    file.resize(file.size() + kStream, 0xFF);
+    g_bit = WriteScratchFile("fuzz.bit", file.data(), file.size());
+}
+
+void WriteSnapshots()
+{
+    std::vector<uint8_t> file(1 + 49152 + SnapRegisterBlock::kSize, 0);
+    file[0] = kSnapVersion;
+    g_snap48 = WriteScratchFile("upload48.snap", file.data(), file.size());
+    file.assign(1 + 131072 + SnapRegisterBlock::kSize, 0x5A);
+    file[0] = 16;
+    g_snap128 = WriteScratchFile("upload128.snap", file.data(), file.size());
+    file.assign(16384, 0xC3);
+    g_rom = WriteScratchFile("fuzz.rom", file.data(), file.size());
+    WriteBitFile();
+}
+
+void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
+{
+    CCompanionDlg& dlg = *session.dlg;
+    // Where the block commands point: any address, a length up to past the
+    // largest, an offset up to past the end of the transfer buffer.
+    dlg.m_controls.zxAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
+    dlg.m_controls.length = std::to_string(input.ConsumeIntegralInRange<int>(0, kMaxBlockLength + 2));
+    dlg.m_controls.bufferAddress = std::to_string(input.ConsumeIntegralInRange<int>(0, kTransferBufferSize + 2));
+    dlg.m_controls.jumpAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
+    if (input.ConsumeBool())
+        dlg.m_loggedIn = !dlg.m_loggedIn;
+    session.ui.yes = input.ConsumeBool();
+    const std::string saved = ScratchDirectory() + "/saved.bin";
+
+    switch (input.ConsumeIntegralInRange<int>(0, 26)) {
+    case 0: dlg.LogInOut(); break;
+    case 1: dlg.EnsureLoggedIn(); break;
+    case 2: dlg.RequestRegisters(); break;
+    case 3: dlg.OnUpdate7FFD(); break;
+    case 4: dlg.OnUpdate1FFD(); break;
+    case 5: dlg.OnUpdate24DF(); break;
+    case 6: dlg.OnUpdate34DF(); break;
+    case 7: dlg.OnUpdate54DF(); break;
+    case 8: dlg.OnTxBlock(); break;
+    case 9: dlg.OnRxBlock(); break;
+    case 10: dlg.OnJump(); break;
+    case 11:
+        session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
+        dlg.OnSnapshot16K();
+        break;
+    case 12:
+        session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
+        dlg.OnSnapshot48K();
+        break;
+    case 13:
+        session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
+        dlg.OnSnapshot128K();
+        break;
+    case 14:
+        session.ui.openFiles.push_back(input.ConsumeBool() ? g_snap48 : g_snap128);
+        dlg.UploadSnapshot();
+        break;
+    case 15: dlg.Resync(); break;
+    case 16: dlg.DummyReceive(); break;
+    // The ROM, flash, bank, loader and clock commands.
+    case 17: GetRtc(dlg); break;
+    case 18: SetRtc(dlg); break;
+    case 19:
+        session.ui.saveFiles.push_back(saved);
+        GetRomBank(dlg);
+        break;
+    case 20:
+        session.ui.saveFiles.push_back(saved);
+        DumpFastpage(dlg, input.ConsumeIntegral<uint8_t>());
+        break;
+    case 21:
+        session.ui.openFiles.push_back(g_rom);
+        UploadRom16K(dlg);
+        break;
+    case 22:
+        session.ui.openFiles.push_back(g_rom);
+        FlashRom(dlg);
+        break;
+    case 23:
+        session.ui.openFiles.push_back(g_bit);
+        CompareBitFile(dlg);
+        break;
+    case 24:
+        session.ui.openFiles.push_back(g_bit);
+        ProgramBitFile(dlg);
+        break;
+    case 25:
+        session.ui.openFiles.push_back(g_rom);
+        SerialBootLoad(dlg);
+        break;
+    default:
+        session.ui.openFiles.push_back(g_rom);
+        ProgramSpiBootrom(dlg);
+        break;
+    }
+    session.ui.openFiles.clear();
+    session.ui.saveFiles.clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    WriteSnapshots();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    CFuzzSession session;
+    CCompanionDlg& dlg = *session.dlg;
+    dlg.m_hardwareType = input.ConsumeIntegral<uint8_t>();
+    // The replies are taken from the front of the input, the choices from its end.
+    CMemoryLine line(dlg.m_port, [&input](const uint8_t*, uint32_t) {
+        // Mostly short answers; 255 asks for a long one, up to a whole block.
+        const uint8_t shortLength = input.ConsumeIntegral<uint8_t>();
+        const size_t length = shortLength == 0xFF
+                                  ? input.ConsumeIntegralInRange<size_t>(0, kLongestReply)
+                                  : shortLength;
+        return input.ConsumeBytes<uint8_t>(length);
+    });
+    for (int i = 0; i < kCommandsPerRun && input.remaining_bytes() > 0; ++i)
+        RunCommand(session, input);
+    return 0;
+}
