@@ -17,6 +17,7 @@ constexpr int kSaveBitmap = 32779;
 constexpr int kExit = 32778;                 // File > "Exit Program" and the "Exit" button
 // Options
 constexpr int kSerialPort = 32771;
+constexpr int kReconnect = 32814;            // opens the same port afresh after the line was lost
 // Tools
 constexpr int kDummyReceive = 32772;
 constexpr int kReloadAndJump = 32780;

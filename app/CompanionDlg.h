@@ -67,6 +67,11 @@ public:
     void SaveConfiguration();
     bool OpenSerialPort(bool report);        // true when the port is open
     Outcome OnSerialPort();                  // Options > "Serial Port"
+    Outcome OnReconnect();                   // Options > "Reconnect": the same port opened afresh
+    // Before a command of the window: a port that is not open is opened again,
+    // silently unless the line had been lost and still cannot be opened.
+    void ReconnectIfClosed();
+    void ForgetLogInOfLostLine();
     Outcome SelectHardware(uint8_t type);    // Options > Hardware
     void UpdateHardwareMenu();
     Outcome OnAbout();
@@ -123,6 +128,8 @@ public:
     Outcome SaveBitmap();
     static bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels);
     bool LoadPicture(const std::string& path);
+    // The same; on failure `why` says what is wrong with the file.
+    bool LoadPicture(const std::string& path, std::string& why);
     void ApplyThresholds();
     Outcome OpenPicture();                   // File > "Load Image"
     Outcome OnThresholdScroll();                // either track bar moved
@@ -186,6 +193,7 @@ public:
 
     std::string m_lastLoadedFile;
     std::string m_picturePath;
+    bool m_pictureLoaded = false;            // the picture buffer holds a picture the bars may reduce
     int m_lowThreshold = 130;
     int m_highThreshold = 180;
 

@@ -67,6 +67,9 @@ public:
     virtual void ShowView(const uint8_t* pixels) { (void)pixels; }
     // Progress of a long transfer on the line (bytes so far of total).
     virtual void ShowProgress(long done, long total) { (void)done; (void)total; }
+    // Why the running command did less than asked, where no box says it (a
+    // picture that could not be read): one line for the window's status bar.
+    virtual void ShowNote(const std::string& text) { (void)text; }
 
     // ---- Long commands ----
     // A command that runs longer than a moment (several blocks, banks, slots,

@@ -14,6 +14,20 @@
 // While it lives, the bytes of each block on the line count into the whole
 // (the port reports them), the window stays responsive and shows Cancel,
 // and tarvic-cli turns Ctrl-C into a cancel request.
+//
+// A command of one block (RX block, a 48K capture) lives the same way: the
+// bar follows the block, and Cancelled() is asked once the block is through,
+// before anything is written:
+//
+//     {
+//         CLongCommand run(dlg, "RX block", length + 4);
+//         received = dlg.ReceiveBlock(status) == 0;
+//         cancelled = run.Cancelled();
+//     }                                           // progress and Cancel go away here
+//
+// End the run's scope before a file dialog, so that no progress stays shown
+// under it. A cancelled command leaves no file (or none that looks complete)
+// and tells so in the status text; its outcome is Outcome::Cancelled.
 
 #include <cstdint>
 #include <string>

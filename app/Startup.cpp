@@ -194,7 +194,6 @@ bool CCompanionDlg::OpenSerialPort(bool report)
 
 Outcome CCompanionDlg::OnSerialPort()
 {
-    const int remembered = m_comPort;
     m_comPortDlg.m_comPort = m_comPort;
     m_comPortDlg.m_startDirectory = m_startDirectory;
     m_comPortDlg.m_openDevice = m_port.IsOpen() ? m_port.DevicePath() : "";
@@ -206,9 +205,48 @@ Outcome CCompanionDlg::OnSerialPort()
     m_comPortOverride.reset();               // chosen now: this is what the file keeps
     m_configuredComPort = m_comPort;
     SaveConfiguration();
-    if (m_comPort != remembered && !OpenSerialPort(true))
-        return Outcome::Failed;
-    return Outcome::Done;
+    // Reopened even on the same number: OK is how a user gets a board back
+    // that went away and came back.
+    ForgetLogInOfLostLine();
+    return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
+}
+
+// A board behind a line that hung up may have been restarted: whether it is
+// still logged in is unknown. Logged out here, the next command sends 'U',
+// which a monitor still at command level answers with '?' (and is taken as
+// logged in), so nothing is lost either way.
+void CCompanionDlg::ForgetLogInOfLostLine()
+{
+    if (!m_port.LineLost() || !m_loggedIn)
+        return;
+    m_loggedIn = false;
+    m_controls.logInButton = "Log IN";
+    UpdateData(false);
+}
+
+Outcome CCompanionDlg::OnReconnect()
+{
+    ForgetLogInOfLostLine();
+    return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
+}
+
+void CCompanionDlg::ReconnectIfClosed()
+{
+    if (m_port.IsOpen())
+        return;
+    const bool lost = m_port.LineLost();
+    ForgetLogInOfLostLine();
+    OpenSerialPort(false);
+    if (m_port.IsOpen() || !lost)
+        return;                              // a port that never opened stays quiet, as at start
+    std::string text = Format("The line to the board on COM%d was lost and cannot be opened again.",
+                              m_comPort);
+    const std::string problem =
+        DescribePortProblem(m_port.LastError(), m_port.DevicePath(), m_comPort, m_startDirectory);
+    if (!problem.empty())
+        text += "\n" + problem;
+    text += "\nConnect the board, then choose Options > \"Reconnect\".";
+    m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
 }
 
 // The type is chosen even when the port cannot be opened at its speed; the

@@ -170,6 +170,29 @@ void CCliFrontEnd::OpenDocument(const std::string& path)
     Print(ToUnixLines(text) + (text.empty() || text.back() == '\n' ? "" : "\n"));
 }
 
+void CCliFrontEnd::ShowLongProgress(const CProgress& progress)
+{
+    if (progress.total <= 0 || !isatty(STDERR_FILENO))
+        return;
+    const long done = std::min(progress.done, progress.total);
+    const int perMille = static_cast<int>(done * 1000 / progress.total);
+    EndStatusLine();
+    const int filled = perMille * kBarWidth / 1000;
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] "
+              << perMille / 10 << "%";
+    if (!progress.part.empty())
+        std::cerr << "  " << progress.part;
+    if (progress.secondsLeft >= 0)
+        std::cerr << "  " << static_cast<int>(progress.secondsLeft + 0.5) << " s left";
+    std::cerr << (CancelRequested() ? "  stopping after this block   " : "   ") << std::flush;
+    m_progressShown = perMille;
+}
+
+void CCliFrontEnd::EndLongCommand()
+{
+    EndProgressLine();
+}
+
 void CCliFrontEnd::BeginCommand()
 {
     m_files.clear();

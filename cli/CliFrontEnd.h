@@ -7,6 +7,7 @@
 
 #include "app/FrontEnd.h"
 
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -42,6 +43,15 @@ public:
     void ShowProgress(long done, long total) override;
     // A log or report the window would open: its path, and with --verbose its text.
     void OpenDocument(const std::string& path) override;
+    // Long commands: a bar over the whole command on a terminal, and Ctrl-C
+    // as the request to stop at the command's next safe point.
+    void ShowLongProgress(const CProgress& progress) override;
+    void EndLongCommand() override;
+    bool CancelRequested() override { return m_stopFlag && *m_stopFlag; }
+    // Where the signal handler notes Ctrl-C (and SIGTERM).
+    void WatchStopFlag(const volatile std::sig_atomic_t* flag) { m_stopFlag = flag; }
+    // Why a command did less than asked (a picture that could not be read).
+    void ShowNote(const std::string& text) override { Note(text); }
 
     // Answers for the next command, in the order its dialogs ask.
     void QueueFile(const std::string& path) { m_files.push_back(path); }
@@ -74,4 +84,5 @@ private:
     std::string m_status;                    // as last shown, to print only what was added
     bool m_statusLineOpen = false;
     int m_progressShown = -1;                // per mille drawn, -1 when no bar is on the line
+    const volatile std::sig_atomic_t* m_stopFlag = nullptr;
 };

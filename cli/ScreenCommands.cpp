@@ -21,11 +21,9 @@ CommandRun ParseLoadImage(CArgs& args)
     const std::string file = args.File("FILE");
     return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueFile(file);
-        const Outcome outcome = dlg.OpenPicture();
-        // The window shows no box for a picture it cannot read; a script is told.
-        if (outcome == Outcome::Failed)
-            ui.Note(file + ": not a picture that can be read (the format is chosen by the extension)");
-        return outcome;
+        // The window shows no box for a picture it cannot read; the reason
+        // comes as a note, which a script reads on stderr.
+        return dlg.OpenPicture();
     };
 }
 

@@ -71,8 +71,10 @@ private:
 };
 
 // Ctrl-C asks the run to stop: the exchange in progress ends within its own
-// time-outs, the later commands are skipped, and the shut-down still logs the
-// monitor out and saves Tarvic.cfg. A second Ctrl-C ends the program at once.
+// time-outs, a long command stops at its next safe point (between blocks,
+// banks, sectors or items) with the outcome "cancelled" and no file written,
+// the later commands are skipped, and the shut-down still logs the monitor
+// out and saves Tarvic.cfg. A second Ctrl-C ends the program at once.
 volatile std::sig_atomic_t g_stopRequested = 0;
 
 void OnInterrupt(int)
@@ -129,6 +131,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
                   << (dlg.m_port.IsOpen() ? ", open" : ", not open") << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
 
+    ui.WatchStopFlag(&g_stopRequested);
     int status = kExitOk;
     for (size_t n = 0; n < plan.size(); ++n) {
         const CPlannedCommand& command = plan[n];

@@ -65,6 +65,7 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
     Close();
     m_mode = mode.substr(0, 202);
     m_isOpen = false;
+    m_lost = false;
     m_error = PortError::None;
     int port = 0, baud = 0;
     if (!ParseMode(mode, port, baud)) {
@@ -171,6 +172,15 @@ void CSerialPort::Close()
     m_lowLatency = LowLatency::Off;
 }
 
+// The descriptor of a line that hung up answers every poll at once and never
+// again brings a byte: it is closed, so that waits do not spin on it, and the
+// mark tells the program to open the port afresh.
+void CSerialPort::MarkLost()
+{
+    Close();
+    m_lost = true;
+}
+
 uint32_t CSerialPort::Send(const void* bytes, uint32_t length)
 {
     return SendBytes(bytes, length, false);
@@ -204,13 +214,19 @@ uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
                 m_progress(total, length);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            MarkLost();
             break;
+        }
         pollfd p{m_handle, POLLOUT, 0};
         const int ready = ::poll(&p, 1, m_idle ? kIdleSliceMs : kSendStallMs);
         if (m_idle)
             m_idle();
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))))
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            MarkLost();
+            break;
+        }
+        if (ready < 0 && errno != EINTR)
             break;
         if (ready == 0 && m_clock->NowMs() - lastProgress >= kSendStallMs)
             break;
@@ -238,6 +254,8 @@ uint32_t CSerialPort::Poll(uint32_t maximum, bool restart)
     long n = ReadOnce(maximum);
     if (n < 0 && errno != EAGAIN)
         n = ReadOnce(maximum);               // a failed read is tried once more
+    if (n < 0 && errno == EIO)
+        MarkLost();                          // what a hung-up terminal answers
     if (n <= 0)
         return 0;
     m_rxCount += static_cast<uint32_t>(n);
@@ -255,6 +273,8 @@ uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
         const int64_t left = deadline - m_clock->NowMs();
         if (left <= 0)
             break;
+        if (m_lost)
+            break;                           // nothing will come over a line that hung up
         if (m_handle < 0) {
             m_clock->SleepMs(static_cast<int>(left));   // an unopened port is a silent line
             break;
@@ -272,7 +292,8 @@ uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
             if (m_progress)
                 m_progress(m_rxCount - base, count);
         } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            break;                           // the other end is gone: nothing more will come
+            MarkLost();                      // the other end is gone: nothing more will come
+            break;
         }
     }
     return m_rxCount - base;

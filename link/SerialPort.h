@@ -51,6 +51,11 @@ public:
     uint32_t Drain() { return Poll(kBufferSize, true); }
 
     bool IsOpen() const { return m_isOpen; }
+    // The line hung up or failed with an I/O error (the board's USB adapter
+    // unplugged, the simulated board stopped): the port has been closed, and
+    // every later send and wait returns at once with nothing until it is opened
+    // again. Open() clears it.
+    bool LineLost() const { return m_lost; }
     PortError LastError() const { return m_error; }
     const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
     const std::string& Mode() const { return m_mode; }
@@ -80,8 +85,10 @@ private:
     long ReadOnce(uint32_t maximum);
     bool ConfigureLine(int baud);
     void AskLowLatency();
+    void MarkLost();
 
     bool m_isOpen = false;
+    bool m_lost = false;
     std::string m_mode;
     std::string m_device;
     int m_handle = -1;

@@ -1,18 +1,18 @@
 #!/bin/sh
-# Starts the window on a virtual display in a scratch directory and saves a
-# picture of the screen. Usage: scripts/screenshot.sh [build-dir] [output.png]
+# Pictures of the window on a virtual display, against the simulated board:
+# at rest, during a 128K snapshot with its progress and Cancel, and after a
+# reconnect. Usage: scripts/screenshot.sh [build-dir] [output-dir]
+# (defaults: build, docs). Needs xvfb (scripts/setup.sh installs it).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$here/build-win}" && pwd)
-out=${2:-/tmp/tarvic-shot.png}
-case $out in /*) ;; *) out=$(pwd)/$out ;; esac
-work=$(mktemp -d)
-cd "$work"
-xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
-  \"$build/bin/tarvic\" & app=\$!
-  sleep 3
-  import -window root \"$out\"
-  kill \$app
-"
-rm -rf "$work"
-echo "$out"
+build=$(cd "${1:-$here/build}" && pwd)
+out=${2:-$here/docs}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+cmake --build "$build" --target tarvic-screenshots tarvic-sim >/dev/null
+# A real Spectrum screen in the board's memory when the shared test files are at hand.
+screen=$here/../shared/testdata/misifu-intro.scr
+set --
+[ -f "$screen" ] && set -- --load "$(cd "$(dirname "$screen")" && pwd)/misifu-intro.scr@4000"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$build/bin/tarvic-screenshots" "$build/bin/tarvic-sim" "$out" "$@"

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ccache qt6-base-dev libfreeimage-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev desktop-file-utils appstream)
+          clang libclang-rt-14-dev desktop-file-utils appstream xvfb imagemagick)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

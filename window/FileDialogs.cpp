@@ -18,18 +18,20 @@ QStringList NameFilters(const CFileQuery& query)
     return filters;
 }
 
-QString StartDirectory(const CFileQuery& query)
+QString StartDirectory(const CFileQuery& query, const std::string& startDirectory)
 {
     const QDir current = QDir::current();
     if (query.initialDir.empty())
         return current.absolutePath();
-    const QString wanted = current.absoluteFilePath(QString::fromStdString(query.initialDir));
+    const QDir start(startDirectory.empty() ? current.absolutePath() : QString::fromStdString(startDirectory));
+    const QString wanted = start.absoluteFilePath(QString::fromStdString(query.initialDir));
     return QDir(wanted).exists() ? QDir::cleanPath(wanted) : current.absolutePath();
 }
 
-std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind)
+std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind,
+                                         const std::string& startDirectory)
 {
-    QFileDialog dialog(parent, QString::fromStdString(query.title), StartDirectory(query));
+    QFileDialog dialog(parent, QString::fromStdString(query.title), StartDirectory(query, startDirectory));
     dialog.setNameFilters(NameFilters(query));
     dialog.setDefaultSuffix(QString::fromStdString(query.defaultExt));
     if (kind == FileDialogKind::Open) {

@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/ControlIds.h"
 #include "app/MenuCommands.h"
+#include "link/PortNames.h"
 
 #include "window/DialogViews.h"
 #include "window/FileDialogs.h"
@@ -24,11 +25,15 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <type_traits>
 
 // The icons are compiled into this library; a static library needs its
 // resources registered by hand.
@@ -50,10 +55,12 @@ constexpr int kTrackBarRange = 255;
 
 QString Id(int id) { return QString::number(id); }
 
-QLabel* Label(const char* text)
+QLabel* Label(const char* text, QWidget* buddy = nullptr)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);     // keeps the runs of blanks of the memory map
+    if (buddy)
+        label->setBuddy(buddy);              // its mnemonic moves the focus into the field
     return label;
 }
 
@@ -114,8 +121,12 @@ CMainWindow::CMainWindow(QWidget* parent)
     layout->addLayout(top);
     layout->addLayout(bottom);
     setCentralWidget(central);
-    // A fixed dialog-like window: nothing grows, the view stays 1:1.
+    BuildStatusBar();
+    // A fixed dialog-like window: nothing grows, the view stays 1:1, and the
+    // window cannot be stretched into empty space.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
+    SetTabOrder();
 
     m_dlg = std::make_unique<CCompanionDlg>(*this);
 }
@@ -127,7 +138,8 @@ void CMainWindow::Start()
     if (m_started)
         return;
     m_started = true;
-    Run([this] { m_dlg->OnInitDialog(); });
+    Run([this] { return m_dlg->OnInitDialog(); });
+    UpdateLineState();
     // The focus goes to the window's first control.
     if (QWidget* first = findChild<QPushButton*>(Id(MainControlId::kUpdate7FFD)))
         first->setFocus();
@@ -143,137 +155,156 @@ void CMainWindow::ShutDown()
 
 // ---------------------------------------------------------------- building
 
-QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, CommandHandler handler)
+// The text without its mnemonic marks, as the status bar names a command.
+static std::string PlainText(const char* text)
+{
+    QString s = QString::fromUtf8(text);
+    s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    s.remove(QLatin1Char('&'));
+    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return s.toStdString();
+}
+
+template <class F>
+CMainWindow::Handler CMainWindow::Wrap(F handler)
+{
+    return [handler]() -> std::optional<Outcome> {
+        if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+            handler();
+            return std::nullopt;
+        } else {
+            return handler();
+        }
+    };
+}
+
+QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, Handler handler, bool reconnect)
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(Id(id));
     if (handler)
-        connect(action, &QAction::triggered, this, [this, text, handler] { Run(text, handler); });
+        connect(action, &QAction::triggered, this, [this, name = PlainText(text), handler, reconnect] {
+            RunCommand(name, handler, reconnect);
+        });
     else
         action->setEnabled(false);           // the command is not part of this build yet
     return action;
 }
 
+// Menus and the main buttons carry mnemonics (Alt+F opens File, Alt+R is
+// "RX block"); the letters are unique across the menu bar and the window.
 void CMainWindow::BuildMenus()
 {
-    auto call = [this](Outcome (CCompanionDlg::*handler)()) {
-        return CommandHandler([this, handler] { return (m_dlg.get()->*handler)(); });
+    auto call = [this](auto handler) {
+        return Wrap([this, handler] { return (m_dlg.get()->*handler)(); });
     };
     // Card and firmware entries: the handler their subsystem lists for the id.
-    auto subsystem = [this](int commandId) -> CommandHandler {
+    auto subsystem = [this](int commandId) -> Handler {
         const MenuHandler handler = FindMenuHandler(commandId);
         if (!handler)
             return nullptr;
-        return [this, handler] { return handler(*m_dlg); };
+        return [this, handler]() -> std::optional<Outcome> { return handler(*m_dlg); };
     };
 
-    QMenu* file = menuBar()->addMenu("File");
+    QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File");
-    AddCommand(file, "Load Memory Block", CommandId::kLoadMemoryBlock, call(&CCompanionDlg::LoadMemoryFile));
-    AddCommand(file, "Save Memory Block", CommandId::kSaveMemoryBlock, call(&CCompanionDlg::SaveMemoryBlock));
+    AddCommand(file, "&Load Memory Block", CommandId::kLoadMemoryBlock, call(&CCompanionDlg::LoadMemoryFile));
+    AddCommand(file, "&Save Memory Block", CommandId::kSaveMemoryBlock, call(&CCompanionDlg::SaveMemoryBlock));
     file->addSeparator();
-    AddCommand(file, "UpLoad SnapShot", CommandId::kUploadSnapshot, call(&CCompanionDlg::UploadSnapshot));
+    AddCommand(file, "&UpLoad SnapShot", CommandId::kUploadSnapshot, call(&CCompanionDlg::UploadSnapshot));
     file->addSeparator();
-    AddCommand(file, "Upload 16K ROM", CommandId::kUploadRom16K, subsystem(CommandId::kUploadRom16K));
-    AddCommand(file, "Upload 32K ROM", CommandId::kUploadRom32K, subsystem(CommandId::kUploadRom32K));
-    AddCommand(file, "Upload 64K ROM", CommandId::kUploadRom64K, subsystem(CommandId::kUploadRom64K));
+    AddCommand(file, "Upload &16K ROM", CommandId::kUploadRom16K, subsystem(CommandId::kUploadRom16K));
+    AddCommand(file, "Upload &32K ROM", CommandId::kUploadRom32K, subsystem(CommandId::kUploadRom32K));
+    AddCommand(file, "Upload &64K ROM", CommandId::kUploadRom64K, subsystem(CommandId::kUploadRom64K));
     file->addSeparator();
-    AddCommand(file, "Load Image", CommandId::kLoadImage, call(&CCompanionDlg::OpenPicture));
-    AddCommand(file, "Save Bitmap", CommandId::kSaveBitmap, call(&CCompanionDlg::SaveBitmap));
-    QAction* exit = file->addAction("Exit Program");
+    AddCommand(file, "Load &Image", CommandId::kLoadImage, call(&CCompanionDlg::OpenPicture));
+    AddCommand(file, "Save &Bitmap", CommandId::kSaveBitmap, call(&CCompanionDlg::SaveBitmap));
+    QAction* exit = file->addAction("E&xit Program");
     exit->setObjectName(Id(CommandId::kExit));
     connect(exit, &QAction::triggered, this, &CMainWindow::OnExitCommand);
 
-    QMenu* options = menuBar()->addMenu("Options");
+    QMenu* options = menuBar()->addMenu("&Options");
     options->setObjectName("Options");
-    QMenu* hardware = options->addMenu("Hardware");
+    QMenu* hardware = options->addMenu("&Hardware");
     hardware->setObjectName("Hardware");
     for (int t = 0; t < kHardwareTypeCount; ++t) {
         const CHardwareEntry& entry = kHardwareEntries[t];
         QAction* action = hardware->addAction(entry.menuText);
         action->setObjectName(Id(entry.commandId));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, t] {
-            Run(kHardwareEntries[t].menuText, [this, t] { return m_dlg->SelectHardware(static_cast<uint8_t>(t)); });
+        connect(action, &QAction::triggered, this, [this, t, name = std::string(entry.menuText)] {
+            RunCommand(name, Wrap([this, t] { return m_dlg->SelectHardware(static_cast<uint8_t>(t)); }), false);
             // Qt toggles a checkable entry by itself; the check marks are the state object's.
             ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
         });
         m_hardwareActions[t] = action;
     }
     options->addSeparator();
-    AddCommand(options, "Serial Port", CommandId::kSerialPort, call(&CCompanionDlg::OnSerialPort));
+    AddCommand(options, "&Serial Port", CommandId::kSerialPort, call(&CCompanionDlg::OnSerialPort), false);
+    AddCommand(options, "&Reconnect", CommandId::kReconnect, call(&CCompanionDlg::OnReconnect), false);
 
-    QMenu* tools = menuBar()->addMenu("Tools");
+    QMenu* tools = menuBar()->addMenu("&Tools");
     tools->setObjectName("Tools");
-    AddCommand(tools, "Dummy Receive", CommandId::kDummyReceive, call(&CCompanionDlg::DummyReceive));
-    AddCommand(tools, "Reload && JP (firmware debug)", CommandId::kReloadAndJump, call(&CCompanionDlg::ReloadAndJump));
+    AddCommand(tools, "&Dummy Receive", CommandId::kDummyReceive, call(&CCompanionDlg::DummyReceive));
+    AddCommand(tools, "&Reload && JP (firmware debug)", CommandId::kReloadAndJump, call(&CCompanionDlg::ReloadAndJump));
     tools->addSeparator();
-    AddCommand(tools, "Set RTC Time/Date", CommandId::kSetRtc, subsystem(CommandId::kSetRtc));
-    AddCommand(tools, "Get RTC Time/Date", CommandId::kGetRtc, subsystem(CommandId::kGetRtc));
+    AddCommand(tools, "&Set RTC Time/Date", CommandId::kSetRtc, subsystem(CommandId::kSetRtc));
+    AddCommand(tools, "&Get RTC Time/Date", CommandId::kGetRtc, subsystem(CommandId::kGetRtc));
     tools->addSeparator();
-    AddCommand(tools, "Get FASTPAGE dump of entire RAM Chip", CommandId::kDumpRamChip, subsystem(CommandId::kDumpRamChip));
-    AddCommand(tools, "Get FASTPAGE dump of entire ROM chip", CommandId::kDumpRomChip, subsystem(CommandId::kDumpRomChip));
+    AddCommand(tools, "Get FASTPAGE dump of entire R&AM Chip", CommandId::kDumpRamChip, subsystem(CommandId::kDumpRamChip));
+    AddCommand(tools, "Get FASTPAGE dump of entire R&OM chip", CommandId::kDumpRomChip, subsystem(CommandId::kDumpRomChip));
 
-    QMenu* snap = menuBar()->addMenu("Snap");
+    QMenu* snap = menuBar()->addMenu("S&nap");
     snap->setObjectName("Snap");
-    AddCommand(snap, "16K SnapShot", CommandId::kSnapshot16K, call(&CCompanionDlg::OnSnapshot16K));
-    AddCommand(snap, "48K SnapShot", CommandId::kSnapshot48K, call(&CCompanionDlg::OnSnapshot48K));
-    AddCommand(snap, "128K SnapShot", CommandId::kSnapshot128K, call(&CCompanionDlg::OnSnapshot128K));
+    AddCommand(snap, "&16K SnapShot", CommandId::kSnapshot16K, call(&CCompanionDlg::OnSnapshot16K));
+    AddCommand(snap, "&48K SnapShot", CommandId::kSnapshot48K, call(&CCompanionDlg::OnSnapshot48K));
+    AddCommand(snap, "1&28K SnapShot", CommandId::kSnapshot128K, call(&CCompanionDlg::OnSnapshot128K));
     snap->addSeparator();
-    AddCommand(snap, "Edit SnapShot", CommandId::kEditSnapshot, call(&CCompanionDlg::EditSnapshot));
+    AddCommand(snap, "&Edit SnapShot", CommandId::kEditSnapshot, call(&CCompanionDlg::EditSnapshot));
 
-    QMenu* flash = menuBar()->addMenu("Flash");
+    QMenu* flash = menuBar()->addMenu("Fl&ash");
     flash->setObjectName("Flash");
-    AddCommand(flash, "Flash ROM", CommandId::kFlashRom, subsystem(CommandId::kFlashRom));
+    AddCommand(flash, "&Flash ROM", CommandId::kFlashRom, subsystem(CommandId::kFlashRom));
     flash->addSeparator();
-    AddCommand(flash, "Flash Bootrom Firmware", CommandId::kFlashBootrom, subsystem(CommandId::kFlashBootrom));
+    AddCommand(flash, "Flash &Bootrom Firmware", CommandId::kFlashBootrom, subsystem(CommandId::kFlashBootrom));
     flash->addSeparator();
-    AddCommand(flash, "Get Rom Bank", CommandId::kGetRomBank, subsystem(CommandId::kGetRomBank));
+    AddCommand(flash, "&Get Rom Bank", CommandId::kGetRomBank, subsystem(CommandId::kGetRomBank));
 
-    QMenu* card = menuBar()->addMenu("SD/MMC");
+    QMenu* card = menuBar()->addMenu("SD/&MMC");
     card->setObjectName("SD/MMC");
-    AddCommand(card, "Edit FAT", CommandId::kEditFat, subsystem(CommandId::kEditFat));
+    AddCommand(card, "&Edit FAT", CommandId::kEditFat, subsystem(CommandId::kEditFat));
     card->addSeparator();
-    AddCommand(card, "SnapShot Backup / Restore / Verify", CommandId::kBackupRestoreVerify, subsystem(CommandId::kBackupRestoreVerify));
-    AddCommand(card, "Send Image Sequence", CommandId::kSendImageSequence, subsystem(CommandId::kSendImageSequence));
+    AddCommand(card, "SnapShot &Backup / Restore / Verify", CommandId::kBackupRestoreVerify, subsystem(CommandId::kBackupRestoreVerify));
+    AddCommand(card, "Send &Image Sequence", CommandId::kSendImageSequence, subsystem(CommandId::kSendImageSequence));
     card->addSeparator();
-    AddCommand(card, "Read Raw Card Data", CommandId::kReadRawCard, subsystem(CommandId::kReadRawCard));
-    AddCommand(card, "Write Raw Card Data", CommandId::kWriteRawCard, subsystem(CommandId::kWriteRawCard));
-    AddCommand(card, "Compare Raw Card Data", CommandId::kCompareRawCard, subsystem(CommandId::kCompareRawCard));
+    AddCommand(card, "&Read Raw Card Data", CommandId::kReadRawCard, subsystem(CommandId::kReadRawCard));
+    AddCommand(card, "&Write Raw Card Data", CommandId::kWriteRawCard, subsystem(CommandId::kWriteRawCard));
+    AddCommand(card, "&Compare Raw Card Data", CommandId::kCompareRawCard, subsystem(CommandId::kCompareRawCard));
 
-    QMenu* fpga = menuBar()->addMenu("Fpga");
+    QMenu* fpga = menuBar()->addMenu("F&pga");
     fpga->setObjectName("Fpga");
-    AddCommand(fpga, "Serial BootLoad", CommandId::kSerialBootLoad, subsystem(CommandId::kSerialBootLoad));
-    AddCommand(fpga, "Reload and Boot Same file", CommandId::kReloadAndBoot, subsystem(CommandId::kReloadAndBoot));
+    AddCommand(fpga, "&Serial BootLoad", CommandId::kSerialBootLoad, subsystem(CommandId::kSerialBootLoad));
+    AddCommand(fpga, "&Reload and Boot Same file", CommandId::kReloadAndBoot, subsystem(CommandId::kReloadAndBoot));
     fpga->addSeparator();
-    AddCommand(fpga, "Xilinx .bit file SPI Flash Program", CommandId::kBitFileProgram, subsystem(CommandId::kBitFileProgram));
-    AddCommand(fpga, "Xilinx .bit file SPI Flash Compare", CommandId::kBitFileCompare, subsystem(CommandId::kBitFileCompare));
+    AddCommand(fpga, "Xilinx .bit file SPI Flash &Program", CommandId::kBitFileProgram, subsystem(CommandId::kBitFileProgram));
+    AddCommand(fpga, "Xilinx .bit file SPI Flash &Compare", CommandId::kBitFileCompare, subsystem(CommandId::kBitFileCompare));
     fpga->addSeparator();
-    AddCommand(fpga, "SPI Flash $F0000 Bootrom Programming", CommandId::kSpiBootromProgram, subsystem(CommandId::kSpiBootromProgram));
+    AddCommand(fpga, "SPI Flash $F0000 &Bootrom Programming", CommandId::kSpiBootromProgram, subsystem(CommandId::kSpiBootromProgram));
 
-    // This window system has no system menu; its "&About Tarvic..." entry sits
-    // at the far end of the menu bar and in the window's context menu.
-    auto* about = new QAction("&About Tarvic...", this);
-    about->setObjectName(Id(CommandId::kAbout));
-    connect(about, &QAction::triggered, this, [this] { Run("About Tarvic", [this] { return m_dlg->OnAbout(); }); });
-    auto* aboutButton = new QToolButton;
-    aboutButton->setDefaultAction(about);
-    aboutButton->setText("?");
-    aboutButton->setToolTip("About Tarvic");
-    aboutButton->setAutoRaise(true);
-    menuBar()->setCornerWidget(aboutButton);
-    auto* separator = new QAction(this);
-    separator->setSeparator(true);
-    addAction(separator);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The usual Help menu holds the about box.
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("Help");
+    AddCommand(help, "&About Tarvic...", CommandId::kAbout, call(&CCompanionDlg::OnAbout), false);
 }
 
-QPushButton* CMainWindow::AddButton(const char* text, int id, CommandHandler handler)
+template <class F>
+QPushButton* CMainWindow::AddButton(const char* text, int id, F handler)
 {
     auto* button = new QPushButton(text);
     button->setObjectName(Id(id));
-    connect(button, &QPushButton::clicked, this, [this, text, handler] { Run(text, handler); });
+    connect(button, &QPushButton::clicked, this, [this, name = PlainText(text), run = Wrap(handler)] {
+        RunCommand(name, run);
+    });
     return button;
 }
 
@@ -447,9 +478,9 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     map->setHorizontalSpacing(6);
     map->setVerticalSpacing(3);
     map->addWidget(preset("Rom Space", MainControlId::kPresetRomSpace, P::RomSpace), 0, 0);
-    map->addWidget(preset("48K", MainControlId::kPreset48K, P::Area48K), 0, 1);
+    map->addWidget(preset("&48K", MainControlId::kPreset48K, P::Area48K), 0, 1);
     map->addWidget(preset("First 16K", MainControlId::kPresetFirst16K, P::First16K), 1, 0);
-    map->addWidget(preset("Screen", MainControlId::kPresetScreen, P::Screen), 1, 1);
+    map->addWidget(preset("&Screen", MainControlId::kPresetScreen, P::Screen), 1, 1);
     map->addWidget(preset("0x8000", MainControlId::kPreset0x8000, P::Area0x8000), 2, 0);
     map->addWidget(preset("30.000", MainControlId::kPreset30000, P::Addr30000), 2, 1);
     map->addWidget(preset("Upper 16K", MainControlId::kPresetUpper16K, P::Upper16K), 3, 0);
@@ -463,19 +494,19 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     m_zxAddress = AddEdit(MainControlId::kZxAddress, &CCompanionDlg::OnChangeZxAddress);
     m_length = AddEdit(MainControlId::kLength, &CCompanionDlg::OnChangeLengthOrJump);
     m_bufferAddress = AddEdit(MainControlId::kBufferAddress, &CCompanionDlg::OnChangeBufferAddress);
-    m_keepAddress = AddCheck("Keep address", MainControlId::kKeepAddress);
-    connect(m_keepAddress, &QCheckBox::clicked, this, [this] { Run([this] { m_dlg->OnKeepAddress(); }); });
+    m_keepAddress = AddCheck("&Keep address", MainControlId::kKeepAddress);
+    connect(m_keepAddress, &QCheckBox::clicked, this, [this] { Run([this] { return m_dlg->OnKeepAddress(); }); });
 
     auto* fields = new QGridLayout;
-    fields->addWidget(Label("zx Address"), 0, 0);
-    fields->addWidget(Label("Length"), 0, 1);
-    fields->addWidget(Label("Buffer Address"), 0, 2);
+    fields->addWidget(Label("&zx Address", m_zxAddress), 0, 0);
+    fields->addWidget(Label("Len&gth", m_length), 0, 1);
+    fields->addWidget(Label("&Buffer Address", m_bufferAddress), 0, 2);
     fields->addWidget(m_zxAddress, 1, 0);
     fields->addWidget(m_length, 1, 1);
     fields->addWidget(m_bufferAddress, 1, 2);
     fields->addWidget(m_keepAddress, 2, 2);
-    fields->addWidget(AddButton("RX block", MainControlId::kRxBlock, [this] { return m_dlg->OnRxBlock(); }), 1, 3);
-    fields->addWidget(AddButton("TX block", MainControlId::kTxBlock, [this] { return m_dlg->OnTxBlock(); }), 2, 3);
+    fields->addWidget(AddButton("&RX block", MainControlId::kRxBlock, [this] { return m_dlg->OnRxBlock(); }), 1, 3);
+    fields->addWidget(AddButton("T&X block", MainControlId::kTxBlock, [this] { return m_dlg->OnTxBlock(); }), 2, 3);
 
     m_status = AddText(MainControlId::kStatus);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -509,13 +540,13 @@ QGroupBox* CMainWindow::BuildTransferGroup()
 QWidget* CMainWindow::BuildViewPanel()
 {
     auto* panel = new QWidget;
-    m_logIn = AddButton("Log IN", MainControlId::kLogIn, [this] { return m_dlg->LogInOut(); });
+    m_logIn = AddButton("&Log IN", MainControlId::kLogIn, [this] { return m_dlg->LogInOut(); });
     m_logIn->setParent(panel);
     m_jumpAddress = AddEdit(MainControlId::kJumpAddress, &CCompanionDlg::OnChangeLengthOrJump);
     m_jumpAddress->setParent(panel);
-    QPushButton* jump = AddButton("Jump", MainControlId::kJump, [this] { return m_dlg->OnJump(); });
+    QPushButton* jump = AddButton("&Jump", MainControlId::kJump, [this] { return m_dlg->OnJump(); });
     jump->setParent(panel);
-    auto* exit = new QPushButton("Exit", panel);
+    auto* exit = new QPushButton("Ex&it", panel);
     exit->setObjectName(Id(CommandId::kExit));
     connect(exit, &QPushButton::clicked, this, &CMainWindow::OnExitCommand);
 
@@ -526,9 +557,14 @@ QWidget* CMainWindow::BuildViewPanel()
     m_lowThreshold->setObjectName(Id(MainControlId::kLowThreshold));
     m_highThreshold = new QSlider(Qt::Horizontal, panel);
     m_highThreshold->setObjectName(Id(MainControlId::kHighThreshold));
+    m_lowValue = new QLabel(panel);
+    m_lowValue->setObjectName("lowThresholdValue");
+    m_highValue = new QLabel(panel);
+    m_highValue->setObjectName("highThresholdValue");
     for (QSlider* bar : {m_lowThreshold, m_highThreshold}) {
         bar->setRange(0, kTrackBarRange);
         bar->setTickPosition(QSlider::NoTicks);
+        bar->setPageStep(8);                 // Page Up / Page Down move in steps a user sees
         connect(bar, &QSlider::valueChanged, this, &CMainWindow::OnThresholdMoved);
     }
 
@@ -545,14 +581,21 @@ QWidget* CMainWindow::BuildViewPanel()
     const int viewY = m_logIn->geometry().y() - kViewRaiseY;
     m_view->move(viewX, viewY);
 
+    // "Threshold", then each bar with its position beside it.
     const int barHeight = m_lowThreshold->sizeHint().height();
     const int labelWidth = threshold->sizeHint().width();
+    const int valueWidth = m_lowValue->fontMetrics().horizontalAdvance("255") + 4;
     const int barsY = viewY + kViewHeight + gap;
     threshold->setGeometry(viewX, barsY, labelWidth, barHeight);
     const int barX = viewX + labelWidth + gap;
-    const int barWidth = (kViewWidth - labelWidth - 2 * gap) / 2;
+    const int barWidth = (kViewWidth - labelWidth - 2 * valueWidth - 4 * gap) / 2;
     m_lowThreshold->setGeometry(barX, barsY, barWidth, barHeight);
-    m_highThreshold->setGeometry(barX + barWidth + gap, barsY, barWidth, barHeight);
+    m_lowValue->setGeometry(barX + barWidth + gap, barsY, valueWidth, barHeight);
+    const int highX = barX + barWidth + valueWidth + 2 * gap;
+    m_highThreshold->setGeometry(highX, barsY, barWidth, barHeight);
+    m_highValue->setGeometry(highX + barWidth + gap, barsY, valueWidth, barHeight);
+    for (QLabel* value : {m_lowValue, m_highValue})
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     panel->setFixedSize(viewX + kViewWidth, barsY + barHeight);
     return panel;
@@ -560,27 +603,108 @@ QWidget* CMainWindow::BuildViewPanel()
 
 // ---------------------------------------------------------------- events
 
-void CMainWindow::Run(const std::function<void()>& handler)
+void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bool reconnect)
 {
-    if (m_shutDown)
-        return;                              // late events after shut-down reach nothing
-    handler();
+    if (m_shutDown || m_running)
+        return;                              // late events after shut-down, or a second command
+    m_running = true;
+    m_cancelRequested = false;
+    m_statusWritten = false;
+    m_note.clear();
+    m_runStartMs = m_servedMs = m_dlg->m_clock->NowMs();
+    m_escape->setEnabled(true);
+    m_commandState->setText(QString::fromStdString(name) + "...");
+
+    // Nothing a command throws may leave the event loop: the program would end
+    // without its shut-down. The user is told, and the command counts as failed.
+    std::optional<Outcome> outcome;
+    try {
+        if (reconnect)
+            m_dlg->ReconnectIfClosed();
+        outcome = handler();
+    } catch (const std::exception& e) {
+        ShowMessage(name + " stopped by an unexpected error: " + e.what(), "Tarvic", MsgIcon::Error);
+        outcome = Outcome::Failed;
+    }
+
+    EndLongCommand();
+    LeaveBusy();
+    m_escape->setEnabled(false);
     m_progress->hide();                      // a transfer that ended short leaves no bar behind
+    m_running = false;
+    if (outcome) {
+        CommandEnded(name, *outcome);
+        // An old failure in the status box does not outlive a later success.
+        if (m_statusWritten)
+            m_statusShowsFailure = *outcome != Outcome::Done;
+        else if (*outcome == Outcome::Done && m_statusShowsFailure) {
+            m_dlg->ShowStatusText("");
+            m_statusShowsFailure = false;
+        }
+    } else {
+        m_lastOutcome.reset();
+        m_commandState->setText(QString::fromStdString(m_note.empty() ? name : name + ": " + m_note));
+    }
+    UpdateLineState();
+    if (m_closeRequested)
+        close();
 }
 
-// Nothing a command throws may leave the event loop: the program would end
-// without its shut-down. The user is told, and the command counts as failed.
-void CMainWindow::Run(const std::string& command, const CommandHandler& handler)
+void CMainWindow::Run(const std::function<void()>& handler)
 {
-    Run([this, &command, &handler] {
-        Outcome outcome = Outcome::Failed;
-        try {
-            outcome = handler();
-        } catch (const std::exception& e) {
-            ShowMessage(command + " stopped by an unexpected error: " + e.what(), "Tarvic", MsgIcon::Error);
-        }
-        CommandEnded(command, outcome);
-    });
+    if (m_shutDown || m_running)
+        return;
+    handler();
+    m_progress->hide();
+}
+
+// A command that waits on the line for more than a moment disables the
+// window's commands, so that nothing else uses the line meanwhile, and lets the
+// window repaint; one that is over at once does not make the window flicker.
+namespace {
+constexpr int kBusyAfterMs = 50;
+constexpr int kServeEveryMs = 20;
+}  // namespace
+
+void CMainWindow::EnterBusy()
+{
+    if (m_busy || !m_running)
+        return;
+    m_busy = true;
+    m_focusBeforeBusy = QApplication::focusWidget();
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+}
+
+void CMainWindow::LeaveBusy()
+{
+    if (!m_busy)
+        return;
+    m_busy = false;
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+    if (m_focusBeforeBusy)
+        m_focusBeforeBusy->setFocus();
+}
+
+void CMainWindow::ServeEvents(bool force)
+{
+    if (!m_busy)
+        return;
+    const int64_t now = m_dlg->m_clock->NowMs();
+    if (!force && now - m_servedMs < kServeEveryMs)
+        return;
+    m_servedMs = now;
+    QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CMainWindow::RequestCancel()
+{
+    if (!m_running || m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    m_cancel->setEnabled(false);
+    m_longText->setText(m_longText->text() + " · stopping at the next safe point");
 }
 
 void CMainWindow::OnExitCommand()
@@ -591,11 +715,18 @@ void CMainWindow::OnExitCommand()
 
 void CMainWindow::OnThresholdMoved()
 {
+    ShowThresholdValues();
     Run([this] {
         m_dlg->m_controls.lowThreshold = m_lowThreshold->value();
         m_dlg->m_controls.highThreshold = m_highThreshold->value();
         m_dlg->OnThresholdScroll();
     });
+}
+
+void CMainWindow::ShowThresholdValues()
+{
+    m_lowValue->setText(QString::number(m_lowThreshold->value()));
+    m_highValue->setText(QString::number(m_highThreshold->value()));
 }
 
 void CMainWindow::ApplyHardwareChecks(int checked)
@@ -604,31 +735,118 @@ void CMainWindow::ApplyHardwareChecks(int checked)
         m_hardwareActions[t]->setChecked(t == checked);
 }
 
+// While a command runs, the close box cancels it and closes the window when it
+// has ended: the shut-down never runs in the middle of an exchange.
 void CMainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_running) {
+        m_closeRequested = true;
+        RequestCancel();
+        event->ignore();
+        return;
+    }
     ShutDown();
     event->accept();
 }
 
-// The window has no OK or Cancel button of its own: Enter ends it as Exit
-// does (unless a push button has the focus, which it then presses), Escape
-// ends it as the close box does. Keys the controls use never arrive here.
+// Enter and Escape never end the program: whatever the transfer buffer holds
+// stays. Enter presses a focused push button (a field has already taken its
+// value as it was typed); Escape cancels a running command (the shortcut).
 void CMainWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+        if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()); button && button->isEnabled())
             button->click();
-        else
-            OnExitCommand();
         return;
     case Qt::Key_Escape:
-        close();
         return;
     default:
         QMainWindow::keyPressEvent(event);
     }
+}
+
+// ---------------------------------------------------------------- status bar
+
+void CMainWindow::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);          // the window keeps its size
+    m_lineState = new QLabel;
+    m_lineState->setObjectName("lineState");
+    m_commandState = new QLabel;
+    m_commandState->setObjectName("commandState");
+    m_longText = new QLabel;
+    m_longText->setObjectName("longText");
+    m_longBar = new QProgressBar;
+    m_longBar->setObjectName("longProgress");
+    m_longBar->setRange(0, 1000);
+    m_longBar->setTextVisible(false);
+    m_longBar->setFixedWidth(140);
+    m_cancel = new QPushButton("&Cancel");
+    m_cancel->setObjectName("cancel");
+    connect(m_cancel, &QPushButton::clicked, this, &CMainWindow::RequestCancel);
+    // Whatever the texts say, they never widen the window.
+    for (QLabel* label : {m_lineState, m_commandState, m_longText}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    // While a long command runs its progress takes the place of the last
+    // command's line; the port's state always stays.
+    m_lineState->setMinimumWidth(300);
+    m_commandState->setMinimumWidth(150);
+    m_longText->setMinimumWidth(220);
+    bar->addWidget(m_lineState, 3);
+    bar->addWidget(m_commandState, 2);
+    bar->addWidget(m_longText, 3);
+    bar->addWidget(m_longBar);
+    bar->addWidget(m_cancel);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
+        w->hide();
+    // Room for the Cancel button at all times: the window keeps its height
+    // when a long command shows it.
+    bar->setMinimumHeight(m_cancel->sizeHint().height() + 4);
+
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WindowShortcut);
+    m_escape->setEnabled(false);             // only while a command runs
+    connect(m_escape, &QShortcut::activated, this, &CMainWindow::RequestCancel);
+}
+
+// "COM1 → /dev/ttyUSB0 · 115200 baud · open · logged in", or why the port is not open.
+static QString LineStateText(const CCompanionDlg& dlg)
+{
+    const CSerialPort& port = dlg.m_port;
+    const std::string& device = port.DevicePath();
+    if (port.IsOpen())
+        return QString("COM%1 → %2 · %3 baud · open · %4")
+            .arg(dlg.m_comPort)
+            .arg(QString::fromStdString(device))
+            .arg(BaudRateFor(dlg.m_hardwareType))
+            .arg(dlg.m_loggedIn ? "logged in" : "logged out");
+    if (port.LineLost())
+        return QString("COM%1 → %2: the line hung up — the next command reconnects (Options > Reconnect)")
+            .arg(dlg.m_comPort)
+            .arg(QString::fromStdString(device));
+    const QString dev = QString::fromStdString(device);
+    QString why;
+    switch (port.LastError()) {
+    case PortError::NoDevice:
+        why = "no device at " + (dev.isEmpty() ? QString("/dev/ttyUSB%1").arg(dlg.m_comPort - 1) : dev);
+        break;
+    case PortError::NoRights: why = "no permission to use " + dev; break;
+    case PortError::Busy: why = dev + " is in use by another program"; break;
+    case PortError::NotATerminal: why = dev + " is not a serial device"; break;
+    case PortError::Other: why = dev.isEmpty() ? QString("cannot be opened") : dev + " cannot be set up"; break;
+    case PortError::None: return QString("COM%1: not open").arg(dlg.m_comPort);
+    }
+    return QString("COM%1: not open — %2").arg(dlg.m_comPort).arg(why);
+}
+
+void CMainWindow::UpdateLineState()
+{
+    m_lineState->setText(LineStateText(*m_dlg));
 }
 
 // ---------------------------------------------------------------- CFrontEnd
@@ -661,12 +879,12 @@ bool CMainWindow::AskYesNo(const std::string& question, const std::string& capti
 
 std::optional<std::string> CMainWindow::AskOpenFile(const CFileQuery& query)
 {
-    return RunFileDialog(this, query, FileDialogKind::Open);
+    return RunFileDialog(this, query, FileDialogKind::Open, m_dlg->m_startDirectory);
 }
 
 std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
 {
-    return RunFileDialog(this, query, FileDialogKind::Save);
+    return RunFileDialog(this, query, FileDialogKind::Save, m_dlg->m_startDirectory);
 }
 
 bool CMainWindow::Show(CComPortDlg& dlg)
@@ -733,8 +951,9 @@ void CMainWindow::WriteControls(const CMainControls& c)
     SetTextQuietly(m_status, c.status);
     SetCheckedQuietly(m_keepAddress, c.keepAddress);
     SetTextQuietly(m_memoryMapBank, c.memoryMapBank);
-    if (m_logIn->text() != QString::fromStdString(c.logInButton))
-        m_logIn->setText(QString::fromStdString(c.logInButton));
+    const QString logIn = "&" + QString::fromStdString(c.logInButton);   // Alt+L either way
+    if (m_logIn->text() != logIn)
+        m_logIn->setText(logIn);
 
     SetTextQuietly(m_current7FFD, c.current7FFD);
     SetTextQuietly(m_ramBankText, c.ramBankText);
@@ -775,11 +994,13 @@ void CMainWindow::WriteControls(const CMainControls& c)
         const QSignalBlocker hold(bar);
         bar->setValue(bar == m_lowThreshold ? c.lowThreshold : c.highThreshold);
     }
+    ShowThresholdValues();
     ApplyHardwareChecks(c.checkedHardware);
 }
 
 void CMainWindow::ShowStatus(const std::string& text)
 {
+    m_statusWritten = true;
     SetTextQuietly(m_status, text);
     m_status->repaint();                     // the handler keeps the thread until it is done
 }
@@ -800,4 +1021,109 @@ void CMainWindow::ShowProgress(long done, long total)
     m_progress->setValue(static_cast<int>(done));
     m_progress->show();
     m_progress->repaint();
+}
+
+void CMainWindow::ShowNote(const std::string& text)
+{
+    m_note = text;
+    if (!m_running)
+        m_commandState->setText(QString::fromStdString(text));
+}
+
+void CMainWindow::CommandEnded(const std::string& command, Outcome outcome)
+{
+    m_lastOutcome = outcome;
+    std::string text = command + ": " + OutcomeName(outcome);
+    if (!m_note.empty())
+        text += " — " + m_note;
+    m_commandState->setText(QString::fromStdString(text));
+}
+
+// ---------------------------------------------------------------- long commands
+
+void CMainWindow::KeepAlive()
+{
+    if (!m_running)
+        return;
+    if (!m_busy && m_dlg->m_clock->NowMs() - m_runStartMs < kBusyAfterMs)
+        return;
+    EnterBusy();
+    ServeEvents(false);
+}
+
+void CMainWindow::BeginLongCommand(const std::string& title)
+{
+    EnterBusy();
+    m_longTitle = title;
+    m_longText->setText(QString::fromStdString(title));
+    m_longBar->setValue(0);
+    m_cancel->setEnabled(!m_cancelRequested);
+    m_commandState->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
+        w->show();
+    ServeEvents(true);
+}
+
+void CMainWindow::ShowLongProgress(const CProgress& progress)
+{
+    QString text = QString::fromStdString(m_longTitle);
+    if (!progress.part.empty())
+        text += ": " + QString::fromStdString(progress.part);
+    if (progress.total > 0) {
+        m_longBar->setRange(0, 1000);
+        m_longBar->setValue(static_cast<int>(std::min(progress.done, progress.total) * 1000 / progress.total));
+    } else {
+        m_longBar->setRange(0, 0);           // moving, without a known end
+    }
+    if (progress.secondsLeft >= 0)
+        text += QString(" · %1 s left").arg(static_cast<int>(progress.secondsLeft + 0.5));
+    if (m_cancelRequested)
+        text += " · stopping at the next safe point";
+    m_longText->setText(text);
+    ServeEvents(false);
+}
+
+bool CMainWindow::CancelRequested()
+{
+    if (m_running)
+        ServeEvents(true);                   // a click on Cancel just made counts
+    return m_cancelRequested;
+}
+
+void CMainWindow::EndLongCommand()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
+        w->hide();
+    m_commandState->show();
+    m_longTitle.clear();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+// Tab goes through the register groups left to right, each top to bottom with
+// its up-down controls, then the transfer area, the buttons beside the view
+// and the two track bars.
+void CMainWindow::SetTabOrder()
+{
+    const std::vector<int> order = {
+        1021, 1023, 1024, 1088, 1092, 1025,
+        1085, 1086, 1087, 1084,
+        1028, 1026, 1030, 1031, 1032,
+        1072, 1071, 1080, 1081, 1082, 1110, 1046,
+        1111, 1116, 1112, 1113, 1114, 1118, 1048,
+        1040, 1041, 1039, 1038, 1044, 1043, 1042, 1047,
+        1019, 1020, 1033, 1034, 1003, 1000,
+        1004, 1037, 1036, 1093, 1094, CommandId::kExit,
+    };
+    QWidget* previous = nullptr;
+    for (int id : order) {
+        QWidget* next = findChild<QWidget*>(Id(id));
+        if (!next)
+            continue;
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    if (previous)
+        setTabOrder(previous, m_cancel);
 }

@@ -9,10 +9,12 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -23,6 +25,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QSlider;
 class CUpDown;
 class CViewWidget;
@@ -40,6 +43,9 @@ public:
 
     CCompanionDlg& Dlg() { return *m_dlg; }
     const QImage& ViewImage() const { return m_viewImage; }
+    // How the last command of a menu entry or button ended, when its handler says.
+    std::optional<Outcome> LastOutcome() const { return m_lastOutcome; }
+    bool CommandRunning() const { return m_running; }
 
     // CFrontEnd
     void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
@@ -52,6 +58,13 @@ public:
     void ShowView(const uint8_t* pixels) override;
     void ShowProgress(long done, long total) override;
     void OpenDocument(const std::string& path) override;   // the desktop's "open" action
+    void ShowNote(const std::string& text) override;
+    void BeginLongCommand(const std::string& title) override;
+    void ShowLongProgress(const CProgress& progress) override;
+    bool CancelRequested() override;
+    void KeepAlive() override;
+    void EndLongCommand() override;
+    void CommandEnded(const std::string& command, Outcome outcome) override;
 
     // CDialogHost: one view per dialog class
     bool Show(CAboutDlg& dlg) override;
@@ -78,27 +91,55 @@ private:
     QGroupBox* Build54DFGroup();
     QGroupBox* BuildTransferGroup();
     QWidget* BuildViewPanel();
-    using CommandHandler = std::function<Outcome()>;
-    QAction* AddCommand(QMenu* menu, const char* text, int id, CommandHandler handler);
-    QPushButton* AddButton(const char* text, int id, CommandHandler handler);
+    void BuildStatusBar();
+    void SetTabOrder();
+    // A command's handler; its outcome when it reports one.
+    using Handler = std::function<std::optional<Outcome>()>;
+    template <class F> static Handler Wrap(F handler);
+    // `reconnect`: a port that is not open is opened first (not for the
+    // entries that open it themselves).
+    QAction* AddCommand(QMenu* menu, const char* text, int id, Handler handler, bool reconnect = true);
+    template <class F> QPushButton* AddButton(const char* text, int id, F handler);
     QCheckBox* AddCheck(const char* text, int id);
     QRadioButton* AddRadio(const char* text, int id);
     QLabel* AddText(int id);
     CUpDown* AddUpDown(int id, void (CCompanionDlg::*handler)(int));
     QLineEdit* AddEdit(int id, void (CCompanionDlg::*onChange)());
 
-    // Runs one handler of the state object; nothing else is taken meanwhile.
+    // Runs the handler of a menu entry or button: the line state and the
+    // outcome in the status bar afterwards. Nothing else is taken meanwhile:
+    // while it waits on the line the window repaints with its commands disabled.
+    void RunCommand(const std::string& name, const Handler& handler, bool reconnect = true);
+    // Runs the handler of a control's change (a field typed in, a box ticked).
     void Run(const std::function<void()>& handler);
-    // The same for a command, whose outcome goes to CommandEnded.
-    void Run(const std::string& command, const CommandHandler& handler);
+    void EnterBusy();
+    void LeaveBusy();
+    // Lets the window repaint and take Cancel; `force` even if it did so a moment ago.
+    void ServeEvents(bool force);
+    void RequestCancel();
+    void UpdateLineState();
     void ApplyHardwareChecks(int checked);
+    void ShowThresholdValues();
     void OnExitCommand();
     void OnThresholdMoved();
 
     std::unique_ptr<CCompanionDlg> m_dlg;
     bool m_started = false;
     bool m_shutDown = false;
-    bool m_closingAsOk = false;
+
+    // The command running, if any
+    bool m_running = false;
+    bool m_busy = false;                     // its commands disabled, events served
+    bool m_cancelRequested = false;
+    bool m_closeRequested = false;           // the close box pressed while it ran
+    int64_t m_runStartMs = 0;
+    int64_t m_servedMs = 0;
+    QPointer<QWidget> m_focusBeforeBusy;
+    std::string m_note;                      // ShowNote's line for the status bar
+    bool m_statusWritten = false;            // the command wrote the status text
+    bool m_statusShowsFailure = false;       // the status text is that of a command that did not succeed
+    std::optional<Outcome> m_lastOutcome;
+    std::string m_longTitle;
 
     // Transfer area
     QLineEdit* m_zxAddress = nullptr;        // 1019
@@ -151,6 +192,16 @@ private:
     QImage m_viewImage;
     QSlider* m_lowThreshold = nullptr;       // 1093
     QSlider* m_highThreshold = nullptr;      // 1094
+    QLabel* m_lowValue = nullptr;            // the positions of the two bars
+    QLabel* m_highValue = nullptr;
+
+    // Status bar
+    QLabel* m_lineState = nullptr;           // the port and the log-in
+    QLabel* m_commandState = nullptr;        // the last command and how it ended
+    QLabel* m_longText = nullptr;            // "128K SnapShot: bank 3 of 8 · 12 s left"
+    QProgressBar* m_longBar = nullptr;       // over the whole long command
+    QPushButton* m_cancel = nullptr;
+    QShortcut* m_escape = nullptr;           // Escape cancels while a command runs
 
     QAction* m_hardwareActions[kHardwareTypeCount] = {};
 };

@@ -1,6 +1,7 @@
 #include "window/Widgets.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,6 +17,7 @@ constexpr int kViewHeight = 256;
 constexpr int kViewRowBytes = kViewWidth * 3;
 constexpr int kArrowWidth = 17;
 constexpr int kArrowHeight = 12;
+constexpr int kFocusFrame = 1;               // room around the arrows for the focus frame
 constexpr int kRepeatDelayMs = 400;          // the first repeat of a held arrow
 constexpr int kRepeatIntervalMs = 100;
 
@@ -39,13 +41,49 @@ CUpDown::CUpDown(QWidget* parent)
     , m_down(MakeArrow(Qt::DownArrow, "down", this))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(kFocusFrame, kFocusFrame, kFocusFrame, kFocusFrame);
     column->setSpacing(0);
     column->addWidget(m_up);
     column->addWidget(m_down);
-    setFixedSize(kArrowWidth, 2 * kArrowHeight);
+    setFixedSize(kArrowWidth + 2 * kFocusFrame, 2 * kArrowHeight + 2 * kFocusFrame);
+    setFocusPolicy(Qt::StrongFocus);
     connect(m_up, &QToolButton::clicked, this, [this] { emit stepped(-1); });
     connect(m_down, &QToolButton::clicked, this, [this] { emit stepped(+1); });
+}
+
+void CUpDown::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        emit stepped(-1);
+        return;
+    case Qt::Key_Down:
+        emit stepped(+1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CUpDown::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrame));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CUpDown::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CUpDown::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 CViewWidget::CViewWidget(const QImage& image, QWidget* parent)

@@ -15,7 +15,8 @@ class QToolButton;
 
 // An up-down control: two stacked arrows. Each press (and each repeat while an
 // arrow is held) proposes a change of position: -1 for the upper arrow, +1 for
-// the lower one, as the handlers expect.
+// the lower one, as the handlers expect. It is a stop of the Tab order: the Up
+// and Down keys step it as the arrows do, and a frame shows it has the focus.
 class CUpDown : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,12 @@ public:
 
 signals:
     void stepped(int proposedDelta);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QToolButton* m_up;

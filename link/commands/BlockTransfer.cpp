@@ -2,6 +2,7 @@
 // "TX block", "RX block", "Jump" and the address presets.
 
 #include "app/CompanionDlg.h"
+#include "app/LongCommand.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/BlockExchange.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int kTries = 3;
 constexpr int kRetryPauseMs = 500;
+constexpr int kReceiveExtra = 4;             // lead byte, sum and trail byte around the data
+constexpr int kSendExtra = 1 + 1 + 5 + 2 + 1;   // letter, prompt, header, sum, acknowledge
+// A single block cannot be stopped halfway; Cancel says so when it is through.
+constexpr const char* kCancelledAfterBlock = "\r\nCancelled: the block was already on the line and went through whole.";
 constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0 stands for 65,536
 
 void AppendStatus(CCompanionDlg& dlg, std::string& status, const std::string& line)
@@ -156,16 +161,27 @@ Outcome CCompanionDlg::OnTxBlock()
     if (!CheckBlockRange())
         return Outcome::Refused;
     std::string status;
-    const bool sent = SendBlock(status, true, Monitor::kSendRam) == 0;
+    // One block: the bar follows its bytes on the line; a Cancel takes effect
+    // once the block is through, never in the middle of it.
+    bool sent = false, cancelled = false;
+    {
+        CLongCommand run(*this, "TX block", m_blockLength + kSendExtra);
+        sent = SendBlock(status, true, Monitor::kSendRam) == 0;
+        cancelled = run.Cancelled();
+    }
     if (sent) {
         status += "[OK]";
+        if (cancelled)
+            status += kCancelledAfterBlock;
         ShowStatusText(status);
     }
     m_jumpAddress = m_blockAddress;
     ShowTransferFields();
     m_reloadAddress = m_blockAddress;
     m_reloadOffset = m_bufferOffset;
-    return sent ? Outcome::Done : Outcome::Failed;
+    if (!sent)
+        return Outcome::Failed;
+    return cancelled ? Outcome::Cancelled : Outcome::Done;
 }
 
 Outcome CCompanionDlg::OnRxBlock()
@@ -174,9 +190,20 @@ Outcome CCompanionDlg::OnRxBlock()
     if (!CheckBlockRange())
         return Outcome::Refused;
     std::string status;
-    const bool received = ReceiveBlock(status) == 0;
+    bool received = false, cancelled = false;
+    {
+        CLongCommand run(*this, "RX block", m_blockLength + kReceiveExtra);
+        received = ReceiveBlock(status) == 0;
+        cancelled = run.Cancelled();
+    }
     RenderScreen();                          // whatever the result: a received screen shows at once
-    return received ? Outcome::Done : Outcome::Failed;
+    if (!received)
+        return Outcome::Failed;
+    if (cancelled) {
+        ShowStatusText(status + kCancelledAfterBlock);
+        return Outcome::Cancelled;
+    }
+    return Outcome::Done;
 }
 
 Outcome CCompanionDlg::OnJump()

@@ -2,6 +2,7 @@
 // after a broken exchange.
 
 #include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
 
@@ -22,13 +23,27 @@ static bool MonitorLeft(const CSerialPort& port)
     return port.m_rxCount == 1 && port.m_rxBuffer[0] == Monitor::kLeftMonitor;
 }
 
+// The second line of "No reply": what the user can check, given the port's state.
+static std::string NoReplyHint(const CCompanionDlg& dlg)
+{
+    if (dlg.m_port.LineLost())
+        return Format("\nThe line on COM%d hung up: connect the board, then choose Options > \"Reconnect\".",
+                      dlg.m_comPort);
+    if (!dlg.m_port.IsOpen())
+        return Format("\nCOM%d is not open: choose the board's port in Options > \"Serial Port\".",
+                      dlg.m_comPort);
+    return Format("\nCheck that the board is on and connected to COM%d (%s), and that Options > "
+                  "Hardware names this board.",
+                  dlg.m_comPort, dlg.m_port.DevicePath().c_str());
+}
+
 bool CCompanionDlg::CheckAck(bool show)
 {
     const CAckReply reply = WaitAck(m_port);
     if (reply.Acknowledged())
         return true;
     if (show)
-        Message(reply.Reason());
+        Message(reply.replied ? reply.Reason() : reply.Reason() + NoReplyHint(*this));
     return false;
 }
 

@@ -65,11 +65,22 @@ void SetGroupBoxes(CMainControls& c, PanelGroup group, uint8_t v)
     }
 }
 
+namespace {
+// A register reply of the wrong length is most often the wrong board type:
+// types 0 and 1 answer with 6 bytes, 2 and 3 with 7, at different speeds.
+constexpr const char* kCheckHardwareHint =
+    "\nCheck Options > Hardware: the type chosen there must be this board's, as it sets "
+    "the line speed and the length of the register reply.";
+constexpr const char* kLockHint =
+    "\n\"Non-standard regs LOCK\" is set on the board: clear it in \"$34DF Settings\" and "
+    "press that group's Update, then try again.";
+}  // namespace
+
 bool CCompanionDlg::RequestRegisters()
 {
     const CRegisterRead read = ReadRegisters(m_port, RegisterReplyLength(m_hardwareType));
     if (!read.ok) {
-        Message(read.failure);
+        Message(read.failure + kCheckHardwareHint);
         return false;
     }
     m_regs.reg7FFD = read.values[0];
@@ -140,7 +151,7 @@ Outcome CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int 
 {
     const RegisterWrite result = WriteRegisterBytes(m_port, letter, values, count);
     if (result != RegisterWrite::Written)
-        Message(RegisterWriteMessage(result));
+        Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
     // After a refused write the panel goes back to what the board holds.
     if (result == RegisterWrite::Written || result == RegisterWrite::WriteProtected)
         RequestRegisters();

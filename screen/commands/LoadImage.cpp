@@ -2,10 +2,12 @@
 // channel reduced to the board's three levels by the two threshold track bars.
 
 #include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
 #include "screen/formats/PictureFile.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -36,8 +38,15 @@ const CFileQuery kOpenPictureQuery{
 // stays as it was.
 bool CCompanionDlg::LoadPicture(const std::string& path)
 {
-    if (m_sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, m_sourcePixels.data()))
+    std::string why;
+    return LoadPicture(path, why);
+}
+
+bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
+{
+    if (m_sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, m_sourcePixels.data(), why))
         return false;
+    m_pictureLoaded = true;
     ApplyThresholds();
     return true;
 }
@@ -91,7 +100,13 @@ Outcome CCompanionDlg::OpenPicture()
     if (!chosen)
         return Outcome::Cancelled;           // the path stays empty: nothing is loaded
     m_picturePath = *chosen;
-    return LoadPicture(m_picturePath) ? Outcome::Done : Outcome::Failed;
+    // No box here; the status bar (tarvic-cli: stderr) tells why.
+    std::string why;
+    if (LoadPicture(m_picturePath, why))
+        return Outcome::Done;
+    m_ui->ShowNote(Format("%s was not loaded: %s.",
+                          std::filesystem::path(m_picturePath).filename().c_str(), why.c_str()));
+    return Outcome::Failed;
 }
 
 // Both track bars are read on every notification, whichever of them moved.
@@ -100,6 +115,9 @@ Outcome CCompanionDlg::OnThresholdScroll()
     UpdateData(true);
     m_lowThreshold = m_controls.lowThreshold;
     m_highThreshold = m_controls.highThreshold;
-    ApplyThresholds();
+    // Without a picture there is nothing to reduce: a screen just received
+    // must not be overwritten by the empty picture buffer.
+    if (m_pictureLoaded)
+        ApplyThresholds();
     return Outcome::Done;
 }

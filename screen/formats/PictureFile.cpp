@@ -170,26 +170,48 @@ void ReleasePictureLibrary()
 // The format is chosen by the file name's extension, not by the content.
 bool ReadPictureFile(const std::string& path, uint8_t* view)
 {
-    if (path.empty())
+    std::string why;
+    return ReadPictureFile(path, view, why);
+}
+
+bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why)
+{
+    if (path.empty()) {
+        why = "no file was chosen";
         return false;
+    }
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
-    if (format == FIF_UNKNOWN || !SizeIsSensible(format, path))
+    if (format == FIF_UNKNOWN) {
+        why = "its name does not end in the extension of a picture format that can be read";
         return false;
+    }
+    if (!SizeIsSensible(format, path)) {
+        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
+              " picture (its header is damaged, or claims more than 64 million pixels)";
+        return false;
+    }
     CPicture loaded(FreeImage_Load(format, path.c_str(), 0));
-    if (!loaded.dib)
+    if (!loaded.dib) {
+        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
+              " picture (damaged, cut short or of another kind)";
         return false;
+    }
 
     CPicture converted(ReadableAsIs(loaded.dib) ? nullptr : ConvertTo24(loaded.dib));
     FIBITMAP* dib = converted.dib ? converted.dib : loaded.dib;
-    if (!ReadableAsIs(dib))
+    if (!ReadableAsIs(dib)) {
+        why = "its kind of pixels cannot be brought to colours";
         return false;
+    }
 
     const unsigned width = FreeImage_GetWidth(dib);
     const unsigned height = FreeImage_GetHeight(dib);
     const BYTE* bits = FreeImage_GetBits(dib);
     const BITMAPINFO* info = FreeImage_GetInfo(dib);
-    if (width == 0 || height == 0 || !bits || !info)
+    if (width == 0 || height == 0 || !bits || !info) {
+        why = "the picture has no pixels";
         return false;
+    }
 
     ScaleOntoView(CPixelReader(dib, bits, info), width, height, view);
     return true;

@@ -13,3 +13,5 @@ void ReleasePictureLibrary();
 // scales it onto all kViewImageSize bytes at `view`, nearest neighbour, aspect
 // ratio not kept. False, with `view` untouched, for a file it cannot read.
 bool ReadPictureFile(const std::string& path, uint8_t* view);
+// The same; on failure `why` says what is wrong with the file.
+bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why);

@@ -2,6 +2,7 @@
 // with 'Q', its RAM through the block receive, then a .snap file.
 
 #include "app/CompanionDlg.h"
+#include "app/LongCommand.h"
 #include "app/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
@@ -14,6 +15,9 @@
 
 namespace {
 
+
+constexpr int kBlockReplyExtra = 4;          // lead byte, sum (two bytes) and trail byte of a receive
+constexpr const char* kCancelledLine = "\r\nCancelled: no file was written.";
 
 constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
@@ -106,8 +110,20 @@ Outcome CCompanionDlg::CaptureSnapshot()
     }
 
     std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[m_bufferOffset + m_blockLength]);
-    if (ReceiveBlock(status) != 0)
+    // One block: the bar follows its bytes on the line. A Cancel takes effect
+    // when the block is through, before the file is asked for.
+    bool received = false, cancelled = false;
+    {
+        CLongCommand run(*this, Format("%dK SnapShot", m_blockLength / 1024), m_blockLength + kBlockReplyExtra);
+        received = ReceiveBlock(status) == 0;
+        cancelled = received && run.Cancelled();
+    }
+    if (!received)
         return Outcome::Failed;
+    if (cancelled) {
+        ShowStatusText(status + kCancelledLine);
+        return Outcome::Cancelled;
+    }
     return SaveSnapFile(*this, &m_transferBuffer[m_bufferOffset], m_blockLength + SnapRegisterBlock::kSize);
 }
 
@@ -151,23 +167,41 @@ Outcome CCompanionDlg::OnSnapshot128K()
     std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[k128KRegistersAt]);
 
     // Each bank is read at $C000 with its number as the header's bank byte.
+    // The progress covers all eight; a Cancel is taken between two banks (or
+    // after the last one), never inside a receive, and no file is asked for.
     const uint8_t savedBank = m_blockBank;
     int result = 0;
-    for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
-        // A log-in reads the registers and replaces m_blockBank, so make sure
-        // of it before the bank byte is set, not inside the receive.
-        if (!EnsureLoggedIn()) {
-            result = 3;
-            break;
+    bool cancelled = false;
+    {
+        CLongCommand run(*this, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
+        for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
+            if (run.Cancelled()) {
+                cancelled = true;
+                break;
+            }
+            run.Part(Format("bank %d of %d", bank + 1, k128KBanks));
+            // A log-in reads the registers and replaces m_blockBank, so make sure
+            // of it before the bank byte is set, not inside the receive.
+            if (!EnsureLoggedIn()) {
+                result = 3;
+                break;
+            }
+            m_blockBank = static_cast<uint8_t>(bank);
+            UpdateMemoryMapText();
+            m_bufferOffset = bank * kBankBytes;
+            status.clear();
+            result = ReceiveBlock(status);
+            run.Advance(kBankBytes + kBlockReplyExtra);
         }
-        m_blockBank = static_cast<uint8_t>(bank);
-        UpdateMemoryMapText();
-        m_bufferOffset = bank * kBankBytes;
-        status.clear();
-        result = ReceiveBlock(status);
+        if (result == 0 && !cancelled)
+            cancelled = run.Cancelled();
     }
     m_blockBank = savedBank;
     if (result != 0)
         return Outcome::Failed;
+    if (cancelled) {
+        ShowStatusText(status + kCancelledLine);
+        return Outcome::Cancelled;
+    }
     return SaveSnapFile(*this, &m_transferBuffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
 }

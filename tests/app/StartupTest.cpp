@@ -190,7 +190,9 @@ TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
     ui.dialogs.push_back([](CModalDlg&) { return true; });
     main.OnSerialPort();
     EXPECT_TRUE(fs::exists(dir.File("Tarvic.cfg")));    // OK saves
-    EXPECT_TRUE(ui.Messages().empty());                 // but the same number is not reopened
+    // and reopens the same number: how a board that went away is taken back
+    // (whether this machine has a COM1 or not, the result is reported)
+    EXPECT_EQ(ui.Messages().size(), 1u);
 }
 
 TEST(SerialPortDialog, NewNumberReopensAndReportsWhy)

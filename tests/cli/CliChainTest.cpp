@@ -149,7 +149,8 @@ TEST(CliChain, WithoutABoardTheFirstFailureEndsTheRun)
     // COM29 leads nowhere in an empty start directory.
     const CNoBoardCase cases[] = {
         {"log-in unanswered", {"--port", "29", "registers", "+", "jump", "0"},
-         "No reply from  ZX-Quendoro.\nUnable to communicate.\n"},
+         "No reply from  ZX-Quendoro.\nCOM29 is not open: choose the board's port in Options > "
+         "\"Serial Port\".\nUnable to communicate.\n"},
         {"port chosen that cannot open", {"--port", "29", "serial-port", "28", "+", "jump", "0"},
          "Unable to Open Serial Port."},
         {"receive without a log-in", {"--port", "29", "rx", "16384", "6912", "+", "jump", "0"},
@@ -189,3 +190,30 @@ TEST(CliChain, InterruptFinishesTheExchangeSkipsTheRestAndStillLogsOut)
     EXPECT_EQ(stream.substr(stream.size() - 4), " 1B ") << stream;   // logged out at the end
     EXPECT_TRUE(fs::exists(dir.File("Tarvic.cfg")));
 }
+
+// Ctrl-C during a paced 48K capture: the block on the line is received whole
+// (it cannot be stopped halfway), then the command ends cancelled without
+// asking for its file; the later command is skipped and the monitor logged out.
+TEST(CliChain, CtrlCDuringA48KCaptureEndsCancelledWithoutAFile)
+{
+    CStartDir dir;
+    CSimBoard board(dir, {"--hardware", "1", "--pace"});
+    ASSERT_TRUE(board.Ready());
+
+    CChildProcess cli;
+    ASSERT_TRUE(cli.Start({TARVIC_CLI_PATH, "--hardware", "1", "snap48", "zx-data/game.snap", "+", "rx",
+                           "16384", "6912"},
+                          dir.Path()));
+    usleep(1500 * 1000);                     // the 49,156-byte reply takes 4.3 s on the line
+    EXPECT_EQ(cli.Stop(kCliTimeoutMs, SIGINT), 1);
+
+    EXPECT_FALSE(fs::exists(dir.File("zx-data/game.snap")));
+    EXPECT_TRUE(fs::is_empty(dir.File("zx-data"))) << "nothing half-written either";
+    const std::string stream = board.ReceivedStream();
+    const size_t capture = stream.find(" 54 00 00 40 00 C0 ");
+    ASSERT_NE(capture, std::string::npos) << stream;
+    EXPECT_EQ(stream.find(" 54 ", capture + 1), std::string::npos) << "a later receive ran: " << stream;
+    const std::string last = stream.substr(stream.size() - 4);
+    EXPECT_TRUE(last == " 1B " || last == " 1C " || last == " 1D ") << "not logged out: " << stream;
+}
+

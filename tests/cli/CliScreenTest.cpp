@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using ::testing::HasSubstr;
+
 namespace {
 
 constexpr size_t kBmpFileSize = 245814;
@@ -63,4 +65,5 @@ TEST(CliScreen, UnreadablePictureFailsAndSavesNothing)
     const CProcessResult r = RunCli(dir, {"load-image", "broken.png", "+", "save-bitmap", "out.bmp"});
     EXPECT_EQ(r.exitCode, 1) << Shown(r);
     EXPECT_FALSE(fs::exists(dir.File("out.bmp")));
+    EXPECT_THAT(r.err, HasSubstr("broken.png was not loaded: it cannot be read as a PNG picture"));
 }

@@ -127,7 +127,8 @@ TEST(DeadBoard, ReportedWithinTenSeconds)
         const int64_t took = clock.NowMs() - start;
 
         EXPECT_LT(took, kDeadBoardBoundMs);
-        const std::vector<std::string> messages = bench.ui.Messages();
+        // The boxes' own texts, without the remedy some add on a line of their own.
+        const std::vector<std::string> messages = bench.ui.Headlines();
         EXPECT_NE(std::find(messages.begin(), messages.end(), c.says), messages.end())
             << (messages.empty() ? std::string("(no message)") : messages.back());
     }

@@ -44,7 +44,7 @@ TEST(LogIn, AnswersOfTheMonitor)
         EXPECT_EQ(bench.dlg.LogInOut(), c.loggedIn ? Outcome::Done : Outcome::Failed);
         EXPECT_EQ(bench.dlg.m_loggedIn, c.loggedIn);
         EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
-        EXPECT_EQ(bench.ui.Messages(), c.boxes);
+        EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
         if (c.loggedIn) {
             EXPECT_EQ(bench.dlg.m_regs.ramBank, 7);   // the panel shows the board's state
@@ -69,7 +69,7 @@ TEST(LogIn, StaleByteFromAnEarlierExchangeIsNoAnswer)
     bench.Start();
     bench.dlg.m_port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
     EXPECT_FALSE(bench.dlg.EnsureLoggedIn());
-    EXPECT_EQ(bench.ui.Messages(),
+    EXPECT_EQ(bench.ui.Headlines(),
               (std::vector<std::string>{"No reply from  ZX-Quendoro.", "Unable to communicate."}));
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -100,7 +100,27 @@ TEST(LogIn, SilentLogOutStillLogsOut)
     bench.LogInQuietly();
     bench.dlg.LogInOut();
     EXPECT_FALSE(bench.dlg.m_loggedIn);
-    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
+    EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
+}
+
+// "No reply" says on a line of its own what to check, from what the port knows.
+TEST(LogIn, NoReplyNamesWhatToCheck)
+{
+    CBench bench;
+    bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
+    bench.Start();
+    bench.dlg.LogInOut();
+    ASSERT_EQ(bench.ui.Messages().size(), 1u);
+    EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCheck that the board is on and connected to COM1 (" +
+                                          bench.dlg.m_port.DevicePath() +
+                                          "), and that Options > Hardware names this board.");
+
+    bench.ui.Clear();
+    bench.dlg.m_port.Close();                // as when no device was there at start
+    bench.dlg.LogInOut();
+    ASSERT_EQ(bench.ui.Messages().size(), 1u);
+    EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCOM1 is not open: choose the board's "
+                                      "port in Options > \"Serial Port\".");
 }
 
 TEST(LogIn, LoneAAMeansTheMonitorLeft)

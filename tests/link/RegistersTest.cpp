@@ -57,7 +57,10 @@ TEST(Registers, BadRepliesLeaveThePanelAlone)
         bench.board.Expect(B("S"), c.reply);
         bench.Start();
         bench.dlg.RequestRegisters();
-        EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{c.box});
+        EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{c.box});
+        // The likely cause: a board type that expects another reply.
+        ASSERT_EQ(bench.ui.Messages().size(), 1u);
+        EXPECT_NE(bench.ui.Messages()[0].find("\nCheck Options > Hardware"), std::string::npos);
         EXPECT_EQ(bench.dlg.m_regs.reg7FFD, 0);
         EXPECT_EQ(bench.dlg.m_controls.current7FFD, "$00");
     }
@@ -90,8 +93,12 @@ TEST(Registers, WriteReplies)
         bench.dlg.m_regs.ramBank = 3;
         bench.dlg.RefreshRegisterPanel();
         bench.dlg.OnUpdate7FFD();
-        EXPECT_EQ(bench.ui.Messages(), c.boxes);
+        EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
+        if (c.reply == B("$")) {             // the remedy names the check box that locks
+            ASSERT_EQ(bench.ui.Messages().size(), 1u);
+            EXPECT_NE(bench.ui.Messages()[0].find("\n\"Non-standard regs LOCK\" is set"), std::string::npos);
+        }
     }
 }
 

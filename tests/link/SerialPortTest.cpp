@@ -4,7 +4,10 @@
 #include "support/Bench.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,51 @@ TEST(SerialPort, SecondOpenOfTheSameLineIsBusyUntilTheFirstCloses)
     b.port.Close();
     EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::Off);
     EXPECT_TRUE(second.Open("COM3: baud=115200 parity=N data=8 stop=1", b.dir.Path()));
+}
+
+// A pseudo-terminal whose far end the test closes, as a board that is unplugged.
+class CHangUpLine {
+public:
+    explicit CHangUpLine(const std::string& link)
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            std::filesystem::create_symlink(ptsname(m_master), link);
+    }
+    ~CHangUpLine() { HangUp(); }
+    void HangUp()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
+
+private:
+    int m_master = -1;
+};
+
+// After a hang-up the port is closed and says so; every later wait returns
+// at once instead of waiting out its time on a line that will never answer,
+// and opening it again on a line that is back clears the mark.
+TEST(SerialPort, HungUpLineIsClosedAndMarked)
+{
+    CTempDir dir;
+    CSerialPort port;
+    {
+        CHangUpLine line(dir.File("COM6"));
+        ASSERT_TRUE(port.Open("COM6: baud=115200 parity=N data=8 stop=1", dir.Path()));
+        line.HangUp();
+        EXPECT_EQ(port.WaitFor(1, 5000, true), 0u);
+        EXPECT_TRUE(port.LineLost());
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(port.Send("U", 1), 0u);
+        EXPECT_EQ(port.WaitFor(1, 60000, true), 0u);   // at once: the suite would time out otherwise
+    }
+    std::filesystem::remove(dir.File("COM6"));
+    CHangUpLine back(dir.File("COM6"));
+    ASSERT_TRUE(port.Open("COM6: baud=115200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_FALSE(port.LineLost());
+    EXPECT_TRUE(port.IsOpen());
 }
 
 TEST(SerialPort, UnopenedPortIsASilentLine)

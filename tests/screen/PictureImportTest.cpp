@@ -249,7 +249,32 @@ TEST_F(FailedLoad, FilesThatAreNoPicture)
     for (const std::string& path : {dir.File("picture.net"), dir.File("noextension"), dir.File("garbage.bmp"), dir.File("empty.png"),
                                     dir.File("truncated.png"), dir.File("missing.png"), huge, std::string()}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(view.dlg.LoadPicture(path));
+        std::string why;
+        EXPECT_FALSE(view.dlg.LoadPicture(path, why));
+        EXPECT_FALSE(why.empty());
+        ExpectNothingChanged();
+        EXPECT_FALSE(view.dlg.m_pictureLoaded);
+    }
+}
+
+// "Load Image" shows no box for a file it cannot read, but the status bar says why.
+TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
+{
+    std::ofstream(dir.File("garbage.bmp")) << "this is not a bitmap at all, just text";
+    fs::copy_file(dir.File("garbage.bmp"), dir.File("picture.xyz"));
+    const struct {
+        const char* file;
+        const char* note;
+    } cases[] = {
+        {"garbage.bmp", "garbage.bmp was not loaded: it cannot be read as a BMP picture (its header is damaged, or claims more than 64 million pixels)."},
+        {"picture.xyz", "picture.xyz was not loaded: its name does not end in the extension of a picture format that can be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        view.ui.notes.clear();
+        view.ui.openFiles.push_back(dir.File(c.file));
+        view.dlg.OpenPicture();
+        EXPECT_EQ(view.ui.notes, std::vector<std::string>{c.note});
         ExpectNothingChanged();
     }
 }

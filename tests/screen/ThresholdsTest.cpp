@@ -71,6 +71,7 @@ TEST(ApplyThresholds, TrackBarsRedoTheReduction)
 {
     CViewFixture view;
     std::fill(view.dlg.m_sourcePixels.begin(), view.dlg.m_sourcePixels.end(), 150);
+    view.dlg.m_pictureLoaded = true;         // as after "Load Image"
     view.dlg.ApplyThresholds();
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
     view.dlg.RenderScreen();
@@ -89,6 +90,25 @@ TEST(ApplyThresholds, TrackBarsRedoTheReduction)
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
     EXPECT_EQ(view.dlg.m_sourcePixels[0], 150);   // the loaded picture itself is kept
     EXPECT_TRUE(view.ui.shown.empty());
+}
+
+// Before any picture was loaded the bars only set the two values: a screen
+// just received is not blacked out by the empty picture buffer.
+TEST(ApplyThresholds, WithoutAPictureTheBarsChangeNoPixel)
+{
+    CViewFixture view;
+    view.dlg.m_transferBuffer[0] = 0xFF;     // a received screen with a lit byte
+    view.dlg.RenderScreen();
+    const Bytes shownBefore = view.dlg.m_displayPixels;
+    const int viewsBefore = view.ui.viewsShown;
+
+    view.dlg.m_controls.lowThreshold = 10;
+    view.dlg.m_controls.highThreshold = 20;
+    view.dlg.OnThresholdScroll();
+    EXPECT_EQ(view.dlg.m_lowThreshold, 10);
+    EXPECT_EQ(view.dlg.m_highThreshold, 20);
+    EXPECT_EQ(view.dlg.m_displayPixels, shownBefore);
+    EXPECT_EQ(view.ui.viewsShown, viewsBefore);
 }
 
 }  // namespace

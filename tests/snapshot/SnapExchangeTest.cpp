@@ -6,6 +6,7 @@
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -245,6 +246,65 @@ TEST(Snapshot128K, EightBanksAtC000AndTheBlockAsSent)
     EXPECT_EQ(bench.dlg.m_bufferOffset, 7 * 16384);
     EXPECT_EQ(bench.dlg.m_controls.status, "Receiving 16384 Bytes... [OK]");
     EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+// Cancel is taken between two banks, or after the last one: the banks begun
+// are received whole, the board is asked for nothing more, no file is asked
+// for, and the progress named each bank over the whole command.
+TEST(Snapshot128K, CancelBetweenBanksWritesNoFile)
+{
+    const struct {
+        const char* name;
+        int banksReceived;                   // when the answer to "stop?" turns to yes
+    } cases[] = {
+        {"before the first bank", 0},
+        {"after bank 3", 3},
+        {"after the last bank, before the file", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        bench.board.Expect(B("Q"), RegisterReply(RegisterBlock(0xD000, 0x10, 0x06)));
+        for (int bank = 0; bank < c.banksReceived; ++bank)
+            ScriptReceive(bench.board, bank, 49152, Pattern(16384, 20 + bank));
+        bench.Start();
+        bench.LogInQuietly();
+        int banksSeen = 0;
+        bench.ui.cancel = [&] { return banksSeen++ == c.banksReceived; };
+        EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Cancelled);
+
+        EXPECT_EQ(bench.board.Unmet(), "");  // no bank after the cancel
+        EXPECT_TRUE(bench.ui.saveFiles.empty());
+        EXPECT_TRUE(bench.ui.fileQueries.empty());   // no save dialog
+        EXPECT_EQ(bench.ui.Messages(), Strings{});
+        EXPECT_EQ(bench.ui.longCommands, Strings{"128K SnapShot"});
+        Strings parts;
+        for (int bank = 1; bank <= std::min(c.banksReceived, 8); ++bank)
+            parts.push_back("bank " + std::to_string(bank) + " of 8");
+        Strings shown;
+        for (const std::string& part : bench.ui.parts)
+            if (!part.empty())
+                shown.push_back(part);
+        EXPECT_EQ(shown, parts);
+        EXPECT_NE(bench.dlg.m_controls.status.find("Cancelled: no file was written."), std::string::npos);
+        EXPECT_TRUE(bench.dlg.m_loggedIn);  // the board is left logged in and in step
+    }
+}
+
+// A 48K capture is one block: a Cancel during it takes effect when it is
+// through, before the file is asked for.
+TEST(Snapshot16K48K, CancelDuringTheBlockWritesNoFile)
+{
+    CBench bench;
+    bench.board.Expect(B("Q"), RegisterReply(RegisterBlock(0x7F4A, 0x10, 0x05)));
+    ScriptReceive(bench.board, 0, 16384, Pattern(49152, 3));
+    bench.Start();
+    bench.LogInQuietly();
+    bench.ui.cancel = [] { return true; };
+    EXPECT_EQ(bench.dlg.OnSnapshot48K(), Outcome::Cancelled);
+    EXPECT_EQ(bench.board.Unmet(), "");
+    EXPECT_TRUE(bench.ui.fileQueries.empty());
+    EXPECT_EQ(bench.ui.longCommands, Strings{"48K SnapShot"});
 }
 
 // ---- Upload -----------------------------------------------------------------

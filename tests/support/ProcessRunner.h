@@ -195,12 +195,13 @@ public:
         m_pid = -1;
     }
 
-    // SIGTERM, then SIGKILL after timeoutMs; the exit code, or -1.
-    int Stop(int timeoutMs)
+    // SIGTERM (or `signal`, SIGINT for a Ctrl-C), then SIGKILL after
+    // timeoutMs; the exit code, or -1.
+    int Stop(int timeoutMs, int signal = SIGTERM)
     {
         if (m_pid <= 0)
             return -1;
-        kill(m_pid, SIGTERM);
+        kill(m_pid, signal);
         const int64_t deadline = process_detail::NowMs() + timeoutMs;
         int status = 0;
         while (waitpid(m_pid, &status, WNOHANG) == 0) {

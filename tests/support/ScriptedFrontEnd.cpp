@@ -10,6 +10,18 @@ std::vector<std::string> CScriptedFrontEnd::Messages() const
     return texts;
 }
 
+std::vector<std::string> CScriptedFrontEnd::Headlines() const
+{
+    std::vector<std::string> texts;
+    for (const Shown& s : shown) {
+        size_t at = s.text.find('\n');
+        while (at != std::string::npos && at > 0 && s.text[at - 1] == '\r')
+            at = s.text.find('\n', at + 1);
+        texts.push_back(s.text.substr(0, at));
+    }
+    return texts;
+}
+
 void CScriptedFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
     shown.push_back({text, caption, icon});

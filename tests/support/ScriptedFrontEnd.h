@@ -25,6 +25,7 @@ public:
     std::deque<std::function<bool(CModalDlg&)>> dialogs;
     std::vector<CFileQuery> fileQueries;     // what each file dialog asked
     std::vector<std::string> statuses;       // every status text shown
+    std::vector<std::string> notes;          // every ShowNote line
     int viewsShown = 0;
     std::vector<std::string> documentsOpened;   // logs and reports handed to the desktop
     // A long command's Cancel: pressed once CancelRequested has answered
@@ -35,6 +36,9 @@ public:
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
+    // The same without the remedy some boxes add on a line of their own (after
+    // a lone "\n"; the board's own texts break lines with "\r\n").
+    std::vector<std::string> Headlines() const;
     void Clear() { shown.clear(); statuses.clear(); }
 
     void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
@@ -45,7 +49,19 @@ public:
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void ShowView(const uint8_t*) override { ++viewsShown; }
     void OpenDocument(const std::string& path) override { documentsOpened.push_back(path); }
-    bool CancelRequested() override { return cancelAfter >= 0 && cancelAsked++ >= cancelAfter; }
+    void ShowNote(const std::string& text) override { notes.push_back(text); }
+
+    // Long commands: the titles begun; the answer to "stop?" at each safe
+    // point from `cancel` when a test sets it, else from cancelAfter.
+    std::vector<std::string> longCommands;
+    std::function<bool()> cancel;
+    void BeginLongCommand(const std::string& title) override { longCommands.push_back(title); }
+    bool CancelRequested() override
+    {
+        if (cancel)
+            return cancel();
+        return cancelAfter >= 0 && cancelAsked++ >= cancelAfter;
+    }
     void ShowLongProgress(const CProgress& progress) override
     {
         if (parts.empty() || parts.back() != progress.part)

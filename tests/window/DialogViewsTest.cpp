@@ -234,10 +234,19 @@ TEST(FileDialogs, FiltersAndStartDirectory)
     }
     EXPECT_EQ(NameFilters(query), expected);
 
+    // The start directory's zx-data, wherever the last file chosen left the current directory.
     CTempDir dir;
     QDir().mkdir("zx-data");
+    QDir().mkdir("elsewhere");
+    const std::string start = QDir::current().absolutePath().toStdString();
+    const QString zxData = QDir::current().absoluteFilePath("zx-data");
     query.initialDir = "zx-data";
-    EXPECT_EQ(StartDirectory(query), QDir::current().absoluteFilePath("zx-data"));
+    EXPECT_EQ(StartDirectory(query, start), zxData);
+    QDir::setCurrent("elsewhere");
+    EXPECT_EQ(StartDirectory(query, start), zxData);
     query.initialDir = "Net5 Files";         // missing: the current directory instead
-    EXPECT_EQ(StartDirectory(query), QDir::current().absolutePath());
+    EXPECT_EQ(StartDirectory(query, start), QDir::current().absolutePath());
+    query.initialDir.clear();
+    EXPECT_EQ(StartDirectory(query, start), QDir::current().absolutePath());
+    QDir::setCurrent(QString::fromStdString(start));
 }

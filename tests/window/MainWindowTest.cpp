@@ -73,6 +73,15 @@ const char* const kFixedTexts[] = {
     "0xC000 - 0xFFFF r/w", "zx Address", "Length", "Buffer Address", "Threshold",
 };
 
+// A text as shown, without the mnemonic marks ("&&" shows one '&').
+QString Plain(QString text)
+{
+    text.replace("&&", QString(QChar(1)));
+    text.remove('&');
+    text.replace(QChar(1), "&&");
+    return text;
+}
+
 // One line per entry: its text and id, ", off" when disabled; "---" for a separator.
 std::vector<std::string> Describe(const QMenu* menu)
 {
@@ -82,7 +91,7 @@ std::vector<std::string> Describe(const QMenu* menu)
             lines.push_back("---");
             continue;
         }
-        std::string line = action->text().toStdString();
+        std::string line = Plain(action->text()).toStdString();
         if (action->menu()) {
             lines.push_back(line + " >");
             continue;
@@ -96,7 +105,7 @@ std::vector<std::string> Describe(const QMenu* menu)
 const QMenu* TopMenu(const CMainWindow& window, const char* title)
 {
     for (const QAction* action : window.menuBar()->actions())
-        if (action->menu() && action->text() == title)
+        if (action->menu() && Plain(action->text()) == title)
             return action->menu();
     return nullptr;
 }
@@ -125,7 +134,7 @@ TEST(MainWindow, EveryControlWithItsIdAndText)
         case Kind::Radio: {
             auto* button = qobject_cast<QAbstractButton*>(found);
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->text().toStdString(), c.text);
+            EXPECT_EQ(Plain(button->text()).toStdString(), c.text);
             EXPECT_EQ(qobject_cast<QPushButton*>(found) != nullptr, c.kind == Kind::Button);
             EXPECT_EQ(qobject_cast<QCheckBox*>(found) != nullptr, c.kind == Kind::Check);
             EXPECT_EQ(qobject_cast<QRadioButton*>(found) != nullptr, c.kind == Kind::Radio);
@@ -155,7 +164,7 @@ TEST(MainWindow, EveryControlWithItsIdAndText)
 
     QStringList texts;
     for (const QLabel* label : bench.window->findChildren<QLabel*>())
-        texts << label->text();
+        texts << Plain(label->text());
     for (const char* text : kFixedTexts)
         EXPECT_TRUE(texts.contains(text)) << text;
 }
@@ -221,7 +230,7 @@ TEST(MainWindow, MenusWithEveryEntryAndSeparator)
          {"Load Memory Block [32774]", "Save Memory Block [32773]", "---", "UpLoad SnapShot [32776]", "---",
           "Upload 16K ROM [32788]", "Upload 32K ROM [32789]", "Upload 64K ROM [32809]", "---",
           "Load Image [32793]", "Save Bitmap [32779]", "Exit Program [32778]"}},
-        {"Options", {"Hardware >", "---", "Serial Port [32771]"}},
+        {"Options", {"Hardware >", "---", "Serial Port [32771]", "Reconnect [32814]"}},
         {"Tools",
          {"Dummy Receive [32772]", "Reload && JP (firmware debug) [32780]", "---",
           "Set RTC Time/Date [32786]", "Get RTC Time/Date [32787]", "---",
@@ -240,11 +249,12 @@ TEST(MainWindow, MenusWithEveryEntryAndSeparator)
          {"Serial BootLoad [32803]", "Reload and Boot Same file [32804]", "---",
           "Xilinx .bit file SPI Flash Program [32807]", "Xilinx .bit file SPI Flash Compare [32808]",
           "---", "SPI Flash $F0000 Bootrom Programming [32813]"}},
+        {"Help", {"About Tarvic... [16]"}},
     };
     QStringList order;
     for (const QAction* action : bench.window->menuBar()->actions())
-        order << action->text();
-    EXPECT_EQ(order, QStringList({"File", "Options", "Tools", "Snap", "Flash", "SD/MMC", "Fpga"}));
+        order << Plain(action->text());
+    EXPECT_EQ(order, QStringList({"File", "Options", "Tools", "Snap", "Flash", "SD/MMC", "Fpga", "Help"}));
     for (const auto& [title, entries] : menus) {
         SCOPED_TRACE(title);
         const QMenu* menu = TopMenu(*bench.window, title);
@@ -359,13 +369,13 @@ TEST(MainWindow, UpdateWritesThePanelValue)
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.modals.messages.empty());
     EXPECT_EQ(bench.Find<QLabel>(1005)->text(), "$2B");
-    EXPECT_EQ(bench.Find<QPushButton>(1004)->text(), "Log OUT");
+    EXPECT_EQ(Plain(bench.Find<QPushButton>(1004)->text()), "Log OUT");
     EXPECT_TRUE(bench.Find<QRadioButton>(1024)->isChecked());
     EXPECT_TRUE(bench.Find<QCheckBox>(1092)->isChecked());
 }
 
-// Exit, File > "Exit Program", Enter, Escape and the close box all end the
-// program the same way: one log-out, then the configuration on disk.
+// Exit, File > "Exit Program" and the close box end the program the same
+// way: one log-out, then the configuration on disk.
 TEST(MainWindow, EveryWayOfClosingShutsDownOnce)
 {
     struct Case {
@@ -374,8 +384,6 @@ TEST(MainWindow, EveryWayOfClosingShutsDownOnce)
     } cases[] = {
         {"Exit button", [](CWindowBench& b) { b.Find<QPushButton>(32778)->click(); }},
         {"File > Exit Program", [](CWindowBench& b) { b.Find<QAction>(32778)->trigger(); }},
-        {"Enter in a field", [](CWindowBench& b) { QTest::keyClick(b.Find<QLineEdit>(1020), Qt::Key_Return); }},
-        {"Escape", [](CWindowBench& b) { QTest::keyClick(b.Find<QLineEdit>(1020), Qt::Key_Escape); }},
         {"close box", [](CWindowBench& b) { b.window->close(); }},
     };
     for (const Case& c : cases) {
@@ -395,6 +403,27 @@ TEST(MainWindow, EveryWayOfClosingShutsDownOnce)
         EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 1}));
         EXPECT_TRUE(bench.modals.messages.empty());
     }
+}
+
+// Enter or Escape in a field never throws away the window and what the
+// transfer buffer holds: nothing is sent, nothing is closed.
+TEST(MainWindow, EnterAndEscapeLeaveTheWindowOpen)
+{
+    CWindowBench bench(1);
+    bench.Start();
+    bench.window->Dlg().m_loggedIn = true;
+    bench.window->Dlg().m_transferBuffer[0] = 0x5A;
+    for (int field : {1019, 1020, 1033, 1037}) {
+        SCOPED_TRACE(field);
+        QLineEdit* edit = bench.Find<QLineEdit>(field);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(edit, key);
+        QTest::keyClick(bench.window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(bench.window->isVisible());
+    }
+    EXPECT_EQ(bench.window->Dlg().m_transferBuffer[0], 0x5A);
+    EXPECT_EQ(bench.board.Received(), Bytes{});
+    EXPECT_TRUE(bench.modals.messages.empty());
 }
 
 // Enter on a focused push button presses that button and leaves the window open.
@@ -436,6 +465,7 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     bench.Start();
     CCompanionDlg& dlg = bench.window->Dlg();
     std::fill(dlg.m_sourcePixels.begin(), dlg.m_sourcePixels.end(), 150);
+    dlg.m_pictureLoaded = true;              // as after "Load Image"
     QSlider* low = bench.Find<QSlider>(1093);
     QSlider* high = bench.Find<QSlider>(1094);
 
@@ -492,38 +522,44 @@ TEST(MainWindow, AboutBoxAndTheBankDialog)
     EXPECT_EQ(caption, "ROM_BANK Select");
 }
 
-// Options > "Serial Port": OK with a new number saves it and reopens the port;
-// Cancel puts the old number back and does neither.
+// Options > "Serial Port": OK saves the number and reopens the port, also on
+// the same number (how a board that went away is taken back); Cancel puts the
+// old number back and does neither.
 TEST(MainWindow, SerialPortDialogFromTheMenu)
 {
     struct Case {
         const char* name;
+        int steps;                           // presses of the upper arrow
         int button;                          // 1 OK, 2 Cancel
         int comPort;
         Bytes config;
-        bool reopened;
+        const char* box;                     // the first line of the box, "" for none
     } cases[] = {
-        {"OK", 1, 2, B({2, 0, 0, 0, 0}), true},
-        {"Cancel", 2, 1, B({1, 0, 0, 0, 0}), false},
+        {"OK on another number", 1, 1, 2, B({2, 0, 0, 0, 0}), "Unable to Open Serial Port."},   // no COM2 here
+        {"OK on the same number", 0, 1, 1, B({1, 0, 0, 0, 0}), "Port Opened Successfully."},
+        {"Cancel", 1, 2, 1, B({1, 0, 0, 0, 0}), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CWindowBench bench;
         bench.Start();
+        bench.window->Dlg().m_port.Close();  // as after the board went away
         QString caption;
         bench.modals.dialogs.push_back([&](QDialog& d) {
             caption = d.windowTitle();
-            d.findChild<CUpDown*>("1001")->UpButton()->click();
+            for (int i = 0; i < c.steps; ++i)
+                d.findChild<CUpDown*>("1001")->UpButton()->click();
             d.findChild<QPushButton*>(QString::number(c.button))->click();
         });
         bench.Find<QAction>(32771)->trigger();
         EXPECT_EQ(caption, "Com Port Selection");
         EXPECT_EQ(bench.window->Dlg().m_comPort, c.comPort);
         EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), c.config);
-        ASSERT_EQ(bench.modals.messages.size(), c.reopened ? 1u : 0u);
-        if (c.reopened) {                    // no COM2 here
-            EXPECT_TRUE(bench.modals.messages[0].startsWith("Unable to Open Serial Port."));
+        ASSERT_EQ(bench.modals.messages.size(), *c.box ? 1u : 0u);
+        if (*c.box) {
+            EXPECT_EQ(bench.modals.messages[0].split('\n')[0], c.box);
         }
+        EXPECT_EQ(bench.window->Dlg().m_port.IsOpen(), c.steps == 0 && c.button == 1);
     }
 }
 

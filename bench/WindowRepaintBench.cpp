@@ -1,0 +1,121 @@
+// How long the window goes without a repaint while a command waits on the
+// line: a paced 48K "RX block" against tarvic-sim at 115,200 baud (about
+// 4.3 s on the line). Target: no gap over 100 ms.
+//
+// The view is asked to repaint every 10 ms by a timer, as an animation or a
+// window dragged over it would; each paint that reaches it is timed. The
+// longest gap between two paints during the command is the figure.
+
+#include "support/ProcessRunner.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAskRepaintEveryMs = 10;
+constexpr int kSimReadyMs = 5000;
+
+// Times every paint event of one widget.
+class CPaintClock : public QObject {
+public:
+    explicit CPaintClock(QWidget* watched) { watched->installEventFilter(this); m_clock.start(); }
+    std::vector<int64_t> paints;             // ms since start
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paints.push_back(m_clock.elapsed());
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+void SetField(CMainWindow& window, int id, const char* text)
+{
+    window.findChild<QLineEdit*>(QString::number(id))->setText(text);
+}
+
+void BM_RepaintGapDuringPaced48KReceive(benchmark::State& state)
+{
+    std::string pattern = (fs::temp_directory_path() / "tarvic-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data());
+    CChildProcess sim;
+    if (!sim.Start({TARVIC_SIM_PATH, "--dir", dir, "--hardware", "1", "--pace"}, dir) ||
+        sim.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) != 0) {
+        state.SkipWithError("tarvic-sim did not start");
+        return;
+    }
+    const uint8_t config[5] = {1, 0, 0, 0, 1};   // COM1, type 1: 115,200 baud
+    std::FILE* f = std::fopen((dir + "/Tarvic.cfg").c_str(), "wb");
+    std::fwrite(config, 1, sizeof config, f);
+    std::fclose(f);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+
+    double longest = 0, mean = 0, paints = 0;
+    {
+        CMainWindow window;
+        window.Start();
+        window.show();
+        QApplication::processEvents();
+        SetField(window, 1019, "16384");
+        SetField(window, 1020, "49152");
+        SetField(window, 1033, "0");
+        QWidget* view = window.findChild<QWidget*>("view");
+        QTimer ask;
+        QObject::connect(&ask, &QTimer::timeout, view, [view] { view->update(); });
+        ask.start(kAskRepaintEveryMs);
+
+        for (auto _ : state) {
+            CPaintClock clock(view);
+            window.findChild<QPushButton*>("1003")->click();   // runs to its end
+            std::vector<int64_t>& t = clock.paints;
+            for (size_t i = 1; i < t.size(); ++i)
+                longest = std::max(longest, double(t[i] - t[i - 1]));
+            if (t.size() > 1)
+                mean = double(t.back() - t.front()) / double(t.size() - 1);
+            paints = double(t.size());
+        }
+        ask.stop();
+        window.close();
+        window.ShutDown();
+    }
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["mean_gap_ms"] = mean;
+    state.counters["paints"] = paints;
+    fs::current_path(previous);
+    sim.Stop(2000);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_RepaintGapDuringPaced48KReceive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");     // no display needed
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,184 @@
+// The status bar: which port is in use and in what state, how the last
+// command ended; and getting a board back after its line hung up.
+
+#include "WindowBench.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+// A pseudo-terminal standing for a board on COM3; the test ends its far side
+// as an unplugged adapter or a stopped simulator would.
+class CPtyLine {
+public:
+    explicit CPtyLine(const std::string& link) : m_link(link)
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink(ptsname(m_master), link);
+        }
+    }
+    ~CPtyLine() { HangUp(); }
+    void HangUp()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
+
+private:
+    std::string m_link;
+    int m_master = -1;
+};
+
+QString LineState(const CWindowBench& bench)
+{
+    return bench.window->findChild<QLabel*>("lineState")->text();
+}
+
+QString CommandState(const CWindowBench& bench)
+{
+    return bench.window->findChild<QLabel*>("commandState")->text();
+}
+
+QString Device(CWindowBench& bench)
+{
+    return QString::fromStdString(bench.window->Dlg().m_port.DevicePath());
+}
+
+}  // namespace
+
+TEST(StatusBar, OpenPortWithSpeedAndLogIn)
+{
+    CWindowBench bench(1);
+    bench.board.Expect(B("U"), B("*"))
+        .ExpectSecret(LoginSequence(), B("*"))
+        .Expect(B("S"), B({0x07, 0, 0, 0, 0, '*'}));
+    bench.Start();
+    ASSERT_FALSE(Device(bench).isEmpty());
+    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged out");
+
+    bench.Find<QPushButton>(1004)->click();
+    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged in");
+    EXPECT_TRUE(CommandState(bench).startsWith("Log IN")) << CommandState(bench).toStdString();
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+TEST(StatusBar, MissingDeviceSaysWhereItLooked)
+{
+    CWindowBench bench;
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({31, 0, 0, 0, 0}));
+    bench.Start();
+    EXPECT_EQ(LineState(bench), "COM31: not open — no device at /dev/ttyUSB30");
+    EXPECT_TRUE(bench.modals.messages.empty());   // at start nothing is reported, as ever
+}
+
+// The board goes away: the next exchange finds the line hung up, says what to
+// do, and the status bar shows it. The next command after the board is back
+// opens the line again by itself; with no board, Reconnect says why it cannot.
+TEST(StatusBar, HangUpThenTheNextCommandReconnects)
+{
+    CWindowBench bench;
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({3, 0, 0, 0, 0}));
+    auto line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));
+    bench.Start();
+    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
+
+    line->HangUp();
+    bench.Find<QPushButton>(1004)->click();   // Log IN
+    ASSERT_EQ(bench.modals.messages.size(), 1u);
+    EXPECT_EQ(bench.modals.messages[0],
+              "No reply from  ZX-Quendoro.\nThe line on COM3 hung up: connect the board, then choose "
+              "Options > \"Reconnect\".");
+    EXPECT_TRUE(bench.window->Dlg().m_port.LineLost());
+    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) +
+                                    ": the line hung up — the next command reconnects (Options > Reconnect)");
+
+    line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));   // the board is back
+    bench.Find<QPushButton>(1038)->click();   // any command: "Screen"
+    EXPECT_TRUE(bench.window->Dlg().m_port.IsOpen());
+    EXPECT_EQ(bench.modals.messages.size(), 1u);   // nothing more to say
+    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
+
+    line.reset();
+    std::filesystem::remove(bench.dir.File("COM3"));
+    bench.Find<QAction>(32814)->trigger();   // Options > Reconnect, with no board at all
+    ASSERT_EQ(bench.modals.messages.size(), 2u);
+    EXPECT_TRUE(bench.modals.messages[1].startsWith("Unable to Open Serial Port.\n"));
+    EXPECT_TRUE(LineState(bench).startsWith("COM3: not open — no device at ")) << LineState(bench).toStdString();
+    EXPECT_EQ(CommandState(bench), "Reconnect: failed");
+}
+
+// A lost line that cannot be opened again is told once, before the command.
+TEST(StatusBar, LostLineThatStaysAwayIsToldBeforeTheCommand)
+{
+    CWindowBench bench;
+    WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({3, 0, 0, 0, 0}));
+    auto line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));
+    bench.Start();
+    line.reset();
+    std::filesystem::remove(bench.dir.File("COM3"));
+    bench.window->Dlg().m_port.WaitFor(1, 1000, true);   // the hang-up is noticed
+    ASSERT_TRUE(bench.window->Dlg().m_port.LineLost());
+    bench.window->Dlg().m_loggedIn = true;
+
+    bench.Find<QPushButton>(1038)->click();
+    ASSERT_EQ(bench.modals.messages.size(), 1u);
+    EXPECT_TRUE(bench.modals.messages[0].startsWith(
+        "The line to the board on COM3 was lost and cannot be opened again.\n"));
+    EXPECT_FALSE(bench.window->Dlg().m_loggedIn);   // a board that comes back starts logged out
+}
+
+// A picture that cannot be read shows no box, but the status bar says why,
+// and the view is left as it was.
+TEST(StatusBar, PictureNotLoadedSaysWhy)
+{
+    CWindowBench bench;
+    bench.Start();
+    const std::string path = bench.dir.File("zx-data/garbage.bmp");
+    WriteFileBytes(path, B("this is not a bitmap at all"));
+    const QImage before = bench.window->ViewImage();
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(path));
+        d.accept();
+    });
+    bench.Find<QAction>(32793)->trigger();
+    EXPECT_TRUE(CommandState(bench).contains("garbage.bmp was not loaded: it cannot be read as a BMP picture"))
+        << CommandState(bench).toStdString();
+    EXPECT_TRUE(bench.modals.messages.empty());
+    EXPECT_EQ(bench.window->ViewImage(), before);
+}
+
+// The status box shows a failed transfer until a later command succeeds; a
+// success that writes no status text of its own then clears the old error.
+TEST(StatusBar, OldErrorGoesAfterALaterSuccess)
+{
+    CWindowBench bench;
+    bench.board.Expect(B("R"), B("?"));      // the monitor does not know the command
+    bench.Start();
+    bench.window->Dlg().m_loggedIn = true;
+    bench.Find<QPushButton>(1000)->click();  // TX block
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);
+    EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Command Not Recognized."});
+    EXPECT_TRUE(bench.Find<QLabel>(1035)->text().contains("Unknown Command."));
+    EXPECT_EQ(CommandState(bench), "TX block: failed");
+
+    bench.Find<QPushButton>(1038)->click();  // "Screen": done, and writes no status text
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
+    EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "");
+    EXPECT_EQ(bench.board.Unmet(), "");
+}

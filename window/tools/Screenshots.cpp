@@ -1,0 +1,114 @@
+// tarvic-screenshots: pictures of the window for the README. Runs the real
+// window against tarvic-sim (paced, as a real board) in a scratch directory
+// and saves three PNG files: at rest and logged in, during a 128K snapshot
+// with its progress and Cancel, and after the board went away and the line
+// was reconnected. Usage: tarvic-screenshots TARVIC-SIM OUTPUT-DIR [SIM-OPTION]...
+// (the options go to tarvic-sim, e.g. --load a screen into its memory).
+
+#include "support/ProcessRunner.h"
+#include "window/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSimReadyMs = 5000;
+
+std::vector<std::string> g_simOptions;
+
+bool StartSim(CChildProcess& sim, const std::string& simPath, const std::string& dir)
+{
+    std::vector<std::string> argv = {simPath, "--dir", dir, "--hardware", "1", "--pace"};
+    argv.insert(argv.end(), g_simOptions.begin(), g_simOptions.end());
+    return sim.Start(argv, dir) &&
+           sim.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
+}
+
+void Save(CMainWindow& window, const std::string& path)
+{
+    QApplication::processEvents();
+    window.grab().save(QString::fromStdString(path));
+    std::cout << path << "\n";
+}
+
+void Click(CMainWindow& window, const char* name)
+{
+    window.findChild<QPushButton*>(name)->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::cerr << "usage: tarvic-screenshots TARVIC-SIM OUTPUT-DIR [SIM-OPTION]...\n";
+        return 2;
+    }
+    for (int i = 3; i < argc; ++i)
+        g_simOptions.push_back(argv[i]);
+    const std::string simPath = fs::absolute(argv[1]).string();
+    const std::string out = fs::absolute(argv[2]).string();
+    std::string pattern = (fs::temp_directory_path() / "tarvic-shots-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data());
+    fs::current_path(dir);
+    const uint8_t config[5] = {1, 0, 0, 0, 1};   // COM1, "ZX-Quendor" at 115,200 baud
+    std::FILE* f = std::fopen("Tarvic.cfg", "wb");
+    std::fwrite(config, 1, sizeof config, f);
+    std::fclose(f);
+
+    CChildProcess sim;
+    if (!StartSim(sim, simPath, dir)) {
+        std::cerr << "tarvic-screenshots: tarvic-sim did not start\n";
+        return 1;
+    }
+    // Every box is answered with OK, as a user would after reading it.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Ok);
+    });
+    boxes.start(300);
+
+    CMainWindow window;
+    window.Start();
+    window.show();
+    Click(window, "1004");                   // Log IN
+    Click(window, "1038");                   // "Screen"
+    Click(window, "1003");                   // RX block: the screen the board holds
+    Save(window, out + "/window-at-rest.png");
+
+    QTimer::singleShot(4000, [&] {
+        Save(window, out + "/window-long-command.png");
+        Click(window, "cancel");
+    });
+    window.findChild<QAction*>("32781")->trigger();   // 128K SnapShot, cancelled halfway
+
+    sim.Stop(2000);                          // the board goes away...
+    Click(window, "1004");                   // ...a command finds the line hung up
+    StartSim(sim, simPath, dir);             // ...and comes back
+    window.findChild<QAction*>("32814")->trigger();   // Options > Reconnect
+    Click(window, "1004");                   // Log IN again
+    Save(window, out + "/window-after-reconnect.png");
+
+    window.close();
+    window.ShutDown();
+    sim.Stop(2000);
+    fs::current_path(out);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return 0;
+}
