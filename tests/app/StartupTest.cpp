@@ -11,9 +11,18 @@
 
 namespace fs = std::filesystem;
 
+// COM<n> as a plain file in the start directory: the port resolves to it and
+// fails to open as a terminal, quietly at start. Without it COM<n> would lead
+// to this machine's own /dev/ttyS<n-1>, which another test may hold.
+static void NoPortHere(const CTempDir& dir, int n = 1)
+{
+    WriteFileBytes(dir.File("COM" + std::to_string(n)), {});
+}
+
 TEST(Startup, FirstStartInAnEmptyDirectory)
 {
     CTempDir dir;
+    NoPortHere(dir);
     CScriptedFrontEnd ui;
     CTestClock clock;                        // the pause of the shut-down takes no real time
     {
@@ -29,11 +38,7 @@ TEST(Startup, FirstStartInAnEmptyDirectory)
         EXPECT_EQ(dlg.m_transferBuffer.size(), 524306u);
         dlg.OnDestroy();
     }
-    // A missing port is not reported at start. COM1 may lead to this machine's
-    // own /dev/ttyS0, which a test running beside this one can hold: only that
-    // busy port may be reported.
-    for (const std::string& message : ui.Messages())
-        EXPECT_NE(message.find("in use by another program"), std::string::npos) << message;
+    EXPECT_TRUE(ui.Messages().empty());      // a port that does not open is not news at start
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 0}));
 }
 
@@ -65,6 +70,7 @@ TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
     };
     for (const Case& c : cases) {
         CTempDir dir;
+        NoPortHere(dir);
         WriteFileBytes(dir.File("Tarvic.cfg"), c.file);
         CScriptedFrontEnd ui;
         CCompanionDlg dlg(ui);
@@ -101,6 +107,8 @@ TEST(Startup, ConfigurationThatIsNotARegularFileIsLeftAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTempDir dir;
+        NoPortHere(dir, 1);
+        NoPortHere(dir, 3);
         c.make(dir);
         CScriptedFrontEnd ui;
         CTestClock clock;
@@ -128,6 +136,7 @@ TEST(Startup, ConfigurationThatIsNotARegularFileIsLeftAlone)
 TEST(Startup, UnknownHardwareTypeIsUsedAsItComes)
 {
     CTempDir dir;
+    NoPortHere(dir);
     WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 7}));
     CScriptedFrontEnd ui;
     CCompanionDlg dlg(ui);
@@ -141,6 +150,7 @@ TEST(Startup, UnknownHardwareTypeIsUsedAsItComes)
 TEST(Startup, BoardSettingsFile)
 {
     CTempDir dir;
+    NoPortHere(dir);
     std::ofstream(dir.File("Tarvic.ini")) << "# board\nLoginSequence = 01 02 03 04\nFpgaIntroducer = ZZ\n"
                                           << "LoginSequence = 1 2 3\n";
     CScriptedFrontEnd ui;
@@ -241,6 +251,7 @@ TEST(Hardware, ChoosingATypeReopensAtItsSpeedEvenWhenAlreadyChecked)
 TEST(Hardware, OverridesAreForThisRunOnly)
 {
     CTempDir dir;
+    NoPortHere(dir, 7);
     WriteFileBytes(dir.File("Tarvic.cfg"), B({4, 0, 0, 0, 1}));
     CScriptedFrontEnd ui;
     CCompanionDlg dlg(ui);

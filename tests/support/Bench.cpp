@@ -53,6 +53,11 @@ CBench::~CBench()
 
 void CBench::Start()
 {
+    // Without a link of its own COM1 would lead to this machine's /dev/ttyS0;
+    // a plain file there keeps the test off it (it opens as no terminal).
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir.File("COM1"), ec)))
+        WriteFileBytes(dir.File("COM1"), {});
     board.Start();
     dlg.OnInitDialog();
     std::fill(dlg.m_transferBuffer.begin(), dlg.m_transferBuffer.end(), kFill);
