@@ -26,9 +26,15 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(snap_file_fuzz board_settings_fuzz config_file_fuzz bit_file_fuzz
-                                     monitor_replies_fuzz picture_import_fuzz cli_args_fuzz)
+                                     monitor_replies_fuzz picture_import_fuzz cli_args_fuzz
+                                     fat_entry_fuzz mmc_file_fuzz card_compare_fuzz card_replies_fuzz)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The targets write files (and the program syncs them): a scratch directory
+# in memory keeps the runs from waiting on the disk.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 status=0
 for target in "${targets[@]}"; do
     # The seeds stay as they are in the repository; what the fuzzer adds goes
@@ -38,8 +44,12 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "$findings"
     # Room for a whole block in the board's replies and in a picture.
     case $target in
-        monitor_replies_fuzz) limit=(-max_len=8192 -len_control=0) ;;
+        monitor_replies_fuzz|card_replies_fuzz) limit=(-max_len=8192 -len_control=0) ;;
         picture_import_fuzz) limit=(-max_len=8192) ;;
+        # Files shorter than, as long as and longer than the largest range (8 KB).
+        card_compare_fuzz) limit=(-max_len=9000) ;;
+        # A whole 16K item (64 + 32 sectors) and some.
+        mmc_file_fuzz) limit=(-max_len=17000) ;;
         *) limit=() ;;
     esac
     echo "== $target: $seconds s"

@@ -53,6 +53,14 @@ int CFuzzClock::WaitReadable(int fd, int ms)
     return ready < 0 ? -1 : 0;
 }
 
+void FuzzCheck(bool holds, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "tarvic fuzz: %s\n", what);
+    std::abort();
+}
+
 std::tm CFuzzWallClock::LocalNow()
 {
     std::tm t{};
@@ -60,6 +68,14 @@ std::tm CFuzzWallClock::LocalNow()
     t.tm_mon = 0;
     t.tm_mday = 1;
     return t;
+}
+
+void CFuzzFrontEnd::ShowMessage(const std::string& text, const std::string&, MsgIcon)
+{
+    ++messages;
+    static const bool verbose = std::getenv("TARVIC_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "message: %s\n", text.c_str());
 }
 
 std::optional<std::string> CFuzzFrontEnd::Take(std::deque<std::string>& queue)

@@ -19,6 +19,10 @@
 
 class CSerialPort;
 
+// A property the target holds the program to: when it fails, the run stops
+// with the text, and the input is kept as a finding.
+void FuzzCheck(bool holds, const char* what);
+
 // Time moves only when the program waits: a wait with nothing to read lasts
 // exactly as long as asked, so a silent board costs no real time.
 class CFuzzClock : public CClock {
@@ -42,7 +46,8 @@ public:
 };
 
 // Questions are answered `yes`, dialogs OK, file dialogs from the queues (an
-// empty queue is Cancel). Messages and status texts are counted, not shown.
+// empty queue is Cancel). Messages are counted, and shown on stderr only when
+// TARVIC_FUZZ_VERBOSE is set (to see what one input does); status texts are dropped.
 class CFuzzFrontEnd : public CAnsweringFrontEnd {
 public:
     std::deque<std::string> openFiles;
@@ -51,7 +56,7 @@ public:
     bool yes = false;                        // the answer to every question
     size_t messages = 0;
 
-    void ShowMessage(const std::string&, const std::string&, MsgIcon) override { ++messages; }
+    void ShowMessage(const std::string& text, const std::string& caption, MsgIcon) override;
     bool AskYesNo(const std::string&, const std::string&) override { return yes; }
     std::optional<std::string> AskOpenFile(const CFileQuery&) override { return Take(openFiles); }
     std::optional<std::string> AskSaveFile(const CFileQuery&) override { return Take(saveFiles); }

@@ -1,0 +1,85 @@
+// A .mmc backup file of any content through "SnapShot Backup / Restore /
+// Verify": verified against the card as it was, restored, and verified again,
+// with a board whose card answers everything and keeps what is written.
+// A restore that ends Done must verify clean afterwards.
+//
+// Input: two choice bytes, then the file.
+//   byte 0: bits 0-3 the file's slot; bit 4 the run starts one slot before
+//           it, bit 5 ends three slots after it; bit 6 the card's data
+//           sectors hold a pattern (else zeros); bit 7 the slot's entry on
+//           the card is laid first, of type byte 1.
+//   byte 1: that type, and the pattern's seed.
+
+#include "support/FuzzSupport.h"
+#include "support/MemoryCard.h"
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "card/dialogs/BackupDlg.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Outcome Run(CFuzzSession& session, CBackupDlg::Action action, int first, int last)
+{
+    session.ui.editDialog = [=](CModalDlg& modal) {
+        if (auto* box = dynamic_cast<CBackupDlg*>(&modal)) {
+            box->m_firstText = std::to_string(first);
+            box->m_lastText = std::to_string(last);
+            box->m_nextText = "5";
+            box->OnActionButton(action);
+        }
+    };
+    return BackupRestoreVerify(*session.dlg);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const uint8_t choice = data[0], type = data[1];
+    const int slot = choice & 0x0F;
+    const int first = slot - (choice >> 4 & 1);
+    const int last = slot + (choice & 0x20 ? 3 : 0);
+
+    // The backup folder holds this one file.
+    const std::string folder = ScratchDirectory() + "/mmc-backup";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    WriteScratchFile("mmc-backup/" + Format("[%04d] fuzz.mmc", slot), data + 2, size - 2);
+
+    CMemoryCard card;
+    card.Format(0);
+    if (choice & 0x40)
+        card.SetFiller([type](int64_t sector, uint8_t* bytes) {
+            for (int i = 0; i < Card::kSectorSize; ++i)
+                bytes[i] = static_cast<uint8_t>(sector * 7 + i * type);
+        });
+    if (choice & 0x80) {
+        Card::Sector fat = card.Get(Card::FatSectorOf(slot));
+        fat[Card::EntryOffsetOf(slot) + FatEntry::kType] = type;
+        card.Put(Card::FatSectorOf(slot), fat.data());
+    }
+
+    CFuzzSession session;
+    session.dlg->m_loggedIn = true;
+    CMemoryLine line(session.dlg->m_port,
+                     [&card](const uint8_t* sent, uint32_t length) { return card.Answer(sent, length); });
+
+    Run(session, CBackupDlg::kVerify, first, last);
+    const Outcome restored = Run(session, CBackupDlg::kRestore, first, last);
+    const Outcome verified = Run(session, CBackupDlg::kVerify, first, last);
+    if (restored == Outcome::Done)
+        FuzzCheck(verified == Outcome::Done, "a restored slot verifies clean");
+    FuzzCheck(restored != Outcome::Done || size - 2 >= size_t(Card::kEntrySize),
+              "a file shorter than an entry is never restored");
+    return 0;
+}
