@@ -6,8 +6,8 @@
 // Input: three choice bytes, then the file.
 //   byte 0: the position in KB (0..15; two sectors a KB).
 //   byte 1: bits 0-2 the length in KB less one; bits 3-4 what runs first:
-//           nothing, "Write Raw Card Data" with the same file, or "Read Raw
-//           Card Data" into the file that is then compared; bit 5 the card
+//           nothing (0 or 3), "Write Raw Card Data" with the same file (1),
+//           or "Read Raw Card Data" into the file that is then compared (2); bit 5 the card
 //           holds the file's bytes (else a pattern); bit 6 one of them is
 //           changed.
 //   byte 2: the pattern's seed and the changed byte's place.
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(text.size() >= total.size() && text.compare(text.size() - total.size(), total.size(), total) == 0,
                   "the report ends with the number of mismatches");
     }
-    if (first != 0 && file.size() >= rangeBytes)
+    if ((first == 1 || first == 2) && file.size() >= rangeBytes)
         FuzzCheck(compared == Outcome::Done, "what was just written or read compares clean");
     return 0;
 }

@@ -1,7 +1,8 @@
 // A .mmc backup file of any content through "SnapShot Backup / Restore /
 // Verify": verified against the card as it was, restored, and verified again,
 // with a board whose card answers everything and keeps what is written.
-// A restore that ends Done must verify clean afterwards.
+// A restore that ends Done must verify clean afterwards, and a backup of the
+// same slots must give the file back.
 //
 // Input: two choice bytes, then the file.
 //   byte 0: bits 0-3 the file's slot; bit 4 the run starts one slot before
@@ -14,11 +15,13 @@
 #include "support/MemoryCard.h"
 
 #include "app/CompanionDlg.h"
+#include "app/Files.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "card/dialogs/BackupDlg.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -77,9 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Run(session, CBackupDlg::kVerify, first, last);
     const Outcome restored = Run(session, CBackupDlg::kRestore, first, last);
     const Outcome verified = Run(session, CBackupDlg::kVerify, first, last);
-    if (restored == Outcome::Done)
-        FuzzCheck(verified == Outcome::Done, "a restored slot verifies clean");
-    FuzzCheck(restored != Outcome::Done || size - 2 >= size_t(Card::kEntrySize),
-              "a file shorter than an entry is never restored");
+    if (restored != Outcome::Done)
+        return 0;
+    FuzzCheck(verified == Outcome::Done, "a restored slot verifies clean");
+    FuzzCheck(size - 2 >= size_t(Card::kEntrySize), "a file shorter than an entry is never restored");
+
+    // A backup of what was restored gives the file back: its entry (less the
+    // two bytes that belong to the FAT sector) and the sectors of its extent.
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    FuzzCheck(Run(session, CBackupDlg::kBackup, first, last) == Outcome::Done, "a backup of a sound card is done");
+    const uint8_t* file = data + 2;
+    if (SlotType{file[FatEntry::kType]}.Empty())
+        return 0;                            // a free slot has nothing to save
+    const size_t needed = Card::kEntrySize + size_t(SlotType{file[FatEntry::kType]}.Extent()) * Card::kSectorSize;
+    const std::string name = MmcFileName(slot, file);
+    std::vector<uint8_t> back;
+    std::string why;
+    FuzzCheck(ReadWholeFile(folder + "/" + name, back, why), "the backup is named as its entry says");
+    FuzzCheck(back.size() == needed, "the backup holds the entry and its extent");
+    FuzzCheck(std::equal(back.begin() + FatEntry::kType, back.end(), file + FatEntry::kType),
+              "the backup holds what was restored");
     return 0;
 }
