@@ -109,13 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The count the report must show.
     int64_t expected = 0;
-    for (size_t at = 0; at < rangeBytes; ++at) {
-        if (at >= file.size()) {
-            expected += int64_t(rangeBytes - at);
-            break;
+    for (int64_t k = 0; k < count; ++k) {
+        const Card::Sector on = card.Get(firstSector + k);
+        for (size_t b = 0; b < size_t(Card::kSectorSize); ++b) {
+            const size_t at = size_t(k) * Card::kSectorSize + b;
+            expected += at >= file.size() || on[b] != file[at];
         }
-        const Card::Sector on = card.Get(firstSector + int64_t(at / Card::kSectorSize));
-        expected += on[at % Card::kSectorSize] != file[at];
     }
 
     AskRange(session, positionKb, lengthKb);

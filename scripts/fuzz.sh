@@ -47,7 +47,7 @@ for target in "${targets[@]}"; do
         monitor_replies_fuzz|card_replies_fuzz) limit=(-max_len=8192 -len_control=0) ;;
         picture_import_fuzz) limit=(-max_len=8192) ;;
         # Files shorter than, as long as and longer than the largest range (8 KB).
-        card_compare_fuzz) limit=(-max_len=9000) ;;
+        card_compare_fuzz) limit=(-max_len=9000 -len_control=0) ;;
         # A whole 16K item (64 + 32 sectors) and some.
         mmc_file_fuzz) limit=(-max_len=17000) ;;
         *) limit=() ;;
