@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CFuzzSession session;
-    session.dlg->m_loggedIn = true;
-    CMemoryLine line(session.dlg->m_port,
+    session.dlg->m_link.loggedIn = true;
+    CMemoryLine line(session.dlg->m_link.port,
                      [&card](const uint8_t* sent, uint32_t length) { return card.Answer(sent, length); });
     std::error_code ec;
     std::filesystem::remove(kReport, ec);

@@ -134,7 +134,7 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
 {
     CCompanionDlg& dlg = *session.dlg;
     if (input.ConsumeBool())
-        dlg.m_loggedIn = !dlg.m_loggedIn;
+        dlg.m_link.loggedIn = !dlg.m_link.loggedIn;
     session.ui.yes = input.ConsumeBool();
     session.ui.editDialog = CDialogAnswers(input);
     // Files for the raw transfers that the commands or Edit FAT may start.
@@ -204,9 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider input(data, size);
     CFuzzSession session;
     CCompanionDlg& dlg = *session.dlg;
-    dlg.m_loggedIn = true;
+    dlg.m_link.loggedIn = true;
     // The replies are taken from the front of the input, the choices from its end.
-    CMemoryLine line(dlg.m_port, [&input](const uint8_t*, uint32_t) {
+    CMemoryLine line(dlg.m_link.port, [&input](const uint8_t*, uint32_t) {
         const uint8_t form = input.ConsumeIntegral<uint8_t>();
         if (form == kSectorReply) {
             std::vector<uint8_t> reply = input.ConsumeBytes<uint8_t>(Card::kSectorSize);
