@@ -558,6 +558,25 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     EXPECT_EQ(sim.Entry(41)[2], 0);          // the second picture was not sent
 }
 
+// The entry's FAT sector answers '#' (no message of its own): the pictures
+// still go, the user is told which slots do not name theirs, and the
+// sequence does not end as done.
+TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
+{
+    const int64_t fat = 256 * 2048 + 40 / 8;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(fat) + "-" + std::to_string(fat)});
+    ASSERT_TRUE(sim.ready);
+    WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
+    WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
+    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
+    EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
+    const std::vector<std::string> boxes = sim.bench.ui.Messages();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "The FAT entry of slot 41 could not be written: the picture goes to its data area, but "
+                        "the slot does not name it.");
+    EXPECT_EQ(sim.Sector(sim.DataSector(41))[0], 0xFF) << "the second picture went";
+}
+
 TEST(SendImageSequence, NeedsAPictureFirst)
 {
     CCardSim sim;
