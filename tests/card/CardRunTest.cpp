@@ -190,7 +190,8 @@ TEST(SlotRuns, AHeaderThatCannotBeStoredIsSaid)
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 5, 4, 300), Outcome::Failed);
     const std::string notStored =
         "\r\nThe layout header (next snapshot slot, signature) could not be stored on the card.";
-    EXPECT_EQ(sim.bench.ui.Messages(), (std::vector<std::string>{"Communication Error.", "0 Items saved." + notStored}));
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              (std::vector<std::string>{"Communication Error.", "0 Items saved." + notStored}));
     EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), notStored);
     EXPECT_EQ(sim.Sector(sim.base)[0] | sim.Sector(sim.base)[1] << 8, 0);
 }

@@ -141,8 +141,8 @@ const std::vector<CCommand>& Commands()
         // Reads 5..36: slot 4's data (2048..2079); the header's write is exchange 38.
         {"verify", {"verify", "4", "4"}, kCardRead | kCardWrite, "", 0, {7, 7, 2050, 30}, {38, 1, 0, 3}, 2050,
          "1 Items could not be read from the card", "could not be stored on the card"},
-        {"restore_verify", {"restore", "5", "5", "+", "verify", "5", "5"}, kCardLie, "", 0, {}, {8, 4, 2306, 1}, 0, "", "",
-         "0 Items OK, 0 Bad FAT, 1 Bad Data."},
+        {"restore_verify", {"restore", "5", "5", "+", "verify", "5", "5"}, kCardLie, "", 0, {}, {8, 4, 2306, 1}, 0,
+         "", "", "0 Items OK, 0 Bad FAT, 1 Bad Data."},
         // The raw area: sectors 8192..8199 (4 MB, 4 KB), absolute.
         {"raw_read", {"raw-read", "out.bin", "4M", "4K"}, kCardRead, "out.bin", 4096, {3, 3, 8194, 3}, {}, 8194,
          "out.bin was not written."},
