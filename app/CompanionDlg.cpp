@@ -3,6 +3,7 @@
 #include "app/LongCommand.h"
 #include "card/CardState.h"
 #include "firmware/FirmwareState.h"
+#include "snapshot/SnapshotState.h"
 
 #include <filesystem>
 #include <system_error>
@@ -15,16 +16,16 @@ constexpr uint32_t kProgressFrom = 1024;
 }
 
 CCompanionDlg::CCompanionDlg(CFrontEnd& ui)
-    : m_ui(&ui), m_card(std::make_unique<CCardState>()),
+    : m_ui(&ui), m_snapshot(std::make_unique<CSnapshotState>()), m_card(std::make_unique<CCardState>()),
       m_firmware(std::make_unique<CFirmwareState>())
 {
-    m_port.SetProgress([this](uint32_t got, uint32_t wanted) {
+    m_link.port.SetProgress([this](uint32_t got, uint32_t wanted) {
         if (m_longCommand)
             m_longCommand->InBlock(got);
         else if (wanted >= kProgressFrom)
             m_ui->ShowProgress(got, wanted);
     });
-    m_port.SetIdle([this] { m_ui->KeepAlive(); });
+    m_link.port.SetIdle([this] { m_ui->KeepAlive(); });
 }
 
 double CCompanionDlg::LineBytesPerSecond() const
@@ -37,12 +38,12 @@ void CCompanionDlg::SetClocks(CClock& clock, CWallClock& wallClock)
 {
     m_clock = &clock;
     m_wallClock = &wallClock;
-    m_port.SetClock(clock);
+    m_link.port.SetClock(clock);
 }
 
 CCompanionDlg::~CCompanionDlg()
 {
-    m_port.Close();
+    m_link.port.Close();
 }
 
 void CCompanionDlg::UpdateData(bool saveAndValidate)

@@ -3,19 +3,17 @@
 // command line tool and the tests all drive this one object; it reaches the
 // person in front of it only through CFrontEnd.
 
-#include "app/Clock.h"
 #include "app/AboutDlg.h"
-#include "link/dialogs/ComPortDlg.h"
-#include "screen/formats/BmpFile.h"
-#include "screen/formats/SpectrumScreen.h"
+#include "app/Clock.h"
 #include "app/FrontEnd.h"
 #include "app/HardwareType.h"
 #include "app/MainControls.h"
 #include "app/Settings.h"
+#include "link/LinkState.h"
+#include "link/TransferState.h"
 #include "link/commands/RegisterPanel.h"
-#include "link/SerialPort.h"
-#include "snapshot/dialogs/AddrLenDlg.h"
-#include "snapshot/dialogs/SnapRegsDlg.h"
+#include "screen/ViewState.h"
+#include "screen/formats/SpectrumScreen.h"
 
 #include <array>
 #include <memory>
@@ -26,25 +24,8 @@
 
 struct CCardState;
 struct CFirmwareState;
+struct CSnapshotState;
 class CLongCommand;
-
-constexpr int kTransferBufferSize = 524306;  // 32 banks of 16,384 and one 18-byte register block
-constexpr int kMaxBlockLength = 65580;
-
-// The six registers as last read or written, and the panel values derived from them.
-struct RegisterState {
-    uint8_t reg24DF = 0;
-    uint8_t reg7FFD = 0;
-    uint8_t reg34DF = 0;
-    uint8_t reg1FFD = 0;
-    uint8_t reg54DF = 0;
-    uint8_t reg64DF = 0;
-    uint8_t ramBank = 0;                     // 0..7
-    uint8_t romBank = 0;                     // 0..31
-    uint8_t clockIndex = 0;                  // 0..7
-    uint8_t fastPageBank = 0;                // 0..31
-    uint8_t ddrMsb = 0;                      // 0..63
-};
 
 // How a resynchronisation ended: the monitor back at its command level, a
 // board that answered but never settled, or one that answered nothing at all
@@ -167,46 +148,24 @@ public:
     CClock* m_clock = &SystemClock();
     CWallClock* m_wallClock = &SystemWallClock();
     CLongCommand* m_longCommand = nullptr;   // the long command running, if any
-    CSerialPort m_port;
-    int m_comPort = 1;
-    uint8_t m_hardwareType = 0;
+    CMainControls m_controls;
+    CAboutDlg m_aboutDlg;
+    bool m_closed = false;                   // shut-down has run
+
+    // Configuration: the start directory, Tarvic.ini and Tarvic.cfg.
     std::string m_startDirectory;
     CBoardSettings m_settings;
+    int m_comPort = 1;
+    uint8_t m_hardwareType = 0;
 
-    std::vector<uint8_t> m_transferBuffer;   // TransferBuffer
-    std::vector<uint8_t> m_displayPixels;
-    std::vector<uint8_t> m_sourcePixels;
-    BitmapInfoHeader m_bitmapInfo;
-
-    bool m_loggedIn = false;
-    bool m_skipRegisterRequest = false;
-    uint8_t m_logoutMode = 0;
-
-    RegisterState m_regs;
-    uint8_t m_blockBank = 0;
-    uint16_t m_blockAddress = 0;
-    int32_t m_blockLength = 0;
-    int32_t m_bufferOffset = 0;
-    uint16_t m_jumpAddress = 0;
-    uint16_t m_reloadAddress = 0;
-    int32_t m_reloadOffset = 0;
-
-    std::string m_lastLoadedFile;
-    std::string m_picturePath;
-    bool m_pictureLoaded = false;            // the picture buffer holds a picture the bars may reduce
-    int m_lowThreshold = 130;
-    int m_highThreshold = 180;
-
-    CMainControls m_controls;
-    CComPortDlg m_comPortDlg;
-    CAboutDlg m_aboutDlg;
-    CAddrLenDlg m_addrLenDlg;
-    CSnapRegsDlg m_snapRegsDlg;
+    // Each subsystem's state. The line and the transfer fields are used by
+    // nearly every command; the others belong to their folders alone.
+    CLinkState m_link;
+    CTransferState m_transfer;
+    CViewState m_view;
+    std::unique_ptr<CSnapshotState> m_snapshot;  // snapshot/SnapshotState.h
     std::unique_ptr<CCardState> m_card;          // card/CardState.h
     std::unique_ptr<CFirmwareState> m_firmware;  // firmware/FirmwareState.h
-
-    bool m_closed = false;                   // shut-down has run
-    int m_resyncDepth = 0;                   // Resync and LogInOut may call each other
 
     // tarvic-cli --port / --hardware: used for this run only. Start-up applies
     // them after reading Tarvic.cfg; the file keeps its own values unless the

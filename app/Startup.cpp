@@ -7,6 +7,7 @@
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
 #include "screen/formats/PictureFile.h"
+#include "snapshot/SnapshotState.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -59,18 +60,18 @@ void CCompanionDlg::OnInitDialog()
     OpenSerialPort(false);
     m_startDirectory = CurrentDirectory();
 
-    m_bitmapInfo = BitmapInfoHeader{};
+    m_view.bitmapInfo = BitmapInfoHeader{};
     // Zero-filled: the first picture drawn at start is black.
-    m_transferBuffer.assign(kTransferBufferSize, 0);
-    m_displayPixels.assign(kPixelBufferSize, 0);
-    m_sourcePixels.assign(kPixelBufferSize, 0);
-    m_bufferOffset = 0;
+    m_transfer.buffer.assign(kTransferBufferSize, 0);
+    m_view.displayPixels.assign(kPixelBufferSize, 0);
+    m_view.sourcePixels.assign(kPixelBufferSize, 0);
+    m_transfer.bufferOffset = 0;
     RenderScreen();
 
-    m_loggedIn = false;
-    m_skipRegisterRequest = false;
-    m_regs = RegisterState{};
-    m_blockBank = 0;
+    m_link.loggedIn = false;
+    m_link.skipRegisterRequest = false;
+    m_link.regs = RegisterState{};
+    m_transfer.bank = 0;
     m_controls.screen = 0;
     RefreshRegisterPanel();
 
@@ -78,18 +79,18 @@ void CCompanionDlg::OnInitDialog()
     m_controls.length = "6912";
     m_controls.bufferAddress = "0";
     m_controls.jumpAddress = "0";
-    m_lastLoadedFile.clear();
-    m_reloadAddress = 0;
-    m_reloadOffset = 0;
+    m_snapshot->lastLoadedFile.clear();
+    m_transfer.reloadAddress = 0;
+    m_transfer.reloadOffset = 0;
     m_controls.status.clear();
 
-    m_logoutMode = 0;
+    m_link.logoutMode = 0;
     m_firmware->romBankDlg.m_bank = 0;
     m_firmware->romBankDlg.m_step = 1;
     m_firmware->romBankDlg.m_hardwareType = m_hardwareType;
-    m_lowThreshold = m_controls.lowThreshold = 130;
-    m_highThreshold = m_controls.highThreshold = 180;
-    m_picturePath.clear();
+    m_view.lowThreshold = m_controls.lowThreshold = 130;
+    m_view.highThreshold = m_controls.highThreshold = 180;
+    m_view.picturePath.clear();
     UpdateData(false);
     ReadTransferFields();
 }
@@ -101,16 +102,16 @@ void CCompanionDlg::OnDestroy()
     m_closed = true;
     SaveConfiguration();
     ReleasePictureLibrary();
-    if (m_loggedIn)
+    if (m_link.loggedIn)
         LogInOut();
     m_clock->SleepMs(kLogoutPauseMs);
-    m_port.Close();
-    m_transferBuffer.clear();
-    m_transferBuffer.shrink_to_fit();
-    m_displayPixels.clear();
-    m_displayPixels.shrink_to_fit();
-    m_sourcePixels.clear();
-    m_sourcePixels.shrink_to_fit();
+    m_link.port.Close();
+    m_transfer.buffer.clear();
+    m_transfer.buffer.shrink_to_fit();
+    m_view.displayPixels.clear();
+    m_view.displayPixels.shrink_to_fit();
+    m_view.sourcePixels.clear();
+    m_view.sourcePixels.shrink_to_fit();
 }
 
 // A file of another size is not ours to guess at: the defaults stay. A port
@@ -171,21 +172,21 @@ void CCompanionDlg::SaveConfiguration()
 
 bool CCompanionDlg::OpenSerialPort(bool report)
 {
-    m_port.Close();
+    m_link.port.Close();
     const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
                                     BaudRateFor(m_hardwareType));
-    m_port.Open(mode, m_startDirectory);
+    m_link.port.Open(mode, m_startDirectory);
     // A port that is simply absent is not news at start; one that another
     // program holds is: every exchange would fail without saying why.
-    if (!report && m_port.LastError() != PortError::Busy)
-        return m_port.IsOpen();
-    if (m_port.IsOpen()) {
+    if (!report && m_link.port.LastError() != PortError::Busy)
+        return m_link.port.IsOpen();
+    if (m_link.port.IsOpen()) {
         m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
         return true;
     }
     std::string text = "Unable to Open Serial Port.";
     const std::string problem =
-        DescribePortProblem(m_port.LastError(), m_port.DevicePath(), m_comPort, m_startDirectory);
+        DescribePortProblem(m_link.port.LastError(), m_link.port.DevicePath(), m_comPort, m_startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
     m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
@@ -194,14 +195,14 @@ bool CCompanionDlg::OpenSerialPort(bool report)
 
 Outcome CCompanionDlg::OnSerialPort()
 {
-    m_comPortDlg.m_comPort = m_comPort;
-    m_comPortDlg.m_startDirectory = m_startDirectory;
-    m_comPortDlg.m_openDevice = m_port.IsOpen() ? m_port.DevicePath() : "";
-    m_comPortDlg.m_openLineNote = m_port.IsOpen() ? DescribeLowLatency(m_port.LowLatencyMode()) : "";
-    m_comPortDlg.Refresh();
-    if (!m_ui->RunModal(m_comPortDlg))
+    m_link.comPortDlg.m_comPort = m_comPort;
+    m_link.comPortDlg.m_startDirectory = m_startDirectory;
+    m_link.comPortDlg.m_openDevice = m_link.port.IsOpen() ? m_link.port.DevicePath() : "";
+    m_link.comPortDlg.m_openLineNote = m_link.port.IsOpen() ? DescribeLowLatency(m_link.port.LowLatencyMode()) : "";
+    m_link.comPortDlg.Refresh();
+    if (!m_ui->RunModal(m_link.comPortDlg))
         return Outcome::Cancelled;           // the number stays as it was
-    m_comPort = m_comPortDlg.m_comPort;
+    m_comPort = m_link.comPortDlg.m_comPort;
     m_comPortOverride.reset();               // chosen now: this is what the file keeps
     m_configuredComPort = m_comPort;
     SaveConfiguration();
@@ -217,9 +218,9 @@ Outcome CCompanionDlg::OnSerialPort()
 // logged in), so nothing is lost either way.
 void CCompanionDlg::ForgetLogInOfLostLine()
 {
-    if (!m_port.LineLost() || !m_loggedIn)
+    if (!m_link.port.LineLost() || !m_link.loggedIn)
         return;
-    m_loggedIn = false;
+    m_link.loggedIn = false;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
 }
@@ -232,17 +233,17 @@ Outcome CCompanionDlg::OnReconnect()
 
 void CCompanionDlg::ReconnectIfClosed()
 {
-    if (m_port.IsOpen())
+    if (m_link.port.IsOpen())
         return;
-    const bool lost = m_port.LineLost();
+    const bool lost = m_link.port.LineLost();
     ForgetLogInOfLostLine();
     OpenSerialPort(false);
-    if (m_port.IsOpen() || !lost)
+    if (m_link.port.IsOpen() || !lost)
         return;                              // a port that never opened stays quiet, as at start
     std::string text = Format("The line to the board on COM%d was lost and cannot be opened again.",
                               m_comPort);
     const std::string problem =
-        DescribePortProblem(m_port.LastError(), m_port.DevicePath(), m_comPort, m_startDirectory);
+        DescribePortProblem(m_link.port.LastError(), m_link.port.DevicePath(), m_comPort, m_startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
     text += "\nConnect the board, then choose Options > \"Reconnect\".";

@@ -85,7 +85,7 @@ public:
     }
     ~CCardBench()
     {
-        dlg->m_port.Close();
+        dlg->m_link.port.Close();
         dlg.reset();
         m_sim.Stop(2000);
         std::error_code ignored;

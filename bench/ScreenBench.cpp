@@ -26,14 +26,14 @@ struct CViewBench {
 
     CViewBench()
     {
-        dlg.m_transferBuffer.resize(kTransferBufferSize);
-        dlg.m_displayPixels.resize(kPixelBufferSize);
-        dlg.m_sourcePixels.resize(kPixelBufferSize);
+        dlg.m_transfer.buffer.resize(kTransferBufferSize);
+        dlg.m_view.displayPixels.resize(kPixelBufferSize);
+        dlg.m_view.sourcePixels.resize(kPixelBufferSize);
         uint32_t x = 12345;
         auto next = [&x] { return uint8_t((x = x * 1103515245u + 12345u) >> 16); };
-        for (uint8_t& b : dlg.m_transferBuffer)
+        for (uint8_t& b : dlg.m_transfer.buffer)
             b = next();
-        for (uint8_t& b : dlg.m_sourcePixels)
+        for (uint8_t& b : dlg.m_view.sourcePixels)
             b = next();
     }
 };
@@ -43,7 +43,7 @@ void BM_RenderScreen(benchmark::State& state)
     CViewBench bench;
     for (auto _ : state) {
         bench.dlg.RenderScreen();
-        benchmark::DoNotOptimize(bench.dlg.m_displayPixels.data());
+        benchmark::DoNotOptimize(bench.dlg.m_view.displayPixels.data());
     }
 }
 BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMicrosecond);
@@ -53,7 +53,7 @@ void BM_ApplyThresholds(benchmark::State& state)
     CViewBench bench;
     for (auto _ : state) {
         bench.dlg.ApplyThresholds();
-        benchmark::DoNotOptimize(bench.dlg.m_displayPixels.data());
+        benchmark::DoNotOptimize(bench.dlg.m_view.displayPixels.data());
     }
 }
 BENCHMARK(BM_ApplyThresholds)->Unit(benchmark::kMicrosecond);

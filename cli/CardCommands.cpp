@@ -8,6 +8,7 @@
 #include "card/commands/CardCommands.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 namespace {
 constexpr int64_t kKilo = 1024;

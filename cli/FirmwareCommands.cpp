@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareCommands.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
 
 namespace {
 

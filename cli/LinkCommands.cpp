@@ -47,7 +47,7 @@ CommandRun ParsePorts(CArgs& args)
             out += Format("  COM%-2d -> %s\n", n, device.empty() ? "(no device)" : device.c_str());
         }
         if (verbose || ui.Verbose()) {
-            const CSerialPort& port = dlg.m_port;
+            const CSerialPort& port = dlg.m_link.port;
             out += Format("Open line: COM%d -> %s, %s\n", dlg.m_comPort,
                           port.DevicePath().empty() ? "(no device)" : port.DevicePath().c_str(),
                           port.IsOpen() ? DescribeLowLatency(port.LowLatencyMode()) : "not open");
@@ -81,21 +81,21 @@ CommandRun ParseHardware(CArgs& args)
 CommandRun ParseLogin(CArgs&)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        return dlg.m_loggedIn ? Outcome::Done : dlg.LogInOut();
+        return dlg.m_link.loggedIn ? Outcome::Done : dlg.LogInOut();
     };
 }
 
 CommandRun ParseLogout(CArgs&)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        return dlg.m_loggedIn ? dlg.LogInOut() : Outcome::Done;
+        return dlg.m_link.loggedIn ? dlg.LogInOut() : Outcome::Done;
     };
 }
 
 // The register panel as the window shows it.
 std::string RegisterPanelText(const CCompanionDlg& dlg)
 {
-    const RegisterState& r = dlg.m_regs;
+    const RegisterState& r = dlg.m_link.regs;
     const CMainControls& c = dlg.m_controls;
     std::string out;
     out += "$7FFD = " + Hex02(r.reg7FFD) + "\n";
@@ -118,9 +118,9 @@ CommandRun ParseRegisters(CArgs&)
     return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         // The log-in on demand leaves the request to the command, so that the
         // panel is printed only from registers that came.
-        dlg.m_skipRegisterRequest = true;
+        dlg.m_link.skipRegisterRequest = true;
         if (!dlg.EnsureLoggedIn()) {
-            dlg.m_skipRegisterRequest = false;
+            dlg.m_link.skipRegisterRequest = false;
             return Outcome::Failed;
         }
         if (!dlg.RequestRegisters())
@@ -155,7 +155,7 @@ const CGuardedBox kGuardedBoxes[] = {
 // step refreshes the panel, which sets the boxes back from the registers.
 void SetUpDowns(CCompanionDlg& dlg, const std::string& reg, uint8_t v, std::optional<uint8_t> ddrMsb)
 {
-    RegisterState& r = dlg.m_regs;
+    RegisterState& r = dlg.m_link.regs;
     if (reg == "7FFD")
         r.ramBank = v & 0x07;
     else if (reg == "24DF") {
@@ -223,7 +223,7 @@ CommandRun ParseUpdate(CArgs& args)
                                  g.label, dlg.m_hardwareType));
                 return Outcome::Refused;
             }
-        if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != dlg.m_regs.ddrMsb) {
+        if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != dlg.m_link.regs.ddrMsb) {
             ui.Refuse(Format("\"DDRmsb\" is disabled for hardware type %d", dlg.m_hardwareType));
             return Outcome::Refused;
         }

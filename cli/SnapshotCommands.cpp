@@ -4,6 +4,8 @@
 #include "app/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 namespace {
 constexpr int64_t kMaxByte = 0xFF;

@@ -119,7 +119,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     dlg.m_comPortOverride = options.port;
     dlg.m_hardwareOverride = options.hardware;
     if (!options.traceFile.empty())
-        dlg.m_port.SetTrace(trace.Sink());
+        dlg.m_link.port.SetTrace(trace.Sink());
 
     // Caught from the start: a Ctrl-C during start-up skips every command and
     // still gets the normal shut-down.
@@ -127,8 +127,8 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     dlg.OnInitDialog();
     if (options.verbose)
         std::cerr << "tarvic-cli: COM" << dlg.m_comPort << " -> "
-                  << (dlg.m_port.DevicePath().empty() ? "(no device)" : dlg.m_port.DevicePath())
-                  << (dlg.m_port.IsOpen() ? ", open" : ", not open") << ", hardware type "
+                  << (dlg.m_link.port.DevicePath().empty() ? "(no device)" : dlg.m_link.port.DevicePath())
+                  << (dlg.m_link.port.IsOpen() ? ", open" : ", not open") << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
 
     ui.WatchStopFlag(&g_stopRequested);

@@ -62,7 +62,7 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
     dlg.m_controls.bufferAddress = std::to_string(input.ConsumeIntegralInRange<int>(0, kTransferBufferSize + 2));
     dlg.m_controls.jumpAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
     if (input.ConsumeBool())
-        dlg.m_loggedIn = !dlg.m_loggedIn;
+        dlg.m_link.loggedIn = !dlg.m_link.loggedIn;
     session.ui.yes = input.ConsumeBool();
     const std::string saved = ScratchDirectory() + "/saved.bin";
 
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CCompanionDlg& dlg = *session.dlg;
     dlg.m_hardwareType = input.ConsumeIntegral<uint8_t>();
     // The replies are taken from the front of the input, the choices from its end.
-    CMemoryLine line(dlg.m_port, [&input](const uint8_t*, uint32_t) {
+    CMemoryLine line(dlg.m_link.port, [&input](const uint8_t*, uint32_t) {
         // Mostly short answers; 255 asks for a long one, up to a whole block.
         const uint8_t shortLength = input.ConsumeIntegral<uint8_t>();
         const size_t length = shortLength == 0xFF

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     session.dlg->EditSnapshot();
 
     WriteScratchFile("fuzz.snap", data, size);   // the edit may have rewritten it
-    CMemoryLine line(session.dlg->m_port, CooperativeBoard);
-    session.dlg->m_loggedIn = true;
+    CMemoryLine line(session.dlg->m_link.port, CooperativeBoard);
+    session.dlg->m_link.loggedIn = true;
     session.ui.openFiles.push_back(path);
     session.dlg->UploadSnapshot();
     return 0;

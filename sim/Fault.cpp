@@ -57,7 +57,8 @@ std::optional<CFault> ParseFault(const std::string& spec, std::string& why)
         long first = -1, last = -1;
         char* end = nullptr;
         if (dash != std::string::npos) {
-            first = std::strtol(value.substr(0, dash).c_str(), &end, 10);
+            const std::string head = value.substr(0, dash);
+            first = std::strtol(head.c_str(), &end, 10);
             const bool firstGood = dash > 0 && *end == '\0';
             const std::string tail = value.substr(dash + 1);
             last = std::strtol(tail.c_str(), &end, 10);

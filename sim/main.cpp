@@ -48,8 +48,18 @@ public:
     bool Empty() const { return m_sent == m_bytes.size(); }
     void Clear() { m_bytes.clear(); m_sent = 0; }
     bool Paced() const { return m_rate > 0; }
-    Clock::time_point NextSlot() const { return std::max(Paced() ? m_nextSlot : Clock::now(), m_heldUntil); }
-    bool SlotOpen() const { return Clock::now() >= NextSlot(); }
+    // When the next bytes may leave. One reading of the clock: with a second
+    // one, "now" could be later than the "now" it is compared with, and an
+    // unpaced reply would never find its slot open.
+    Clock::time_point NextSlot(Clock::time_point now) const
+    {
+        return std::max(Paced() ? m_nextSlot : now, m_heldUntil);
+    }
+    bool SlotOpen() const
+    {
+        const Clock::time_point now = Clock::now();
+        return now >= NextSlot(now);
+    }
     bool Blocked() const { return m_blocked; }
 
     // Writes what the line takes now; false when the line is gone.
@@ -187,7 +197,7 @@ private:
         if (const auto due = m_monitor.NextDeadline())
             until(*due);
         if (!m_out.Empty() && !m_out.Blocked())
-            until(m_out.NextSlot());
+            until(m_out.NextSlot(Clock::now()));
         if (m_monitor.WantsHangup())
             until(Clock::now() + kHangupCheck);
         if (!InputSlotOpen())

@@ -817,14 +817,14 @@ void CMainWindow::BuildStatusBar()
 // "COM1 → /dev/ttyUSB0 · 115200 baud · open · logged in", or why the port is not open.
 static QString LineStateText(const CCompanionDlg& dlg)
 {
-    const CSerialPort& port = dlg.m_port;
+    const CSerialPort& port = dlg.m_link.port;
     const std::string& device = port.DevicePath();
     if (port.IsOpen())
         return QString("COM%1 → %2 · %3 baud · open · %4")
             .arg(dlg.m_comPort)
             .arg(QString::fromStdString(device))
             .arg(BaudRateFor(dlg.m_hardwareType))
-            .arg(dlg.m_loggedIn ? "logged in" : "logged out");
+            .arg(dlg.m_link.loggedIn ? "logged in" : "logged out");
     if (port.LineLost())
         return QString("COM%1 → %2: the line hung up — the next command reconnects (Options > Reconnect)")
             .arg(dlg.m_comPort)

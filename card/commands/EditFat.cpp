@@ -7,6 +7,7 @@
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "link/Bytes.h"
+#include "snapshot/SnapshotState.h"
 
 namespace {
 constexpr const char* kSectorFile = "MMCSector.bin";
@@ -78,7 +79,7 @@ Outcome EditFat(CCompanionDlg& dlg)
             break;
         switch (fat.m_action) {
         case CFatEditDlg::kEditEntry: {
-            CSnapRegsDlg& regs = dlg.m_snapRegsDlg;
+            CSnapRegsDlg& regs = dlg.m_snapshot->snapRegsDlg;
             FillRegisters(regs, fat.Entry());
             if (dlg.m_ui->RunModal(regs))
                 TakeRegisters(regs, fat.Entry());

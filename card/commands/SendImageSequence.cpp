@@ -74,7 +74,7 @@ Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::stri
             return Outcome::Cancelled;
         }
         run.Part(Format("slot %d, sector %d of %d", slot, k + 1, CardImage::kSectors));
-        const Card::Sector sector = CardImage::PackSector(dlg.m_displayPixels.data(), k);
+        const Card::Sector sector = CardImage::PackSector(dlg.m_view.displayPixels.data(), k);
         const int64_t at = base + Card::FirstDataSectorOf(slot) + k;
         int calls = 0;
         const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls);
@@ -106,7 +106,7 @@ Outcome SendImageToCard(CCompanionDlg& dlg, int slot, const std::string& name)
 
 Outcome SendImageSequence(CCompanionDlg& dlg)
 {
-    if (dlg.m_picturePath.empty()) {
+    if (dlg.m_view.picturePath.empty()) {
         dlg.Message("You should first load a single image.");
         return Outcome::Refused;
     }
@@ -125,7 +125,7 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
     }
     CImageSeqDlg& box = card.imageSeqDlg;
     box.m_firstBlockText = Format("%d", ReadLe16(first.data()));
-    box.m_sourcePattern = SourcePattern(dlg.m_picturePath);
+    box.m_sourcePattern = SourcePattern(dlg.m_view.picturePath);
     box.OnInitDialog();
     if (!dlg.m_ui->RunModal(box))
         return Outcome::Cancelled;

@@ -91,7 +91,7 @@ CSectorResult Attempts(CCompanionDlg& dlg, int64_t sector, Data data, Once once)
     }
     bool tryAgain = true;
     for (int attempt = 0; attempt < kAttempts && tryAgain; ++attempt) {
-        result.kind = once(dlg.m_port, sector, data, tryAgain);
+        result.kind = once(dlg.m_link.port, sector, data, tryAgain);
         if (result.ok())
             return result;
         dlg.Resync();

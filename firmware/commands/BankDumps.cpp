@@ -47,7 +47,7 @@ Outcome GetRomBank(CCompanionDlg& dlg)
     const uint8_t letter = vesper ? Monitor::kRamChipDump : Monitor::kRomBankDump;
     const uint8_t request = vesper ? static_cast<uint8_t>(banks.m_bank) : static_cast<uint8_t>(banks.m_bank | kRomChipFirst);
     const CBankResult result =
-        FetchBank(dlg, letter, request, banks.m_bank, dlg.m_transferBuffer.data(), StatusOf(dlg));
+        FetchBank(dlg, letter, request, banks.m_bank, dlg.m_transfer.buffer.data(), StatusOf(dlg));
     if (!result.ok()) {
         dlg.Message(result.message());
         return Outcome::Failed;
@@ -75,7 +75,7 @@ Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest)
         run.Part(Format("bank %d of %d", i + 1, kChipBanks));
         const uint8_t code = static_cast<uint8_t>(firstRequest + i);
         const int offset = (code & kChipBankMask) * kBankBytes;
-        last = FetchBank(dlg, Monitor::kRomBankDump, code, code, dlg.m_transferBuffer.data() + offset,
+        last = FetchBank(dlg, Monitor::kRomBankDump, code, code, dlg.m_transfer.buffer.data() + offset,
                          StatusOf(dlg));
         run.Advance(kBankReplyBytes);
         if (last.ok()) {

@@ -32,7 +32,7 @@ Outcome SetRtc(CCompanionDlg& dlg);
 Outcome GetRtc(CCompanionDlg& dlg);
 
 // The shared open dialog of the ROM commands: reads the chosen file into the
-// transfer buffer at m_bufferOffset, at most the room left there. The count
+// transfer buffer at m_transfer.bufferOffset, at most the room left there. The count
 // read, or -1 when the dialog was cancelled (`cancelled` set) or the file
 // could not be read ("Unable to open file." shown).
 int OpenRomFile(CCompanionDlg& dlg, bool& cancelled);
@@ -41,5 +41,5 @@ int OpenRomFile(CCompanionDlg& dlg, bool& cancelled);
 // bytes with its message; Done only when a file was read.
 Outcome LoadForLoader(CCompanionDlg& dlg);
 
-// 'g' of m_blockLength bytes from m_bufferOffset, with its own message on failure.
+// 'g' of m_transfer.length bytes from m_transfer.bufferOffset, with its own message on failure.
 bool FpgaSendBlock(CCompanionDlg& dlg);

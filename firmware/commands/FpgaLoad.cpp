@@ -7,6 +7,7 @@
 #include "app/Files.h"
 #include "firmware/exchanges/Loader.h"
 #include "snapshot/commands/SnapFileChoice.h"
+#include "snapshot/SnapshotState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kPadded = "File length should be 16384 bytes. Buffer padded.";
 constexpr uint8_t kErasedByte = 0xFF;
 
-// The loader's block from m_bufferOffset must lie inside the transfer buffer.
+// The loader's block from m_transfer.bufferOffset must lie inside the transfer buffer.
 bool BlockRoomAt(CCompanionDlg& dlg, int offset)
 {
     if (offset >= 0 && offset <= kTransferBufferSize - Loader::kBlockSize)
@@ -27,7 +28,7 @@ bool BlockRoomAt(CCompanionDlg& dlg, int offset)
 
 void FillBlock(CCompanionDlg& dlg)
 {
-    std::fill_n(dlg.m_transferBuffer.begin() + dlg.m_bufferOffset, Loader::kBlockSize, kErasedByte);
+    std::fill_n(dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset, Loader::kBlockSize, kErasedByte);
 }
 
 Outcome SendAndBoot(CCompanionDlg& dlg)
@@ -42,12 +43,12 @@ Outcome SendAndBoot(CCompanionDlg& dlg)
 
 bool FpgaSendBlock(CCompanionDlg& dlg)
 {
-    if (dlg.m_blockLength <= 0 || dlg.m_bufferOffset < 0 ||
-        dlg.m_bufferOffset > kTransferBufferSize - dlg.m_blockLength) {
+    if (dlg.m_transfer.length <= 0 || dlg.m_transfer.bufferOffset < 0 ||
+        dlg.m_transfer.bufferOffset > kTransferBufferSize - dlg.m_transfer.length) {
         dlg.Message("Address Range exceeds size of Buffer.");
         return false;
     }
-    switch (SendLoaderBlock(dlg, dlg.m_transferBuffer.data() + dlg.m_bufferOffset, dlg.m_blockLength)) {
+    switch (SendLoaderBlock(dlg, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, dlg.m_transfer.length)) {
     case FpgaBlockResult::Ok: return true;
     case FpgaBlockResult::NoReply: dlg.Message("No Reply from Fpga"); return false;
     case FpgaBlockResult::NoHandshake:
@@ -64,7 +65,7 @@ Outcome LoadForLoader(CCompanionDlg& dlg)
     const Outcome loaded = dlg.LoadMemoryFile();
     if (loaded != Outcome::Done)
         return loaded;
-    if (dlg.m_blockLength != Loader::kBlockSize) {
+    if (dlg.m_transfer.length != Loader::kBlockSize) {
         dlg.Message(kPadded);
         dlg.UpdateData(true);
         dlg.m_controls.length = std::to_string(Loader::kBlockSize);
@@ -76,7 +77,7 @@ Outcome LoadForLoader(CCompanionDlg& dlg)
 
 Outcome SerialBootLoad(CCompanionDlg& dlg)
 {
-    if (!BlockRoomAt(dlg, dlg.m_bufferOffset))
+    if (!BlockRoomAt(dlg, dlg.m_transfer.bufferOffset))
         return Outcome::Refused;
     FillBlock(dlg);
     if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
@@ -86,15 +87,15 @@ Outcome SerialBootLoad(CCompanionDlg& dlg)
 
 Outcome ReloadAndBoot(CCompanionDlg& dlg)
 {
-    if (!BlockRoomAt(dlg, dlg.m_bufferOffset))
+    if (!BlockRoomAt(dlg, dlg.m_transfer.bufferOffset))
         return Outcome::Refused;
     FillBlock(dlg);
     // Only a regular file is read: a FIFO there would block, a device never end.
-    if (dlg.m_lastLoadedFile.empty() || KindOfPath(dlg.m_lastLoadedFile) != PathKind::Regular) {
+    if (dlg.m_snapshot->lastLoadedFile.empty() || KindOfPath(dlg.m_snapshot->lastLoadedFile) != PathKind::Regular) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    const CAddrLenDlg& range = dlg.m_addrLenDlg;
+    const CAddrLenDlg& range = dlg.m_snapshot->addrLenDlg;
     if (range.m_address < 0 || range.m_address > kTransferBufferSize) {
         dlg.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
@@ -102,10 +103,10 @@ Outcome ReloadAndBoot(CCompanionDlg& dlg)
     const long room = std::clamp<long>(kTransferBufferSize - range.m_address, 0, range.m_length);
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!ReadFileStart(dlg.m_lastLoadedFile, static_cast<size_t>(room), bytes, why)) {
+    if (!ReadFileStart(dlg.m_snapshot->lastLoadedFile, static_cast<size_t>(room), bytes, why)) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    std::copy(bytes.begin(), bytes.end(), dlg.m_transferBuffer.begin() + range.m_address);
+    std::copy(bytes.begin(), bytes.end(), dlg.m_transfer.buffer.begin() + range.m_address);
     return SendAndBoot(dlg);
 }

@@ -51,9 +51,9 @@ bool SendImage(CCompanionDlg& dlg, uint8_t letter)
 
 void SetImageFields(CCompanionDlg& dlg, uint8_t bank, int32_t length)
 {
-    dlg.m_blockBank = bank;
-    dlg.m_blockAddress = 0;
-    dlg.m_blockLength = length;
+    dlg.m_transfer.bank = bank;
+    dlg.m_transfer.address = 0;
+    dlg.m_transfer.length = length;
 }
 
 // After 'E' the board runs the new ROM: the next command logs in afresh.
@@ -61,7 +61,7 @@ Outcome UploadRom(CCompanionDlg& dlg)
 {
     if (!SendImage(dlg, Monitor::kSendRom))
         return Outcome::Failed;
-    dlg.m_loggedIn = false;
+    dlg.m_link.loggedIn = false;
     dlg.m_controls.logInButton = "Log IN";
     dlg.UpdateData(false);
     return Outcome::Done;
@@ -89,20 +89,20 @@ int OpenRomFile(CCompanionDlg& dlg, bool& cancelled)
     }
     // A file larger than the room reads as exactly the room; the size rules
     // of each command then refuse it. Only a regular file is read.
-    const long room = std::max(0L, static_cast<long>(kTransferBufferSize) - dlg.m_bufferOffset);
+    const long room = std::max(0L, static_cast<long>(kTransferBufferSize) - dlg.m_transfer.bufferOffset);
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadFileStart(*path, static_cast<size_t>(room), bytes, why)) {
         dlg.Message(kUnableToOpen);
         return -1;
     }
-    std::copy(bytes.begin(), bytes.end(), dlg.m_transferBuffer.begin() + dlg.m_bufferOffset);
+    std::copy(bytes.begin(), bytes.end(), dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset);
     return static_cast<int>(bytes.size());
 }
 
 Outcome UploadRom16K(CCompanionDlg& dlg)
 {
-    dlg.m_bufferOffset = 0;
+    dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
     const int n = OpenRomFile(dlg, cancelled);
     if (n != kRomBankSize)
@@ -113,26 +113,26 @@ Outcome UploadRom16K(CCompanionDlg& dlg)
 
 Outcome UploadRom32K(CCompanionDlg& dlg)
 {
-    dlg.m_bufferOffset = 0;
+    dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
     const int n = OpenRomFile(dlg, cancelled);
     if (n == kRomBankSize) {
         dlg.Message(kAskRom1, MsgIcon::Information);
-        dlg.m_bufferOffset = kRomBankSize;
+        dlg.m_transfer.bufferOffset = kRomBankSize;
         const int m = OpenRomFile(dlg, cancelled);
         if (m != kRomBankSize)
             return SizeRefused(dlg, kSize32K, cancelled, m);
     } else if (n != kRom32KSize) {
         return SizeRefused(dlg, kSize16Or32K, cancelled, n);
     }
-    dlg.m_bufferOffset = 0;
+    dlg.m_transfer.bufferOffset = 0;
     SetImageFields(dlg, 0, kRom32KSize);
     return UploadRom(dlg);
 }
 
 Outcome UploadRom64K(CCompanionDlg& dlg)
 {
-    dlg.m_bufferOffset = 0;
+    dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
     const int n = OpenRomFile(dlg, cancelled);
     if (n < 1)
@@ -145,7 +145,7 @@ Outcome UploadRom64K(CCompanionDlg& dlg)
 
 Outcome FlashBootrom(CCompanionDlg& dlg)
 {
-    dlg.m_bufferOffset = 0;
+    dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
     const int n = OpenRomFile(dlg, cancelled);
     if (n < 1)
@@ -155,7 +155,7 @@ Outcome FlashBootrom(CCompanionDlg& dlg)
     const uint8_t type = dlg.m_hardwareType;
     const int bank = BootromBank(type, dlg.m_firmware->romBankDlg.m_reservedBank);
     // The signature positions may lie past a short file: the buffer's older bytes are tested there.
-    if (!LooksLikeBootrom(type, dlg.m_transferBuffer.data()) &&
+    if (!LooksLikeBootrom(type, dlg.m_transfer.buffer.data()) &&
         !dlg.m_ui->AskYesNo(kNotBootrom, kWarningCaption))
         return Outcome::Cancelled;
     SetImageFields(dlg, static_cast<uint8_t>(bank), n);
@@ -170,7 +170,7 @@ Outcome FlashBootrom(CCompanionDlg& dlg)
 
 Outcome FlashRom(CCompanionDlg& dlg)
 {
-    dlg.m_bufferOffset = 0;
+    dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
     const int n = OpenRomFile(dlg, cancelled);
     if (n < 1)
@@ -213,15 +213,15 @@ Outcome FlashRom(CCompanionDlg& dlg)
         }
         const CFlashPiece& piece = pieces[k];
         run.Part(Format("piece %zu of %zu", k + 1, pieces.size()));
-        dlg.m_blockBank = piece.bank;
-        dlg.m_blockAddress = piece.address;
-        dlg.m_blockLength = piece.length;
-        dlg.m_bufferOffset = piece.offset;
+        dlg.m_transfer.bank = piece.bank;
+        dlg.m_transfer.address = piece.address;
+        dlg.m_transfer.length = piece.length;
+        dlg.m_transfer.bufferOffset = piece.offset;
         if (!SendImage(dlg, Monitor::kSendFlash))
             failed.push_back(piece.bank);
         run.Advance(piece.length);
     }
-    dlg.m_bufferOffset = static_cast<int32_t>(pieces.size()) * kRomBankSize;
+    dlg.m_transfer.bufferOffset = static_cast<int32_t>(pieces.size()) * kRomBankSize;
     if (failed.empty())
         return Outcome::Done;
     std::string list;

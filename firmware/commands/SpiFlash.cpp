@@ -68,7 +68,7 @@ std::optional<std::vector<uint8_t>> OpenBitFile(CCompanionDlg& dlg, Outcome& end
         return std::nullopt;
     }
     SetFields(dlg, "0", nullptr);
-    std::copy_n(file.begin(), std::min(file.size(), kBitPreambleLength), dlg.m_transferBuffer.begin());
+    std::copy_n(file.begin(), std::min(file.size(), kBitPreambleLength), dlg.m_transfer.buffer.begin());
     if (!HasBitPreamble(file.data(), file.size())) {
         dlg.Message(kNotBitFile);
         ended = Outcome::Refused;
@@ -174,7 +174,7 @@ Outcome ProgramBitFile(CCompanionDlg& dlg)
     CLongCommand run(dlg, "SPI Flash Program", long(pieces) * (Loader::kBlockSize + 16) * (verify ? 2 : 1),
                      sectors * kEraseSeconds + pieces * kProgramSeconds);
 
-    uint8_t* block = dlg.m_transferBuffer.data() + dlg.m_bufferOffset;
+    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
     long total = 0;
     uint16_t page = 0;
     for (int k = 0; k < pieces; ++k, page += Loader::kPagesPerBlock) {
@@ -225,7 +225,7 @@ Outcome CompareBitFile(CCompanionDlg& dlg)
     const long size = static_cast<long>(file->size() - bit->bitstreamOffset);
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     CLongCommand run(dlg, "SPI Flash Compare", long(pieces) * Loader::kBlockSize);
-    uint8_t* block = dlg.m_transferBuffer.data() + dlg.m_bufferOffset;
+    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
     long total = 0;
     uint16_t page = 0;
     for (int k = 0; k < pieces; ++k, page += Loader::kPagesPerBlock) {
@@ -259,7 +259,7 @@ Outcome CompareBitFile(CCompanionDlg& dlg)
 Outcome ProgramSpiBootrom(CCompanionDlg& dlg)
 {
     SetFields(dlg, "0", nullptr);
-    uint8_t* block = dlg.m_transferBuffer.data() + dlg.m_bufferOffset;
+    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
     std::fill_n(block, Loader::kBlockSize, kErasedByte);
     // A cancelled load ends here: sector 15 is never erased for nothing.
     if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
@@ -284,6 +284,6 @@ Outcome ProgramSpiBootrom(CCompanionDlg& dlg)
     run.Advance(Loader::kBlockSize);
     if (verify && !VerifyRange(dlg, kBootromPage, std::vector<uint8_t>(block, block + Loader::kBlockSize), run))
         return Outcome::Failed;
-    dlg.Message(Format("%d Bytes Programmed.", dlg.m_blockLength), MsgIcon::Information);
+    dlg.Message(Format("%d Bytes Programmed.", dlg.m_transfer.length), MsgIcon::Information);
     return Outcome::Done;
 }

@@ -36,7 +36,7 @@ CBankResult BankAttempt(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int
                         uint8_t* out, const StatusSink& status)
 {
     using Kind = CBankResult::Kind;
-    CSerialPort& port = dlg.m_port;
+    CSerialPort& port = dlg.m_link.port;
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
     if (dlg.m_hardwareType == kPlexo) {

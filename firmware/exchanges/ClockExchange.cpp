@@ -30,7 +30,7 @@ const char* CClockResult::message() const
 CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record)
 {
     using Kind = CClockResult::Kind;
-    CSerialPort& port = dlg.m_port;
+    CSerialPort& port = dlg.m_link.port;
     port.Drain();
     port.Send(&Monitor::kClockSet, 1);
     const uint32_t got = port.WaitFor(1, Monitor::kReplyMs, true);
@@ -49,7 +49,7 @@ CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record)
 CClockResult GetBoardClock(CCompanionDlg& dlg, CClockRecord& record)
 {
     using Kind = CClockResult::Kind;
-    CSerialPort& port = dlg.m_port;
+    CSerialPort& port = dlg.m_link.port;
     port.Drain();
     port.Send(&Monitor::kClockGet, 1);
     const uint32_t got = port.WaitFor(kGetReplyBytes, Monitor::kReplyMs, true);

@@ -20,7 +20,7 @@ void SendPage(CSerialPort& port, uint16_t page)
 
 bool FpgaCommand(CCompanionDlg& dlg, uint8_t letter)
 {
-    CSerialPort& port = dlg.m_port;
+    CSerialPort& port = dlg.m_link.port;
     port.Drain();                            // anything pending is thrown away
     port.Send(&Loader::kHello, 1);
     if (port.WaitFor(1, Monitor::kReplyMs, true) == 0 || port.m_rxBuffer[0] != Loader::kAck)
@@ -36,7 +36,7 @@ FpgaBlockResult SendLoaderBlock(CCompanionDlg& dlg, const uint8_t* data, int n)
 {
     if (!FpgaCommand(dlg, Loader::kBlock))
         return FpgaBlockResult::NoHandshake;
-    CSerialPort& port = dlg.m_port;
+    CSerialPort& port = dlg.m_link.port;
     const uint16_t sum = BlockSum(data, n);
     const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
     port.Send(data, static_cast<uint32_t>(n));
@@ -50,18 +50,18 @@ FlashWait EraseSector(CCompanionDlg& dlg, uint8_t sector)
 {
     if (!FpgaCommand(dlg, Loader::kErase))
         return FlashWait::NoHandshake;
-    dlg.m_port.Send(&sector, 1);
+    dlg.m_link.port.Send(&sector, 1);
     if (dlg.m_hardwareType == kMite)
         dlg.m_clock->SleepMs(kMiteErasePauseMs);
-    return dlg.m_port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    return dlg.m_link.port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
 FlashWait ProgramPages(CCompanionDlg& dlg, uint16_t page)
 {
     if (!FpgaCommand(dlg, Loader::kProgram))
         return FlashWait::NoHandshake;
-    SendPage(dlg.m_port, page);
-    return dlg.m_port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    SendPage(dlg.m_link.port, page);
+    return dlg.m_link.port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
 CFlashRead ReadPages(CCompanionDlg& dlg, uint16_t page, uint8_t* out)
@@ -70,8 +70,8 @@ CFlashRead ReadPages(CCompanionDlg& dlg, uint16_t page, uint8_t* out)
     if (!FpgaCommand(dlg, Loader::kRead))
         return read;
     read.handshake = true;
-    SendPage(dlg.m_port, page);
-    read.received = static_cast<int>(dlg.m_port.WaitFor(Loader::kBlockSize, Monitor::kCardReplyMs, true));
-    std::copy_n(dlg.m_port.m_rxBuffer, std::min(read.received, Loader::kBlockSize), out);
+    SendPage(dlg.m_link.port, page);
+    read.received = static_cast<int>(dlg.m_link.port.WaitFor(Loader::kBlockSize, Monitor::kCardReplyMs, true));
+    std::copy_n(dlg.m_link.port.m_rxBuffer, std::min(read.received, Loader::kBlockSize), out);
     return read;
 }

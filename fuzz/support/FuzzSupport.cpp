@@ -157,9 +157,9 @@ CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 {
     dlg->SetClocks(clock, wallClock);
     dlg->m_startDirectory = ScratchDirectory();
-    Lend(g_transferBuffer, dlg->m_transferBuffer, kTransferBufferSize);
-    Lend(g_displayPixels, dlg->m_displayPixels, kPixelBufferSize);
-    Lend(g_sourcePixels, dlg->m_sourcePixels, kPixelBufferSize);
+    Lend(g_transferBuffer, dlg->m_transfer.buffer, kTransferBufferSize);
+    Lend(g_displayPixels, dlg->m_view.displayPixels, kPixelBufferSize);
+    Lend(g_sourcePixels, dlg->m_view.sourcePixels, kPixelBufferSize);
     std::error_code ec;
     m_previousDirectory = std::filesystem::current_path(ec);
     std::filesystem::current_path(ScratchDirectory(), ec);
@@ -168,9 +168,9 @@ CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 // The commands move the current directory; libFuzzer's own paths may be relative.
 CFuzzSession::~CFuzzSession()
 {
-    g_transferBuffer.swap(dlg->m_transferBuffer);
-    g_displayPixels.swap(dlg->m_displayPixels);
-    g_sourcePixels.swap(dlg->m_sourcePixels);
+    g_transferBuffer.swap(dlg->m_transfer.buffer);
+    g_displayPixels.swap(dlg->m_view.displayPixels);
+    g_sourcePixels.swap(dlg->m_view.sourcePixels);
     dlg->~CCompanionDlg();
     std::error_code ec;
     std::filesystem::current_path(m_previousDirectory, ec);

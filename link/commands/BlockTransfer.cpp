@@ -27,41 +27,41 @@ void AppendStatus(CCompanionDlg& dlg, std::string& status, const std::string& li
 
 CBlockHeader HeaderOf(const CCompanionDlg& dlg)
 {
-    return {dlg.m_blockBank, dlg.m_blockAddress, dlg.m_blockLength};
+    return {dlg.m_transfer.bank, dlg.m_transfer.address, dlg.m_transfer.length};
 }
 
 // A block that would reach outside the transfer buffer, or outside what one
 // reply can hold, is never sent or received.
 bool BlockFits(const CCompanionDlg& dlg)
 {
-    return dlg.m_blockLength > 0 && dlg.m_blockLength <= kMaxBlockLength && dlg.m_bufferOffset >= 0 &&
-           dlg.m_bufferOffset <= kTransferBufferSize - dlg.m_blockLength;
+    return dlg.m_transfer.length > 0 && dlg.m_transfer.length <= kMaxBlockLength && dlg.m_transfer.bufferOffset >= 0 &&
+           dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length;
 }
 
 }  // namespace
 
 int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
 {
-    const uint8_t bank = m_blockBank;        // a log-in reads the registers and would replace it
+    const uint8_t bank = m_transfer.bank;        // a log-in reads the registers and would replace it
     if (!EnsureLoggedIn())
         return 3;
-    m_blockBank = bank;
+    m_transfer.bank = bank;
     if (!BlockFits(*this)) {
         Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
-                       m_blockLength, m_bufferOffset));
+                       m_transfer.length, m_transfer.bufferOffset));
         return 1;
     }
 
     CBlockTry t;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        const std::string line = Format("Sending %d Bytes... ", m_blockLength);
+        const std::string line = Format("Sending %d Bytes... ", m_transfer.length);
         if (replace)
             status = line;
         else
             status += line;
         ShowStatusText(status);
 
-        t = SendBlockTry(m_port, letter, HeaderOf(*this), m_transferBuffer.data() + m_bufferOffset);
+        t = SendBlockTry(m_link.port, letter, HeaderOf(*this), m_transfer.buffer.data() + m_transfer.bufferOffset);
         if (!t.statusLines.empty())
             AppendStatus(*this, status, t.statusLines);
         if (t.Done())
@@ -84,14 +84,14 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
         return 3;
     if (!BlockFits(*this)) {
         Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
-                       m_blockLength, m_bufferOffset));
+                       m_transfer.length, m_transfer.bufferOffset));
         return 1;
     }
 
     CBlockTry t;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        AppendStatus(*this, status, Format("Receiving %d Bytes... ", m_blockLength));
-        t = ReceiveBlockTry(m_port, HeaderOf(*this));
+        AppendStatus(*this, status, Format("Receiving %d Bytes... ", m_transfer.length));
+        t = ReceiveBlockTry(m_link.port, HeaderOf(*this));
         if (!t.statusLines.empty())
             AppendStatus(*this, status, t.statusLines);
         if (t.Done())
@@ -107,49 +107,49 @@ int CCompanionDlg::ReceiveBlock(std::string& status)
         return t.result;
     }
     AppendStatus(*this, status, "[OK]");
-    std::copy_n(m_port.m_rxBuffer + 1, m_blockLength, m_transferBuffer.begin() + m_bufferOffset);
+    std::copy_n(m_link.port.m_rxBuffer + 1, m_transfer.length, m_transfer.buffer.begin() + m_transfer.bufferOffset);
     return 0;
 }
 
 void CCompanionDlg::ReadTransferFields()
 {
     UpdateData(true);
-    m_blockAddress = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
-    m_blockLength = AtoI(m_controls.length);
-    m_bufferOffset = AtoI(m_controls.bufferAddress);
-    m_jumpAddress = static_cast<uint16_t>(AtoI(m_controls.jumpAddress));
+    m_transfer.address = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
+    m_transfer.length = AtoI(m_controls.length);
+    m_transfer.bufferOffset = AtoI(m_controls.bufferAddress);
+    m_transfer.jumpAddress = static_cast<uint16_t>(AtoI(m_controls.jumpAddress));
 }
 
 void CCompanionDlg::ShowTransferFields()
 {
-    m_controls.zxAddress = Format("%u", m_blockAddress);
-    m_controls.length = Format("%d", m_blockLength);
-    m_controls.bufferAddress = Format("%d", m_bufferOffset);
-    m_controls.jumpAddress = Format("%u", m_jumpAddress);
+    m_controls.zxAddress = Format("%u", m_transfer.address);
+    m_controls.length = Format("%d", m_transfer.length);
+    m_controls.bufferAddress = Format("%d", m_transfer.bufferOffset);
+    m_controls.jumpAddress = Format("%u", m_transfer.jumpAddress);
     UpdateData(false);
 }
 
 bool CCompanionDlg::CheckBlockRange()
 {
-    if (m_blockLength == 0) {
+    if (m_transfer.length == 0) {
         Message("Please specify a Block Length > 0");
         return false;
     }
-    if (static_cast<uint32_t>(m_blockLength) > kMaxBlockLength) {
+    if (static_cast<uint32_t>(m_transfer.length) > kMaxBlockLength) {
         Message("Block Length too big");
         return false;
     }
     // The header announces only the low 16 bits: the board would take the
     // bytes beyond 65,536 as commands.
-    if (m_blockLength > kLargestAnnouncedBlock) {
+    if (m_transfer.length > kLargestAnnouncedBlock) {
         Message(Format("Block Length too big: a block header announces at most %d bytes.",
                        kLargestAnnouncedBlock));
         return false;
     }
-    if (m_bufferOffset < 0 || m_bufferOffset > kTransferBufferSize - m_blockLength) {
+    if (m_transfer.bufferOffset < 0 || m_transfer.bufferOffset > kTransferBufferSize - m_transfer.length) {
         Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
                        "(0 to %d).",
-                       m_bufferOffset, m_blockLength, kTransferBufferSize - 1));
+                       m_transfer.bufferOffset, m_transfer.length, kTransferBufferSize - 1));
         return false;
     }
     return true;
@@ -165,7 +165,7 @@ Outcome CCompanionDlg::OnTxBlock()
     // once the block is through, never in the middle of it.
     bool sent = false, cancelled = false;
     {
-        CLongCommand run(*this, "TX block", m_blockLength + kSendExtra);
+        CLongCommand run(*this, "TX block", m_transfer.length + kSendExtra);
         sent = SendBlock(status, true, Monitor::kSendRam) == 0;
         cancelled = run.Cancelled();
     }
@@ -175,10 +175,10 @@ Outcome CCompanionDlg::OnTxBlock()
             status += kCancelledAfterBlock;
         ShowStatusText(status);
     }
-    m_jumpAddress = m_blockAddress;
+    m_transfer.jumpAddress = m_transfer.address;
     ShowTransferFields();
-    m_reloadAddress = m_blockAddress;
-    m_reloadOffset = m_bufferOffset;
+    m_transfer.reloadAddress = m_transfer.address;
+    m_transfer.reloadOffset = m_transfer.bufferOffset;
     if (!sent)
         return Outcome::Failed;
     return cancelled ? Outcome::Cancelled : Outcome::Done;
@@ -192,7 +192,7 @@ Outcome CCompanionDlg::OnRxBlock()
     std::string status;
     bool received = false, cancelled = false;
     {
-        CLongCommand run(*this, "RX block", m_blockLength + kReceiveExtra);
+        CLongCommand run(*this, "RX block", m_transfer.length + kReceiveExtra);
         received = ReceiveBlock(status) == 0;
         cancelled = run.Cancelled();
     }
@@ -211,14 +211,14 @@ Outcome CCompanionDlg::OnJump()
     if (!EnsureLoggedIn())
         return Outcome::Failed;
     ReadTransferFields();
-    const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(m_jumpAddress),
-                                static_cast<uint8_t>(m_jumpAddress >> 8)};
+    const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(m_transfer.jumpAddress),
+                                static_cast<uint8_t>(m_transfer.jumpAddress >> 8)};
     // Nothing answers a jump: a command the line did not take is the one sign of trouble.
-    if (m_port.Send(command, sizeof command) != sizeof command) {
+    if (m_link.port.Send(command, sizeof command) != sizeof command) {
         Message("The JP Command was not sent: the line did not take it.");
         return Outcome::Failed;
     }
-    m_loggedIn = false;                      // the board leaves the monitor and runs from there
+    m_link.loggedIn = false;                      // the board leaves the monitor and runs from there
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     Message("JP Command sent.", MsgIcon::Information);

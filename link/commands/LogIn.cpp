@@ -26,20 +26,20 @@ static bool MonitorLeft(const CSerialPort& port)
 // The second line of "No reply": what the user can check, given the port's state.
 static std::string NoReplyHint(const CCompanionDlg& dlg)
 {
-    if (dlg.m_port.LineLost())
+    if (dlg.m_link.port.LineLost())
         return Format("\nThe line on COM%d hung up: connect the board, then choose Options > \"Reconnect\".",
                       dlg.m_comPort);
-    if (!dlg.m_port.IsOpen())
+    if (!dlg.m_link.port.IsOpen())
         return Format("\nCOM%d is not open: choose the board's port in Options > \"Serial Port\".",
                       dlg.m_comPort);
     return Format("\nCheck that the board is on and connected to COM%d (%s), and that Options > "
                   "Hardware names this board.",
-                  dlg.m_comPort, dlg.m_port.DevicePath().c_str());
+                  dlg.m_comPort, dlg.m_link.port.DevicePath().c_str());
 }
 
 bool CCompanionDlg::CheckAck(bool show)
 {
-    const CAckReply reply = WaitAck(m_port);
+    const CAckReply reply = WaitAck(m_link.port);
     if (reply.Acknowledged())
         return true;
     if (show)
@@ -49,31 +49,31 @@ bool CCompanionDlg::CheckAck(bool show)
 
 Outcome CCompanionDlg::LogInOut()
 {
-    m_port.Drain();
-    if (m_loggedIn) {
-        if (MonitorLeft(m_port)) {
-            m_loggedIn = false;              // and log in again below
+    m_link.port.Drain();
+    if (m_link.loggedIn) {
+        if (MonitorLeft(m_link.port)) {
+            m_link.loggedIn = false;              // and log in again below
             m_controls.logInButton = "Log IN";
         } else {
-            const uint8_t logout = Monitor::kLogOutBase + m_logoutMode;
-            m_port.Send(&logout, 1);
-            m_logoutMode = 0;
+            const uint8_t logout = Monitor::kLogOutBase + m_link.logoutMode;
+            m_link.port.Send(&logout, 1);
+            m_link.logoutMode = 0;
             const bool acknowledged = CheckAck(true);
-            m_loggedIn = false;
+            m_link.loggedIn = false;
             m_controls.logInButton = "Log IN";
             UpdateData(false);
             return acknowledged ? Outcome::Done : Outcome::Failed;
         }
     }
 
-    m_port.Send(&Monitor::kLogIn, 1);
+    m_link.port.Send(&Monitor::kLogIn, 1);
     if (!CheckAck(false)) {
         // A reply counts only if it came in this exchange.
-        const bool replied = m_port.m_rxCount > 0;
-        if (replied && m_port.m_rxBuffer[0] == Monitor::kResyncFirst)
+        const bool replied = m_link.port.m_rxCount > 0;
+        if (replied && m_link.port.m_rxBuffer[0] == Monitor::kResyncFirst)
             Resync();
-        if (m_port.m_rxCount > 0 && m_port.m_rxBuffer[0] == Monitor::kUnknown) {
-            m_loggedIn = true;               // already at command level
+        if (m_link.port.m_rxCount > 0 && m_link.port.m_rxBuffer[0] == Monitor::kUnknown) {
+            m_link.loggedIn = true;               // already at command level
             m_controls.logInButton = "Log OUT";
             UpdateData(false);
             RequestRegisters();
@@ -81,16 +81,16 @@ Outcome CCompanionDlg::LogInOut()
         }
     }
 
-    m_port.SendSecret(m_settings.loginSequence.data(), Monitor::kLoginSequenceLength);
+    m_link.port.SendSecret(m_settings.loginSequence.data(), Monitor::kLoginSequenceLength);
     if (!CheckAck(true))
         return Outcome::Failed;
-    m_loggedIn = true;
+    m_link.loggedIn = true;
     m_controls.logInButton = "Log OUT";
     UpdateData(false);
     // The log-in is made whatever the register request brings; a request that
     // goes unanswered has told the user so, and the panel keeps its values.
-    if (m_skipRegisterRequest)
-        m_skipRegisterRequest = false;
+    if (m_link.skipRegisterRequest)
+        m_link.skipRegisterRequest = false;
     else
         RequestRegisters();
     return Outcome::Done;
@@ -100,27 +100,27 @@ ResyncResult CCompanionDlg::Resync()
 {
     // A '!' logs in from here, and a '#' to that log-in resynchronises again:
     // one level of that is the monitor recovering, more is a board talking nonsense.
-    if (m_resyncDepth > 1)
+    if (m_link.resyncDepth > 1)
         return ResyncResult::Unsettled;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
         ~Depth() { --d; }
-    } depth(m_resyncDepth);
+    } depth(m_link.resyncDepth);
     int64_t lastHeardMs = m_clock->NowMs();
     for (int filler = 0; filler < kResyncLimit; ++filler) {
-        m_port.Send(&Monitor::kFiller, 1);
-        if (m_port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
+        m_link.port.Send(&Monitor::kFiller, 1);
+        if (m_link.port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
             if (m_clock->NowMs() - lastHeardMs >= kResyncSilenceMs)
                 return ResyncResult::Silent;
             continue;
         }
         lastHeardMs = m_clock->NowMs();
-        const uint8_t reply = m_port.m_rxBuffer[0];
+        const uint8_t reply = m_link.port.m_rxBuffer[0];
         if (reply == Monitor::kUnknown)
             return ResyncResult::InStep;
         if (reply == Monitor::kNotLoggedIn) {
-            m_loggedIn = false;
+            m_link.loggedIn = false;
             LogInOut();
         }
     }
@@ -129,19 +129,19 @@ ResyncResult CCompanionDlg::Resync()
 
 bool CCompanionDlg::EnsureLoggedIn()
 {
-    if (m_loggedIn) {
-        m_port.Drain();                      // other waiting bytes are dropped
-        if (MonitorLeft(m_port)) {
-            m_loggedIn = false;
+    if (m_link.loggedIn) {
+        m_link.port.Drain();                      // other waiting bytes are dropped
+        if (MonitorLeft(m_link.port)) {
+            m_link.loggedIn = false;
             m_controls.logInButton = "Log IN";
         } else {
-            m_skipRegisterRequest = false;
+            m_link.skipRegisterRequest = false;
             return true;
         }
     }
     LogInOut();
-    if (m_loggedIn) {
-        m_skipRegisterRequest = false;
+    if (m_link.loggedIn) {
+        m_link.skipRegisterRequest = false;
         return true;
     }
     Message("Unable to communicate.");

@@ -78,29 +78,29 @@ constexpr const char* kLockHint =
 
 bool CCompanionDlg::RequestRegisters()
 {
-    const CRegisterRead read = ReadRegisters(m_port, RegisterReplyLength(m_hardwareType));
+    const CRegisterRead read = ReadRegisters(m_link.port, RegisterReplyLength(m_hardwareType));
     if (!read.ok) {
         Message(read.failure + kCheckHardwareHint);
         return false;
     }
-    m_regs.reg7FFD = read.values[0];
-    m_regs.reg24DF = read.values[1];
-    m_regs.reg34DF = read.values[2];
-    m_regs.reg1FFD = read.values[3];
-    m_regs.reg54DF = read.values[4];
+    m_link.regs.reg7FFD = read.values[0];
+    m_link.regs.reg24DF = read.values[1];
+    m_link.regs.reg34DF = read.values[2];
+    m_link.regs.reg1FFD = read.values[3];
+    m_link.regs.reg54DF = read.values[4];
     if (RegisterReplyLength(m_hardwareType) == 7)
-        m_regs.reg64DF = read.values[5];
-    m_regs.ramBank = m_regs.reg7FFD & 7;
-    m_regs.romBank = ((m_regs.reg24DF >> 3) & 7) << 2 | Bit(m_regs.reg1FFD, 2) << 1 | Bit(m_regs.reg7FFD, 4);
-    m_regs.clockIndex = m_regs.reg24DF & 7;
-    m_regs.fastPageBank = m_regs.reg54DF & 0x1F;
+        m_link.regs.reg64DF = read.values[5];
+    m_link.regs.ramBank = m_link.regs.reg7FFD & 7;
+    m_link.regs.romBank = ((m_link.regs.reg24DF >> 3) & 7) << 2 | Bit(m_link.regs.reg1FFD, 2) << 1 | Bit(m_link.regs.reg7FFD, 4);
+    m_link.regs.clockIndex = m_link.regs.reg24DF & 7;
+    m_link.regs.fastPageBank = m_link.regs.reg54DF & 0x1F;
     RefreshRegisterPanel();
     return true;
 }
 
 void CCompanionDlg::RefreshRegisterPanel()
 {
-    const RegisterState& r = m_regs;
+    const RegisterState& r = m_link.regs;
     CMainControls& c = m_controls;
     c.current7FFD = Format("$%02X", r.reg7FFD);
     c.ramBankText = Format("%d", r.ramBank);
@@ -121,7 +121,7 @@ void CCompanionDlg::RefreshRegisterPanel()
     c.value64DF = Format("$%02X", r.reg64DF);
     c.ddrMsbText = Format("%d", r.ddrMsb);
 
-    m_blockBank = r.reg7FFD & 7;
+    m_transfer.bank = r.reg7FFD & 7;
     UpdateMemoryMapText();
 
     if (IsKnownHardware(m_hardwareType)) {
@@ -138,10 +138,10 @@ void CCompanionDlg::RefreshRegisterPanel()
 
 void CCompanionDlg::UpdateMemoryMapText()
 {
-    if (Bit(m_regs.reg34DF, 7) && Bit(m_regs.reg54DF, 6))
-        m_controls.memoryMapBank = Format("FastPage $%d", (m_regs.reg54DF & 0x3F) + 32 * m_regs.reg64DF);
+    if (Bit(m_link.regs.reg34DF, 7) && Bit(m_link.regs.reg54DF, 6))
+        m_controls.memoryMapBank = Format("FastPage $%d", (m_link.regs.reg54DF & 0x3F) + 32 * m_link.regs.reg64DF);
     else
-        m_controls.memoryMapBank = Format("Ram_Bank %d", m_blockBank);
+        m_controls.memoryMapBank = Format("Ram_Bank %d", m_transfer.bank);
     UpdateData(false);
 }
 
@@ -149,7 +149,7 @@ void CCompanionDlg::UpdateMemoryMapText()
 // the registers as read back (a read-back that goes unanswered says so itself).
 Outcome CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int count)
 {
-    const RegisterWrite result = WriteRegisterBytes(m_port, letter, values, count);
+    const RegisterWrite result = WriteRegisterBytes(m_link.port, letter, values, count);
     if (result != RegisterWrite::Written)
         Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
     // After a refused write the panel goes back to what the board holds.
@@ -164,10 +164,10 @@ namespace {
 // it, and a log-in that does not read the registers over it.
 bool PrepareUpdate(CCompanionDlg& dlg)
 {
-    dlg.m_skipRegisterRequest = true;
+    dlg.m_link.skipRegisterRequest = true;
     if (dlg.EnsureLoggedIn())
         return true;
-    dlg.m_skipRegisterRequest = false;       // the next log-in must read the registers again
+    dlg.m_link.skipRegisterRequest = false;       // the next log-in must read the registers again
     return false;
 }
 
@@ -179,23 +179,23 @@ Outcome CCompanionDlg::OnUpdate7FFD()
     if (!PrepareUpdate(*this))
         return Outcome::Failed;
     const CMainControls& c = m_controls;
-    m_regs.reg7FFD = static_cast<uint8_t>(m_regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
-                                          (m_regs.reg7FFD & 0xC0));
-    return WriteRegister(Monitor::kWrite7FFD, &m_regs.reg7FFD, 1);
+    m_link.regs.reg7FFD = static_cast<uint8_t>(m_link.regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
+                                          (m_link.regs.reg7FFD & 0xC0));
+    return WriteRegister(Monitor::kWrite7FFD, &m_link.regs.reg7FFD, 1);
 }
 
 Outcome CCompanionDlg::OnUpdate1FFD()
 {
     UpdateData(true);
     const CMainControls& c = m_controls;
-    if ((m_regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
+    if ((m_link.regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
         Message("Nothing to Update");
         return Outcome::Refused;
     }
     if (!PrepareUpdate(*this))
         return Outcome::Failed;
-    m_regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
-    return WriteRegister(Monitor::kWrite1FFD, &m_regs.reg1FFD, 1);
+    m_link.regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
+    return WriteRegister(Monitor::kWrite1FFD, &m_link.regs.reg1FFD, 1);
 }
 
 Outcome CCompanionDlg::OnUpdate24DF()
@@ -204,9 +204,9 @@ Outcome CCompanionDlg::OnUpdate24DF()
     if (!PrepareUpdate(*this))
         return Outcome::Failed;
     const CMainControls& c = m_controls;
-    m_regs.reg24DF = static_cast<uint8_t>(m_regs.clockIndex + 8 * ((m_regs.romBank >> 2) & 7) +
+    m_link.regs.reg24DF = static_cast<uint8_t>(m_link.regs.clockIndex + 8 * ((m_link.regs.romBank >> 2) & 7) +
                                           64 * c.shadowWrite + 128 * c.shadowRead);
-    return WriteRegister(Monitor::kWrite24DF, &m_regs.reg24DF, 1);
+    return WriteRegister(Monitor::kWrite24DF, &m_link.regs.reg24DF, 1);
 }
 
 Outcome CCompanionDlg::OnUpdate34DF()
@@ -215,9 +215,9 @@ Outcome CCompanionDlg::OnUpdate34DF()
     if (!PrepareUpdate(*this))
         return Outcome::Failed;
     const CMainControls& c = m_controls;
-    m_regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
+    m_link.regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
                                           32 * c.contextDisable + 64 * c.regsLock + 128 * c.fastpageC000);
-    return WriteRegister(Monitor::kWrite34DF, &m_regs.reg34DF, 1);
+    return WriteRegister(Monitor::kWrite34DF, &m_link.regs.reg34DF, 1);
 }
 
 Outcome CCompanionDlg::OnUpdate54DF()
@@ -226,10 +226,10 @@ Outcome CCompanionDlg::OnUpdate54DF()
     if (!PrepareUpdate(*this))
         return Outcome::Failed;
     const CMainControls& c = m_controls;
-    m_regs.reg54DF = static_cast<uint8_t>(m_regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
+    m_link.regs.reg54DF = static_cast<uint8_t>(m_link.regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
                                           128 * c.fastPageWrite);
-    m_regs.reg64DF = m_regs.ddrMsb;
-    const uint8_t values[2] = {m_regs.reg54DF, m_regs.ddrMsb};
+    m_link.regs.reg64DF = m_link.regs.ddrMsb;
+    const uint8_t values[2] = {m_link.regs.reg54DF, m_link.regs.ddrMsb};
     const Outcome written = WriteRegister(Monitor::kWrite54DF64DF, values, 2);
     RequestRegisters();
     return written;
@@ -238,16 +238,16 @@ Outcome CCompanionDlg::OnUpdate54DF()
 // Up-down controls: the upper arrow proposes a negative change.
 void CCompanionDlg::OnRamBankSpin(int proposedDelta)
 {
-    m_regs.ramBank = static_cast<uint8_t>(std::clamp(m_regs.ramBank - proposedDelta, 0, 7));
+    m_link.regs.ramBank = static_cast<uint8_t>(std::clamp(m_link.regs.ramBank - proposedDelta, 0, 7));
     RefreshRegisterPanel();
 }
 
 void CCompanionDlg::OnRomBankSpin(int proposedDelta)
 {
-    if (proposedDelta < 0 && m_regs.romBank < 28)
-        m_regs.romBank += 4;
-    else if (proposedDelta > 0 && m_regs.romBank > 3)
-        m_regs.romBank -= 4;
+    if (proposedDelta < 0 && m_link.regs.romBank < 28)
+        m_link.regs.romBank += 4;
+    else if (proposedDelta > 0 && m_link.regs.romBank > 3)
+        m_link.regs.romBank -= 4;
     RefreshRegisterPanel();
 }
 
@@ -264,18 +264,18 @@ uint8_t StepWithin(uint8_t value, int proposedDelta, uint8_t top)
 
 void CCompanionDlg::OnClockSpin(int proposedDelta)
 {
-    m_regs.clockIndex = StepWithin(m_regs.clockIndex, proposedDelta, 7);
+    m_link.regs.clockIndex = StepWithin(m_link.regs.clockIndex, proposedDelta, 7);
     RefreshRegisterPanel();
 }
 
 void CCompanionDlg::OnFastPageBankSpin(int proposedDelta)
 {
-    m_regs.fastPageBank = StepWithin(m_regs.fastPageBank, proposedDelta, 31);
+    m_link.regs.fastPageBank = StepWithin(m_link.regs.fastPageBank, proposedDelta, 31);
     RefreshRegisterPanel();
 }
 
 void CCompanionDlg::OnDdrMsbSpin(int proposedDelta)
 {
-    m_regs.ddrMsb = StepWithin(m_regs.ddrMsb, proposedDelta, 63);
+    m_link.regs.ddrMsb = StepWithin(m_link.regs.ddrMsb, proposedDelta, 63);
     RefreshRegisterPanel();
 }

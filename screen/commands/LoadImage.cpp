@@ -44,9 +44,9 @@ bool CCompanionDlg::LoadPicture(const std::string& path)
 
 bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
 {
-    if (m_sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, m_sourcePixels.data(), why))
+    if (m_view.sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, m_view.sourcePixels.data(), why))
         return false;
-    m_pictureLoaded = true;
+    m_view.pictureLoaded = true;
     ApplyThresholds();
     return true;
 }
@@ -62,12 +62,12 @@ bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
 // once per call.
 void CCompanionDlg::ApplyThresholds()
 {
-    if (m_sourcePixels.size() < size_t(kViewImageSize) || m_displayPixels.size() < size_t(kViewImageSize))
+    if (m_view.sourcePixels.size() < size_t(kViewImageSize) || m_view.displayPixels.size() < size_t(kViewImageSize))
         return;
     enum Class : uint8_t { Off, Normal, Bright };
     std::array<uint8_t, 256> blueClass, greenClass, redClass;   // pre-multiplied by 9, 3 and 1
     for (int v = 0; v < 256; ++v) {
-        const Class c = v < m_lowThreshold ? Off : v >= m_highThreshold ? Bright : Normal;
+        const Class c = v < m_view.lowThreshold ? Off : v >= m_view.highThreshold ? Bright : Normal;
         blueClass[v] = uint8_t(9 * c);
         greenClass[v] = uint8_t(3 * c);
         redClass[v] = uint8_t(c);
@@ -80,8 +80,8 @@ void CCompanionDlg::ApplyThresholds()
             colour[i][k] = channel[k] == Off ? kOff : bright ? kBright : kNormal;
     }
 
-    const uint8_t* in = m_sourcePixels.data();
-    uint8_t* out = m_displayPixels.data();
+    const uint8_t* in = m_view.sourcePixels.data();
+    uint8_t* out = m_view.displayPixels.data();
     for (int i = 0; i < kViewImageSize; i += 3) {
         const std::array<uint8_t, 3>& c = colour[blueClass[in[i]] + greenClass[in[i + 1]] + redClass[in[i + 2]]];
         out[i] = c[0];
@@ -95,17 +95,17 @@ void CCompanionDlg::ApplyThresholds()
 // the outcome still says that the command did not do its work.
 Outcome CCompanionDlg::OpenPicture()
 {
-    m_picturePath.clear();
+    m_view.picturePath.clear();
     const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery);
     if (!chosen)
         return Outcome::Cancelled;           // the path stays empty: nothing is loaded
-    m_picturePath = *chosen;
+    m_view.picturePath = *chosen;
     // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
-    if (LoadPicture(m_picturePath, why))
+    if (LoadPicture(m_view.picturePath, why))
         return Outcome::Done;
     m_ui->ShowNote(Format("%s was not loaded: %s.",
-                          std::filesystem::path(m_picturePath).filename().c_str(), why.c_str()));
+                          std::filesystem::path(m_view.picturePath).filename().c_str(), why.c_str()));
     return Outcome::Failed;
 }
 
@@ -113,11 +113,11 @@ Outcome CCompanionDlg::OpenPicture()
 Outcome CCompanionDlg::OnThresholdScroll()
 {
     UpdateData(true);
-    m_lowThreshold = m_controls.lowThreshold;
-    m_highThreshold = m_controls.highThreshold;
+    m_view.lowThreshold = m_controls.lowThreshold;
+    m_view.highThreshold = m_controls.highThreshold;
     // Without a picture there is nothing to reduce: a screen just received
     // must not be overwritten by the empty picture buffer.
-    if (m_pictureLoaded)
+    if (m_view.pictureLoaded)
         ApplyThresholds();
     return Outcome::Done;
 }

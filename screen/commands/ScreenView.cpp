@@ -35,17 +35,17 @@ bool WriteBmp(const std::string& path, const BitmapInfoHeader& info, const uint8
 void CCompanionDlg::RenderScreen()
 {
     ReadTransferFields();
-    const long off = m_bufferOffset;
-    const bool inside = off >= 0 && off + kScreenFileSize <= long(m_transferBuffer.size());
-    if (inside && m_displayPixels.size() >= size_t(kViewImageSize))
-        DrawSpectrumScreen(m_transferBuffer.data() + off, m_displayPixels.data());
+    const long off = m_transfer.bufferOffset;
+    const bool inside = off >= 0 && off + kScreenFileSize <= long(m_transfer.buffer.size());
+    if (inside && m_view.displayPixels.size() >= size_t(kViewImageSize))
+        DrawSpectrumScreen(m_transfer.buffer.data() + off, m_view.displayPixels.data());
     BlitView();
 }
 
 void CCompanionDlg::BlitView()
 {
-    if (m_displayPixels.size() >= size_t(kViewImageSize))
-        m_ui->ShowView(m_displayPixels.data());
+    if (m_view.displayPixels.size() >= size_t(kViewImageSize))
+        m_ui->ShowView(m_view.displayPixels.data());
 }
 
 Outcome CCompanionDlg::SaveBitmap()
@@ -54,15 +54,15 @@ Outcome CCompanionDlg::SaveBitmap()
     if (!path)
         return Outcome::Cancelled;
     std::string why = "the picture buffer is not allocated";
-    const bool allocated = m_displayPixels.size() >= m_bitmapInfo.sizeImage;
-    if (!allocated || !WriteBmp(*path, m_bitmapInfo, m_displayPixels.data(), why)) {
+    const bool allocated = m_view.displayPixels.size() >= m_view.bitmapInfo.sizeImage;
+    if (!allocated || !WriteBmp(*path, m_view.bitmapInfo, m_view.displayPixels.data(), why)) {
         Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
         return Outcome::Failed;
     }
     return Outcome::Done;
 }
 
-// `pixels` holds at least info.sizeImage bytes (m_displayPixels holds 246,720).
+// `pixels` holds at least info.sizeImage bytes (m_view.displayPixels holds 246,720).
 bool CCompanionDlg::WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels)
 {
     std::string why;

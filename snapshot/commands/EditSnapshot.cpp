@@ -6,6 +6,7 @@
 #include "app/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
+#include "snapshot/SnapshotState.h"
 
 #include <algorithm>
 
@@ -62,19 +63,19 @@ Outcome CCompanionDlg::EditSnapshot()
     if (const Outcome opened = OpenSnapFile(*this, snap, "The file was not changed."); opened != Outcome::Done)
         return opened;
 
-    std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
-    uint8_t* regs = &m_transferBuffer[snap.RegisterOffset()];
+    std::copy(snap.data.begin(), snap.data.end(), m_transfer.buffer.begin());
+    uint8_t* regs = &m_transfer.buffer[snap.RegisterOffset()];
     if (snap.version != kSnapVersion) {
         Message(kSnapVersionWarning);
         ClearMissingRegisterBytes(snap.version, regs);
     }
 
-    FillDialog(m_snapRegsDlg, regs);
-    m_snapRegsDlg.OnInitDialog();
-    if (!m_ui->RunModal(m_snapRegsDlg))
+    FillDialog(m_snapshot->snapRegsDlg, regs);
+    m_snapshot->snapRegsDlg.OnInitDialog();
+    if (!m_ui->RunModal(m_snapshot->snapRegsDlg))
         return Outcome::Cancelled;           // the file is left as it is
 
-    TakeDialog(m_snapRegsDlg, regs);
+    TakeDialog(m_snapshot->snapRegsDlg, regs);
     std::string why;
     if (!RewriteRegisters(snap.path, snap.RegisterOffset(), regs, why)) {
         Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));

@@ -7,6 +7,7 @@
 #include "app/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
+#include "snapshot/SnapshotState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,7 @@ CFileQuery LoadRawQuery()
 // range that lies inside the buffer.
 Outcome AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
 {
-    CAddrLenDlg& range = dlg.m_addrLenDlg;
+    CAddrLenDlg& range = dlg.m_snapshot->addrLenDlg;
     range.m_title = title;
     range.m_address = address;
     range.m_length = length;
@@ -74,14 +75,14 @@ std::string DumpListing(const uint8_t* bytes, uint32_t n)
 
 Outcome CCompanionDlg::SaveMemoryBlock()
 {
-    if (const Outcome range = AskRange(*this, "Save Block", m_bufferOffset, m_blockLength); range != Outcome::Done)
+    if (const Outcome range = AskRange(*this, "Save Block", m_transfer.bufferOffset, m_transfer.length); range != Outcome::Done)
         return range;
     const std::optional<std::string> path = ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why;
     // An empty range may start at the very end: point there, never index there.
-    const CFileChunk block{m_transferBuffer.data() + m_addrLenDlg.m_address, static_cast<size_t>(m_addrLenDlg.m_length)};
+    const CFileChunk block{m_transfer.buffer.data() + m_snapshot->addrLenDlg.m_address, static_cast<size_t>(m_snapshot->addrLenDlg.m_length)};
     if (!WriteWholeFile(*path, {block}, why)) {
         Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
@@ -91,26 +92,26 @@ Outcome CCompanionDlg::SaveMemoryBlock()
 
 Outcome CCompanionDlg::LoadMemoryFile()
 {
-    const int rest = kTransferBufferSize - m_bufferOffset;
-    if (const Outcome range = AskRange(*this, "Load Block", m_bufferOffset, rest); range != Outcome::Done)
+    const int rest = kTransferBufferSize - m_transfer.bufferOffset;
+    if (const Outcome range = AskRange(*this, "Load Block", m_transfer.bufferOffset, rest); range != Outcome::Done)
         return range;
     const std::optional<std::string> path = ChooseOpenFile(LoadRawQuery());
     if (!path)
         return Outcome::Cancelled;
 
-    const int address = m_addrLenDlg.m_address;
-    const long n = ReadInto(*path, m_transferBuffer.data() + address, m_addrLenDlg.m_length);
+    const int address = m_snapshot->addrLenDlg.m_address;
+    const long n = ReadInto(*path, m_transfer.buffer.data() + address, m_snapshot->addrLenDlg.m_length);
     if (n < 0) {
         Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    m_lastLoadedFile = *path;
+    m_snapshot->lastLoadedFile = *path;
     Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
     UpdateData(true);
-    m_blockAddress = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
+    m_transfer.address = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
     if (n < kFullLengthLimit)
-        m_blockLength = static_cast<int32_t>(n);
+        m_transfer.length = static_cast<int32_t>(n);
     ShowTransferFields();
     RenderScreen();
     return Outcome::Done;
@@ -121,14 +122,14 @@ Outcome CCompanionDlg::LoadMemoryFile()
 // the command has failed then all the same.
 Outcome CCompanionDlg::DummyReceive()
 {
-    const uint32_t n = m_port.Poll(CSerialPort::kBufferSize, true);
-    std::copy_n(m_port.m_rxBuffer, n, m_transferBuffer.begin());
+    const uint32_t n = m_link.port.Poll(CSerialPort::kBufferSize, true);
+    std::copy_n(m_link.port.m_rxBuffer, n, m_transfer.buffer.begin());
 
     std::string why;
-    const bool written = WriteWholeFile(kDumpFile, {{m_port.m_rxBuffer, n}}, why);
+    const bool written = WriteWholeFile(kDumpFile, {{m_link.port.m_rxBuffer, n}}, why);
     if (!written)
         Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
-    Message(DumpListing(m_port.m_rxBuffer, n), MsgIcon::Information);
+    Message(DumpListing(m_link.port.m_rxBuffer, n), MsgIcon::Information);
 
     m_controls.bufferAddress = "0";
     m_controls.length = std::to_string(n);
@@ -139,40 +140,40 @@ Outcome CCompanionDlg::DummyReceive()
 
 Outcome CCompanionDlg::ReloadAndJump()
 {
-    if (m_lastLoadedFile.empty() || KindOfPath(m_lastLoadedFile) != PathKind::Regular) {
+    if (m_snapshot->lastLoadedFile.empty() || KindOfPath(m_snapshot->lastLoadedFile) != PathKind::Regular) {
         Message(kUnableToOpen);
         return Outcome::Failed;
     }
     // The offset comes from the last TX block, which may have been refused
     // for lying outside the buffer.
-    if (!AddressRangeFits(m_reloadOffset, 0) || m_reloadOffset == kTransferBufferSize) {
+    if (!AddressRangeFits(m_transfer.reloadOffset, 0) || m_transfer.reloadOffset == kTransferBufferSize) {
         Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
     }
 
-    m_bufferOffset = m_reloadOffset;
-    m_jumpAddress = m_blockAddress = m_reloadAddress;
+    m_transfer.bufferOffset = m_transfer.reloadOffset;
+    m_transfer.jumpAddress = m_transfer.address = m_transfer.reloadAddress;
     ShowTransferFields();
 
-    const long room = std::min(kTransferBufferSize - m_reloadAddress, kTransferBufferSize - m_bufferOffset);
-    const long n = ReadInto(m_lastLoadedFile, m_transferBuffer.data() + m_bufferOffset, room);
+    const long room = std::min(kTransferBufferSize - m_transfer.reloadAddress, kTransferBufferSize - m_transfer.bufferOffset);
+    const long n = ReadInto(m_snapshot->lastLoadedFile, m_transfer.buffer.data() + m_transfer.bufferOffset, room);
     if (n < 0) {
         Message(kUnableToOpen);
         return Outcome::Failed;
     }
     if (n < kFullLengthLimit) {
-        m_blockLength = static_cast<int32_t>(n);
+        m_transfer.length = static_cast<int32_t>(n);
         ShowTransferFields();
     }
     RenderScreen();
 
     // A length kept from before (the file being 64 KiB or more) must still
     // give a block inside the buffer and within what the line can carry.
-    if (m_blockLength <= 0) {
+    if (m_transfer.length <= 0) {
         Message("Please specify a Block Length > 0");
         return Outcome::Refused;
     }
-    if (m_blockLength > kMaxBlockLength || !AddressRangeFits(m_bufferOffset, m_blockLength)) {
+    if (m_transfer.length > kMaxBlockLength || !AddressRangeFits(m_transfer.bufferOffset, m_transfer.length)) {
         Message("Block Length too big");
         return Outcome::Refused;
     }

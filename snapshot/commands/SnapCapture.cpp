@@ -70,7 +70,7 @@ bool CCompanionDlg::GetZ80Registers(std::string& statusText)
 {
     statusText = "Getting Z80 Registers... ";
     ShowStatusText(statusText);
-    const CZ80Registers regs = ReadZ80Registers(m_port);
+    const CZ80Registers regs = ReadZ80Registers(m_link.port);
     if (regs.result == Z80Read::Ok) {
         statusText += "[OK]\r\n";
         return true;
@@ -95,8 +95,8 @@ Outcome CCompanionDlg::CaptureSnapshot()
         return Outcome::Failed;
 
     uint8_t regs[SnapRegisterBlock::kSize];
-    std::copy_n(m_port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
-    NoteInterruptState(m_logoutMode, regs[SnapRegisterBlock::kFlags]);
+    std::copy_n(m_link.port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
+    NoteInterruptState(m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
     // Only 48K memory is saved, so the machine must come back in 48K mode.
     regs[SnapRegisterBlock::kFlags] |= SnapRegisterBlock::kMode48K;
 
@@ -104,17 +104,17 @@ Outcome CCompanionDlg::CaptureSnapshot()
     // push goes below SP, so SP at the very end still works).
     const int sp = regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8;
     // The machine's state makes a snapshot that could not run: none is taken.
-    if (sp > m_blockAddress + m_blockLength) {
+    if (sp > m_transfer.address + m_transfer.length) {
         Message(Format(kStackAboveMessage, sp));
         return Outcome::Refused;
     }
 
-    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[m_bufferOffset + m_blockLength]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transfer.buffer[m_transfer.bufferOffset + m_transfer.length]);
     // One block: the bar follows its bytes on the line. A Cancel takes effect
     // when the block is through, before the file is asked for.
     bool received = false, cancelled = false;
     {
-        CLongCommand run(*this, Format("%dK SnapShot", m_blockLength / 1024), m_blockLength + kBlockReplyExtra);
+        CLongCommand run(*this, Format("%dK SnapShot", m_transfer.length / 1024), m_transfer.length + kBlockReplyExtra);
         received = ReceiveBlock(status) == 0;
         cancelled = received && run.Cancelled();
     }
@@ -124,7 +124,7 @@ Outcome CCompanionDlg::CaptureSnapshot()
         ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(*this, &m_transferBuffer[m_bufferOffset], m_blockLength + SnapRegisterBlock::kSize);
+    return SaveSnapFile(*this, &m_transfer.buffer[m_transfer.bufferOffset], m_transfer.length + SnapRegisterBlock::kSize);
 }
 
 // The log-in on demand reads the board's registers too; a request for them
@@ -157,19 +157,19 @@ Outcome CCompanionDlg::OnSnapshot128K()
     if (!gotRegisters)
         return Outcome::Failed;
 
-    const uint8_t* regs = m_port.m_rxBuffer;
-    NoteInterruptState(m_logoutMode, regs[SnapRegisterBlock::kFlags]);
+    const uint8_t* regs = m_link.port.m_rxBuffer;
+    NoteInterruptState(m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
     // With paging locked the board cannot page the banks in to be read.
     if (regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kPagingLock) {
         Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
         return Outcome::Refused;
     }
-    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transferBuffer[k128KRegistersAt]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transfer.buffer[k128KRegistersAt]);
 
     // Each bank is read at $C000 with its number as the header's bank byte.
     // The progress covers all eight; a Cancel is taken between two banks (or
     // after the last one), never inside a receive, and no file is asked for.
-    const uint8_t savedBank = m_blockBank;
+    const uint8_t savedBank = m_transfer.bank;
     int result = 0;
     bool cancelled = false;
     {
@@ -180,15 +180,15 @@ Outcome CCompanionDlg::OnSnapshot128K()
                 break;
             }
             run.Part(Format("bank %d of %d", bank + 1, k128KBanks));
-            // A log-in reads the registers and replaces m_blockBank, so make sure
+            // A log-in reads the registers and replaces m_transfer.bank, so make sure
             // of it before the bank byte is set, not inside the receive.
             if (!EnsureLoggedIn()) {
                 result = 3;
                 break;
             }
-            m_blockBank = static_cast<uint8_t>(bank);
+            m_transfer.bank = static_cast<uint8_t>(bank);
             UpdateMemoryMapText();
-            m_bufferOffset = bank * kBankBytes;
+            m_transfer.bufferOffset = bank * kBankBytes;
             status.clear();
             result = ReceiveBlock(status);
             run.Advance(kBankBytes + kBlockReplyExtra);
@@ -196,12 +196,12 @@ Outcome CCompanionDlg::OnSnapshot128K()
         if (result == 0 && !cancelled)
             cancelled = run.Cancelled();
     }
-    m_blockBank = savedBank;
+    m_transfer.bank = savedBank;
     if (result != 0)
         return Outcome::Failed;
     if (cancelled) {
         ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(*this, &m_transferBuffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
+    return SaveSnapFile(*this, &m_transfer.buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
 }

@@ -20,7 +20,7 @@ bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& stat
 {
     status = "Sending Z80 Registers... ";
     dlg.ShowStatusText(status);
-    const Z80Write result = WriteZ80Registers(dlg.m_port, regs);
+    const Z80Write result = WriteZ80Registers(dlg.m_link.port, regs);
     auto fail = [&](const char* line, const char* box) {
         status += line;
         dlg.ShowStatusText(status);
@@ -42,19 +42,19 @@ bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& stat
 // Returns SendBlock's result for the last block sent.
 int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
 {
-    dlg.m_blockBank = pagedBank;
+    dlg.m_transfer.bank = pagedBank;
     if (layout.kind != SnapKind::K128)
         return dlg.SendBlock(status, false, Monitor::kSendRam);
 
     int result = 0;
     for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
-        dlg.m_blockBank = static_cast<uint8_t>(bank);
+        dlg.m_transfer.bank = static_cast<uint8_t>(bank);
         dlg.UpdateMemoryMapText();
-        dlg.m_bufferOffset = bank * kBankBytes;
+        dlg.m_transfer.bufferOffset = bank * kBankBytes;
         status.clear();
         result = dlg.SendBlock(status, true, Monitor::kSendRam);
     }
-    dlg.m_blockBank = pagedBank;
+    dlg.m_transfer.bank = pagedBank;
     return result;
 }
 
@@ -70,9 +70,9 @@ Outcome CCompanionDlg::UploadSnapshot()
     if (!EnsureLoggedIn())
         return Outcome::Failed;
 
-    std::copy(snap.data.begin(), snap.data.end(), m_transferBuffer.begin());
+    std::copy(snap.data.begin(), snap.data.end(), m_transfer.buffer.begin());
     const SnapLayout& layout = *snap.layout;
-    uint8_t* regs = &m_transferBuffer[layout.memoryBytes];
+    uint8_t* regs = &m_transfer.buffer[layout.memoryBytes];
     m_controls.zxAddress = layout.zxAddress;
     m_controls.bufferAddress = "0";
     m_controls.length = layout.length;
@@ -94,11 +94,11 @@ Outcome CCompanionDlg::UploadSnapshot()
 
     status += "[OK]\r\nSending Interrupt Data... ";
     ShowStatusText(status);
-    SendInterruptData(m_port, regs);         // a message the line did not take goes unanswered
+    SendInterruptData(m_link.port, regs);         // a message the line did not take goes unanswered
     if (!CheckAck(true))
         return Outcome::Failed;
     // The machine runs again: the monitor has left.
-    m_loggedIn = false;
+    m_link.loggedIn = false;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     status += "[OK]";

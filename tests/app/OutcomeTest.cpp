@@ -1,6 +1,7 @@
 // How the commands end when the user stops them or the input will not do,
 // with nothing sent to the board in any of these cases.
 
+#include "firmware/commands/FirmwareCommands.h"
 #include "support/Bench.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ const COutcomeCase kCases[] = {
     {"Save Memory Block, range dialog cancelled",
      [](CBench& b) { b.ui.dialogs.push_back([](CModalDlg&) { return false; }); },
      [](CCompanionDlg& d) { return d.SaveMemoryBlock(); }, Outcome::Cancelled},
+    {"ZX-Quendor Clock Update, No to the question", [](CBench& b) { b.ui.answers.push_back(false); },
+     SetRtc, Outcome::Cancelled},
+    {"PC Clock Update, No to the question", [](CBench& b) { b.ui.answers.push_back(false); },
+     GetRtc, Outcome::Cancelled},
     {"Serial Port, dialog cancelled", [](CBench& b) { b.ui.dialogs.push_back([](CModalDlg&) { return false; }); },
      [](CCompanionDlg& d) { return d.OnSerialPort(); }, Outcome::Cancelled},
     {"UpLoad SnapShot, file too short",

@@ -31,11 +31,11 @@ TEST(Startup, FirstStartInAnEmptyDirectory)
         dlg.OnInitDialog();
         for (const char* d : {"zx-data", "mmc-backup", "ROMS"})
             EXPECT_TRUE(fs::is_directory(dir.File(d))) << d;
-        EXPECT_EQ(dlg.m_port.Mode(), "COM1: baud=19200 parity=N data=8 stop=1");
+        EXPECT_EQ(dlg.m_link.port.Mode(), "COM1: baud=19200 parity=N data=8 stop=1");
         EXPECT_EQ(dlg.m_controls.checkedHardware, 0);
         EXPECT_EQ(dlg.m_controls.zxAddress, "16384");
         EXPECT_EQ(dlg.m_controls.length, "6912");
-        EXPECT_EQ(dlg.m_transferBuffer.size(), 524306u);
+        EXPECT_EQ(dlg.m_transfer.buffer.size(), 524306u);
         dlg.OnDestroy();
     }
     EXPECT_TRUE(ui.Messages().empty());      // a port that does not open is not news at start
@@ -48,8 +48,8 @@ TEST(Startup, ConfigurationChoosesPortAndType)
     fs::create_symlink(bench.board.SlavePath(), bench.dir.File("COM5"));
     WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({5, 0, 0, 0, 2}));
     bench.Start();
-    EXPECT_TRUE(bench.dlg.m_port.IsOpen());
-    EXPECT_EQ(bench.dlg.m_port.Mode(), "COM5: baud=115200 parity=N data=8 stop=1");
+    EXPECT_TRUE(bench.dlg.m_link.port.IsOpen());
+    EXPECT_EQ(bench.dlg.m_link.port.Mode(), "COM5: baud=115200 parity=N data=8 stop=1");
     EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 2);
     EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_bankCount, 128);
     EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_reservedBank, 60);
@@ -143,7 +143,7 @@ TEST(Startup, UnknownHardwareTypeIsUsedAsItComes)
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.m_hardwareType, 7);
     EXPECT_EQ(dlg.m_controls.checkedHardware, -1);
-    EXPECT_EQ(dlg.m_port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(dlg.m_link.port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
     EXPECT_FALSE(dlg.m_controls.shadowEnabled);
 }
 
@@ -172,7 +172,7 @@ TEST(Startup, ClosingWhileLoggedInLogsOutBeforeThePortCloses)
     bench.LogInQuietly();
     bench.dlg.OnDestroy();
     EXPECT_EQ(bench.board.Unmet(), "");
-    EXPECT_FALSE(bench.dlg.m_port.IsOpen());
+    EXPECT_FALSE(bench.dlg.m_link.port.IsOpen());
 }
 
 TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
@@ -241,7 +241,7 @@ TEST(Hardware, ChoosingATypeReopensAtItsSpeedEvenWhenAlreadyChecked)
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Port Opened Successfully."});
     EXPECT_EQ(bench.ui.shown[0].icon, MsgIcon::Information);
     bench.dlg.SelectHardware(3);
-    EXPECT_EQ(bench.dlg.m_port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(bench.dlg.m_link.port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
     EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 3);
     EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_bankCount, 256);
     EXPECT_TRUE(bench.dlg.m_controls.fastpageC000Enabled);
@@ -258,7 +258,7 @@ TEST(Hardware, OverridesAreForThisRunOnly)
     dlg.m_comPortOverride = 7;
     dlg.m_hardwareOverride = 3;
     dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_port.Mode(), "COM7: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(dlg.m_link.port.Mode(), "COM7: baud=115200 parity=N data=8 stop=1");
     dlg.SaveConfiguration();
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({4, 0, 0, 0, 1}));
     dlg.SelectHardware(2);                   // chosen now: kept

@@ -543,7 +543,7 @@ TEST(SendImageSequence, ThreePicturesFromSlot40)
     fs::create_directory(dir + "/sub.dir");
     const Bytes kept = MakeEntry(1, "Old", 3);
     sim.PutEntry(41, kept);
-    sim.bench.dlg.m_picturePath = dir + "/a.bmp";
+    sim.bench.dlg.m_view.picturePath = dir + "/a.bmp";
 
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
     EXPECT_TRUE(sim.bench.ui.Messages().empty());
@@ -572,8 +572,8 @@ TEST(SendImageSequence, SendCurrentNamesTheEntryRawImageData)
     CCardSim sim;
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
-    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_picturePath));
+    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Done);
     const Bytes entry = sim.Entry(9);
     EXPECT_EQ(std::string(entry.begin() + 3, entry.begin() + 17), "RAW Image Data");
@@ -588,7 +588,7 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
+    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 11u);            // each failed write, then the ending

@@ -8,6 +8,7 @@
 #include "card/formats/CardLayout.h"
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
+#include "support/TestClock.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -15,16 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
-// Time for the program runs twenty times faster than the wall's, so that the
-// one-second idle waits of a sector the card refuses cost 50 ms.
-class CFastClock : public CClock {
-public:
-    static constexpr int kFactor = 20;
-    int64_t NowMs() override { return SystemClock().NowMs() * kFactor; }
-    void SleepMs(int ms) override { SystemClock().SleepMs(ms / kFactor); }
-    int WaitReadable(int fd, int ms) override { return SystemClock().WaitReadable(fd, (ms + kFactor - 1) / kFactor); }
-};
-
+// Long silences run on a pretend clock (CPeerProcessClock), so that the
+// one-second idle waits of a sector the card refuses cost half a second.
 class CCardSim {
 public:
     // `extra`: more options for tarvic-sim, e.g. faults.
@@ -91,7 +84,7 @@ public:
 
 private:
     std::string m_card;
-    CFastClock m_fastClock;
+    CPeerProcessClock m_fastClock;
 };
 
 // An entry: type, name as the board's editor writes it, a recognisable rest.

@@ -43,6 +43,8 @@ const COutcomeCase kCases[] = {
      "Warning, this SnapShot was taken with a different SW version.", ""},
     {"version-17 edit without options: a view", {}, {"edit-snap", "v17.snap"}, 0, "SP = $7F4A", ""},
     {"refused length", {}, {"rx", "16384", "65537"}, 1, "Block Length too big", " 54 "},
+    {"No to a question: stdin is no terminal", {"--hardware", "1"}, {"--hardware", "1", "rtc-set"}, 1,
+     "answered No", ""},
     {"nothing to update", {}, {"update", "1FFD", "0"}, 1, "Nothing to Update", " 48 "},
     {"file the dialog cannot give", {}, {"upload-snap", "missing.snap"}, 1, "no such file", " 57 "},
     {"block failing its sum every try",

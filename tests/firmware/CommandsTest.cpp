@@ -7,6 +7,7 @@
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 #include "tests/firmware/FirmwareBench.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(RomUpload, SizesAndMessages)
         EXPECT_EQ(fw.Messages(), c.boxes);
         EXPECT_EQ(fw.Board().Unmet(), "");
         if (c.sentLength >= 0) {
-            EXPECT_FALSE(fw.Dlg().m_loggedIn);   // the board runs the new ROM
+            EXPECT_FALSE(fw.Dlg().m_link.loggedIn);   // the board runs the new ROM
             EXPECT_EQ(fw.Dlg().m_controls.status.substr(fw.Dlg().m_controls.status.size() - 4), "[OK]");
         }
     }
@@ -143,7 +144,7 @@ TEST(RomUpload, OpenRomFileReadsNoMoreThanTheRoom)
 {
     FwBench fw(1);
     fw.Start();
-    fw.Dlg().m_bufferOffset = kTransferBufferSize - 100;
+    fw.Dlg().m_transfer.bufferOffset = kTransferBufferSize - 100;
     fw.Open(fw.File("big.rom", Pattern(5000)));
     bool cancelled = true;
     EXPECT_EQ(OpenRomFile(fw.Dlg(), cancelled), 100);
@@ -170,7 +171,7 @@ TEST(FlashRom, PiecesOnType0)
         fw.Dlg().m_firmware->romBankDlg.m_bank = 5;   // as the last use left it
         EXPECT_EQ(FlashRom(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.Messages(), std::vector<std::string>{});
-        EXPECT_EQ(fw.Dlg().m_bufferOffset, 2 * kBank);   // left past the last piece
+        EXPECT_EQ(fw.Dlg().m_transfer.bufferOffset, 2 * kBank);   // left past the last piece
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
     {
@@ -263,7 +264,7 @@ TEST(FlashBootrom, SignaturePerTypeWithYesAndNo)
             EXPECT_EQ(FlashBootrom(fw.Dlg()), answer == 0 ? Outcome::Cancelled : Outcome::Done);
             EXPECT_EQ(fw.Messages(), answer == 0 ? std::vector<std::string>{} : after[type]);
             EXPECT_TRUE(fw.bench.ui.answers.empty());
-            EXPECT_TRUE(fw.Dlg().m_loggedIn);
+            EXPECT_TRUE(fw.Dlg().m_link.loggedIn);
             EXPECT_EQ(fw.Board().Unmet(), "");
         }
 }
@@ -292,7 +293,7 @@ TEST(GetRomBank, LetterAndRequestByType)
         EXPECT_EQ(fw.bench.Buffer(0, kBank), bank);
         EXPECT_EQ(fw.Dlg().m_controls.status, c.status);
         EXPECT_EQ(fw.Dlg().m_controls.bufferAddress, "0");
-        EXPECT_EQ(fw.Dlg().m_blockLength, kBank);
+        EXPECT_EQ(fw.Dlg().m_transfer.length, kBank);
         EXPECT_GE(fw.bench.ui.viewsShown, 1);
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
@@ -339,7 +340,7 @@ TEST(ChipDump, FailedBanksKeepOldBytesAndAreNamed)
         }
         EXPECT_EQ(fw.Dlg().m_controls.bufferAddress, c.offsetField);
         if (!c.rom) {
-            EXPECT_EQ(fw.Dlg().m_blockLength, 524288);
+            EXPECT_EQ(fw.Dlg().m_transfer.length, 524288);
         }
         EXPECT_GE(fw.bench.ui.viewsShown, 31);   // each good bank shown as it arrives
         EXPECT_EQ(fw.Board().Unmet(), "");
@@ -432,8 +433,8 @@ TEST(BitProgram, A65537ByteBitstreamInFivePieces)
     EXPECT_EQ(fw.Messages(), (std::vector<std::string>{
                                  "This operation may take about 1 minute\r\nand the system will look hang.",
                                  "design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05", "65537 Bytes Programmed."}));
-    EXPECT_EQ(fw.Dlg().m_bufferOffset, 0);
-    EXPECT_EQ(fw.Dlg().m_blockLength, kBank);
+    EXPECT_EQ(fw.Dlg().m_transfer.bufferOffset, 0);
+    EXPECT_EQ(fw.Dlg().m_transfer.length, kBank);
     EXPECT_EQ(fw.Board().Unmet(), "");
 }
 

@@ -2,14 +2,13 @@
 // Clocks for the firmware tests and a builder of .bit files.
 //
 // CFastClock lets the program's waits run on a pretend clock: pauses return at
-// once (and are recorded), and time in which the line stays silent runs five
-// times as fast, so a 10-second time-out costs about two seconds while a reply
-// that comes within a tenth of a second is never missed.
+// once (and are recorded), and long silences run five times as fast.
 // CTestWallClock stands in for the PC's calendar clock: tests never read or
 // set the machine's own.
 
 #include "app/Clock.h"
 #include "support/Bytes.h"
+#include "support/TestClock.h"
 
 #include <poll.h>
 
@@ -18,34 +17,7 @@
 #include <string>
 #include <vector>
 
-class CFastClock : public CClock {
-public:
-    int64_t NowMs() override { return SystemClock().NowMs() + m_skippedMs; }
-    void SleepMs(int ms) override
-    {
-        pauses.push_back(ms);
-        m_skippedMs += ms;
-    }
-    int WaitReadable(int fd, int ms) override
-    {
-        constexpr int kSpeedUp = 5;
-        const int real = std::max(1, ms / kSpeedUp);
-        pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, real);
-        if (n < 0)
-            return -1;
-        if (n == 0) {
-            m_skippedMs += ms - real;
-            return 0;
-        }
-        return p.revents;
-    }
-
-    std::vector<int> pauses;                 // every SleepMs, in order
-
-private:
-    int64_t m_skippedMs = 0;
-};
+using CFastClock = CPeerProcessClock;
 
 class CTestWallClock : public CWallClock {
 public:

@@ -36,7 +36,7 @@ public:
         if (ready)
             bench.Start();
     }
-    ~CSimFirmware() { bench.dlg.m_port.Close(); }
+    ~CSimFirmware() { bench.dlg.m_link.port.Close(); }
 
     CCompanionDlg& Dlg() { return bench.dlg; }
     std::vector<std::string> Messages() const { return bench.ui.Messages(); }

@@ -92,8 +92,8 @@ TEST(SendBlock, HeaderDataAndSumOnTheLine)
         .Expect(data + Le16(BlockSum(data.data(), data.size())), B("*"));
     bench.Start();
     bench.LogInQuietly();
-    std::copy(data.begin(), data.end(), bench.dlg.m_transferBuffer.begin());
-    bench.dlg.m_blockBank = 0;
+    std::copy(data.begin(), data.end(), bench.dlg.m_transfer.buffer.begin());
+    bench.dlg.m_transfer.bank = 0;
     bench.dlg.m_controls.jumpAddress = "0";
     bench.SetTransfer(16384, 6912, 0);
     bench.dlg.OnTxBlock();
@@ -101,7 +101,7 @@ TEST(SendBlock, HeaderDataAndSumOnTheLine)
     EXPECT_TRUE(bench.ui.Messages().empty());
     EXPECT_EQ(bench.dlg.m_controls.status, "Sending 6912 Bytes... [OK]");
     EXPECT_EQ(bench.dlg.m_controls.jumpAddress, "16384");
-    EXPECT_EQ(bench.dlg.m_reloadAddress, 16384);
+    EXPECT_EQ(bench.dlg.m_transfer.reloadAddress, 16384);
 }
 
 TEST(SendBlock, FailuresOfTheBoard)
@@ -150,9 +150,9 @@ TEST(SendBlock, FailuresOfTheBoard)
         c.script(bench.board, c.letter, header, body);
         bench.Start();
         bench.LogInQuietly();
-        std::copy(data.begin(), data.end(), bench.dlg.m_transferBuffer.begin() + 500);
+        std::copy(data.begin(), data.end(), bench.dlg.m_transfer.buffer.begin() + 500);
         bench.SetTransfer(32768, 100, 500);
-        bench.dlg.m_blockBank = 0;
+        bench.dlg.m_transfer.bank = 0;
         std::string status;
         EXPECT_EQ(bench.dlg.SendBlock(status, true, c.letter), c.result);
         EXPECT_EQ(bench.ui.Messages(), c.result ? std::vector<std::string>{c.box} : std::vector<std::string>{});
@@ -184,7 +184,7 @@ TEST(SendBlock, KeepsTheBankAcrossItsLogIn)
         .Expect(B("R"), B("p")).Expect(Header(3, 49152, 4), B("*")).Expect(Bytes(4, CBench::kFill) + Le16(4 * CBench::kFill), B("*"));
     bench.Start();
     bench.SetTransfer(49152, 4, 0);
-    bench.dlg.m_blockBank = 3;
+    bench.dlg.m_transfer.bank = 3;
     std::string status;
     EXPECT_EQ(bench.dlg.SendBlock(status, false, 'R'), 0);
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -241,7 +241,7 @@ TEST(TransferButtons, JumpLeavesTheMonitor)
     bench.LogInQuietly();
     bench.dlg.m_controls.jumpAddress = "4660";
     bench.dlg.OnJump();
-    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"JP Command sent."});
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -274,7 +274,7 @@ TEST(TransferFields, PresetsAndKeepAddress)
         EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.address);
         EXPECT_EQ(bench.dlg.m_controls.length, c.length);
         EXPECT_EQ(bench.dlg.m_controls.bufferAddress, c.offset);
-        EXPECT_EQ(bench.dlg.m_bufferOffset, std::stoi(c.offset));
+        EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, std::stoi(c.offset));
         EXPECT_GT(bench.ui.viewsShown, viewsBefore);   // the view follows the offset
     }
 }
@@ -294,5 +294,5 @@ TEST(TransferFields, KeepAddressFollowsZxAddress)
     c.bufferAddress = "99";                  // typed while ticked: set back
     bench.dlg.OnChangeBufferAddress();
     EXPECT_EQ(c.bufferAddress, "1234");
-    EXPECT_EQ(bench.dlg.m_bufferOffset, 1234);
+    EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 1234);
 }

@@ -155,9 +155,9 @@ TEST(DeadBoard, AJumpTheLineDidNotTakeIsNotReportedAsSent)
     CBench bench(1);
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_port.Close();
+    bench.dlg.m_link.port.Close();
 
     EXPECT_EQ(bench.dlg.OnJump(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"The JP Command was not sent: the line did not take it."});
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
 }

@@ -42,12 +42,12 @@ TEST(LogIn, AnswersOfTheMonitor)
             bench.board.Expect(B("S"), kRegs6);
         bench.Start();
         EXPECT_EQ(bench.dlg.LogInOut(), c.loggedIn ? Outcome::Done : Outcome::Failed);
-        EXPECT_EQ(bench.dlg.m_loggedIn, c.loggedIn);
+        EXPECT_EQ(bench.dlg.m_link.loggedIn, c.loggedIn);
         EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
         if (c.loggedIn) {
-            EXPECT_EQ(bench.dlg.m_regs.ramBank, 7);   // the panel shows the board's state
+            EXPECT_EQ(bench.dlg.m_link.regs.ramBank, 7);   // the panel shows the board's state
         }
     }
 }
@@ -58,7 +58,7 @@ TEST(LogIn, ResyncFirstThenAlreadyLoggedIn)
     bench.board.Expect(B("U"), B("#")).Expect(B({0}), B("?")).Expect(B("S"), kRegs6);
     bench.Start();
     bench.dlg.LogInOut();
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -67,7 +67,7 @@ TEST(LogIn, StaleByteFromAnEarlierExchangeIsNoAnswer)
     CBench bench;
     bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
-    bench.dlg.m_port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
+    bench.dlg.m_link.port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
     EXPECT_FALSE(bench.dlg.EnsureLoggedIn());
     EXPECT_EQ(bench.ui.Headlines(),
               (std::vector<std::string>{"No reply from  ZX-Quendoro.", "Unable to communicate."}));
@@ -81,10 +81,10 @@ TEST(LogIn, LogOutCarriesTheInterruptModeOnce)
         .Expect(B("S"), kRegs6).Expect(B({0x1B}), B("*"));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_logoutMode = 2;
+    bench.dlg.m_link.logoutMode = 2;
     bench.dlg.LogInOut();                    // out with 0x1D
-    EXPECT_EQ(bench.dlg.m_logoutMode, 0);
-    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
+    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
     bench.dlg.LogInOut();                    // in
     bench.dlg.LogInOut();                    // out with 0x1B
@@ -99,7 +99,7 @@ TEST(LogIn, SilentLogOutStillLogsOut)
     bench.Start();
     bench.LogInQuietly();
     bench.dlg.LogInOut();
-    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
 }
 
@@ -112,11 +112,11 @@ TEST(LogIn, NoReplyNamesWhatToCheck)
     bench.dlg.LogInOut();
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCheck that the board is on and connected to COM1 (" +
-                                          bench.dlg.m_port.DevicePath() +
+                                          bench.dlg.m_link.port.DevicePath() +
                                           "), and that Options > Hardware names this board.");
 
     bench.ui.Clear();
-    bench.dlg.m_port.Close();                // as when no device was there at start
+    bench.dlg.m_link.port.Close();                // as when no device was there at start
     bench.dlg.LogInOut();
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCOM1 is not open: choose the board's "
@@ -132,7 +132,7 @@ TEST(LogIn, LoneAAMeansTheMonitorLeft)
     bench.LogInQuietly();
     SleepMs(100);                            // the 0xAA is waiting in the port
     EXPECT_TRUE(bench.dlg.EnsureLoggedIn());
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -144,7 +144,7 @@ TEST(LogIn, OtherWaitingBytesAreDroppedAndTheCommandRuns)
     bench.LogInQuietly();
     SleepMs(100);
     EXPECT_TRUE(bench.dlg.EnsureLoggedIn());
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");      // no log-in was attempted
 }
 
@@ -156,7 +156,7 @@ TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
     bench.Start();
     bench.LogInQuietly();
     bench.dlg.Resync();
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 

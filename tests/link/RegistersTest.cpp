@@ -11,13 +11,13 @@ TEST(Registers, SixByteReplyFillsThePanel)
     bench.Start();
     bench.dlg.RequestRegisters();
     const CMainControls& c = bench.dlg.m_controls;
-    EXPECT_EQ(bench.dlg.m_regs.ramBank, 7);
+    EXPECT_EQ(bench.dlg.m_link.regs.ramBank, 7);
     EXPECT_EQ(c.ramBankText, "7");
     EXPECT_EQ(c.screen, 0);
     EXPECT_EQ(c.current7FFD, "$07");
     EXPECT_EQ(c.current24DF, "$00");
     EXPECT_EQ(c.memoryMapBank, "Ram_Bank 7");
-    EXPECT_EQ(bench.dlg.m_blockBank, 7);
+    EXPECT_EQ(bench.dlg.m_transfer.bank, 7);
     EXPECT_TRUE(bench.ui.Messages().empty());
 }
 
@@ -28,9 +28,9 @@ TEST(Registers, DerivedValues)
     bench.board.Expect(B("S"), B({0x10, 0x2A, 0x80, 0x04, 0x65, 0x02, '*'}));
     bench.Start();
     bench.dlg.RequestRegisters();
-    EXPECT_EQ(bench.dlg.m_regs.romBank, 23);
+    EXPECT_EQ(bench.dlg.m_link.regs.romBank, 23);
     EXPECT_EQ(bench.dlg.m_controls.romBankText, "$ 17");
-    EXPECT_EQ(bench.dlg.m_regs.clockIndex, 2);
+    EXPECT_EQ(bench.dlg.m_link.regs.clockIndex, 2);
     EXPECT_EQ(bench.dlg.m_controls.clockText, "14MHz");
     EXPECT_EQ(bench.dlg.m_controls.value64DF, "$02");
     // "Fastpage on $C000" and "FastPage" both set: (0x65 & 0x3F) + 32 * 2
@@ -61,7 +61,7 @@ TEST(Registers, BadRepliesLeaveThePanelAlone)
         // The likely cause: a board type that expects another reply.
         ASSERT_EQ(bench.ui.Messages().size(), 1u);
         EXPECT_NE(bench.ui.Messages()[0].find("\nCheck Options > Hardware"), std::string::npos);
-        EXPECT_EQ(bench.dlg.m_regs.reg7FFD, 0);
+        EXPECT_EQ(bench.dlg.m_link.regs.reg7FFD, 0);
         EXPECT_EQ(bench.dlg.m_controls.current7FFD, "$00");
     }
 }
@@ -89,8 +89,8 @@ TEST(Registers, WriteReplies)
             bench.board.Expect(B("S"), regs);
         bench.Start();
         bench.LogInQuietly();
-        bench.dlg.m_regs.reg7FFD = 0xE3;     // the panel as read: bank 3, bits 6..7 set
-        bench.dlg.m_regs.ramBank = 3;
+        bench.dlg.m_link.regs.reg7FFD = 0xE3;     // the panel as read: bank 3, bits 6..7 set
+        bench.dlg.m_link.regs.ramBank = 3;
         bench.dlg.RefreshRegisterPanel();
         bench.dlg.OnUpdate7FFD();
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
@@ -112,7 +112,7 @@ TEST(Registers, UpdateValuesFromThePanel)
     } cases[] = {
         {"$1FFD", [](CCompanionDlg& d) { d.m_controls.d0SpecialMode = d.m_controls.d2RomA15 = true; },
          &CCompanionDlg::OnUpdate1FFD, B({'H', 0x05})},
-        {"$24DF", [](CCompanionDlg& d) { d.m_regs.clockIndex = 5; d.m_regs.romBank = 23; d.m_controls.shadowRead = true; },
+        {"$24DF", [](CCompanionDlg& d) { d.m_link.regs.clockIndex = 5; d.m_link.regs.romBank = 23; d.m_controls.shadowRead = true; },
          &CCompanionDlg::OnUpdate24DF, B({'C', 5 + 8 * 5 + 128})},
         {"$34DF", [](CCompanionDlg& d) { d.m_controls.mode128K = d.m_controls.regsLock = d.m_controls.fastpageC000 = true; },
          &CCompanionDlg::OnUpdate34DF, B({'D', 1 + 64 + 128})},
@@ -137,8 +137,8 @@ TEST(Registers, Update54DFSendsBothValuesThenReadsTwice)
     bench.board.Expect(B({'K', 0x40 + 0x20 + 5, 3}), B("*")).Expect(B("S"), regs).Expect(B("S"), regs);
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_regs.fastPageBank = 5;
-    bench.dlg.m_regs.ddrMsb = 3;
+    bench.dlg.m_link.regs.fastPageBank = 5;
+    bench.dlg.m_link.regs.ddrMsb = 3;
     bench.dlg.m_controls.fastPage = true;
     bench.dlg.m_controls.ramRom = 1;
     bench.dlg.OnUpdate54DF();
@@ -151,7 +151,7 @@ TEST(Registers, NothingToUpdateOn1FFD)
     bench.Start();
     bench.dlg.OnUpdate1FFD();
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Nothing to Update"});
-    EXPECT_FALSE(bench.dlg.m_skipRegisterRequest);
+    EXPECT_FALSE(bench.dlg.m_link.skipRegisterRequest);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -161,10 +161,10 @@ TEST(Registers, UpdateThatLogsInWritesThePanelNotTheBoardsValues)
     bench.board.Expect(B("U"), B("*")).ExpectSecret(bench.LoginSequence(), B("*"))
         .Expect(B({'G', 0x0B}), B("*")).Expect(B("S"), B({0x0B, 0, 0, 0, 0, '*'}));
     bench.Start();
-    bench.dlg.m_regs.ramBank = 3;
+    bench.dlg.m_link.regs.ramBank = 3;
     bench.dlg.m_controls.screen = 1;
     bench.dlg.OnUpdate7FFD();
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -173,27 +173,27 @@ TEST(Registers, UpDownControls)
     CBench bench;
     bench.Start();
     CCompanionDlg& d = bench.dlg;
-    d.m_regs.romBank = 27;
+    d.m_link.regs.romBank = 27;
     d.OnRomBankSpin(-1);
-    EXPECT_EQ(d.m_regs.romBank, 31);
+    EXPECT_EQ(d.m_link.regs.romBank, 31);
     d.OnRomBankSpin(-1);
-    EXPECT_EQ(d.m_regs.romBank, 31);
-    d.m_regs.romBank = 3;
+    EXPECT_EQ(d.m_link.regs.romBank, 31);
+    d.m_link.regs.romBank = 3;
     d.OnRomBankSpin(+1);
-    EXPECT_EQ(d.m_regs.romBank, 3);
+    EXPECT_EQ(d.m_link.regs.romBank, 3);
 
     d.OnRamBankSpin(-3);                     // an accelerated arrow
-    EXPECT_EQ(d.m_regs.ramBank, 3);
+    EXPECT_EQ(d.m_link.regs.ramBank, 3);
     d.OnRamBankSpin(-9);
-    EXPECT_EQ(d.m_regs.ramBank, 7);
+    EXPECT_EQ(d.m_link.regs.ramBank, 7);
     d.OnRamBankSpin(+9);
-    EXPECT_EQ(d.m_regs.ramBank, 0);
+    EXPECT_EQ(d.m_link.regs.ramBank, 0);
 
-    d.m_regs.clockIndex = 7;
+    d.m_link.regs.clockIndex = 7;
     d.OnClockSpin(-1);
     EXPECT_EQ(d.m_controls.clockText, "42MHz/100");
     d.OnDdrMsbSpin(+1);
-    EXPECT_EQ(d.m_regs.ddrMsb, 0);
+    EXPECT_EQ(d.m_link.regs.ddrMsb, 0);
 
     // A tick not yet written goes back to the register's value.
     d.m_controls.lock = true;

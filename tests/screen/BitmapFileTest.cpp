@@ -41,10 +41,10 @@ public:
 
     CSaveFixture()
     {
-        for (size_t i = 0; i < dlg.m_displayPixels.size(); ++i)
-            dlg.m_displayPixels[i] = uint8_t(i * 7 + i / 251);
-        SetPixel(dlg.m_displayPixels, 0, kViewHeight - 1, kBottomLeft);
-        SetPixel(dlg.m_displayPixels, 0, 0, kTopLeft);
+        for (size_t i = 0; i < dlg.m_view.displayPixels.size(); ++i)
+            dlg.m_view.displayPixels[i] = uint8_t(i * 7 + i / 251);
+        SetPixel(dlg.m_view.displayPixels, 0, kViewHeight - 1, kBottomLeft);
+        SetPixel(dlg.m_view.displayPixels, 0, 0, kTopLeft);
     }
 };
 
@@ -76,7 +76,7 @@ TEST(SaveBitmap, FileHeaderAndPixels)
     EXPECT_EQ(Bgr({bmp[54], bmp[55], bmp[56]}), CSaveFixture::kBottomLeft);
     const size_t topRow = 54 + 255 * kViewRowBytes;
     EXPECT_EQ(Bgr({bmp[topRow], bmp[topRow + 1], bmp[topRow + 2]}), CSaveFixture::kTopLeft);
-    EXPECT_TRUE(std::equal(bmp.begin() + 54, bmp.end(), view.dlg.m_displayPixels.begin()));
+    EXPECT_TRUE(std::equal(bmp.begin() + 54, bmp.end(), view.dlg.m_view.displayPixels.begin()));
 }
 
 TEST(SaveBitmap, AsksForABmpInZxData)
@@ -116,7 +116,7 @@ TEST(SaveBitmap, AFileThatCannotBeWrittenIsReported)
     std::ofstream(view.dir.File("file.txt")) << "x";
     const std::string path = view.dir.File("file.txt/view.bmp");
 
-    EXPECT_FALSE(CCompanionDlg::WriteBmpFile(path, view.dlg.m_bitmapInfo, view.dlg.m_displayPixels.data()));
+    EXPECT_FALSE(CCompanionDlg::WriteBmpFile(path, view.dlg.m_view.bitmapInfo, view.dlg.m_view.displayPixels.data()));
 
     view.ui.saveFiles.push_back(path);
     view.dlg.SaveBitmap();

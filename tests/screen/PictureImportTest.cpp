@@ -219,14 +219,14 @@ protected:
 
     void SetUp() override
     {
-        std::fill(view.dlg.m_sourcePixels.begin(), view.dlg.m_sourcePixels.end(), 77);
-        sourceBefore = view.dlg.m_sourcePixels;
-        displayBefore = view.dlg.m_displayPixels;
+        std::fill(view.dlg.m_view.sourcePixels.begin(), view.dlg.m_view.sourcePixels.end(), 77);
+        sourceBefore = view.dlg.m_view.sourcePixels;
+        displayBefore = view.dlg.m_view.displayPixels;
     }
     void ExpectNothingChanged()
     {
-        EXPECT_EQ(view.dlg.m_sourcePixels, sourceBefore);
-        EXPECT_EQ(view.dlg.m_displayPixels, displayBefore);
+        EXPECT_EQ(view.dlg.m_view.sourcePixels, sourceBefore);
+        EXPECT_EQ(view.dlg.m_view.displayPixels, displayBefore);
         EXPECT_EQ(view.ui.viewsShown, 0);
         EXPECT_TRUE(view.ui.shown.empty());
     }
@@ -253,7 +253,7 @@ TEST_F(FailedLoad, FilesThatAreNoPicture)
         EXPECT_FALSE(view.dlg.LoadPicture(path, why));
         EXPECT_FALSE(why.empty());
         ExpectNothingChanged();
-        EXPECT_FALSE(view.dlg.m_pictureLoaded);
+        EXPECT_FALSE(view.dlg.m_view.pictureLoaded);
     }
 }
 
@@ -282,9 +282,9 @@ TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
 TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
 {
     view.ui.openFiles.push_back("");
-    view.dlg.m_picturePath = "left from before";
+    view.dlg.m_view.picturePath = "left from before";
     view.dlg.OpenPicture();
-    EXPECT_EQ(view.dlg.m_picturePath, "");   // a cancel empties it and loads nothing
+    EXPECT_EQ(view.dlg.m_view.picturePath, "");   // a cancel empties it and loads nothing
     ExpectNothingChanged();
 
     ASSERT_EQ(view.ui.fileQueries.size(), 1u);
@@ -318,7 +318,7 @@ TEST_F(FailedLoad, OpenPictureKeepsThePathOfAFileItCannotRead)
     std::ofstream(path) << "NET5";
     view.ui.openFiles.push_back(path);
     view.dlg.OpenPicture();
-    EXPECT_EQ(fs::path(view.dlg.m_picturePath), fs::path(path));
+    EXPECT_EQ(fs::path(view.dlg.m_view.picturePath), fs::path(path));
     ExpectNothingChanged();
 }
 
@@ -327,7 +327,7 @@ TEST_F(PictureImport, OpenPictureLoadsTheChosenFile)
     const std::string path = MakeTrueColour(dir.File("chosen.png"), FIF_PNG, 320, 256, Unique);
     view.ui.openFiles.push_back(path);
     view.dlg.OpenPicture();
-    EXPECT_EQ(fs::path(view.dlg.m_picturePath), fs::path(path));
+    EXPECT_EQ(fs::path(view.dlg.m_view.picturePath), fs::path(path));
     ExpectScaled(view, 320, 256, Unique);
     EXPECT_EQ(view.ui.viewsShown, 1);
     EXPECT_TRUE(view.ui.shown.empty());

@@ -142,7 +142,7 @@ TEST(RenderScreen, FrameKeptAndOffsetHonoured)
         }
     // The 257th row of the buffer is not part of the picture and is never written.
     for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)
-        ASSERT_EQ(view.dlg.m_displayPixels[i], CViewFixture::kFill);
+        ASSERT_EQ(view.dlg.m_view.displayPixels[i], CViewFixture::kFill);
 }
 
 // The last offset whose 6,912 bytes still fit is drawn; one past it, or a
@@ -162,11 +162,11 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
     for (long offset : {lastFit + 1, long(kTransferBufferSize), -1L, -6912L}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
         CViewFixture view;
-        std::fill(view.dlg.m_transferBuffer.begin(), view.dlg.m_transferBuffer.end(), 0x38);
-        const Bytes before = view.dlg.m_displayPixels;
+        std::fill(view.dlg.m_transfer.buffer.begin(), view.dlg.m_transfer.buffer.end(), 0x38);
+        const Bytes before = view.dlg.m_view.displayPixels;
         view.PointAt(offset);
         view.dlg.RenderScreen();
-        EXPECT_EQ(view.dlg.m_displayPixels, before);
+        EXPECT_EQ(view.dlg.m_view.displayPixels, before);
         EXPECT_TRUE(view.ui.shown.empty());
     }
 }
@@ -176,7 +176,7 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
 TEST(RenderScreen, ImportedBorderSurvivesARedraw)
 {
     CViewFixture view;
-    std::fill(view.dlg.m_sourcePixels.begin(), view.dlg.m_sourcePixels.end(), 200);
+    std::fill(view.dlg.m_view.sourcePixels.begin(), view.dlg.m_view.sourcePixels.end(), 200);
     view.dlg.ApplyThresholds();              // all bright white
     view.dlg.RenderScreen();                 // a black screen
     EXPECT_EQ(view.Shown(0, 0), kBrightWhite);

@@ -36,16 +36,16 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
         CViewFixture view;
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
-                SetPixel(view.dlg.m_sourcePixels, x, y, c.source);
-        view.dlg.m_lowThreshold = c.low;
-        view.dlg.m_highThreshold = c.high;
+                SetPixel(view.dlg.m_view.sourcePixels, x, y, c.source);
+        view.dlg.m_view.lowThreshold = c.low;
+        view.dlg.m_view.highThreshold = c.high;
         view.dlg.ApplyThresholds();
         EXPECT_EQ(view.ui.viewsShown, 1);
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
                 ASSERT_EQ(view.Shown(x, y), c.shown) << "x " << x << ", y " << y;
         for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)   // the spare row is not written
-            ASSERT_EQ(view.dlg.m_displayPixels[i], CViewFixture::kFill);
+            ASSERT_EQ(view.dlg.m_view.displayPixels[i], CViewFixture::kFill);
     }
 }
 
@@ -53,10 +53,10 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
 TEST(ApplyThresholds, PixelsAreIndependent)
 {
     CViewFixture view;
-    SetPixel(view.dlg.m_sourcePixels, 0, 0, {150, 150, 150});
-    SetPixel(view.dlg.m_sourcePixels, 1, 0, {200, 0, 0});
-    SetPixel(view.dlg.m_sourcePixels, 0, 1, {150, 150, 150});
-    SetPixel(view.dlg.m_sourcePixels, 319, 255, {150, 0, 255});
+    SetPixel(view.dlg.m_view.sourcePixels, 0, 0, {150, 150, 150});
+    SetPixel(view.dlg.m_view.sourcePixels, 1, 0, {200, 0, 0});
+    SetPixel(view.dlg.m_view.sourcePixels, 0, 1, {150, 150, 150});
+    SetPixel(view.dlg.m_view.sourcePixels, 319, 255, {150, 0, 255});
     view.dlg.ApplyThresholds();
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
     EXPECT_EQ(view.Shown(1, 0), Bgr({255, 0, 0}));
@@ -70,8 +70,8 @@ TEST(ApplyThresholds, PixelsAreIndependent)
 TEST(ApplyThresholds, TrackBarsRedoTheReduction)
 {
     CViewFixture view;
-    std::fill(view.dlg.m_sourcePixels.begin(), view.dlg.m_sourcePixels.end(), 150);
-    view.dlg.m_pictureLoaded = true;         // as after "Load Image"
+    std::fill(view.dlg.m_view.sourcePixels.begin(), view.dlg.m_view.sourcePixels.end(), 150);
+    view.dlg.m_view.pictureLoaded = true;         // as after "Load Image"
     view.dlg.ApplyThresholds();
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
     view.dlg.RenderScreen();
@@ -80,15 +80,15 @@ TEST(ApplyThresholds, TrackBarsRedoTheReduction)
     view.dlg.m_controls.lowThreshold = 100;
     view.dlg.m_controls.highThreshold = 150;
     view.dlg.OnThresholdScroll();
-    EXPECT_EQ(view.dlg.m_lowThreshold, 100);
-    EXPECT_EQ(view.dlg.m_highThreshold, 150);
+    EXPECT_EQ(view.dlg.m_view.lowThreshold, 100);
+    EXPECT_EQ(view.dlg.m_view.highThreshold, 150);
     EXPECT_EQ(view.Shown(0, 0), Bgr({255, 255, 255}));
     EXPECT_EQ(view.Shown(100, 100), Bgr({255, 255, 255}));
 
     view.dlg.m_controls.lowThreshold = 151;
     view.dlg.OnThresholdScroll();
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
-    EXPECT_EQ(view.dlg.m_sourcePixels[0], 150);   // the loaded picture itself is kept
+    EXPECT_EQ(view.dlg.m_view.sourcePixels[0], 150);   // the loaded picture itself is kept
     EXPECT_TRUE(view.ui.shown.empty());
 }
 
@@ -97,17 +97,17 @@ TEST(ApplyThresholds, TrackBarsRedoTheReduction)
 TEST(ApplyThresholds, WithoutAPictureTheBarsChangeNoPixel)
 {
     CViewFixture view;
-    view.dlg.m_transferBuffer[0] = 0xFF;     // a received screen with a lit byte
+    view.dlg.m_transfer.buffer[0] = 0xFF;     // a received screen with a lit byte
     view.dlg.RenderScreen();
-    const Bytes shownBefore = view.dlg.m_displayPixels;
+    const Bytes shownBefore = view.dlg.m_view.displayPixels;
     const int viewsBefore = view.ui.viewsShown;
 
     view.dlg.m_controls.lowThreshold = 10;
     view.dlg.m_controls.highThreshold = 20;
     view.dlg.OnThresholdScroll();
-    EXPECT_EQ(view.dlg.m_lowThreshold, 10);
-    EXPECT_EQ(view.dlg.m_highThreshold, 20);
-    EXPECT_EQ(view.dlg.m_displayPixels, shownBefore);
+    EXPECT_EQ(view.dlg.m_view.lowThreshold, 10);
+    EXPECT_EQ(view.dlg.m_view.highThreshold, 20);
+    EXPECT_EQ(view.dlg.m_view.displayPixels, shownBefore);
     EXPECT_EQ(view.ui.viewsShown, viewsBefore);
 }
 

@@ -51,23 +51,23 @@ public:
 
     CViewFixture()
     {
-        dlg.m_transferBuffer.assign(kTransferBufferSize, 0);
-        dlg.m_displayPixels.assign(kPixelBufferSize, kFill);
-        dlg.m_sourcePixels.assign(kPixelBufferSize, 0);
+        dlg.m_transfer.buffer.assign(kTransferBufferSize, 0);
+        dlg.m_view.displayPixels.assign(kPixelBufferSize, kFill);
+        dlg.m_view.sourcePixels.assign(kPixelBufferSize, 0);
     }
 
     // A display file at `offset` of the transfer buffer, named by the "Buffer Address" field.
     void PutScreen(const Bytes& screen, long offset)
     {
-        std::copy(screen.begin(), screen.end(), dlg.m_transferBuffer.begin() + offset);
+        std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin() + offset);
         PointAt(offset);
     }
     void PointAt(long offset)
     {
         dlg.m_controls.bufferAddress = std::to_string(offset);
-        dlg.m_bufferOffset = int32_t(offset);
+        dlg.m_transfer.bufferOffset = int32_t(offset);
     }
 
-    Bgr Shown(int x, int y) const { return PixelOf(dlg.m_displayPixels, x, y); }
-    Bgr Source(int x, int y) const { return PixelOf(dlg.m_sourcePixels, x, y); }
+    Bgr Shown(int x, int y) const { return PixelOf(dlg.m_view.displayPixels, x, y); }
+    Bgr Source(int x, int y) const { return PixelOf(dlg.m_view.sourcePixels, x, y); }
 };

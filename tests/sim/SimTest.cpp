@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,10 +256,14 @@ class SimTest : public ::testing::Test {
 protected:
     void Start(std::vector<std::string> args = {})
     {
+        // Every step of a test needs the line: a board that did not start
+        // ends the test here (an assertion would end only this function).
         sim = std::make_unique<CSim>(std::move(args));
-        ASSERT_EQ(sim->readyLine.rfind("ready COM1 -> /dev/pts/", 0), 0u) << sim->readyLine;
+        if (sim->readyLine.rfind("ready COM1 -> /dev/pts/", 0) != 0)
+            throw std::runtime_error("the simulated board did not start: " + sim->readyLine);
         line = std::make_unique<CLine>(sim->Port());
-        ASSERT_TRUE(line->IsOpen());
+        if (!line->IsOpen())
+            throw std::runtime_error("the simulated board's line did not open");
     }
 
     void LogIn()

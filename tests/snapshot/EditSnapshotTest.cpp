@@ -4,6 +4,7 @@
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
+#include "snapshot/SnapshotState.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -79,11 +80,11 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         if (c.at > 0) {
             EXPECT_EQ(bench.Buffer(c.at - 1, 1), Bytes{CBench::kFill});
         }
-        EXPECT_EQ(bench.dlg.m_blockLength, c.lengthAfter);
+        EXPECT_EQ(bench.dlg.m_transfer.length, c.lengthAfter);
         EXPECT_EQ(bench.dlg.m_controls.length, std::to_string(c.lengthAfter));
-        EXPECT_EQ(bench.dlg.m_blockAddress, 30000);
-        EXPECT_EQ(bench.dlg.m_bufferOffset, 0);   // the dialog's address does not move it
-        EXPECT_EQ(bench.dlg.m_lastLoadedFile, bench.dir.File("zx-data/code.bin"));
+        EXPECT_EQ(bench.dlg.m_transfer.address, 30000);
+        EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 0);   // the dialog's address does not move it
+        EXPECT_EQ(bench.dlg.m_snapshot->lastLoadedFile, bench.dir.File("zx-data/code.bin"));
         EXPECT_GT(bench.ui.viewsShown, viewsBefore);
     }
 }
@@ -97,8 +98,8 @@ TEST(LoadMemoryFile, NothingChangesWithoutAFile)
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.bin"));
     bench.dlg.LoadMemoryFile();
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
-    EXPECT_EQ(bench.dlg.m_lastLoadedFile, "");
-    EXPECT_EQ(bench.dlg.m_blockLength, 6912);
+    EXPECT_EQ(bench.dlg.m_snapshot->lastLoadedFile, "");
+    EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
     EXPECT_EQ(bench.Buffer(0, 16), Bytes(16, CBench::kFill));
 
     bench.ui.Clear();
@@ -112,7 +113,7 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     CBench bench(0, false);
     bench.Start();
     const Bytes memory = Pattern(2000, 6);
-    std::copy(memory.begin(), memory.end(), bench.dlg.m_transferBuffer.begin() + 1000);
+    std::copy(memory.begin(), memory.end(), bench.dlg.m_transfer.buffer.begin() + 1000);
     bench.SetTransfer(16384, 6912, 1000);
 
     CRangeSeen seen;
@@ -124,8 +125,8 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     EXPECT_EQ(seen.length, "6912");
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     EXPECT_EQ(ReadFileBytes(bench.dir.File("zx-data/part.bin")), Bytes(memory.begin() + 500, memory.begin() + 1200));
-    EXPECT_EQ(bench.dlg.m_bufferOffset, 1000);   // the transfer values stay
-    EXPECT_EQ(bench.dlg.m_blockLength, 6912);
+    EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 1000);   // the transfer values stay
+    EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
 
     // A name taken by a directory: the user is told, nothing is left behind.
     fs::create_directory(bench.dir.File("zx-data/taken.bin"));
@@ -195,8 +196,8 @@ TEST(DummyReceive, StoresAndListsWhatArrived)
         EXPECT_EQ(ReadFileBytes(bench.dir.File("dump.bin")), c.arrived);
         EXPECT_TRUE(fs::exists(bench.dir.File("dump.bin")));
         EXPECT_EQ(bench.Buffer(0, c.arrived.size()), c.arrived);
-        EXPECT_EQ(bench.dlg.m_bufferOffset, 0);
-        EXPECT_EQ(bench.dlg.m_blockLength, static_cast<int>(c.arrived.size()));
+        EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 0);
+        EXPECT_EQ(bench.dlg.m_transfer.length, static_cast<int>(c.arrived.size()));
         EXPECT_EQ(bench.dlg.m_controls.zxAddress, "30000");
     }
 }
@@ -235,9 +236,9 @@ TEST(ReloadAndJump, SendsTheFileWhereTheLastTxBlockWentAndJumps)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("fw.bin"), code);
-    bench.dlg.m_lastLoadedFile = bench.dir.File("fw.bin");
-    bench.dlg.m_reloadAddress = 0x8000;      // as the last TX block left them
-    bench.dlg.m_reloadOffset = 2000;
+    bench.dlg.m_snapshot->lastLoadedFile = bench.dir.File("fw.bin");
+    bench.dlg.m_transfer.reloadAddress = 0x8000;      // as the last TX block left them
+    bench.dlg.m_transfer.reloadOffset = 2000;
 
     bench.dlg.ReloadAndJump();
 
@@ -247,7 +248,7 @@ TEST(ReloadAndJump, SendsTheFileWhereTheLastTxBlockWentAndJumps)
     EXPECT_EQ(bench.dlg.m_controls.zxAddress, "32768");
     EXPECT_EQ(bench.dlg.m_controls.jumpAddress, "32768");
     EXPECT_EQ(bench.dlg.m_controls.length, "3000");
-    EXPECT_FALSE(bench.dlg.m_loggedIn);
+    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -258,9 +259,9 @@ TEST(ReloadAndJump, EmptyFileIsNotSent)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("empty.bin"), {});
-    bench.dlg.m_lastLoadedFile = bench.dir.File("empty.bin");
+    bench.dlg.m_snapshot->lastLoadedFile = bench.dir.File("empty.bin");
     bench.dlg.ReloadAndJump();
     EXPECT_EQ(bench.ui.Messages(), Strings{"Please specify a Block Length > 0"});
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }

@@ -5,6 +5,7 @@
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ public:
         started = sim.Start(argv, bench.dir.Path());
         const std::optional<std::string> line = sim.ReadLine(10000);
         ready = started && line && line->rfind("ready COM1", 0) == 0;
+        bench.dlg.SetClocks(clock, SystemWallClock());
         if (ready)
             bench.Start();
     }
@@ -67,6 +69,7 @@ public:
     }
 
     CBench bench{0, false};
+    CPeerProcessClock clock;                 // the simulated board runs on its own
     CChildProcess sim;                       // stopped before the bench goes
     Bytes banks[8];
     bool started = false;
@@ -109,7 +112,7 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         EXPECT_EQ(regs[0] | regs[1] << 8, kSp);
         EXPECT_EQ(regs[11], 0x00);
         EXPECT_EQ(regs[12], t.savedFlags);
-        EXPECT_EQ(bench.dlg.m_logoutMode, 2);
+        EXPECT_EQ(bench.dlg.m_link.logoutMode, 2);
 
         // 2. Another memory and other registers go up; the machine runs on.
         Bytes edited = first;
@@ -125,7 +128,7 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/edited.snap"));
         bench.dlg.UploadSnapshot();
         EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{});
-        EXPECT_FALSE(bench.dlg.m_loggedIn);
+        EXPECT_FALSE(bench.dlg.m_link.loggedIn);
 
         // 3. A second capture finds exactly the uploaded snapshot.
         ASSERT_TRUE(bench.dlg.EnsureLoggedIn());

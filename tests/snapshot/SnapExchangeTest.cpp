@@ -149,7 +149,7 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
         bench.board.Expect(B({c.logoutByte}), B("*"));
         bench.Start();
         bench.LogInQuietly();
-        bench.dlg.m_logoutMode = c.modeBefore;
+        bench.dlg.m_link.logoutMode = c.modeBefore;
         const std::string file = bench.dir.File("zx-data/game.snap");
         if (c.saved)
             bench.ui.saveFiles.push_back(file);
@@ -181,7 +181,7 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
             EXPECT_EQ(bench.Buffer(0, 16402), Bytes(16402, CBench::kFill));
         }
         bench.dlg.LogInOut();                // Log OUT with the noted interrupt mode
-        EXPECT_EQ(bench.dlg.m_logoutMode, 0);
+        EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
 }
@@ -215,7 +215,7 @@ TEST(Snapshot128K, LockedPagingIsRefused)
     bench.LogInQuietly();
     bench.dlg.OnSnapshot128K();
     EXPECT_EQ(bench.ui.Messages(), Strings{"$7FFD register is LOCKED: $30.\n\r\nPlease perform a 48K snapshot."});
-    EXPECT_EQ(bench.dlg.m_logoutMode, 1);    // noted before the refusal
+    EXPECT_EQ(bench.dlg.m_link.logoutMode, 1);    // noted before the refusal
     EXPECT_EQ(bench.Buffer(131072, 18), Bytes(18, CBench::kFill));
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -233,7 +233,7 @@ TEST(Snapshot128K, EightBanksAtC000AndTheBlockAsSent)
     }
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_blockBank = 5;
+    bench.dlg.m_transfer.bank = 5;
     const std::string file = bench.dir.File("zx-data/big.snap");
     bench.ui.saveFiles.push_back(file);
     bench.dlg.OnSnapshot128K();
@@ -242,8 +242,8 @@ TEST(Snapshot128K, EightBanksAtC000AndTheBlockAsSent)
     const Bytes saved = ReadFileBytes(file);
     ASSERT_EQ(saved.size(), 131091u);
     EXPECT_EQ(saved, B({0x12}) + memory + regs);   // byte 12 exactly as the board sent it
-    EXPECT_EQ(bench.dlg.m_blockBank, 5);     // given back
-    EXPECT_EQ(bench.dlg.m_bufferOffset, 7 * 16384);
+    EXPECT_EQ(bench.dlg.m_transfer.bank, 5);     // given back
+    EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 7 * 16384);
     EXPECT_EQ(bench.dlg.m_controls.status, "Receiving 16384 Bytes... [OK]");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -287,7 +287,7 @@ TEST(Snapshot128K, CancelBetweenBanksWritesNoFile)
                 shown.push_back(part);
         EXPECT_EQ(shown, parts);
         EXPECT_NE(bench.dlg.m_controls.status.find("Cancelled: no file was written."), std::string::npos);
-        EXPECT_TRUE(bench.dlg.m_loggedIn);  // the board is left logged in and in step
+        EXPECT_TRUE(bench.dlg.m_link.loggedIn);  // the board is left logged in and in step
     }
 }
 
@@ -387,16 +387,16 @@ TEST(UploadSnapshot, KindFromTheLengthAtTheBoundaries)
             ASSERT_EQ(bench.ui.shown.size(), 1u);
             EXPECT_NE(bench.ui.shown[0].text.find(c.refusal), std::string::npos) << bench.ui.shown[0].text;
             EXPECT_NE(bench.ui.shown[0].text.find("Nothing was sent."), std::string::npos);
-            EXPECT_TRUE(bench.dlg.m_loggedIn);
+            EXPECT_TRUE(bench.dlg.m_link.loggedIn);
             EXPECT_EQ(bench.Buffer(0, 100), Bytes(100, CBench::kFill));
             EXPECT_EQ(bench.board.Received(), Bytes{});
         } else {
             EXPECT_EQ(bench.ui.Messages(), Strings{});
-            EXPECT_FALSE(bench.dlg.m_loggedIn);
+            EXPECT_FALSE(bench.dlg.m_link.loggedIn);
             EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
             EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.zxAddress);
             EXPECT_EQ(bench.dlg.m_controls.length, c.length);
-            EXPECT_EQ(bench.dlg.m_blockBank, c.reg7FFD & 7);
+            EXPECT_EQ(bench.dlg.m_transfer.bank, c.reg7FFD & 7);
             EXPECT_EQ(bench.Buffer(0, c.dataBytes), data);
             const std::string tail = "Bytes... [OK]\r\nSending Interrupt Data... [OK]";
             const std::string& status = bench.dlg.m_controls.status;
@@ -458,7 +458,7 @@ TEST(UploadSnapshot, RegisterStepFailures)
         bench.dlg.UploadSnapshot();
         EXPECT_EQ(bench.ui.Messages(), Strings{c.box});
         EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... " + c.statusLine);
-        EXPECT_TRUE(bench.dlg.m_loggedIn);
+        EXPECT_TRUE(bench.dlg.m_link.loggedIn);
         EXPECT_EQ(bench.board.Unmet(), "");  // no memory and no interrupt data followed
     }
 }
@@ -477,8 +477,8 @@ TEST(UploadSnapshot, FailedBankStopsTheUpload)
     bench.ui.openFiles.push_back(bench.dir.File("f.snap"));
     bench.dlg.UploadSnapshot();
     EXPECT_EQ(bench.ui.Messages(), (Strings{"Command Not Recognized.", "Errore di comunicazione."}));
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
-    EXPECT_EQ(bench.dlg.m_blockBank, 4);     // back to the snapshot's bank
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_EQ(bench.dlg.m_transfer.bank, 4);     // back to the snapshot's bank
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -496,7 +496,7 @@ TEST(UploadSnapshot, MissingInterruptAcknowledgeKeepsTheLogIn)
     bench.ui.openFiles.push_back(bench.dir.File("p.snap"));
     bench.dlg.UploadSnapshot();
     EXPECT_EQ(bench.ui.Messages(), Strings{"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"});
-    EXPECT_TRUE(bench.dlg.m_loggedIn);
+    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 

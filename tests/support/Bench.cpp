@@ -48,7 +48,7 @@ CBench::CBench(uint8_t hardwareType, bool startBoard) : m_hardwareType(hardwareT
 
 CBench::~CBench()
 {
-    dlg.m_port.Close();
+    dlg.m_link.port.Close();
 }
 
 void CBench::Start()
@@ -60,7 +60,7 @@ void CBench::Start()
         WriteFileBytes(dir.File("COM1"), {});
     board.Start();
     dlg.OnInitDialog();
-    std::fill(dlg.m_transferBuffer.begin(), dlg.m_transferBuffer.end(), kFill);
+    std::fill(dlg.m_transfer.buffer.begin(), dlg.m_transfer.buffer.end(), kFill);
     ui.Clear();
 }
 
@@ -74,7 +74,7 @@ void CBench::SetTransfer(int address, int length, int offset)
 
 Bytes CBench::Buffer(int offset, int length) const
 {
-    return Bytes(dlg.m_transferBuffer.begin() + offset, dlg.m_transferBuffer.begin() + offset + length);
+    return Bytes(dlg.m_transfer.buffer.begin() + offset, dlg.m_transfer.buffer.begin() + offset + length);
 }
 
 Bytes CBench::LoginSequence() const

@@ -35,7 +35,7 @@ public:
 
     // The board's script is written before Start(); Start() also starts the program.
     void Start();
-    void LogInQuietly() { dlg.m_loggedIn = true; dlg.m_controls.logInButton = "Log OUT"; }
+    void LogInQuietly() { dlg.m_link.loggedIn = true; dlg.m_controls.logInButton = "Log OUT"; }
     void SetTransfer(int address, int length, int offset);
     Bytes Buffer(int offset, int length) const;
     Bytes LoginSequence() const;

@@ -73,7 +73,7 @@ void CScriptedBoard::Start()
     m_thread = std::thread([this] { Run(); });
 }
 
-bool CScriptedBoard::ReadExactly(size_t n, Bytes& out, int timeoutMs)
+bool CScriptedBoard::ReadExactly(size_t n, Bytes& out, int timeoutMs, bool answerFollows)
 {
     out.clear();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -86,6 +86,9 @@ bool CScriptedBoard::ReadExactly(size_t n, Bytes& out, int timeoutMs)
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 50))) <= 0)
             continue;
+        int waiting = 0;
+        if (answerFollows && ::ioctl(m_master, FIONREAD, &waiting) == 0 && size_t(waiting) >= n - out.size())
+            m_busy = true;
         const ssize_t got = ::read(m_master, buf, std::min(sizeof buf, n - out.size()));
         if (got > 0) {
             out.insert(out.end(), buf, buf + got);
@@ -108,7 +111,7 @@ void CScriptedBoard::Run()
         m_busy = step.sayOnly;
         if (!step.sayOnly) {
             Bytes got;
-            const bool complete = ReadExactly(step.expect.size(), got, kStepTimeoutMs);
+            const bool complete = ReadExactly(step.expect.size(), got, kStepTimeoutMs, !step.reply.empty());
             m_busy = !step.reply.empty();
             const std::string wanted = step.secret ? "<login>" : Hex(step.expect);
             if (!complete || got != step.expect) {

@@ -44,7 +44,10 @@ private:
         bool sayOnly;
     };
     void Run();
-    bool ReadExactly(size_t n, Bytes& out, int timeoutMs);
+    // answerFollows: the board counts as busy from the moment the last of the
+    // n bytes is there to read, so the program never sees a gap between the
+    // bytes leaving the line and the reply being prepared.
+    bool ReadExactly(size_t n, Bytes& out, int timeoutMs, bool answerFollows = false);
 
     int m_master = -1;
     int m_slaveKeep = -1;                    // keeps the slave side alive between opens

@@ -32,3 +32,24 @@ int CTestClock::WaitReadable(int fd, int ms)
         m_skippedMs += ms - spent;
     return 0;
 }
+
+int64_t CPeerProcessClock::NowMs()
+{
+    return SystemClock().NowMs() + m_skippedMs;
+}
+
+void CPeerProcessClock::SleepMs(int ms)
+{
+    pauses.push_back(ms);
+    if (ms > 0)
+        m_skippedMs += ms;
+}
+
+int CPeerProcessClock::WaitReadable(int fd, int ms)
+{
+    const int real = ms <= kRealFloorMs ? ms : std::max(kRealFloorMs, ms / kSpeedUp);
+    const int revents = SystemClock().WaitReadable(fd, real);
+    if (revents == 0 && ms > real)
+        m_skippedMs += ms - real;
+    return revents;
+}

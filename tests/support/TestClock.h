@@ -9,6 +9,7 @@
 #include "app/Clock.h"
 
 #include <functional>
+#include <vector>
 
 class CTestClock : public CClock {
 public:
@@ -28,4 +29,25 @@ public:
 private:
     int64_t m_skippedMs = 0;
     std::function<bool()> m_peerBusy;
+};
+
+// A clock for tests against a peer that runs on its own (tarvic-sim in a
+// child process): pauses return at once and are recorded, and a wait longer
+// than kRealFloorMs watches the real line for a fifth of its time but at
+// least kRealFloorMs, the rest passing on the virtual count. A reply that a
+// loaded machine delays by up to the floor is never taken for silence, and a
+// 10 s time-out still costs only two seconds.
+class CPeerProcessClock : public CClock {
+public:
+    static constexpr int kRealFloorMs = 500;
+    static constexpr int kSpeedUp = 5;
+
+    int64_t NowMs() override;
+    void SleepMs(int ms) override;
+    int WaitReadable(int fd, int ms) override;
+
+    std::vector<int> pauses;                 // every SleepMs, in order
+
+private:
+    int64_t m_skippedMs = 0;
 };

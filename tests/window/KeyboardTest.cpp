@@ -127,7 +127,7 @@ TEST(Keyboard, ThresholdValuesBesideTheBars)
     bar->setFocus();
     QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(high->text(), "181");
-    EXPECT_EQ(bench.window->Dlg().m_highThreshold, 181);
+    EXPECT_EQ(bench.window->Dlg().m_view.highThreshold, 181);
 }
 
 TEST(Keyboard, WindowKeepsItsSize)

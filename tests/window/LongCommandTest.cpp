@@ -152,5 +152,5 @@ TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
     bench.Find<QPushButton>("1003")->click();
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
     EXPECT_FALSE(bench.window->isVisible());
-    EXPECT_FALSE(bench.window->Dlg().m_port.IsOpen());   // the shut-down ran, once, after the command
+    EXPECT_FALSE(bench.window->Dlg().m_link.port.IsOpen());   // the shut-down ran, once, after the command
 }

@@ -320,8 +320,8 @@ TEST(MainWindow, PresetsFillTheTransferFields)
         EXPECT_EQ(bench.Find<QLineEdit>(1019)->text().toStdString(), c.zx);
         EXPECT_EQ(bench.Find<QLineEdit>(1020)->text().toStdString(), c.length);
         EXPECT_EQ(bench.Find<QLineEdit>(1033)->text().toStdString(), c.buffer);
-        EXPECT_EQ(bench.window->Dlg().m_blockLength, std::stoi(c.length));
-        EXPECT_EQ(bench.window->Dlg().m_bufferOffset, std::stoi(c.buffer));
+        EXPECT_EQ(bench.window->Dlg().m_transfer.length, std::stoi(c.length));
+        EXPECT_EQ(bench.window->Dlg().m_transfer.bufferOffset, std::stoi(c.buffer));
     }
 }
 
@@ -340,7 +340,7 @@ TEST(MainWindow, KeepAddressCarriesTheTypedAddress)
     QTest::keyClicks(zx, "5");
     EXPECT_EQ(zx->text(), "16385");
     EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16385");
-    EXPECT_EQ(bench.window->Dlg().m_bufferOffset, 16385);
+    EXPECT_EQ(bench.window->Dlg().m_transfer.bufferOffset, 16385);
     // The buffer field holds to the address while the box is ticked.
     SetText(bench.Find<QLineEdit>(1033), "9");
     EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16385");
@@ -391,7 +391,7 @@ TEST(MainWindow, EveryWayOfClosingShutsDownOnce)
         CWindowBench bench(1);
         bench.board.Expect(B({0x1B}), B("*"));
         bench.Start();
-        bench.window->Dlg().m_loggedIn = true;
+        bench.window->Dlg().m_link.loggedIn = true;
         std::filesystem::remove(bench.dir.File("Tarvic.cfg"));
 
         c.close(bench);
@@ -411,8 +411,8 @@ TEST(MainWindow, EnterAndEscapeLeaveTheWindowOpen)
 {
     CWindowBench bench(1);
     bench.Start();
-    bench.window->Dlg().m_loggedIn = true;
-    bench.window->Dlg().m_transferBuffer[0] = 0x5A;
+    bench.window->Dlg().m_link.loggedIn = true;
+    bench.window->Dlg().m_transfer.buffer[0] = 0x5A;
     for (int field : {1019, 1020, 1033, 1037}) {
         SCOPED_TRACE(field);
         QLineEdit* edit = bench.Find<QLineEdit>(field);
@@ -421,7 +421,7 @@ TEST(MainWindow, EnterAndEscapeLeaveTheWindowOpen)
         QTest::keyClick(bench.window.get(), Qt::Key_Escape);
         EXPECT_TRUE(bench.window->isVisible());
     }
-    EXPECT_EQ(bench.window->Dlg().m_transferBuffer[0], 0x5A);
+    EXPECT_EQ(bench.window->Dlg().m_transfer.buffer[0], 0x5A);
     EXPECT_EQ(bench.board.Received(), Bytes{});
     EXPECT_TRUE(bench.modals.messages.empty());
 }
@@ -464,8 +464,8 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     CWindowBench bench;
     bench.Start();
     CCompanionDlg& dlg = bench.window->Dlg();
-    std::fill(dlg.m_sourcePixels.begin(), dlg.m_sourcePixels.end(), 150);
-    dlg.m_pictureLoaded = true;              // as after "Load Image"
+    std::fill(dlg.m_view.sourcePixels.begin(), dlg.m_view.sourcePixels.end(), 150);
+    dlg.m_view.pictureLoaded = true;              // as after "Load Image"
     QSlider* low = bench.Find<QSlider>(1093);
     QSlider* high = bench.Find<QSlider>(1094);
 
@@ -475,8 +475,8 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(255, 255, 255));
     low->setValue(200);                      // below the lower one: off
     EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(0, 0, 0));
-    EXPECT_EQ(dlg.m_lowThreshold, 200);
-    EXPECT_EQ(dlg.m_highThreshold, 140);
+    EXPECT_EQ(dlg.m_view.lowThreshold, 200);
+    EXPECT_EQ(dlg.m_view.highThreshold, 140);
 }
 
 // The status text shows the board's line breaks, and however long it gets the
@@ -543,7 +543,7 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
         SCOPED_TRACE(c.name);
         CWindowBench bench;
         bench.Start();
-        bench.window->Dlg().m_port.Close();  // as after the board went away
+        bench.window->Dlg().m_link.port.Close();  // as after the board went away
         QString caption;
         bench.modals.dialogs.push_back([&](QDialog& d) {
             caption = d.windowTitle();
@@ -559,7 +559,7 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
         if (*c.box) {
             EXPECT_EQ(bench.modals.messages[0].split('\n')[0], c.box);
         }
-        EXPECT_EQ(bench.window->Dlg().m_port.IsOpen(), c.steps == 0 && c.button == 1);
+        EXPECT_EQ(bench.window->Dlg().m_link.port.IsOpen(), c.steps == 0 && c.button == 1);
     }
 }
 

@@ -57,7 +57,7 @@ QString CommandState(const CWindowBench& bench)
 
 QString Device(CWindowBench& bench)
 {
-    return QString::fromStdString(bench.window->Dlg().m_port.DevicePath());
+    return QString::fromStdString(bench.window->Dlg().m_link.port.DevicePath());
 }
 
 }  // namespace
@@ -104,13 +104,13 @@ TEST(StatusBar, HangUpThenTheNextCommandReconnects)
     EXPECT_EQ(bench.modals.messages[0],
               "No reply from  ZX-Quendoro.\nThe line on COM3 hung up: connect the board, then choose "
               "Options > \"Reconnect\".");
-    EXPECT_TRUE(bench.window->Dlg().m_port.LineLost());
+    EXPECT_TRUE(bench.window->Dlg().m_link.port.LineLost());
     EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) +
                                     ": the line hung up — the next command reconnects (Options > Reconnect)");
 
     line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));   // the board is back
     bench.Find<QPushButton>(1038)->click();   // any command: "Screen"
-    EXPECT_TRUE(bench.window->Dlg().m_port.IsOpen());
+    EXPECT_TRUE(bench.window->Dlg().m_link.port.IsOpen());
     EXPECT_EQ(bench.modals.messages.size(), 1u);   // nothing more to say
     EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
 
@@ -132,15 +132,15 @@ TEST(StatusBar, LostLineThatStaysAwayIsToldBeforeTheCommand)
     bench.Start();
     line.reset();
     std::filesystem::remove(bench.dir.File("COM3"));
-    bench.window->Dlg().m_port.WaitFor(1, 1000, true);   // the hang-up is noticed
-    ASSERT_TRUE(bench.window->Dlg().m_port.LineLost());
-    bench.window->Dlg().m_loggedIn = true;
+    bench.window->Dlg().m_link.port.WaitFor(1, 1000, true);   // the hang-up is noticed
+    ASSERT_TRUE(bench.window->Dlg().m_link.port.LineLost());
+    bench.window->Dlg().m_link.loggedIn = true;
 
     bench.Find<QPushButton>(1038)->click();
     ASSERT_EQ(bench.modals.messages.size(), 1u);
     EXPECT_TRUE(bench.modals.messages[0].startsWith(
         "The line to the board on COM3 was lost and cannot be opened again.\n"));
-    EXPECT_FALSE(bench.window->Dlg().m_loggedIn);   // a board that comes back starts logged out
+    EXPECT_FALSE(bench.window->Dlg().m_link.loggedIn);   // a board that comes back starts logged out
 }
 
 // A picture that cannot be read shows no box, but the status bar says why,
@@ -170,7 +170,7 @@ TEST(StatusBar, OldErrorGoesAfterALaterSuccess)
     CWindowBench bench;
     bench.board.Expect(B("R"), B("?"));      // the monitor does not know the command
     bench.Start();
-    bench.window->Dlg().m_loggedIn = true;
+    bench.window->Dlg().m_link.loggedIn = true;
     bench.Find<QPushButton>(1000)->click();  // TX block
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);
     EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Command Not Recognized."});

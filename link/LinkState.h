@@ -1,0 +1,32 @@
+#pragma once
+// The line to the board and what the program knows of the monitor on it.
+
+#include "link/SerialPort.h"
+#include "link/dialogs/ComPortDlg.h"
+
+#include <cstdint>
+
+// The six registers as last read or written, and the panel values derived from them.
+struct RegisterState {
+    uint8_t reg24DF = 0;
+    uint8_t reg7FFD = 0;
+    uint8_t reg34DF = 0;
+    uint8_t reg1FFD = 0;
+    uint8_t reg54DF = 0;
+    uint8_t reg64DF = 0;
+    uint8_t ramBank = 0;                     // 0..7
+    uint8_t romBank = 0;                     // 0..31
+    uint8_t clockIndex = 0;                  // 0..7
+    uint8_t fastPageBank = 0;                // 0..31
+    uint8_t ddrMsb = 0;                      // 0..63
+};
+
+struct CLinkState {
+    CSerialPort port;
+    bool loggedIn = false;
+    bool skipRegisterRequest = false;        // the next log-in leaves the registers as they are
+    uint8_t logoutMode = 0;                  // sent with the next log-out, then cleared
+    int resyncDepth = 0;                     // Resync and LogInOut may call each other
+    RegisterState regs;
+    CComPortDlg comPortDlg;
+};

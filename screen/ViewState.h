@@ -1,0 +1,19 @@
+#pragma once
+// The screen view: the picture shown, the picture loaded from a file, and
+// the two bars that reduce it to the Spectrum's colours.
+
+#include "screen/formats/BmpFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CViewState {
+    std::vector<uint8_t> displayPixels;
+    std::vector<uint8_t> sourcePixels;
+    BitmapInfoHeader bitmapInfo;
+    std::string picturePath;
+    bool pictureLoaded = false;              // the picture buffer holds a picture the bars may reduce
+    int lowThreshold = 130;
+    int highThreshold = 180;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// What the snapshot and memory-file commands keep between uses.
+
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
+
+#include <string>
+
+struct CSnapshotState {
+    CAddrLenDlg addrLenDlg;
+    CSnapRegsDlg snapRegsDlg;
+    std::string lastLoadedFile;              // what Reload and Jump reads again
+};
