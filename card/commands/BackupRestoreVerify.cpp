@@ -78,7 +78,7 @@ public:
                 m_long.Advance(kSectorReadLineBytes);
                 return true;
             }
-            if (m_dlg.m_port.LineLost())
+            if (m_dlg.m_link.port.LineLost())
                 break;
         }
         return false;

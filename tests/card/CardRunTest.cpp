@@ -608,7 +608,7 @@ TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
+    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 2u);
@@ -625,8 +625,8 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     CCardSim sim(256, {"--fault", "hangup:7"});
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_picturePath = sim.bench.dir.File("one.bmp");
-    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_picturePath));
+    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               (std::vector<std::string>{"No Reply", "Card sector " + std::to_string(sim.DataSector(9) + 1) +
