@@ -1,5 +1,6 @@
 // The monitor's card commands: 'Z' reads one sector, 'X' writes one, with the
-// card faults a reliability test asks for.
+// card faults a reliability test asks for. The sector each carries is a block
+// with a sum, so the line's block faults (bad-sum, hangup) reach them too.
 
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
@@ -34,8 +35,8 @@ void CMonitor::OnCardReadAddress(const Bytes& args)
     Bytes reply(1 + CCard::kSectorSize + 2);
     const bool fault = m_faults.CardFail(m_cardReads) || m_faults.CardBadSector(sector);
     if (fault || !m_setup.card->Read(sector, reply.data() + 1)) {
-        m_trace.Note(Format("card read %ld: sector %ld answered '#'%s", m_cardReads, sector,
-                            fault ? " (fault)" : ""));
+        m_trace.Note(Format("%scard read %ld: sector %ld answered '#'", fault ? "fault: " : "", m_cardReads,
+                            sector));
         Reply(Monitor::kResyncFirst);
         return;
     }
@@ -47,7 +48,7 @@ void CMonitor::OnCardReadAddress(const Bytes& args)
     }
     reply[1 + CCard::kSectorSize] = static_cast<uint8_t>(sum);
     reply[2 + CCard::kSectorSize] = static_cast<uint8_t>(sum >> 8);
-    Reply(std::move(reply));
+    ReplyBlock(std::move(reply), 1 + CCard::kSectorSize);
 }
 
 void CMonitor::CardWrite(uint8_t letter)
@@ -57,7 +58,7 @@ void CMonitor::CardWrite(uint8_t letter)
         return;
     }
     Reply(Monitor::kAck);
-    Expect(kWriteBytes, &CMonitor::OnCardWriteData);
+    ExpectBlock(kWriteBytes, &CMonitor::OnCardWriteData);
 }
 
 // The sum covers the data and the three address bytes.
@@ -67,7 +68,7 @@ void CMonitor::OnCardWriteData(const Bytes& args)
     const long sector = SectorNumber(address);
     ++m_cardWrites;
     const uint16_t sum = BlockSum(args.data(), CCard::kSectorSize + kAddressBytes);
-    if ((args[kWriteBytes - 2] | args[kWriteBytes - 1] << 8) != sum) {
+    if (!BlockSumGood(args, CCard::kSectorSize + kAddressBytes, sum)) {
         m_trace.Note(Format("card write %ld: sum wrong, sector %ld not written", m_cardWrites, sector));
         Reply(Monitor::kResyncFirst);
         return;
@@ -77,8 +78,10 @@ void CMonitor::OnCardWriteData(const Bytes& args)
         Reply(Monitor::kAck);
         return;
     }
-    if (m_faults.CardBadSector(sector) || !m_setup.card->Write(sector, args.data())) {
-        m_trace.Note(Format("card write %ld: sector %ld cannot be written", m_cardWrites, sector));
+    const bool fault = m_faults.CardBadSector(sector);
+    if (fault || !m_setup.card->Write(sector, args.data())) {
+        m_trace.Note(Format("%scard write %ld: sector %ld cannot be written", fault ? "fault: " : "", m_cardWrites,
+                            sector));
         Reply(Monitor::kResyncFirst);
         return;
     }

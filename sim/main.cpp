@@ -27,6 +27,7 @@ constexpr auto kPaceBurst = 10ms;            // --pace sends this much line time
 constexpr size_t kReadChunk = 4096;
 constexpr auto kHangupCheck = 20ms;
 constexpr auto kHangupWait = 2s;
+constexpr auto kHangupSettle = 100ms;
 constexpr size_t kShortReply = 64;           // a USB serial adapter sends a full packet at once
 
 // Replies waiting for the line. With --pace they leave in bursts at the
@@ -206,13 +207,21 @@ private:
     }
 
     // Closing the master throws away what the client has not read, so the
-    // half block is let through first (for at most kHangupWait).
+    // half block is let through first (for at most kHangupWait). Bytes written
+    // to the master reach the terminal's input queue a moment later, so an
+    // empty queue counts only once the bytes were seen there, or after
+    // kHangupSettle (a client that read them at once).
     bool ReadyToHangUp()
     {
         const auto now = Clock::now();
-        if (!m_hangupSince)
+        if (!m_hangupSince) {
             m_hangupSince = now;
-        return m_pty.Unread() == 0 || now - *m_hangupSince >= kHangupWait;
+            m_hangupSeenQueued = false;
+        }
+        const int unread = m_pty.Unread();
+        m_hangupSeenQueued = m_hangupSeenQueued || unread > 0;
+        const auto waited = now - *m_hangupSince;
+        return (unread == 0 && (m_hangupSeenQueued || waited >= kHangupSettle)) || waited >= kHangupWait;
     }
 
     // With --pace the board reads no faster than the line brings bytes: a
@@ -285,6 +294,7 @@ private:
     Clock::time_point m_inNextSlot = Clock::now();
     COutQueue m_out;
     std::optional<Clock::time_point> m_hangupSince;
+    bool m_hangupSeenQueued = false;         // the half block was seen waiting for the client
 };
 }
 

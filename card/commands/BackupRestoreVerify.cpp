@@ -22,6 +22,8 @@ constexpr int kFatReads = 11;                // a FAT sector is read up to eleve
 constexpr int kItemPauseMs = 200;
 constexpr int kVerifyPauseMs = 500;
 constexpr const char* kBackupFolder = "mmc-backup";
+constexpr const char* kHeaderNotStored =
+    "\r\nThe layout header (next snapshot slot, signature) could not be stored on the card.";
 
 // The state of one run: the log, rewritten whole after each item so that a
 // run that stops anywhere leaves a readable log; the progress and Cancel.
@@ -68,14 +70,17 @@ public:
     void Advance(long bytes) { m_long.Advance(bytes); }
     bool Cancelled() { return m_long.Cancelled(); }
 
-    // The slot's FAT sector, read up to eleven times.
+    // The slot's FAT sector, read up to eleven times (once on a line that hung up).
     bool ReadFat(int slot, Card::Sector& sector)
     {
-        for (int read = 0; read < kFatReads; ++read)
+        for (int read = 0; read < kFatReads; ++read) {
             if (ReadCardSector(m_dlg, m_base + Card::FatSectorOf(slot), sector.data())) {
                 m_long.Advance(kSectorReadLineBytes);
                 return true;
             }
+            if (m_dlg.m_link.port.LineLost())
+                break;
+        }
         return false;
     }
     // The run ends at once: the log ends with the text, the text is shown.
@@ -115,7 +120,13 @@ public:
     {
         SaveLog();
         const bool header = UpdateLayoutHeader(m_dlg, next);
-        m_dlg.Message(summary, MsgIcon::Information);
+        // The items may all be good while the header is not: said, so that a
+        // failed run never shows only good news.
+        if (!header) {
+            Log(kHeaderNotStored);
+            SaveLog();
+        }
+        m_dlg.Message(header ? summary : summary + kHeaderNotStored, MsgIcon::Information);
         if (!m_logFailed)
             m_dlg.m_ui->OpenDocument(m_logPath);
         return allGood && header && !m_logFailed ? Outcome::Done : Outcome::Failed;

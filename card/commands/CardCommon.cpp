@@ -26,7 +26,8 @@ CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, 
     CSectorResult result;
     for (calls = 1; calls <= kSectorCalls; ++calls) {
         result = operation(dlg, sector, data);
-        if (result.ok() || !WorthRepeating(result))
+        // Nor will a line that hung up: it stays closed until the user reconnects.
+        if (result.ok() || !WorthRepeating(result) || dlg.m_link.port.LineLost())
             break;
     }
     calls = std::min(calls, kSectorCalls);

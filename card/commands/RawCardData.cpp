@@ -93,9 +93,12 @@ Outcome ReadRawCardData(CCompanionDlg& dlg)
         run.Part(PartText(k, range->count));
         Card::Sector sector;
         if (!ReadCardSector(dlg, range->first + k, sector.data())) {
-            // What was read so far stays on disk, and the message says so.
-            SaveFile(dlg, *path, file);
-            dlg.Message("Error reading SD/MMC. File Closed.");
+            // A file holding part of the range would look like all of it: it
+            // is not written (a file of that name stays as it was).
+            dlg.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
+                               "read: %s was not written.",
+                               static_cast<long long>(range->first + k), static_cast<long long>(k + 1),
+                               static_cast<long long>(range->count), path->c_str()));
             return Outcome::Failed;
         }
         file.insert(file.end(), sector.begin(), sector.end());
@@ -192,6 +195,11 @@ Outcome CompareRawCardData(CCompanionDlg& dlg)
         run.Part(PartText(k, range->count));
         Card::Sector card;
         if (!ReadCardSector(dlg, range->first + k, card.data())) {
+            // The report says where it ends, so that it never reads as a whole compare.
+            report += Format("\r\nCompare stopped: card sector %lld could not be read; sectors %lld to %lld were "
+                             "not compared.\r\n",
+                             static_cast<long long>(range->first + k), static_cast<long long>(range->first + k),
+                             static_cast<long long>(range->first + range->count - 1));
             const bool saved = saveReport();
             dlg.Message("Error reading SD/MMC. File Closed.");
             if (mismatches > 0 && saved)

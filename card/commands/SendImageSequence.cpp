@@ -43,7 +43,9 @@ std::vector<std::string> ListPattern(const std::string& pattern)
     return names;
 }
 
-Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::string& name)
+// The picture into `slot`. `entryWritten` is cleared when its FAT entry could
+// not be read or written: the picture still goes, and the user is told.
+Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::string& name, bool& entryWritten)
 {
     if (slot > kLastSlot) {
         dlg.Message(kSlotRangeMessage);
@@ -52,11 +54,18 @@ Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::stri
     const int64_t base = CardState(dlg).m_cardBase;
     Card::Sector fat;
     // A FAT sector that cannot be read is left alone; the picture still goes.
+    bool written = false;
     if (ReadCardSector(dlg, base + Card::FatSectorOf(slot), fat.data())) {
         FatEntry entry(fat.data() + Card::EntryOffsetOf(slot));
         entry.SetNameZeroFilled(name);
         entry.SetType(kRawDataType);
-        WriteCardSector(dlg, base + Card::FatSectorOf(slot), fat.data());
+        written = static_cast<bool>(WriteCardSector(dlg, base + Card::FatSectorOf(slot), fat.data()));
+    }
+    if (!written) {
+        dlg.Message(Format("The FAT entry of slot %d could not be written: the picture goes to its data area, "
+                           "but the slot does not name it.",
+                           slot));
+        entryWritten = false;
     }
     for (int k = 0; k < CardImage::kSectors; ++k) {
         if (run.Cancelled()) {
@@ -70,21 +79,29 @@ Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::stri
         int calls = 0;
         const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls);
         if (!result) {
-            dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d tries: the sequence "
+            dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d %s: the sequence "
                                "stops here.",
-                               static_cast<long long>(at), slot, calls));
+                               static_cast<long long>(at), slot, calls, calls == 1 ? "try" : "tries"));
             return Outcome::Failed;
         }
         run.Advance(kSectorWriteLineBytes);
     }
     return Outcome::Done;
 }
+
+// Done only when every picture and its entry reached the card.
+Outcome Judged(Outcome sent, bool entriesWritten)
+{
+    return sent == Outcome::Done && !entriesWritten ? Outcome::Failed : sent;
+}
 }  // namespace
 
 Outcome SendImageToCard(CCompanionDlg& dlg, int slot, const std::string& name)
 {
     CLongCommand run(dlg, "Send Image", kPictureLineBytes);
-    return SendOne(dlg, run, slot, name);
+    bool entryWritten = true;
+    const Outcome sent = SendOne(dlg, run, slot, name, entryWritten);
+    return Judged(sent, entryWritten);
 }
 
 Outcome SendImageSequence(CCompanionDlg& dlg)
@@ -123,16 +140,17 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
     const std::vector<std::string> names = ListPattern(box.m_sourcePattern);
     const std::string folder = box.m_sourcePattern.substr(0, box.m_sourcePattern.size() - 3);
     CLongCommand run(dlg, "Send Image Sequence", long(names.size()) * kPictureLineBytes);
+    bool entriesWritten = true;
     for (const std::string& name : names) {
         if (run.Cancelled())
             return Outcome::Cancelled;
         // Sub-directories and files of other kinds are passed over without a word.
         if (!dlg.LoadPicture(folder + name))
             continue;
-        const Outcome sent = SendOne(dlg, run, slot, name);
+        const Outcome sent = SendOne(dlg, run, slot, name, entriesWritten);
         if (sent != Outcome::Done)
             return sent;
         ++slot;
     }
-    return Outcome::Done;
+    return Judged(Outcome::Done, entriesWritten);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -130,35 +131,51 @@ Outcome UploadRom32K(CCompanionDlg& dlg)
     return UploadRom(dlg);
 }
 
-Outcome UploadRom64K(CCompanionDlg& dlg)
+namespace {
+
+// Reads an image of up to `largest` bytes to the start of the buffer: its
+// length, or nothing with `ended` saying how the command ends.
+std::optional<int> ReadImageUpTo(CCompanionDlg& dlg, int largest, const char* tooLarge, Outcome& ended)
 {
     dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
     const int n = OpenRomFile(dlg, cancelled);
-    if (n < 1)
-        return cancelled ? Outcome::Cancelled : n < 0 ? Outcome::Failed : Outcome::Refused;
-    if (n > kRomLargestImage)
-        return SizeRefused(dlg, kSize64K, false, n);
-    SetImageFields(dlg, 0, n);
+    if (n < 1) {
+        ended = cancelled ? Outcome::Cancelled : n < 0 ? Outcome::Failed : Outcome::Refused;
+        return std::nullopt;
+    }
+    if (n > largest) {
+        ended = SizeRefused(dlg, tooLarge, false, n);
+        return std::nullopt;
+    }
+    return n;
+}
+
+}  // namespace
+
+Outcome UploadRom64K(CCompanionDlg& dlg)
+{
+    Outcome ended = Outcome::Done;
+    const std::optional<int> n = ReadImageUpTo(dlg, kRomLargestImage, kSize64K, ended);
+    if (!n)
+        return ended;
+    SetImageFields(dlg, 0, *n);
     return UploadRom(dlg);
 }
 
 Outcome FlashBootrom(CCompanionDlg& dlg)
 {
-    dlg.m_transfer.bufferOffset = 0;
-    bool cancelled = false;
-    const int n = OpenRomFile(dlg, cancelled);
-    if (n < 1)
-        return cancelled ? Outcome::Cancelled : n < 0 ? Outcome::Failed : Outcome::Refused;
-    if (n > kRomBankSize)
-        return SizeRefused(dlg, kSizeBootrom, false, n);
+    Outcome ended = Outcome::Done;
+    const std::optional<int> n = ReadImageUpTo(dlg, kRomBankSize, kSizeBootrom, ended);
+    if (!n)
+        return ended;
     const uint8_t type = dlg.m_hardwareType;
     const int bank = BootromBank(type, dlg.m_firmware->romBankDlg.m_reservedBank);
     // The signature positions may lie past a short file: the buffer's older bytes are tested there.
     if (!LooksLikeBootrom(type, dlg.m_transfer.buffer.data()) &&
         !dlg.m_ui->AskYesNo(kNotBootrom, kWarningCaption))
         return Outcome::Cancelled;
-    SetImageFields(dlg, static_cast<uint8_t>(bank), n);
+    SetImageFields(dlg, static_cast<uint8_t>(bank), *n);
     if (!SendImage(dlg, Monitor::kSendFlash))
         return Outcome::Failed;
     if (type == 0)

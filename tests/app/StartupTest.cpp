@@ -189,6 +189,7 @@ TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
     dlg.OnSpin(+3);
     EXPECT_EQ(dlg.m_numberText, "29");
 
+    NoPortHere(dir);
     CScriptedFrontEnd ui;
     CCompanionDlg main(ui);
     main.OnInitDialog();
@@ -201,8 +202,8 @@ TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
     main.OnSerialPort();
     EXPECT_TRUE(fs::exists(dir.File("Tarvic.cfg")));    // OK saves
     // and reopens the same number: how a board that went away is taken back
-    // (whether this machine has a COM1 or not, the result is reported)
-    EXPECT_EQ(ui.Messages().size(), 1u);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find("is not a serial device"), std::string::npos) << ui.Messages()[0];
 }
 
 TEST(SerialPortDialog, NewNumberReopensAndReportsWhy)
@@ -210,6 +211,7 @@ TEST(SerialPortDialog, NewNumberReopensAndReportsWhy)
     CTempDir dir;
     WriteFileBytes(dir.File("not-a-port"), B("x"));
     fs::create_symlink(dir.File("not-a-port"), dir.File("COM2"));
+    NoPortHere(dir);
     CScriptedFrontEnd ui;
     CCompanionDlg main(ui);
     main.OnInitDialog();

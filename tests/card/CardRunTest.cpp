@@ -180,6 +180,22 @@ TEST(SlotRuns, FirstAfterLastVisitsNothingButStillStoresTheHeader)
     EXPECT_EQ(sim.Sector(sim.base)[0] | sim.Sector(sim.base)[1] << 8, 300);
 }
 
+// The header's write is refused on every attempt (the sixth block: five sector
+// reads find the store and its header first): the summary and the log say so,
+// so a failed run does not show only good news.
+TEST(SlotRuns, AHeaderThatCannotBeStoredIsSaid)
+{
+    CCardSim sim(256, {"--fault", "bad-sum:6", "--fault", "bad-sum:7", "--fault", "bad-sum:8"});
+    ASSERT_TRUE(sim.ready);
+    EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 5, 4, 300), Outcome::Failed);
+    const std::string notStored =
+        "\r\nThe layout header (next snapshot slot, signature) could not be stored on the card.";
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              (std::vector<std::string>{"Communication Error.", "0 Items saved." + notStored}));
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), notStored);
+    EXPECT_EQ(sim.Sector(sim.base)[0] | sim.Sector(sim.base)[1] << 8, 0);
+}
+
 TEST(SlotRuns, AnItemOfFourSlotsEndsTheRunPastItsLast)
 {
     CCardSim sim;
@@ -405,6 +421,30 @@ TEST(RawCardData, ReadsAndComparesWithTheReport)
               "\r\nTotal Mismatches = 1\r\n");
 }
 
+// Sector 3 of 2..5 never reads: the read writes no file that would look like
+// the whole range (an older one of that name stays as it was), and the
+// compare's report says where it stopped instead of reading as a clean one.
+TEST(RawCardData, AnUnreadableSectorLeavesNoPartFileAndAReportThatSaysWhereItStopped)
+{
+    CCardSim sim(256, {"--fault", "card-band:3-3"});
+    ASSERT_TRUE(sim.ready);
+    const std::string file = sim.bench.dir.File("zx-data/read.bin");
+    WriteFileBytes(file, B("older"));
+    EXPECT_EQ(Raw(sim, ReadRawCardData, "1", KB, "2", KB, file), Outcome::Failed);
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              std::vector<std::string>{"Error reading SD/MMC. File Closed.\r\nCard sector 3 (2 of 4) could not be "
+                                       "read: " + file + " was not written."});
+    EXPECT_EQ(ReadFileBytes(file), B("older"));
+
+    sim.bench.ui.Clear();
+    WriteFileBytes(file, Bytes(2048, 0));
+    EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "2", KB, file), Outcome::Failed);
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Error reading SD/MMC. File Closed."});
+    const Bytes text = ReadFileBytes(sim.bench.dir.File("zx-data/CardCompare.txt"));
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              "\r\nCompare stopped: card sector 3 could not be read; sectors 3 to 5 were not compared.\r\n");
+}
+
 TEST(RawCardData, AShorterFileNeverComparesClean)
 {
     CCardSim sim;
@@ -556,6 +596,42 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     EXPECT_EQ(boxes.back(), "Card sector " + std::to_string(bad) +
                                 " (slot 40) could not be written after 10 tries: the sequence stops here.");
     EXPECT_EQ(sim.Entry(41)[2], 0);          // the second picture was not sent
+}
+
+// The entry's FAT sector answers '#' (no message of its own): the pictures
+// still go, the user is told which slots do not name theirs, and the
+// sequence does not end as done.
+TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
+{
+    const int64_t fat = 256 * 2048 + 40 / 8;
+    CCardSim sim(256, {"--fault", "card-band:" + std::to_string(fat) + "-" + std::to_string(fat)});
+    ASSERT_TRUE(sim.ready);
+    WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
+    WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
+    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
+    EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
+    const std::vector<std::string> boxes = sim.bench.ui.Messages();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "The FAT entry of slot 41 could not be written: the picture goes to its data area, but "
+                        "the slot does not name it.");
+    EXPECT_EQ(sim.Sector(sim.DataSector(41))[0], 0xFF) << "the second picture went";
+}
+
+// The line hangs up in the middle of the second picture sector (block 7: four
+// reads find the store, its header and the slot's FAT sector, block 5 is the
+// entry): a line that is gone is not asked nine more times.
+TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
+{
+    CCardSim sim(256, {"--fault", "hangup:7"});
+    ASSERT_TRUE(sim.ready);
+    WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
+    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
+    EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              (std::vector<std::string>{"No Reply", "Card sector " + std::to_string(sim.DataSector(9) + 1) +
+                                                        " (slot 9) could not be written after 1 try: the "
+                                                        "sequence stops here."}));
 }
 
 TEST(SendImageSequence, NeedsAPictureFirst)

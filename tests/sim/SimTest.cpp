@@ -790,6 +790,52 @@ TEST_F(SimTest, CardFaults)
     EXPECT_EQ(CardData(ReadCard(*line, 11)), Bytes(512, 0)) << "the band ends at 10";
 }
 
+// A card sector carries a sum, so it counts as a block for the line's faults:
+// the sector read is block 1 (a '#' in its place is none), the write block 2.
+TEST_F(SimTest, CardSectorsAreBlocksForBadSum)
+{
+    Start({"--card-mb", "1", "--format-card", "0", "--fault", "card-fail:1", "--fault", "bad-sum:1", "--fault",
+           "bad-sum:2"});
+    LogIn();
+    EXPECT_EQ(line->ExchangeExact({'Z'}, 1), Bytes{'*'});
+    EXPECT_EQ(line->ExchangeExact({0, 0, 1}, 1), Bytes{'#'}) << "no block";
+    const Bytes read = ReadCard(*line, 1);
+    ASSERT_EQ(read.size(), 515u);
+    EXPECT_NE(Le16(read, 513), Sum(read, 1, 512)) << "block 1 is sent with a wrong sum";
+    EXPECT_EQ(WriteCard(*line, 5, Pattern(512, 2)), Bytes{'#'}) << "block 2 is refused";
+    EXPECT_EQ(CardData(ReadCard(*line, 5)), Bytes(512, 0)) << "and not stored";
+}
+
+TEST_F(SimTest, CardSectorsAreBlocksForHangupEitherWay)
+{
+    Start({"--card-mb", "1", "--format-card", "0", "--fault", "hangup:1", "--fault", "hangup:2"});
+    LogIn();
+    EXPECT_EQ(line->ExchangeExact({'Z'}, 1), Bytes{'*'});
+    const Bytes half = line->Exchange({0, 0, 1}, 515);
+    EXPECT_GT(half.size(), 0u);
+    EXPECT_LT(half.size(), 515u);
+    EXPECT_TRUE(line->HungUp());
+
+    const auto reopen = [this] {
+        line.reset();
+        for (int i = 0; i < 100; ++i) {
+            line = std::make_unique<CLine>(sim->Port());
+            if (line->IsOpen() && line->Exchange({'U'}, 1) == Bytes{'?'})
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(reopen()) << "the board stayed logged in on a fresh line";
+    EXPECT_EQ(line->ExchangeExact({'X'}, 1), Bytes{'*'});
+    Bytes out = Pattern(512, 3) + Bytes{0, 0, 5};
+    const uint16_t sum = uint16_t(Sum(out, 0, out.size()));
+    EXPECT_EQ(line->Exchange(out + Bytes{uint8_t(sum), uint8_t(sum >> 8)}, 1), Bytes{});
+    EXPECT_TRUE(line->HungUp());
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(CardData(ReadCard(*line, 5)), Bytes(512, 0)) << "the broken write stored nothing";
+}
+
 // ---- bank requests, the clock and the FPGA loader ----------------------------
 
 constexpr uint8_t kIntroducer = 0xA5;        // the default: this suite's Tarvic.ini leaves it
