@@ -13,8 +13,11 @@
 
 class CTestClock : public CClock {
 public:
-    // How long a wait watches the real line before it counts as silent.
-    static constexpr int kRealWatchMs = 2;
+    // How long a wait watches the real line before it counts as silent. The
+    // bytes the program wrote reach the board's side of the pseudo-terminal
+    // through a kernel worker; on a loaded machine that alone can take
+    // milliseconds, before the board can even say it is busy.
+    static constexpr int kRealWatchMs = 20;
 
     int64_t NowMs() override;
     void SleepMs(int ms) override;
