@@ -8,20 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 
-# clang: its sanitizers share one runtime, so undefined behaviour is reported
-# to the same log files as memory errors (GCC's prints it on stderr only).
-packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
-
+# clang (installed by setup.sh): its sanitizers share one runtime, so
+# undefined behaviour is reported to the same log files as memory errors
+# (GCC's prints it on stderr only).
 cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVIC_SANITIZE=ON -DTARVIC_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
