@@ -72,6 +72,7 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
         m_error = PortError::Other;
         return false;
     }
+    m_baud = baud;
     m_device = ResolveComPort(port, startDir);
     if (m_device.empty()) {
         m_error = PortError::NoDevice;
@@ -101,6 +102,7 @@ bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
         return false;
     }
     AskLowLatency();
+    m_terminal = ::isatty(m_handle) == 1;
     m_rxCount = 0;
     m_isOpen = true;
     return true;
@@ -159,6 +161,8 @@ void CSerialPort::AttachHandle(int fd, const std::string& name)
     m_mode.clear();
     m_error = PortError::None;
     m_handle = fd;
+    m_terminal = fd >= 0 && ::isatty(fd) == 1;
+    m_baud = 0;
     m_rxCount = 0;
     m_isOpen = fd >= 0;
 }
@@ -169,6 +173,9 @@ void CSerialPort::Close()
         ::close(m_handle);
     m_handle = -1;
     m_isOpen = false;
+    m_terminal = false;
+    m_sendLength = 0;
+    m_lineFreeUs = 0;
     m_lowLatency = LowLatency::Off;
 }
 
@@ -191,9 +198,27 @@ uint32_t CSerialPort::SendSecret(const void* bytes, uint32_t length)
     return SendBytes(bytes, length, true);
 }
 
-// Writes everything, waiting for room in the driver as the line drains. The
-// line may need seconds for a large block, so the bound is a stall (no byte
-// accepted for kSendStallMs), not a number of calls.
+namespace {
+constexpr int64_t kBitsPerByte = 10;         // start, eight data bits, stop
+}
+
+// Rounded up: a reply wait may start a microsecond late, never early.
+int64_t CSerialPort::LineTimeUs(uint32_t bytes) const
+{
+    return m_baud > 0 ? (int64_t{bytes} * kBitsPerByte * 1000000 + m_baud - 1) / m_baud : 0;
+}
+
+int64_t CSerialPort::LineFreeAtMs() const
+{
+    return (m_lineFreeUs + 999) / 1000;
+}
+
+// Writes everything, waiting for room in the driver as the line drains, then
+// waits until the driver holds none of it. The line may need seconds for a
+// large block, so the bound is a stall (no byte taken for kSendStallMs), not a
+// number of calls. The line time of the bytes is booked from the start of the
+// write (or from the end of the previous send, if that is still on its way),
+// and the next reply wait counts from there.
 uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
 {
     if (length > kBufferSize || length == 0)
@@ -203,6 +228,9 @@ uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
         m_trace('>', m_txBuffer, length, secret);
     if (m_handle < 0)
         return 0;
+    m_sendStartUs = std::max(m_clock->NowMs() * 1000, m_lineFreeUs);
+    m_sendLength = length;
+    m_lineFreeUs = m_sendStartUs + LineTimeUs(length);
     uint32_t total = 0;
     int64_t lastProgress = m_clock->NowMs();
     while (total < length) {
@@ -210,8 +238,7 @@ uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
         if (n > 0) {
             total += static_cast<uint32_t>(n);
             lastProgress = m_clock->NowMs();
-            if (m_progress)
-                m_progress(total, length);
+            ReportSent(total);
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -222,18 +249,83 @@ uint32_t CSerialPort::SendBytes(const void* bytes, uint32_t length, bool secret)
         const int ready = ::poll(&p, 1, m_idle ? kIdleSliceMs : kSendStallMs);
         if (m_idle)
             m_idle();
+        ReportSent(total);
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
             MarkLost();
             break;
         }
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready == 0 && m_clock->NowMs() - lastProgress >= kSendStallMs)
+        if (ready == 0 && m_clock->NowMs() >= StallDeadline(lastProgress, total))
             break;
         if (ready > 0)
             lastProgress = m_clock->NowMs();
     }
-    return total;
+    return WaitUntilOut(total);
+}
+
+// A driver that takes no more bytes is waiting for the line to carry what it
+// holds (a pseudo-terminal only takes more once its reader has emptied a good
+// part of its queue): the line has stopped only when nothing moved for
+// kSendStallMs after everything written so far could have left.
+int64_t CSerialPort::StallDeadline(int64_t lastProgressMs, uint32_t written) const
+{
+    const int64_t allOutMs = (m_sendStartUs + LineTimeUs(written) + 999) / 1000;
+    return std::max(lastProgressMs, allOutMs) + kSendStallMs;
+}
+
+// What the driver still holds of the bytes written (a real port's tty layer
+// and adapter driver); a pseudo-terminal and a socket say nothing useful here.
+uint32_t CSerialPort::QueuedOutput() const
+{
+    int queued = 0;
+    if (!m_terminal || m_handle < 0 || ::ioctl(m_handle, TIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<uint32_t>(queued);
+}
+
+// Waits while the driver's queue empties, then lets the driver finish its
+// last character (tcdrain). Returns the bytes that left: fewer than written
+// when the queue stopped moving for kSendStallMs or the line went away.
+uint32_t CSerialPort::WaitUntilOut(uint32_t written)
+{
+    uint32_t queued = QueuedOutput();
+    int64_t lastMove = m_clock->NowMs();
+    while (queued > 0 && m_handle >= 0) {
+        const int needMs = std::max(1, static_cast<int>(LineTimeUs(queued) / 1000));
+        m_clock->SleepMs(std::min(needMs, kIdleSliceMs));
+        if (m_idle)
+            m_idle();
+        ReportSent(written);
+        const uint32_t now = QueuedOutput();
+        if (now != queued)
+            lastMove = m_clock->NowMs();
+        else if (m_clock->NowMs() - lastMove >= kSendStallMs)
+            return written - std::min(written, queued);
+        queued = now;
+    }
+    if (m_terminal && m_handle >= 0)
+        ::tcdrain(m_handle);                 // the adapter's own last character
+    return m_handle >= 0 ? written : written - std::min(written, queued);
+}
+
+// Bytes of the current send that have left: what the driver no longer holds,
+// and no more than the line can have carried since the send began.
+uint32_t CSerialPort::BytesGone(uint32_t written) const
+{
+    uint32_t gone = written - std::min(written, QueuedOutput());
+    if (m_baud > 0) {
+        const int64_t elapsedUs = std::max<int64_t>(0, m_clock->NowMs() * 1000 - m_sendStartUs);
+        const int64_t carried = elapsedUs * m_baud / (kBitsPerByte * 1000000);
+        gone = static_cast<uint32_t>(std::min<int64_t>(gone, carried));
+    }
+    return gone;
+}
+
+void CSerialPort::ReportSent(uint32_t written)
+{
+    if (m_progress)
+        m_progress(BytesGone(written), m_sendLength);
 }
 
 long CSerialPort::ReadOnce(uint32_t maximum)
@@ -262,15 +354,22 @@ uint32_t CSerialPort::Poll(uint32_t maximum, bool restart)
     return static_cast<uint32_t>(n);
 }
 
+// A reply cannot come before the board has what was sent, so the time-out
+// counts from when the line is through with the last send. While that send is
+// still on its way, its progress goes on being reported; the first byte of
+// the reply shows it has arrived.
 uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
 {
     const uint32_t base = restart ? 0 : m_rxCount;
     count = std::min(count, kBufferSize - base);
-    int64_t deadline = m_clock->NowMs() + idleMs;
+    int64_t deadline = std::max(m_clock->NowMs(), LineFreeAtMs()) + idleMs;
     Poll(count, restart);
     uint32_t seen = m_rxCount;
+    if (m_rxCount != base)
+        m_sendLength = 0;
     while (m_rxCount - base < count) {
-        const int64_t left = deadline - m_clock->NowMs();
+        const int64_t now = m_clock->NowMs();
+        const int64_t left = deadline - now;
         if (left <= 0)
             break;
         if (m_lost)
@@ -279,7 +378,13 @@ uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
             m_clock->SleepMs(static_cast<int>(left));   // an unopened port is a silent line
             break;
         }
-        const int slice = m_idle ? std::min<int64_t>(left, kIdleSliceMs) : left;
+        const bool sending = m_sendLength > 0;
+        if (sending) {
+            ReportSent(m_sendLength);
+            if (!Sending(now))
+                m_sendLength = 0;            // through: the last report said all of it
+        }
+        const int slice = m_idle || sending ? std::min<int64_t>(left, kIdleSliceMs) : left;
         const int revents = m_clock->WaitReadable(m_handle, slice);
         if (m_idle)
             m_idle();
@@ -287,6 +392,7 @@ uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
             break;
         Poll(base + count - m_rxCount, false);
         if (m_rxCount != seen) {
+            m_sendLength = 0;                // a reply: the send has arrived
             seen = m_rxCount;
             deadline = m_clock->NowMs() + idleMs;
             if (m_progress)

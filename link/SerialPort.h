@@ -2,6 +2,13 @@
 // The one serial line to the board: raw 8N1 bytes, a fixed receive buffer that
 // protocol code reads directly, and WaitFor, which sleeps in poll(2) until
 // bytes come or the line has been idle long enough.
+//
+// A write returns long before its bytes have left: the tty layer and a USB
+// adapter hold kilobytes, a pseudo-terminal some 20 KB, and at 19,200 baud
+// that is seconds of line time. So every send waits until the driver's queue
+// is empty, and every reply wait counts its time-out from the moment the last
+// byte written can have reached the board (its line time from the start of
+// the write), never earlier. Progress follows the bytes that have left too.
 
 #include "app/Clock.h"
 
@@ -42,6 +49,8 @@ public:
     // a board simulated in memory). The port owns it from now on and closes it.
     void AttachHandle(int fd, const std::string& name);
 
+    // Returns the bytes that left: all of them, or fewer when the line stopped
+    // taking bytes for a second (or hung up).
     uint32_t Send(const void* bytes, uint32_t length);
     // The same, but a trace shows "<login>" instead of the bytes.
     uint32_t SendSecret(const void* bytes, uint32_t length);
@@ -60,6 +69,8 @@ public:
     const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
     const std::string& Mode() const { return m_mode; }
     int Handle() const { return m_handle; }
+    // Clock time at which everything sent so far can have reached the board.
+    int64_t LineFreeAtMs() const;
     LowLatency LowLatencyMode() const { return m_lowLatency; }
 
     // Where waits take their time from; the system clock unless a test says otherwise.
@@ -82,6 +93,15 @@ public:
 
 private:
     uint32_t SendBytes(const void* bytes, uint32_t length, bool secret);
+    uint32_t WaitUntilOut(uint32_t written);
+    // The line time of `bytes`: a start bit, eight data bits and a stop bit
+    // each; 0 when the speed is unknown (a descriptor handed in).
+    int64_t LineTimeUs(uint32_t bytes) const;
+    int64_t StallDeadline(int64_t lastProgressMs, uint32_t written) const;
+    uint32_t QueuedOutput() const;
+    uint32_t BytesGone(uint32_t written) const;
+    void ReportSent(uint32_t written);
+    bool Sending(int64_t now) const { return m_sendLength > 0 && now * 1000 < m_lineFreeUs; }
     long ReadOnce(uint32_t maximum);
     bool ConfigureLine(int baud);
     void AskLowLatency();
@@ -92,6 +112,13 @@ private:
     std::string m_mode;
     std::string m_device;
     int m_handle = -1;
+    bool m_terminal = false;                 // a tty: its driver can say what it still holds
+    int m_baud = 0;                          // bits a second; 0: unknown
+    // The line's schedule, in microseconds of the clock: when the last send
+    // started to use the line, how long it was, and when it is through.
+    int64_t m_sendStartUs = 0;
+    uint32_t m_sendLength = 0;               // 0: no send still on its way
+    int64_t m_lineFreeUs = 0;
     PortError m_error = PortError::None;
     LowLatency m_lowLatency = LowLatency::Off;
     uint8_t m_txBuffer[kBufferSize] = {};

@@ -2,6 +2,7 @@
 
 #include "link/PortNames.h"
 #include "support/Bench.h"
+#include "support/TestClock.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -78,6 +79,40 @@ TEST(SerialPort, SilentLineLeavesTheOldByteButCountsNothing)
     EXPECT_EQ(b.port.m_rxCount, 0u);
     EXPECT_EQ(b.port.m_rxBuffer[0], '#');    // stale: only m_rxCount says whether it counts
     EXPECT_EQ(b.port.Drain(), 0u);
+}
+
+// A pseudo-terminal takes kilobytes at once, as a real port's driver does:
+// write() returning says nothing about the board having them. The reply's
+// time-out counts from when the line can have carried the last byte, and the
+// progress shown never runs ahead of the line.
+TEST(SerialPort, ReplyWaitAndProgressFollowTheLineNotTheQueue)
+{
+    CPortBench b;
+    CTestClock clock;
+    constexpr uint32_t kBlock = 3840;        // two seconds at 19,200 baud
+    b.board.Expect(Pattern(kBlock)).Start();
+    b.port.SetClock(clock);
+    ASSERT_TRUE(b.port.Open("COM3: baud=19200 parity=N data=8 stop=1", b.dir.Path()));
+    struct Report {
+        int64_t atMs;
+        uint32_t got, wanted;
+    };
+    std::vector<Report> reports;
+    b.port.SetProgress([&](uint32_t got, uint32_t wanted) { reports.push_back({clock.NowMs(), got, wanted}); });
+
+    const int64_t start = clock.NowMs();
+    ASSERT_EQ(b.port.Send(Pattern(kBlock).data(), kBlock), kBlock);
+    EXPECT_EQ(b.port.WaitFor(1, 300, true), 0u);    // the board never answers
+
+    EXPECT_GE(clock.NowMs() - start, 2000 + 300);
+    EXPECT_LE(b.port.LineFreeAtMs() - start, 2001);
+    ASSERT_FALSE(reports.empty());
+    for (const Report& r : reports) {
+        EXPECT_EQ(r.wanted, kBlock);
+        EXPECT_LE(r.got, (r.atMs - start) * 1920 / 1000 + 1) << "at " << r.atMs - start << " ms";
+    }
+    EXPECT_EQ(reports.back().got, kBlock);
+    EXPECT_EQ(b.board.Unmet(), "");
 }
 
 TEST(SerialPort, OpenReportsWhatIsWrong)
