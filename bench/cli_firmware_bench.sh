@@ -6,8 +6,8 @@
 #     bank and its sum (16,387 bytes). Targets: within 3 % of the line time of
 #     the replies, tarvic-cli's CPU time under 5 % of one core.
 #  2. "bit-program" of the largest .bit file of the test data: the time against
-#     the line time of what the board sends plus the simulated flash times
-#     (0.6 s a sector erase, 64 x 0.8 ms a 16 KB program).
+#     the line time of both directions plus the simulated flash times (0.6 s a
+#     sector erase, 64 x 0.8 ms a 16 KB program).
 #
 #   bench/cli_firmware_bench.sh [BUILD_DIR] [RUNS] [TESTDATA]   (default: build, 1, ../shared/testdata)
 set -euo pipefail
@@ -71,15 +71,14 @@ for run in $(seq 1 "$RUNS"); do
 done
 
 # 169,216 bitstream bytes: 11 pieces, 3 sectors. The board sends one byte for
-# each 'U', 'g', 'e' and 'p'; the PC's side of a pseudo-terminal is not paced.
+# each 'U', 'g', 'e' and 'p' and reads the PC's blocks at line speed too.
 PIECES=11
 SECTORS=3
 PROGRAM_LINE=$(awk -v p=$PIECES -v s=$SECTORS -v b=$BAUD 'BEGIN { printf "%.3f", (p * 5 + s * 2) * 10 / b }')
 FLASH=$(awk -v p=$PIECES -v s=$SECTORS 'BEGIN { printf "%.3f", s * 0.6 + p * 64 * 0.0008 }')
 PC_LINE=$(awk -v p=$PIECES -v s=$SECTORS -v b=$BAUD 'BEGIN { printf "%.3f", (p * (3 + 16386 + 5) + s * 4) * 10 / b }')
 echo
-echo "bit-program $(basename "$BIT"): board's replies ${PROGRAM_LINE} s of line time + flash ${FLASH} s;"
-echo "  (the PC's ${PC_LINE} s of line time for the blocks is not paced by the pseudo-terminal)"
+echo "bit-program $(basename "$BIT"): line time ${PROGRAM_LINE} s (board) + ${PC_LINE} s (PC) + flash ${FLASH} s"
 printf "%-4s %9s %14s %10s %8s %8s\n" run "cli s" "vs line+flash" "process s" "user s" "sys s"
 for run in $(seq 1 "$RUNS"); do
     start_sim
@@ -87,6 +86,6 @@ for run in $(seq 1 "$RUNS"); do
     stop_sim
     T=$(span 55)                             # from the first 'U'
     read -r ELAPSED USER SYS < "$DIR/time.out"
-    awk -v r="$run" -v t="$T" -v l="$PROGRAM_LINE" -v f="$FLASH" -v e="$ELAPSED" -v u="$USER" -v s="$SYS" \
+    awk -v r="$run" -v t="$T" -v l="$(awk -v a="$PROGRAM_LINE" -v b="$PC_LINE" 'BEGIN { print a + b }')" -v f="$FLASH" -v e="$ELAPSED" -v u="$USER" -v s="$SYS" \
         'BEGIN { printf "%-4s %9.3f %+13.2f%% %10.2f %8.2f %8.2f\n", r, t, (t / (l + f) - 1) * 100, e, u, s }'
 done

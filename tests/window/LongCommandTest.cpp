@@ -141,6 +141,26 @@ TEST(LongCommand, EscapeDuringALargeReceiveEndsItWhenTheBlockIsThrough)
     bench.ExpectBoardAnswers();
 }
 
+// The pseudo-terminal takes some 20 KB of the block at once; the bar shows
+// what the line has carried, and the command waits for the board's reply
+// however long the rest takes.
+TEST(LongCommand, ProgressOfALargeSendFollowsTheLine)
+{
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");
+    CSimWindow::Seen during;
+    QTimer::singleShot(1000, [&] { during = bench.Look(); });   // 11,520 bytes a second: under a third
+    bench.Find<QPushButton>("1000")->click();
+
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << bench.CommandState().toStdString();
+    EXPECT_TRUE(during.progressText.startsWith("TX block")) << during.progressText.toStdString();
+    EXPECT_GT(during.progressValue, 0);
+    EXPECT_LT(during.progressValue, 333);
+    EXPECT_TRUE(bench.modals.messages.empty());
+    bench.ExpectBoardAnswers();
+}
+
 // The close box during a long command cancels it; the window closes, with the
 // shut-down's log-out, once the command has reached its safe point.
 TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
