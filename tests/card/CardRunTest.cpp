@@ -120,22 +120,21 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
     ui.Clear();
     ui.documentsOpened.clear();
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"4 Items restored."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items restored."});
     EXPECT_EQ(LogText(sim, "MMCRestore-log.txt"),
               "[0001] Manic (16K).mmc 32 Blocks successfully Restored\r\n" + name32 +
                   " 96 Blocks successfully Restored\r\n"
-                  "[0003]*.mmc - no files found\r\n"
+                  "[0003] Scan 256 Blocks successfully Restored\r\n"
                   "[0004] Ram (512K).mmc 1024 Blocks successfully Restored\r\n"
                   "[0008] (128K).mmc 256 Blocks successfully Restored\r\n"
                   "[0009]*.mmc - no files found\r\n");
-    for (int slot : {1, 2, 4, 8}) {
+    for (int slot : {1, 2, 3, 4, 8}) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(sim.Sectors(sim.DataSector(slot), store.Data(slot).size() / 512), store.Data(slot));
     }
     EXPECT_EQ(sim.Sectors(sim.DataSector(1, 32), 1), Bytes(512, 0));   // nothing past the extent
-    EXPECT_EQ(sim.Entry(3), Bytes(64, 0));   // a file without extension is not found
+    // The item saved without a suffix ("[0003] Scan") is found and comes back too.
     Bytes expected0 = entries[0];
-    std::fill(expected0.begin() + 3 * 64, expected0.begin() + 4 * 64, 0);   // slot 3 stays wiped
     expected0[0] = 7;                        // the dialog's next slot
     expected0[1] = 0;
     EXPECT_EQ(sim.Sector(sim.base), expected0);
@@ -143,11 +142,11 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
 
     ui.Clear();
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"4 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data."});
     EXPECT_EQ(LogText(sim, "MMCVerify-log.txt"),
               "[0001] Manic (16K).mmc, 32 Blocks: FAT OK, Data OK.\r\n" + name32 +
                   ", 96 Blocks: FAT OK, Data OK.\r\n"
-                  "[0003]*.mmc - no files found\r\n"
+                  "[0003] Scan, 256 Blocks: FAT OK, Data OK.\r\n"
                   "[0004] Ram (512K).mmc, 1024 Blocks: FAT OK, Data OK.\r\n"
                   "[0008] (128K).mmc, 256 Blocks: FAT OK, Data OK.\r\n"
                   "[0009]*.mmc - no files found\r\n");
@@ -258,12 +257,20 @@ TEST(SlotRuns, SectorsThatAlwaysFailAreGivenUpAndTheRunGoesOn)
     sim.PutEntry(1, MakeEntry(1, "Bad", 1));
     sim.PutEntry(2, MakeEntry(1, "Good", 2));
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 2), Outcome::Failed);
-    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"),
-              "[0001] Bad (16K).mmc - card sector " + std::to_string(bad) +
-                  " (slot 1, block 5) failed (the card answered '#') 10 times: given up; no file written; "
-                  "going on with the next slot\r\n"
-                  "[0002] Good (16K).mmc 32 Blocks successfully Saved\r\n\r\n1 Items failed.\r\n");
+    // How many calls fit in the item's few seconds of retries depends on the
+    // clock: the log says how many were made.
+    std::string log = LogText(sim, "MMCBackup-log.txt");
+    const size_t times = log.find(" times: given up");
+    ASSERT_NE(times, std::string::npos) << log;
+    const size_t count = log.rfind(' ', times - 1) + 1;
+    EXPECT_GE(std::stoi(log.substr(count, times - count)), 1);
+    log.replace(count, times - count, "N");
+    EXPECT_EQ(log, "[0001] Bad (16K).mmc - card sector " + std::to_string(bad) +
+                       " (slot 1, block 5) failed (the card answered '#') N times: given up; no file written; "
+                       "going on with the next slot\r\n"
+                       "[0002] Good (16K).mmc 32 Blocks successfully Saved\r\n\r\n1 Items failed.\r\n");
     EXPECT_FALSE(fs::exists(Backup(sim, "[0001] Bad (16K).mmc")));
+    // Told once, in the summary and the log: no box for each try.
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"1 Items saved.\r\n1 Items failed: see the log."});
 }
 
@@ -590,11 +597,12 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
     sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
+    // The tries are silent; the ending tells the sector once.
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
-    ASSERT_EQ(boxes.size(), 11u);            // each failed write, then the ending
-    EXPECT_EQ(boxes[0], "Communication Error.");
-    EXPECT_EQ(boxes.back(), "Card sector " + std::to_string(bad) +
-                                " (slot 40) could not be written after 10 tries: the sequence stops here.");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Card sector " + std::to_string(bad) + " (slot 40) could not be written after ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("the sequence stops here."), std::string::npos);
     EXPECT_EQ(sim.Entry(41)[2], 0);          // the second picture was not sent
 }
 
@@ -629,9 +637,8 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
-              (std::vector<std::string>{"No Reply", "Card sector " + std::to_string(sim.DataSector(9) + 1) +
-                                                        " (slot 9) could not be written after 1 try: the "
-                                                        "sequence stops here."}));
+              (std::vector<std::string>{"Card sector " + std::to_string(sim.DataSector(9) + 1) +
+                                        " (slot 9) could not be written after 1 try: the sequence stops here."}));
 }
 
 TEST(SendImageSequence, NeedsAPictureFirst)
