@@ -399,8 +399,8 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
             return run.FatError(SlotLog::kFatWriteError);
         run.Advance(kSectorWriteLineBytes);
         if (verifyWrites) {
-            const ReadBack back = CheckWrittenSector(dlg, fatSector, fat.data(), untilMs);
-            if (back != ReadBack::Same) {
+            const SectorReadBack back = CheckWrittenSector(dlg, fatSector, fat.data(), untilMs);
+            if (back != SectorReadBack::Same) {
                 run.Log(Format(" - the FAT sector: %s; nothing else written; going on with the next slot\r\n",
                                ReadBackText(back, fatSector).c_str()));
                 run.SaveLog();
@@ -426,8 +426,8 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
             }
             run.Advance(kSectorWriteLineBytes);
             if (verifyWrites) {
-                const ReadBack back = CheckWrittenSector(dlg, sector, data, untilMs);
-                if (back != ReadBack::Same) {
+                const SectorReadBack back = CheckWrittenSector(dlg, sector, data, untilMs);
+                if (back != SectorReadBack::Same) {
                     run.Log(Format(" - %s (slot %d, block %d); the slot is only partly written; going on with "
                                    "the next slot\r\n",
                                    ReadBackText(back, sector).c_str(), n, i));

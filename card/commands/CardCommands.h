@@ -54,10 +54,10 @@ constexpr int64_t kItemRetryMs = 3000;
 int64_t ItemDeadline(CCompanionDlg& dlg, int64_t sectors, long lineBytes);
 
 // A written sector read back (the --verify of restore and raw-write).
-enum class ReadBack { Same, Differs, Unreadable };
-ReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
+enum class SectorReadBack { Same, Differs, Unreadable };
+SectorReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
 // The log's and the message's words for a sector that did not read back as written.
-std::string ReadBackText(ReadBack result, int64_t sector);
+std::string ReadBackText(SectorReadBack result, int64_t sector);
 
 // Finds the store for a command that works on it and sets m_cardBase; false,
 // with the message shown, when the card could not be read or holds no store.

@@ -57,18 +57,18 @@ int64_t ItemDeadline(CCompanionDlg& dlg, int64_t sectors, long lineBytes)
            kItemRetryMs;
 }
 
-ReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
+SectorReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
 {
     Card::Sector back;
     int calls = 0;
     if (!ReadDataSector(dlg, sector, back.data(), calls, untilMs))
-        return ReadBack::Unreadable;
-    return std::equal(back.begin(), back.end(), data) ? ReadBack::Same : ReadBack::Differs;
+        return SectorReadBack::Unreadable;
+    return std::equal(back.begin(), back.end(), data) ? SectorReadBack::Same : SectorReadBack::Differs;
 }
 
-std::string ReadBackText(ReadBack result, int64_t sector)
+std::string ReadBackText(SectorReadBack result, int64_t sector)
 {
-    return result == ReadBack::Differs
+    return result == SectorReadBack::Differs
                ? Format("card sector %lld read back different from what was written: the card did not store it",
                         static_cast<long long>(sector))
                : Format("card sector %lld could not be read back after it was written",

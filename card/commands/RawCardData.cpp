@@ -161,9 +161,9 @@ Outcome WriteRawCardData(CCompanionDlg& dlg)
         }
         run.Advance(kSectorWriteLineBytes);
         if (verify) {
-            const ReadBack back =
+            const SectorReadBack back =
                 CheckWrittenSector(dlg, cardSector, sector.data(), ItemDeadline(dlg, 1, kSectorReadLineBytes));
-            if (back != ReadBack::Same) {
+            if (back != SectorReadBack::Same) {
                 dlg.Message(Format("Error Writing to SD/MMC: %s.\r\n%lld sectors of %lld were written and read "
                                    "back the same.",
                                    ReadBackText(back, cardSector).c_str(), static_cast<long long>(written),
