@@ -1,12 +1,15 @@
 #include "app/Files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +84,56 @@ bool ResolveTarget(const std::string& requested, std::string& target, std::strin
     errno = ELOOP;
     why = Reason("cannot follow", requested);
     return false;
+}
+
+// No write permission bit at all, or none this process may use: the file is
+// read-only to the user, whoever runs the program (root included).
+bool ReadOnly(const std::string& path, mode_t mode)
+{
+    return (mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+// "<base>.part<pid>-<n>": the pid when `name` is such a part of `base`, else 0.
+pid_t PartOwner(const std::string& name, const std::string& base)
+{
+    const std::string prefix = base + ".part";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    size_t at = prefix.size();
+    long pid = 0;
+    size_t digits = 0;
+    for (; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])) && digits < 10; ++at, ++digits)
+        pid = pid * 10 + (name[at] - '0');
+    if (digits == 0 || at >= name.size() || name[at] != '-' || at + 1 >= name.size())
+        return 0;
+    for (++at; at < name.size(); ++at)
+        if (!std::isdigit(static_cast<unsigned char>(name[at])))
+            return 0;
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Parts that a process of this program left beside `path` when it was killed
+// mid-save: only those whose process is gone (a live one may still be writing).
+void RemoveStaleParts(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = PartOwner(e->d_name, base);
+        if (owner == 0 || owner == ::getpid())
+            continue;
+        if (::kill(owner, 0) != 0 && errno == ESRCH) {
+            const std::string part = folder + "/" + e->d_name;
+            struct stat st;
+            if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                ::unlink(part.c_str());
+        }
+    }
+    ::closedir(dir);
 }
 
 // A name beside the target that no other writer uses: same directory, so the
@@ -193,6 +246,13 @@ bool WriteWholeFile(const std::string& requestedPath, const std::vector<CFileChu
     // A file that is replaced keeps its permissions.
     struct stat old;
     const bool wasNew = ::lstat(path.c_str(), &old) != 0;
+    // The rename would replace a read-only file as easily as any other: it
+    // is refused here, as opening it for writing would be.
+    if (!wasNew && ReadOnly(path, old.st_mode)) {
+        why = requestedPath + " is read-only; it was left as it was";
+        return false;
+    }
+    RemoveStaleParts(path);
     std::string tempPath;
     const int fd = CreateBeside(path, tempPath);
     if (fd < 0) {
@@ -255,4 +315,81 @@ bool ReadFileStart(const std::string& path, size_t maximum, std::vector<uint8_t>
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why)
 {
     return ReadFileStart(path, SIZE_MAX, bytes, why);
+}
+
+CFileReader::~CFileReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CFileReader::Open(const std::string& path, std::string& why)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_path = path;
+    m_fd = OpenRegular(path, why);
+    if (m_fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        why = Reason("cannot examine", path);
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+int64_t CFileReader::ReadAt(uint64_t offset, uint8_t* bytes, size_t length, std::string& why)
+{
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(m_fd, bytes + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = Reason("cannot read", m_path);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(got);
+}
+
+std::string SaveNameOf(const std::string& typed, const std::string& defaultExt)
+{
+    if (defaultExt.empty() || typed.empty())
+        return typed;
+    const size_t slash = typed.rfind('/');
+    const std::string last = slash == std::string::npos ? typed : typed.substr(slash + 1);
+    const size_t dot = last.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0 && last != "..";
+    struct stat st;
+    if (hasExtension || last.empty() || ::lstat(typed.c_str(), &st) == 0)
+        return typed;
+    return typed + "." + defaultExt;
+}
+
+bool FolderWritable(const std::string& folder, std::string& why)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT && ::mkdir(folder.c_str(), 0777) == 0)
+            return true;
+        why = Reason("cannot use the folder", folder);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = folder + " is " + DescribePathKind(KindOfMode(st.st_mode)) + ", not a folder";
+        return false;
+    }
+    if ((st.st_mode & 0222) == 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        why = folder + " is read-only";
+        return false;
+    }
+    return true;
 }

@@ -8,6 +8,12 @@
 // FIFO or socket at the path (or at the end of a symbolic link) is refused and
 // left exactly as it was. A link keeps leading to its target.
 //
+// A target that is read-only (no write permission bit, or one the process may
+// not write) is refused as a plain open for writing would be, not replaced.
+// Parts that a killed process of this program left beside a target
+// ("<name>.part<pid>-<n>" of a process no longer alive) go before the next
+// save there.
+//
 // Reading opens only regular files, without waiting: a FIFO, device or
 // directory is refused at once instead of blocking or reading a stream.
 
@@ -31,6 +37,38 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 // Reads at most `maximum` bytes from the start of a file; the rest is not
 // read. The same checks and reasons as ReadWholeFile.
 bool ReadFileStart(const std::string& path, size_t maximum, std::vector<uint8_t>& bytes, std::string& why);
+
+// A file read piece by piece where only part of it is used: opened once (a
+// regular file only, as above), its size known, each piece read at its
+// offset. Nothing beyond what is asked for is read or held.
+class CFileReader {
+public:
+    CFileReader() = default;
+    ~CFileReader();
+    CFileReader(const CFileReader&) = delete;
+    CFileReader& operator=(const CFileReader&) = delete;
+
+    // False (with `why`) when the file cannot be opened or examined.
+    bool Open(const std::string& path, std::string& why);
+    uint64_t Size() const { return m_size; }
+    // Up to `length` bytes from `offset` into `bytes`; the count read (less at
+    // the end of the file), or -1 (with `why`) on a read error.
+    int64_t ReadAt(uint64_t offset, uint8_t* bytes, size_t length, std::string& why);
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+    std::string m_path;
+};
+
+// The name a save dialog makes of a typed name: `typed` itself when it has an
+// extension or names something that exists (a device, a file without an
+// extension), else `typed` with ".<defaultExt>".
+std::string SaveNameOf(const std::string& typed, const std::string& defaultExt);
+
+// True when files can be written into `folder`; false, with `why` ("... is a
+// file, not a folder", "... is read-only"), when it is not a folder or not writable.
+bool FolderWritable(const std::string& folder, std::string& why);
 
 enum class PathKind { Missing, Regular, Directory, CharDevice, BlockDevice, Fifo, Socket, LinkLoop, Unreachable };
 

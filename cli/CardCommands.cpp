@@ -10,6 +10,8 @@
 #include "cli/Commands.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
 
+#include <cctype>
+
 namespace {
 constexpr int64_t kKilo = 1024;
 
@@ -58,12 +60,69 @@ struct CFatEdit {
     std::optional<int64_t> type;
 };
 
+// "W DD/MM/YY H:MM:SS" as the entry editor shows a time: day of the week
+// 1..7, a date and a time of day that can be. Anything else would be stored
+// as zeros or as an impossible time without a word: a usage error.
+void CheckEntryTime(const std::string& text)
+{
+    const char* const kForm = "--time must be \"W DD/MM/YY H:MM:SS\" (day of the week 1-7, e.g. \"3 25/12/11 "
+                              "9:05:00\")";
+    size_t at = 0;
+    auto skipSpaces = [&] {
+        const size_t from = at;
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        return at > from;
+    };
+    auto number = [&](int maxDigits, int low, int high) {
+        int value = 0, digits = 0;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && digits < maxDigits) {
+            value = value * 10 + (text[at++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))))
+            throw CUsageError(Format("%s, not \"%s\"", kForm, text.c_str()));
+        if (value < low || value > high)
+            throw CUsageError(Format("%s: %d is out of range in \"%s\"", kForm, value, text.c_str()));
+        return value;
+    };
+    auto expect = [&](char c) {
+        if (at >= text.size() || text[at] != c)
+            throw CUsageError(Format("%s, not \"%s\"", kForm, text.c_str()));
+        ++at;
+    };
+    skipSpaces();
+    number(1, 1, 7);
+    if (!skipSpaces())
+        throw CUsageError(Format("%s, not \"%s\"", kForm, text.c_str()));
+    number(2, 1, 31);
+    expect('/');
+    number(2, 1, 12);
+    expect('/');
+    number(2, 0, 99);
+    if (!skipSpaces())
+        throw CUsageError(Format("%s, not \"%s\"", kForm, text.c_str()));
+    number(2, 0, 23);
+    expect(':');
+    number(2, 0, 59);
+    expect(':');
+    number(2, 0, 59);
+    skipSpaces();
+    if (at != text.size())
+        throw CUsageError(Format("%s, not \"%s\"", kForm, text.c_str()));
+}
+
 CommandRun ParseFatSet(CArgs& args)
 {
     CFatEdit e;
     e.name = args.TextOption("--name");
+    if (e.name && e.name->size() > size_t(FatEntry::kNameSize))
+        throw CUsageError(Format("--name holds at most %d characters, not %zu (\"%s\")", FatEntry::kNameSize,
+                                 e.name->size(), e.name->c_str()));
     e.type = args.Option("--type", 0, 255);
     e.time = args.TextOption("--time");
+    if (e.time)
+        CheckEntryTime(*e.time);
     if (const std::optional<int64_t> header = args.Option("--header", 0, 0xFFFF))
         e.header = DecimalText(*header);
     const int slot = static_cast<int>(args.Number("SLOT", 0, kLastSlot));
@@ -106,6 +165,7 @@ CommandRun ParseFatSet(CArgs& args)
 template <CBackupDlg::Action Action>
 CommandRun ParseSlotRun(CArgs& args)
 {
+    const bool verifyWrites = Action == CBackupDlg::kRestore && args.Flag("--verify");
     const std::optional<int64_t> next = args.Option("--next", 0, 0xFFFF);
     const std::optional<int64_t> offset = args.Option("--offset-mb", 0, CBackupDlg::kLastOffsetMb);
     if (offset && *offset % CBackupDlg::kOffsetStepMb != 0)
@@ -123,6 +183,7 @@ CommandRun ParseSlotRun(CArgs& args)
                 d.m_offsetMb = static_cast<int>(*offset);
                 d.m_offsetText = DecimalText(*offset);
             }
+            d.m_verifyWrites = verifyWrites ? 1 : 0;
             d.OnActionButton(Action);
             return true;
         }));
@@ -144,9 +205,13 @@ std::string KbText(int64_t bytes, const char* what)
 template <Outcome (*Handler)(CCompanionDlg&)>
 CommandRun ParseRaw(CArgs& args)
 {
+    const bool verifyWrites = Handler == WriteRawCardData && args.Flag("--verify");
     const std::string file = args.File("FILE");
     const std::string position = KbText(args.Number("POSITION", 0, int64_t(1) << 40, true), "POSITION");
-    const std::string length = KbText(args.Number("LENGTH", 0, int64_t(1) << 40, true), "LENGTH");
+    const int64_t lengthBytes = args.Number("LENGTH", 0, int64_t(1) << 40, true);
+    if (lengthBytes == 0)
+        throw CUsageError("LENGTH must not be 0: the transfer needs at least 1K");
+    const std::string length = KbText(lengthBytes, "LENGTH");
     args.End();
     return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
         ui.QueueDialog(AnswerDialog<CRawCardDlg>([=](CRawCardDlg& d) {
@@ -155,6 +220,7 @@ CommandRun ParseRaw(CArgs& args)
             d.m_lengthText = length;
             d.m_lengthUnit = CRawCardDlg::kKb;
             d.ShowSectorNumber();
+            d.m_verifyWrites = verifyWrites ? 1 : 0;
             return true;
         }));
         ui.QueueFile(file);
@@ -190,12 +256,15 @@ void AddCardCommands(CCommandTable& table)
          "\"Edit FAT\": the slot's sector loaded, the fields edited, OK", ParseFatSet},
         {"backup", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Backup",
          ParseSlotRun<CBackupDlg::kBackup>},
-        {"restore", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Restore",
+        {"restore", "FIRST LAST [--next N] [--offset-mb M] [--verify]",
+         "\"SnapShot Backup / Restore / Verify\", Restore (--verify: each written sector read back and compared)",
          ParseSlotRun<CBackupDlg::kRestore>},
         {"verify", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Verify",
          ParseSlotRun<CBackupDlg::kVerify>},
         {"raw-read", "FILE POSITION LENGTH", "\"Read Raw Card Data\"", ParseRaw<ReadRawCardData>},
-        {"raw-write", "FILE POSITION LENGTH", "\"Write Raw Card Data\"", ParseRaw<WriteRawCardData>},
+        {"raw-write", "FILE POSITION LENGTH [--verify]",
+         "\"Write Raw Card Data\" (--verify: each written sector read back and compared)",
+         ParseRaw<WriteRawCardData>},
         {"raw-compare", "FILE POSITION LENGTH", "\"Compare Raw Card Data\"", ParseRaw<CompareRawCardData>},
         {"image-seq", "FIRST_SLOT [--current]", "\"Send Image Sequence\" (OK, or \"Send Current\")",
          ParseImageSeq},

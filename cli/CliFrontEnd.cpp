@@ -1,5 +1,7 @@
 #include "cli/CliFrontEnd.h"
 
+#include "app/Files.h"
+
 #include "app/ModalDlg.h"
 #include "app/TextUtil.h"
 
@@ -82,9 +84,10 @@ std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool 
     std::filesystem::path path = m_files.front();
     m_files.pop_front();
 
-    // The save dialog adds its default extension to a name typed without one.
-    if (forSaving && !path.has_extension() && !query.defaultExt.empty())
-        path += "." + query.defaultExt;
+    // The save dialog adds its default extension to a name typed without one
+    // that names nothing yet.
+    if (forSaving)
+        path = SaveNameOf(path.string(), query.defaultExt);
     // The open dialog accepts only a file that exists; here that means the
     // command is refused, and says why.
     if (!forSaving && query.mustExist) {

@@ -55,6 +55,9 @@ void CheckEntry(std::array<uint8_t, Card::kEntrySize> bytes, int slot, const std
               "no control byte in a backup file's name");
     if (*type.FileSuffix())
         FuzzCheck(IsMmcFileOf(name, slot), "a backup file is found by its slot");
+    else if (name.find(".part") == std::string::npos)
+        FuzzCheck(IsMmcFileOf(name, slot) || IsSuffixlessBackupOf(name, slot),
+                  "a backup saved without a suffix is found by its slot");
 
     // Names typed or given by the image sequence: as much as fits, read back.
     const std::string expected = typed.substr(0, std::min(typed.find('\0'), size_t(FatEntry::kNameSize)));

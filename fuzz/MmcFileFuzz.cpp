@@ -82,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Outcome verified = Run(session, CBackupDlg::kVerify, first, last);
     if (restored != Outcome::Done)
         return 0;
-    FuzzCheck(verified == Outcome::Done, "a restored slot verifies clean");
     FuzzCheck(size - 2 >= size_t(Card::kEntrySize), "a file shorter than an entry is never restored");
+    // A file with bytes after its item restores the item, and a verify then
+    // says the file is longer than it.
+    const size_t itemSize =
+        Card::kEntrySize + size_t(SlotType{data[2 + FatEntry::kType]}.Extent()) * Card::kSectorSize;
+    FuzzCheck((verified == Outcome::Done) == (size - 2 == itemSize), "a restored slot verifies clean");
 
     // A backup of what was restored gives the file back: its entry (less the
     // two bytes that belong to the FAT sector) and the sectors of its extent.

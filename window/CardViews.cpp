@@ -11,6 +11,7 @@
 #include "card/dialogs/RawCardDlg.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -119,6 +120,10 @@ CFatEditView::CFatEditView(CFatEditDlg& dlg, CFrontEnd& ui, QWidget* parent)
     auto* editEntry = Button("Edit This Entry", 1064);
     auto* rawRead = Button("RawRD", 1133);
     auto* rawWrite = Button("RawWR", 1134);
+    // Enter on one of these buttons, focused, presses that button (a pushed
+    // button ends the dialog with its own action); elsewhere Enter is OK.
+    for (QPushButton* b : {load, special, editEntry, rawRead, rawWrite})
+        b->setAutoDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_offset);
@@ -227,6 +232,8 @@ CBackupView::CBackupView(CBackupDlg& dlg, QWidget* parent) : QDialog(parent), m_
     auto* restore = Button("Restore", 1069);
     auto* verify = Button("Verify", 1073);
     auto* cancel = Button("Cancel", 2);
+    m_verifyWrites = new QCheckBox("Verify each written sector (Restore)");
+    m_verifyWrites->setObjectName("1074");
     // The hidden default button: Enter closes the dialog without a run.
     auto* ok = Button("OK", 1);
     ok->setDefault(true);
@@ -245,15 +252,17 @@ CBackupView::CBackupView(CBackupDlg& dlg, QWidget* parent) : QDialog(parent), m_
     offsetRow->addWidget(offsetSpin);
     offsetRow->addStretch(1);
     grid->addLayout(offsetRow, 3, 1);
+    grid->addWidget(m_verifyWrites, 4, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {backup, restore, verify, cancel, ok})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
 
     SetTextQuietly(m_first, m_dlg.m_firstText);
     SetTextQuietly(m_last, m_dlg.m_lastText);
     SetTextQuietly(m_next, m_dlg.m_nextText);
     SetTextQuietly(m_offset, m_dlg.m_offsetText);
+    SetCheckedQuietly(m_verifyWrites, m_dlg.m_verifyWrites != 0);
 
     connect(offsetSpin, &CUpDown::stepped, this, [this](int delta) {
         m_dlg.OnOffsetSpin(delta);
@@ -279,6 +288,7 @@ void CBackupView::ReadEdits()
     m_dlg.m_firstText = FromQt(m_first->text());
     m_dlg.m_lastText = FromQt(m_last->text());
     m_dlg.m_nextText = FromQt(m_next->text());
+    m_dlg.m_verifyWrites = m_verifyWrites->isChecked() ? 1 : 0;
 }
 
 // ---- SD/MMC Raw Data Transfer -----------------------------------------------------------
@@ -310,6 +320,9 @@ CRawCardView::CRawCardView(CRawCardDlg& dlg, QWidget* parent) : QDialog(parent),
     grid->addWidget(m_sectorNumber, 2, 1);
     layout->addLayout(grid);
     layout->addWidget(Label(CRawCardDlg::kLengthNote));
+    m_verifyWrites = new QCheckBox("Verify each written sector (Write)");
+    m_verifyWrites->setObjectName("1099");
+    layout->addWidget(m_verifyWrites);
     layout->addWidget(OkCancel(this));
 
     SetTextQuietly(m_position, m_dlg.m_positionText);
@@ -317,6 +330,7 @@ CRawCardView::CRawCardView(CRawCardDlg& dlg, QWidget* parent) : QDialog(parent),
     SetCheckedQuietly(m_positionUnit->button(m_dlg.m_positionUnit == CRawCardDlg::kMb ? 1 : 0), true);
     SetCheckedQuietly(m_lengthUnit->button(m_dlg.m_lengthUnit == CRawCardDlg::kMb ? 1 : 0), true);
     SetTextQuietly(m_sectorNumber, m_dlg.m_sectorNumberText);
+    SetCheckedQuietly(m_verifyWrites, m_dlg.m_verifyWrites != 0);
 
     connect(m_position, &QLineEdit::textChanged, this, [this] { ShowSectorNumber(); });
     connect(m_positionUnit, &QButtonGroup::buttonClicked, this, [this] { ShowSectorNumber(); });
@@ -328,6 +342,7 @@ void CRawCardView::ReadControls()
     m_dlg.m_positionUnit = m_positionUnit->checkedId() == 1 ? CRawCardDlg::kMb : CRawCardDlg::kKb;
     m_dlg.m_lengthText = FromQt(m_length->text());
     m_dlg.m_lengthUnit = m_lengthUnit->checkedId() == 1 ? CRawCardDlg::kMb : CRawCardDlg::kKb;
+    m_dlg.m_verifyWrites = m_verifyWrites->isChecked() ? 1 : 0;
 }
 
 void CRawCardView::ShowSectorNumber()

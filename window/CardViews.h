@@ -12,6 +12,7 @@ class CFrontEnd;
 class CImageSeqDlg;
 class CRawCardDlg;
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,7 @@ private:
     QLineEdit* m_last;                       // 1071
     QLineEdit* m_next;                       // 1072
     QLabel* m_offset;                        // 1105
+    QCheckBox* m_verifyWrites;               // 1074
 };
 
 // Dialog 137 "SD/MMC Raw Data Transfer".
@@ -74,6 +76,7 @@ private:
     QLineEdit* m_length;                     // 1098
     QButtonGroup* m_lengthUnit;              // 1102, 1103
     QLabel* m_sectorNumber;                  // 1130
+    QCheckBox* m_verifyWrites;               // 1099
 };
 
 // Dialog 136 "Image sequence Transfer".

@@ -1,5 +1,7 @@
 #include "window/FileDialogs.h"
 
+#include "app/Files.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -33,8 +35,8 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& quer
 {
     QFileDialog dialog(parent, QString::fromStdString(query.title), StartDirectory(query, startDirectory));
     dialog.setNameFilters(NameFilters(query));
-    dialog.setDefaultSuffix(QString::fromStdString(query.defaultExt));
     if (kind == FileDialogKind::Open) {
+        dialog.setDefaultSuffix(QString::fromStdString(query.defaultExt));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(query.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     } else {
@@ -44,5 +46,8 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& quer
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    const std::string chosen = dialog.selectedFiles().first().toStdString();
+    // A save adds the default extension only to a name that names nothing yet
+    // (the dialog's own suffix would turn /dev/null into /dev/null.bin).
+    return kind == FileDialogKind::Open ? chosen : SaveNameOf(chosen, query.defaultExt);
 }

@@ -70,11 +70,12 @@ public:
     void Advance(long bytes) { m_long.Advance(bytes); }
     bool Cancelled() { return m_long.Cancelled(); }
 
-    // The slot's FAT sector, read up to eleven times (once on a line that hung up).
+    // The slot's FAT sector, read up to eleven times (once on a line that hung
+    // up), silently: the caller tells a failure once.
     bool ReadFat(int slot, Card::Sector& sector)
     {
         for (int read = 0; read < kFatReads; ++read) {
-            if (ReadCardSector(m_dlg, m_base + Card::FatSectorOf(slot), sector.data())) {
+            if (ReadSectorExchange(m_dlg, m_base + Card::FatSectorOf(slot), sector.data())) {
                 m_long.Advance(kSectorReadLineBytes);
                 return true;
             }
@@ -102,17 +103,67 @@ public:
 
     int64_t DataSector(int slot, int i) const { return m_base + Card::FirstDataSectorOf(slot) + i; }
 
-    // The backup file of `slot` in the folder: the first by name when several match.
-    std::optional<std::string> FindFile(int slot) const
+    // The backup files of `slot` in the folder, by name: "[NNNN]*.mmc", and
+    // the names of types saved without a suffix. The first is the one a run
+    // takes. An entry that cannot be examined (a loop of links) is listed: its
+    // open fails and the log says so, and the run goes on.
+    std::vector<std::string> FindFiles(int slot) const
     {
         std::vector<std::string> names;
         std::error_code error;
-        for (const fs::directory_entry& e : fs::directory_iterator(m_folder, error))
-            if (IsMmcFileOf(e.path().filename().string(), slot) && !e.is_directory())
-                names.push_back(e.path().filename().string());
-        if (names.empty())
+        fs::directory_iterator it(m_folder, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (!IsMmcFileOf(name, slot) && !IsSuffixlessBackupOf(name, slot))
+                continue;
+            std::error_code statError;
+            if (!it->is_directory(statError))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The file a restore or verify takes for `slot`, or nothing (logged).
+    // When several match, the first by name is taken and the others are
+    // named in the log; the summary warns once.
+    std::optional<std::string> ChooseFile(int slot)
+    {
+        const std::vector<std::string> names = FindFiles(slot);
+        if (names.empty()) {
+            Log(SlotLog::NoFilesFound(slot));
+            SaveLog();
             return std::nullopt;
-        return *std::min_element(names.begin(), names.end());
+        }
+        if (names.size() > 1) {
+            std::string others;
+            for (size_t i = 1; i < names.size(); ++i)
+                others += (i > 1 ? ", " : "") + names[i];
+            Log(Format("%s - %zu files match this slot: the first by name is taken; not taken: %s\r\n",
+                       MmcPattern(slot).c_str(), names.size(), others.c_str()));
+            m_severalFiles = true;
+        }
+        return names.front();
+    }
+
+    // The summary's warning when some slot had several files.
+    std::string SeveralFilesNote() const
+    {
+        return m_severalFiles ? "\r\nSome slots have more than one backup file: the first by name was taken "
+                                "(see the log)."
+                              : "";
+    }
+
+    // Opens the slot's file; false (logged as unable to open) when it cannot
+    // be read: a FIFO, no rights, a loop of links.
+    bool OpenFile(const std::string& name, CFileReader& reader)
+    {
+        std::string why;
+        if (reader.Open(m_folder + "/" + name, why))
+            return true;
+        Log(SlotLog::UnableToOpen(name));
+        SaveLog();
+        return false;
     }
 
     // The common ending of a run that went through its range.
@@ -153,6 +204,7 @@ private:
     std::string m_log;
     std::string m_status;
     bool m_logFailed = false;
+    bool m_severalFiles = false;
 };
 
 std::string GiveUpLine(const CSectorResult& result, int64_t sector, int slot, int block, int calls,
@@ -162,6 +214,31 @@ std::string GiveUpLine(const CSectorResult& result, int64_t sector, int slot, in
     return Format(" - card sector %lld (slot %d, block %d) failed (%s) %d times: given up; %s; "
                   "going on with the next slot\r\n",
                   static_cast<long long>(sector), slot, block, why.c_str(), calls, whatNext);
+}
+
+// The backup folder must take the files and the log before anything is read
+// from the card: a run that cannot store what it reads is not started.
+bool BackupFolderUsable(CCompanionDlg& dlg)
+{
+    std::string why;
+    if (FolderWritable(dlg.m_startDirectory + "/" + kBackupFolder, why))
+        return true;
+    dlg.Message(Format("The backup folder cannot be used: %s.\r\nNothing was read from or written to the card.",
+                       why.c_str()));
+    return false;
+}
+
+// The first `length` bytes of an opened file (fewer where it ends); false on
+// a read error.
+bool ReadStart(CFileReader& reader, size_t length, std::vector<uint8_t>& bytes)
+{
+    bytes.assign(std::min<uint64_t>(reader.Size(), length), 0);
+    std::string why;
+    const int64_t got = reader.ReadAt(0, bytes.data(), bytes.size(), why);
+    if (got < 0)
+        return false;
+    bytes.resize(size_t(got));
+    return true;
 }
 
 bool SlotsInRange(CCompanionDlg& dlg, int first, int last)
@@ -202,6 +279,8 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
+    if (!BackupFolderUsable(dlg))
+        return Outcome::Failed;
     CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last);
     int saved = 0, failed = 0;
     for (int n = first; n <= last; ++n) {
@@ -225,6 +304,7 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
         const int extent = type.Extent();
         std::vector<uint8_t> file(entry, entry + Card::kEntrySize);
         file.reserve(Card::kEntrySize + size_t(extent) * Card::kSectorSize);
+        const int64_t untilMs = ItemDeadline(dlg, extent, kSectorReadLineBytes);
         bool whole = true;
         for (int i = 0; i < extent && whole; ++i) {
             if (run.Cancelled())
@@ -233,7 +313,7 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
             Card::Sector data;
             int calls = 0;
             const int64_t sector = run.DataSector(n, i);
-            const CSectorResult result = ReadDataSector(dlg, sector, data.data(), calls);
+            const CSectorResult result = ReadDataSector(dlg, sector, data.data(), calls, untilMs);
             if (!result) {
                 run.Log(GiveUpLine(result, sector, n, i, calls, "no file written"));
                 whole = false;
@@ -265,26 +345,35 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
     return run.Finish(next, Format("%d Items saved.", saved) + CSlotRun::Failures(failed), failed == 0);
 }
 
-Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next)
+Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool verifyWrites)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
+    if (!BackupFolderUsable(dlg))
+        return Outcome::Failed;
     CSlotRun run(dlg, "SnapShot Restore", SlotLog::kRestoreLog, first, last);
     int restored = 0, failed = 0;
     for (int n = first; n <= last; ++n) {
         if (run.Cancelled())
             return run.CancelledAt(n, "the slots before it are restored");
-        const std::optional<std::string> name = run.FindFile(n);
-        if (!name) {
-            run.Log(SlotLog::NoFilesFound(n));
-            run.SaveLog();
+        const std::optional<std::string> name = run.ChooseFile(n);
+        if (!name)
+            continue;
+        // Only the entry and the item's own sectors are read from the file:
+        // a file of any size costs no more than the largest item.
+        CFileReader reader;
+        if (!run.OpenFile(*name, reader)) {
+            ++failed;
             continue;
         }
         std::vector<uint8_t> file;
-        std::string why;
-        if (!ReadWholeFile(run.Folder() + "/" + *name, file, why)) {
+        const bool headerRead = ReadStart(reader, Card::kEntrySize, file);
+        const int extent = file.size() >= size_t(Card::kEntrySize) ? SlotType{file[FatEntry::kType]}.Extent() : 0;
+        const size_t needed = Card::kEntrySize + size_t(extent) * Card::kSectorSize;
+        if (!headerRead || !ReadStart(reader, needed, file)) {
             run.Log(SlotLog::UnableToOpen(*name));
             run.SaveLog();
+            ++failed;
             continue;
         }
         run.Log(*name);
@@ -294,20 +383,31 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next)
 
         // A file too short for its entry's extent would put stale or made-up
         // bytes on the card: such an item is not written at all.
-        const int extent = file.size() >= size_t(Card::kEntrySize) ? SlotType{file[FatEntry::kType]}.Extent() : 0;
-        const size_t needed = Card::kEntrySize + size_t(extent) * Card::kSectorSize;
         if (file.size() < needed) {
-            run.Log(Format(" - the file holds %zu bytes, its entry needs %zu: nothing written; going on with "
+            run.Log(Format(" - the file holds %llu bytes, its entry needs %zu: nothing written; going on with "
                            "the next slot\r\n",
-                           file.size(), needed));
+                           static_cast<unsigned long long>(reader.Size()), needed));
             run.SaveLog();
             ++failed;
             continue;
         }
+        const int64_t untilMs =
+            ItemDeadline(dlg, extent + 1, kSectorWriteLineBytes + (verifyWrites ? kSectorReadLineBytes : 0));
         std::copy_n(file.begin(), Card::kEntrySize, fat.begin() + Card::EntryOffsetOf(n));
-        if (!WriteCardSector(dlg, run.Base() + Card::FatSectorOf(n), fat.data()))
+        const int64_t fatSector = run.Base() + Card::FatSectorOf(n);
+        if (!WriteCardSector(dlg, fatSector, fat.data()))
             return run.FatError(SlotLog::kFatWriteError);
         run.Advance(kSectorWriteLineBytes);
+        if (verifyWrites) {
+            const SectorReadBack back = CheckWrittenSector(dlg, fatSector, fat.data(), untilMs);
+            if (back != SectorReadBack::Same) {
+                run.Log(Format(" - the FAT sector: %s; nothing else written; going on with the next slot\r\n",
+                               ReadBackText(back, fatSector).c_str()));
+                run.SaveLog();
+                ++failed;
+                continue;
+            }
+        }
         run.Status(SlotLog::SlotStatus("Restoring", *name));
 
         bool whole = true;
@@ -318,13 +418,23 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next)
             const uint8_t* data = file.data() + Card::kEntrySize + size_t(i) * Card::kSectorSize;
             int calls = 0;
             const int64_t sector = run.DataSector(n, i);
-            const CSectorResult result = WriteDataSector(dlg, sector, data, calls);
+            const CSectorResult result = WriteDataSector(dlg, sector, data, calls, untilMs);
             if (!result) {
                 run.Log(GiveUpLine(result, sector, n, i, calls, "the slot is only partly written"));
                 whole = false;
                 break;
             }
             run.Advance(kSectorWriteLineBytes);
+            if (verifyWrites) {
+                const SectorReadBack back = CheckWrittenSector(dlg, sector, data, untilMs);
+                if (back != SectorReadBack::Same) {
+                    run.Log(Format(" - %s (slot %d, block %d); the slot is only partly written; going on with "
+                                   "the next slot\r\n",
+                                   ReadBackText(back, sector).c_str(), n, i));
+                    whole = false;
+                    break;
+                }
+            }
         }
         if (whole) {
             run.Log(SlotLog::Restored(extent));
@@ -340,29 +450,28 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next)
     }
     if (failed)
         run.Log(Format("\r\n%d Items failed.\r\n", failed));
-    return run.Finish(next, Format("%d Items restored.", restored) + CSlotRun::Failures(failed), failed == 0);
+    return run.Finish(next,
+                      Format("%d Items restored.", restored) + CSlotRun::Failures(failed) + run.SeveralFilesNote(),
+                      failed == 0);
 }
 
 Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
+    if (!BackupFolderUsable(dlg))
+        return Outcome::Failed;
     CSlotRun run(dlg, "SnapShot Verify", SlotLog::kVerifyLog, first, last);
-    int good = 0, badFat = 0, badData = 0, unreadable = 0;
+    int good = 0, badFat = 0, badData = 0, unreadable = 0, unopened = 0;
     for (int n = first; n <= last; ++n) {
         if (run.Cancelled())
             return run.CancelledAt(n, "the slots before it are verified");
-        const std::optional<std::string> name = run.FindFile(n);
-        if (!name) {
-            run.Log(SlotLog::NoFilesFound(n));
-            run.SaveLog();
+        const std::optional<std::string> name = run.ChooseFile(n);
+        if (!name)
             continue;
-        }
-        std::vector<uint8_t> file;
-        std::string why;
-        if (!ReadWholeFile(run.Folder() + "/" + *name, file, why)) {
-            run.Log(SlotLog::UnableToOpen(*name));
-            run.SaveLog();
+        CFileReader reader;
+        if (!run.OpenFile(*name, reader)) {
+            ++unopened;
             continue;
         }
         run.Log(*name);
@@ -370,16 +479,27 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
         if (!run.ReadFat(n, fat))
             return run.FatError(SlotLog::kFatReadErrorShort);
 
-        // Bytes 0-1 belong to the sector, not to the item: not compared.
+        // Only as much of the file is read as the card's item covers.
         const uint8_t* cardEntry = fat.data() + Card::EntryOffsetOf(n);
+        const int extent = SlotType{cardEntry[FatEntry::kType]}.Extent();
+        const size_t needed = Card::kEntrySize + size_t(extent) * Card::kSectorSize;
+        std::vector<uint8_t> file;
+        if (!ReadStart(reader, needed, file)) {
+            run.Log(SlotLog::UnableToOpen(""));
+            run.SaveLog();
+            ++unopened;
+            continue;
+        }
+
+        // Bytes 0-1 belong to the sector, not to the item: not compared.
         std::string fatDetail;
         for (int b = FatEntry::kType; b < Card::kEntrySize; ++b)
             if (size_t(b) >= file.size() || file[b] != cardEntry[b])
                 fatDetail += (fatDetail.empty() ? "" : ", ") + Format("%d", b);
         const bool fatOk = fatDetail.empty();
 
-        const int extent = SlotType{cardEntry[FatEntry::kType]}.Extent();
         run.Status(SlotLog::SlotStatus("Verifying", *name) + "\r\n\r\n");
+        const int64_t untilMs = ItemDeadline(dlg, extent, kSectorReadLineBytes);
         std::string dataDetail;
         for (int i = 0; i < extent && dataDetail.empty(); ++i) {
             if (run.Cancelled())
@@ -388,7 +508,7 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
             Card::Sector data;
             int calls = 0;
             const int64_t sector = run.DataSector(n, i);
-            const CSectorResult result = ReadDataSector(dlg, sector, data.data(), calls);
+            const CSectorResult result = ReadDataSector(dlg, sector, data.data(), calls, untilMs);
             if (!result) {
                 run.Log(GiveUpLine(result, sector, n, i, calls, "the item counts as bad data"));
                 dataDetail = Format("sector %d could not be read", i);
@@ -406,6 +526,10 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
                     break;
                 }
         }
+        // Bytes after the item are no part of it: such a file is no copy of it.
+        if (dataDetail.empty() && reader.Size() > needed)
+            dataDetail = Format("the file is longer than the item: %llu bytes, the item %zu",
+                                static_cast<unsigned long long>(reader.Size()), needed);
         const bool dataOk = dataDetail.empty();
         std::string detail;
         if (!fatOk)
@@ -425,19 +549,21 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
     std::string summary = Format("%d Items OK, %d Bad FAT, %d Bad Data.", good, badFat, badData);
     if (unreadable)
         summary += Format("\r\n%d Items could not be read from the card: see the log.", unreadable);
-    return run.Finish(next, summary, badFat == 0 && badData == 0);
+    if (unopened)
+        summary += Format("\r\n%d Items failed: their files could not be opened (see the log).", unopened);
+    summary += run.SeveralFilesNote();
+    return run.Finish(next, summary, badFat == 0 && badData == 0 && unopened == 0);
 }
 
 Outcome BackupRestoreVerify(CCompanionDlg& dlg)
 {
+    if (!BackupFolderUsable(dlg))
+        return Outcome::Failed;
     if (!dlg.EnsureLoggedIn())
         return Outcome::Failed;
-    CCardState& card = CardState(dlg);
-    card.m_cardBase = LocateCardLayout(dlg);
-    if (card.m_cardBase < 0) {
-        dlg.Message(kStoreNotFoundMessage);
+    if (!LocateStore(dlg))
         return Outcome::Failed;
-    }
+    CCardState& card = CardState(dlg);
     Card::Sector sector;
     if (!ReadCardSector(dlg, card.m_cardBase + Card::kSignatureSector, sector.data())) {
         dlg.Message("Error reading SD/MMC.");
@@ -461,10 +587,28 @@ Outcome BackupRestoreVerify(CCompanionDlg& dlg)
         return Outcome::Cancelled;
     }
     // The run works at the dialog's offset, which the user may have moved.
+    const int64_t located = card.m_cardBase;
     card.m_cardBase = int64_t(box.m_offsetMb) * Card::kSectorsPerMb;
+    if (card.m_cardBase != located) {
+        // A store moved past the card's end would cost every slot its FAT
+        // reads: one read of its first sector says so at once.
+        const CSectorResult probe = ReadSectorExchange(dlg, card.m_cardBase, sector.data());
+        if (probe.kind == CSectorResult::Kind::Refused) {
+            dlg.Message(Format("The offset %d MB lies beyond the card: its card sector %lld cannot be read. "
+                               "Nothing was read or written.",
+                               box.m_offsetMb, static_cast<long long>(card.m_cardBase)));
+            return Outcome::Failed;
+        }
+        if (!probe) {
+            dlg.Message(probe.message());
+            dlg.Message("Error reading SD/MMC.");
+            return Outcome::Failed;
+        }
+    }
     switch (box.m_action) {
     case CBackupDlg::kBackup: return BackupSlots(dlg, box.m_first, box.m_last, box.m_next);
-    case CBackupDlg::kRestore: return RestoreSlots(dlg, box.m_first, box.m_last, box.m_next);
+    case CBackupDlg::kRestore:
+        return RestoreSlots(dlg, box.m_first, box.m_last, box.m_next, box.m_verifyWrites != 0);
     default: return VerifySlots(dlg, box.m_first, box.m_last, box.m_next);
     }
 }

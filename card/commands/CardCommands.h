@@ -6,6 +6,7 @@
 #include "card/exchanges/CardSector.h"
 
 #include <cstdint>
+#include <climits>
 #include <string>
 
 class CCompanionDlg;
@@ -20,7 +21,9 @@ Outcome BackupRestoreVerify(CCompanionDlg& dlg);
 // One run each over slots first..last, relative to the store at m_cardBase,
 // with the dialog's next snapshot-save slot.
 Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next);
-Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next);
+// `verifyWrites`: each written sector is read back and compared; one the
+// card did not store fails its item.
+Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool verifyWrites = false);
 Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next);
 // Stores the next snapshot-save slot and makes sure the signature is there;
 // false when either could not be done (already reported).
@@ -35,11 +38,30 @@ Outcome SendImageSequence(CCompanionDlg& dlg);
 Outcome SendImageToCard(CCompanionDlg& dlg, int slot, const std::string& name);
 
 // A data sector of a run, read or written again while the card keeps failing,
-// but no more than kSectorCalls times (each of three attempts): a sector that
-// answers '#' every time is given up after about 30 seconds.
+// silently: no more than kSectorCalls calls (each of up to three attempts),
+// and no new call once the clock has passed `untilMs`, so that a bad sector
+// costs its item a few seconds, not half a minute. The caller tells the
+// failure once, with the sector's number.
 constexpr int kSectorCalls = 10;
-CSectorResult ReadDataSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data, int& calls);
-CSectorResult WriteDataSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int& calls);
+constexpr int64_t kNoDeadline = INT64_MAX;
+CSectorResult ReadDataSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data, int& calls,
+                             int64_t untilMs = kNoDeadline);
+CSectorResult WriteDataSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int& calls,
+                              int64_t untilMs = kNoDeadline);
+// The clock time after which an item of `sectors` exchanges of `lineBytes`
+// each starts no more retries: its line time and kItemRetryMs on top.
+constexpr int64_t kItemRetryMs = 3000;
+int64_t ItemDeadline(CCompanionDlg& dlg, int64_t sectors, long lineBytes);
+
+// A written sector read back (the --verify of restore and raw-write).
+enum class SectorReadBack { Same, Differs, Unreadable };
+SectorReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
+// The log's and the message's words for a sector that did not read back as written.
+std::string ReadBackText(SectorReadBack result, int64_t sector);
+
+// Finds the store for a command that works on it and sets m_cardBase; false,
+// with the message shown, when the card could not be read or holds no store.
+bool LocateStore(CCompanionDlg& dlg);
 
 // Slots of the store: 0..8191.
 constexpr int kLastSlot = 8191;

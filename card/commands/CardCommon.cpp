@@ -3,6 +3,7 @@
 #include "card/commands/CardCommands.h"
 
 #include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
 #include "card/CardState.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ bool WorthRepeating(const CSectorResult& result)
 }
 
 template <class Operation, class Data>
-CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, Operation operation)
+CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, int64_t untilMs,
+                     Operation operation)
 {
     CSectorResult result;
     for (calls = 1; calls <= kSectorCalls; ++calls) {
@@ -29,20 +31,66 @@ CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, 
         // Nor will a line that hung up: it stays closed until the user reconnects.
         if (result.ok() || !WorthRepeating(result) || dlg.m_link.port.LineLost())
             break;
+        if (dlg.m_clock->NowMs() >= untilMs)
+            break;
     }
     calls = std::min(calls, kSectorCalls);
     return result;
 }
 }  // namespace
 
-CSectorResult ReadDataSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data, int& calls)
+CSectorResult ReadDataSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data, int& calls, int64_t untilMs)
 {
-    return Repeat(dlg, sector, data, calls, ReadCardSector);
+    return Repeat(dlg, sector, data, calls, untilMs, ReadSectorExchange);
 }
 
-CSectorResult WriteDataSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int& calls)
+CSectorResult WriteDataSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int& calls,
+                              int64_t untilMs)
 {
-    return Repeat(dlg, sector, data, calls, WriteCardSector);
+    return Repeat(dlg, sector, data, calls, untilMs, WriteSectorExchange);
+}
+
+int64_t ItemDeadline(CCompanionDlg& dlg, int64_t sectors, long lineBytes)
+{
+    const double perSecond = std::max(1.0, dlg.LineBytesPerSecond());
+    return dlg.m_clock->NowMs() + int64_t(double(sectors) * double(lineBytes) * 1000.0 / perSecond) +
+           kItemRetryMs;
+}
+
+SectorReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
+{
+    Card::Sector back;
+    int calls = 0;
+    if (!ReadDataSector(dlg, sector, back.data(), calls, untilMs))
+        return SectorReadBack::Unreadable;
+    return std::equal(back.begin(), back.end(), data) ? SectorReadBack::Same : SectorReadBack::Differs;
+}
+
+std::string ReadBackText(SectorReadBack result, int64_t sector)
+{
+    return result == SectorReadBack::Differs
+               ? Format("card sector %lld read back different from what was written: the card did not store it",
+                        static_cast<long long>(sector))
+               : Format("card sector %lld could not be read back after it was written",
+                        static_cast<long long>(sector));
+}
+
+bool LocateStore(CCompanionDlg& dlg)
+{
+    CSectorResult failure;
+    int64_t failedSector = 0;
+    CCardState& card = CardState(dlg);
+    card.m_cardBase = LocateCardLayout(dlg, &failure, &failedSector);
+    if (card.m_cardBase == kCardUnreadable) {
+        card.m_cardBase = -1;
+        dlg.Message(CardUnreadableMessage(failure, failedSector));
+        return false;
+    }
+    if (card.m_cardBase < 0) {
+        dlg.Message(kStoreNotFoundMessage);
+        return false;
+    }
+    return true;
 }
 
 const char* const kSlotRangeMessage = "Slots are numbered 0 to 8191.";

@@ -56,12 +56,9 @@ Outcome EditFat(CCompanionDlg& dlg)
 {
     if (!dlg.EnsureLoggedIn())
         return Outcome::Failed;
-    CCardState& card = CardState(dlg);
-    card.m_cardBase = LocateCardLayout(dlg);
-    if (card.m_cardBase < 0) {
-        dlg.Message(kStoreNotFoundMessage);
+    if (!LocateStore(dlg))
         return Outcome::Failed;
-    }
+    CCardState& card = CardState(dlg);
     CFatEditDlg& fat = card.fatEditDlg;
     fat.m_offsetMb = static_cast<int>(card.m_cardBase / Card::kSectorsPerMb);
     int loaded = fat.m_fatSector;

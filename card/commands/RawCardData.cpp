@@ -119,20 +119,23 @@ Outcome WriteRawCardData(CCompanionDlg& dlg)
     const std::optional<std::string> path = dlg.ChooseOpenFile(kOpenRawQuery);
     if (!path)
         return Outcome::Cancelled;
-    std::vector<uint8_t> file;
+    // Read a sector at a time, and only as far as the range goes.
+    CFileReader file;
     std::string why;
-    if (!ReadWholeFile(*path, file, why)) {
+    if (!file.Open(*path, why)) {
         dlg.Message("Unable to open file.");
         return Outcome::Failed;
     }
+    const bool verify = CardState(dlg).rawCardDlg.m_verifyWrites != 0;
 
-    const int64_t fileSectors = (int64_t(file.size()) + Card::kSectorSize - 1) / Card::kSectorSize;
+    const int64_t fileSectors = int64_t((file.Size() + Card::kSectorSize - 1) / Card::kSectorSize);
     const int64_t toWrite = std::min(range->count, fileSectors);
-    CLongCommand run(dlg, "Write Raw Card Data", toWrite * kSectorWriteLineBytes);
+    CLongCommand run(dlg, "Write Raw Card Data",
+                     toWrite * (kSectorWriteLineBytes + (verify ? kSectorReadLineBytes : 0)));
     int64_t written = 0;
     for (int64_t k = 0; k < range->count; ++k) {
-        const size_t at = size_t(k) * Card::kSectorSize;
-        if (at >= file.size()) {
+        const uint64_t at = uint64_t(k) * Card::kSectorSize;
+        if (at >= file.Size()) {
             dlg.Message(Format("End of file reached after sending %.1f KBytes.", written * 0.5),
                         MsgIcon::Information);
             break;
@@ -146,13 +149,30 @@ Outcome WriteRawCardData(CCompanionDlg& dlg)
         run.Part(PartText(k, toWrite));
         // A short last block is padded with zeros, never with older bytes.
         Card::Sector sector{};
-        std::copy_n(file.begin() + at, std::min<size_t>(Card::kSectorSize, file.size() - at), sector.begin());
-        if (!WriteCardSector(dlg, range->first + k, sector.data())) {
+        if (file.ReadAt(at, sector.data(), sector.size(), why) < 0) {
+            dlg.Message(Format("Unable to read %s: %s. %lld sectors were written.", path->c_str(), why.c_str(),
+                               static_cast<long long>(written)));
+            return Outcome::Failed;
+        }
+        const int64_t cardSector = range->first + k;
+        if (!WriteCardSector(dlg, cardSector, sector.data())) {
             dlg.Message("Error Writing to SD/MMC.");
             return Outcome::Failed;
         }
-        ++written;
         run.Advance(kSectorWriteLineBytes);
+        if (verify) {
+            const SectorReadBack back =
+                CheckWrittenSector(dlg, cardSector, sector.data(), ItemDeadline(dlg, 1, kSectorReadLineBytes));
+            if (back != SectorReadBack::Same) {
+                dlg.Message(Format("Error Writing to SD/MMC: %s.\r\n%lld sectors of %lld were written and read "
+                                   "back the same.",
+                                   ReadBackText(back, cardSector).c_str(), static_cast<long long>(written),
+                                   static_cast<long long>(toWrite)));
+                return Outcome::Failed;
+            }
+            run.Advance(kSectorReadLineBytes);
+        }
+        ++written;
     }
     dlg.Message("Transfer Completed.", MsgIcon::Information);
     return Outcome::Done;
@@ -167,12 +187,14 @@ Outcome CompareRawCardData(CCompanionDlg& dlg)
     const std::optional<std::string> path = dlg.ChooseOpenFile(kCompareRawQuery);
     if (!path)
         return Outcome::Cancelled;
-    std::vector<uint8_t> file;
+    // Read a sector at a time, and only as far as the range goes.
+    CFileReader file;
     std::string why;
-    if (!ReadWholeFile(*path, file, why)) {
+    if (!file.Open(*path, why)) {
         dlg.Message("Unable to open file.");
         return Outcome::Failed;
     }
+    const int64_t fileSize = int64_t(file.Size());
 
     std::string report;
     int64_t mismatches = 0;
@@ -208,10 +230,19 @@ Outcome CompareRawCardData(CCompanionDlg& dlg)
         }
         run.Advance(kSectorReadLineBytes);
         const int64_t sectorAt = k * Card::kSectorSize;
+        Card::Sector fromFile{};
+        if (sectorAt < fileSize && file.ReadAt(uint64_t(sectorAt), fromFile.data(), fromFile.size(), why) < 0) {
+            report += Format("\r\nCompare stopped: %s; sectors %lld to %lld were not compared.\r\n", why.c_str(),
+                             static_cast<long long>(range->first + k),
+                             static_cast<long long>(range->first + range->count - 1));
+            saveReport();
+            dlg.Message(Format("Unable to read %s: %s.", path->c_str(), why.c_str()));
+            return Outcome::Failed;
+        }
         for (int b = 0; b < Card::kSectorSize; ++b) {
             const int64_t offset = sectorAt + b;
             const int64_t address = (range->first + k) * Card::kSectorSize + b;
-            if (offset >= int64_t(file.size())) {
+            if (offset >= fileSize) {
                 // Bytes the file does not cover are mismatches, told once.
                 const int64_t uncovered = range->count * Card::kSectorSize - offset;
                 report += Format("File ends at Offset $%06llX (Card Absolute $%06llX): the remaining %lld "
@@ -222,7 +253,7 @@ Outcome CompareRawCardData(CCompanionDlg& dlg)
                 endTold = true;
                 break;
             }
-            const uint8_t fileByte = file[size_t(offset)];
+            const uint8_t fileByte = fromFile[size_t(b)];
             if (card[b] != fileByte) {
                 ++mismatches;
                 report += CompareLine(address, offset, card[b], fileByte);

@@ -2,6 +2,7 @@
 // each slot's entry named after its picture.
 
 #include "app/CompanionDlg.h"
+#include "app/Files.h"
 #include "app/LongCommand.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
@@ -26,17 +27,22 @@ std::string SourcePattern(const std::string& picturePath)
     return (slash == std::string::npos ? std::string() : picturePath.substr(0, slash + 1)) + "*.*";
 }
 
-// The pattern's directory entries that are files, by name.
+// The pattern's directory entries that are regular files (a link followed),
+// by name. "*.*" stands for every file, a name without a dot included. A
+// FIFO, device or socket is never listed: opening one could wait for good.
 std::vector<std::string> ListPattern(const std::string& pattern)
 {
     const size_t slash = pattern.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
-    const std::string mask = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string mask = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (mask == "*.*")
+        mask = "*";
     std::vector<std::string> names;
     std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, error)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_directory(error) && fnmatch(mask.c_str(), name.c_str(), 0) == 0)
+    fs::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (fnmatch(mask.c_str(), name.c_str(), 0) == 0 && KindOfPath(folder + "/" + name) == PathKind::Regular)
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -67,6 +73,7 @@ Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::stri
                            slot));
         entryWritten = false;
     }
+    const int64_t untilMs = ItemDeadline(dlg, CardImage::kSectors, kSectorWriteLineBytes);
     for (int k = 0; k < CardImage::kSectors; ++k) {
         if (run.Cancelled()) {
             dlg.Message(Format("Cancelled in slot %d: its picture is only partly sent.", slot),
@@ -77,7 +84,7 @@ Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::stri
         const Card::Sector sector = CardImage::PackSector(dlg.m_view.displayPixels.data(), k);
         const int64_t at = base + Card::FirstDataSectorOf(slot) + k;
         int calls = 0;
-        const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls);
+        const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls, untilMs);
         if (!result) {
             dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d %s: the sequence "
                                "stops here.",
@@ -112,12 +119,9 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
     }
     if (!dlg.EnsureLoggedIn())
         return Outcome::Failed;
-    CCardState& card = CardState(dlg);
-    card.m_cardBase = LocateCardLayout(dlg);
-    if (card.m_cardBase < 0) {
-        dlg.Message(kStoreNotFoundMessage);
+    if (!LocateStore(dlg))
         return Outcome::Failed;
-    }
+    CCardState& card = CardState(dlg);
     Card::Sector first;
     if (!ReadCardSector(dlg, card.m_cardBase, first.data())) {
         dlg.Message("Error reading data.");
@@ -141,16 +145,23 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
     const std::string folder = box.m_sourcePattern.substr(0, box.m_sourcePattern.size() - 3);
     CLongCommand run(dlg, "Send Image Sequence", long(names.size()) * kPictureLineBytes);
     bool entriesWritten = true;
+    int sentCount = 0;
     for (const std::string& name : names) {
         if (run.Cancelled())
             return Outcome::Cancelled;
-        // Sub-directories and files of other kinds are passed over without a word.
+        // Files of other kinds are passed over without a word.
         if (!dlg.LoadPicture(folder + name))
             continue;
         const Outcome sent = SendOne(dlg, run, slot, name, entriesWritten);
         if (sent != Outcome::Done)
             return sent;
         ++slot;
+        ++sentCount;
+    }
+    if (sentCount == 0) {
+        dlg.Message(Format("No picture was sent: %s holds no picture file this program can load.",
+                           folder.c_str()));
+        return Outcome::Failed;
     }
     return Judged(Outcome::Done, entriesWritten);
 }

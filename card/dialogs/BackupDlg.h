@@ -28,6 +28,10 @@ public:
     std::string m_nextText;                  // 1072
     std::string m_offsetText;                // 1105
 
+    // "Verify each written sector" (check box 1074): a restore reads every
+    // sector it writes back and compares it. Kept between uses.
+    int m_verifyWrites = 0;
+
     uint8_t m_action = kNone;
     int m_first = 0;
     int m_last = 0;

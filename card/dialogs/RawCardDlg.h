@@ -32,4 +32,7 @@ public:
     std::string m_lengthText = "1";          // 1098
     int m_lengthUnit = kKb;                  // 1102 / 1103
     std::string m_sectorNumberText = "0";    // 1130
+    // "Verify each written sector" (check box 1099): a write reads every
+    // sector back and compares it. Only the write uses it; kept between uses.
+    int m_verifyWrites = 0;
 };

@@ -31,7 +31,12 @@ CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data, b
     using Kind = CSectorResult::Kind;
     port.Drain();
     port.Send(&Monitor::kCardRead, 1);
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0 || port.m_rxBuffer[0] != Monitor::kAck) {
+    // Silence may be one reply the line swallowed: asked again after a
+    // Resync. Any other answer is a board without its card: asking again
+    // would not change it.
+    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
+        return Kind::NoCard;
+    if (port.m_rxBuffer[0] != Monitor::kAck) {
         tryAgain = false;
         return Kind::NoCard;
     }
@@ -55,15 +60,15 @@ CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data, b
     return Kind::Ok;
 }
 
-CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* data, bool& tryAgain)
+CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* data, bool& /*tryAgain*/)
 {
     using Kind = CSectorResult::Kind;
     port.Drain();
     port.Send(&Monitor::kCardWrite, 1);
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0) {
-        tryAgain = false;
+    // A '*' the line swallowed: the board drops the half-done exchange after
+    // its idle time, and the Resync and the next attempt find it in step.
+    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
         return Kind::NoReply;
-    }
     if (port.m_rxBuffer[0] != Monitor::kAck)
         return Kind::CommunicationError;
     // Data, address and sum go back to back; the sum covers the address too.
@@ -94,7 +99,10 @@ CSectorResult Attempts(CCompanionDlg& dlg, int64_t sector, Data data, Once once)
         result.kind = once(dlg.m_link.port, sector, data, tryAgain);
         if (result.ok())
             return result;
-        dlg.Resync();
+        // A line that hung up stays closed; a board that answers not even
+        // the fillers will not answer the next attempt either.
+        if (dlg.m_link.port.LineLost() || dlg.Resync() == ResyncResult::Silent)
+            break;
     }
     return result;
 }
@@ -142,16 +150,36 @@ CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t*
     return Reported(dlg, WriteSectorExchange(dlg, sector, data));
 }
 
-int64_t LocateCardLayout(CCompanionDlg& dlg)
+int64_t LocateCardLayout(CCompanionDlg& dlg, CSectorResult* failure, int64_t* failedSector)
 {
     Card::Sector sector;
     for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
-        if (!ReadCardSector(dlg, p + Card::kSignatureSector, sector.data()))
-            return -1;
+        const CSectorResult result = ReadSectorExchange(dlg, p + Card::kSignatureSector, sector.data());
+        if (!result) {
+            // A '#' past the first probe is where the card ends: the search is
+            // over. Anything else, or a card that refuses its first probe, is
+            // a card that could not be read: nothing is known of its store.
+            if (result.kind == CSectorResult::Kind::Refused && p > 0)
+                return -1;
+            if (failure)
+                *failure = result;
+            if (failedSector)
+                *failedSector = p + Card::kSignatureSector;
+            return kCardUnreadable;
+        }
         if (Card::HasSignature(sector.data()))
             return p;
     }
     return -1;
+}
+
+std::string CardUnreadableMessage(const CSectorResult& failure, int64_t sector)
+{
+    const std::string why = *failure.message() ? failure.message() : "the card answered '#'";
+    return Format("The SD/MMC card could not be read while its snapshot store was searched: card sector %lld "
+                  "failed (%s).\r\nNothing is known of the store: check the card and the connection, then "
+                  "try again.",
+                  static_cast<long long>(sector), why.c_str());
 }
 
 const char* const kStoreNotFoundMessage =

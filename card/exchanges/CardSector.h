@@ -7,6 +7,7 @@
 #include "card/formats/CardLayout.h"
 
 #include <cstdint>
+#include <string>
 
 class CCompanionDlg;
 
@@ -36,13 +37,19 @@ CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint
 CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
 CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
 
-// The absolute sector where the store begins (a multiple of 256 MB), or -1:
-// the signature sector is probed at 0, 256 MB, 512 MB ... until a read fails
-// or the 24-bit sector numbers end.
-int64_t LocateCardLayout(CCompanionDlg& dlg);
+// The absolute sector where the store begins (a multiple of 256 MB), -1 when
+// the card holds none, or kCardUnreadable: the signature sector is probed at
+// 0, 256 MB, 512 MB ... until the card ends (a '#' past the first probe) or
+// the 24-bit sector numbers end. A probe that fails otherwise (or a '#' to
+// the very first) is a card that could not be read: `failure` and
+// `failedSector` then say which read failed and how. The exchanges are silent.
+constexpr int64_t kCardUnreadable = -2;
+int64_t LocateCardLayout(CCompanionDlg& dlg, CSectorResult* failure = nullptr, int64_t* failedSector = nullptr);
 
 // What the callers show when LocateCardLayout found nothing.
 extern const char* const kStoreNotFoundMessage;
+// ... and when it could not read the card.
+std::string CardUnreadableMessage(const CSectorResult& failure, int64_t sector);
 
 // The bytes of one exchange on the line, for progress and time estimates.
 constexpr long kSectorReadLineBytes = 1 + 1 + 3 + 515;

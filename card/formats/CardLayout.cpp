@@ -135,6 +135,42 @@ bool IsMmcFileOf(const std::string& name, int slot)
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+namespace {
+// "<anything>.part<digits>-<digits>": a save still being written, or one a
+// killed process left.
+bool IsPartOfASave(const std::string& name)
+{
+    const size_t part = name.rfind(".part");
+    if (part == std::string::npos)
+        return false;
+    size_t at = part + 5;
+    const size_t pidStart = at;
+    while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
+        ++at;
+    if (at == pidStart || at >= name.size() || name[at] != '-')
+        return false;
+    const size_t countStart = ++at;
+    while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
+        ++at;
+    return at == name.size() && at > countStart;
+}
+}  // namespace
+
+bool IsSuffixlessBackupOf(const std::string& name, int slot)
+{
+    const std::string prefix = Format("[%04d]", slot);
+    if (name.compare(0, prefix.size(), prefix) != 0 || IsMmcFileOf(name, slot) || IsPartOfASave(name))
+        return false;
+    if (name.size() == prefix.size())
+        return true;
+    if (name[prefix.size()] != ' ' || name.size() == prefix.size() + 1 || name.back() == ' ')
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (FileNameChar(static_cast<uint8_t>(name[i])) != name[i])
+            return false;
+    return true;
+}
+
 std::string MmcPattern(int slot)
 {
     return Format("[%04d]*.mmc", slot);

@@ -94,6 +94,11 @@ std::array<uint8_t, 7> ParseEntryTime(const std::string& text);
 std::string MmcFileName(int slot, const uint8_t* entry);
 // True when `name` is a backup of slot `slot`: "[%04d]" first, ".mmc" last.
 bool IsMmcFileOf(const std::string& name, int slot);
+// True when `name` is the backup of slot `slot` of a type saved without a
+// suffix ("[0003] Scan", "[0003]"): "[%04d]" first, then nothing or a space
+// and the name, as MmcFileName makes it (printable, no trailing space), not
+// ending in ".mmc" and not a part of a save in progress (".part<pid>-<n>").
+bool IsSuffixlessBackupOf(const std::string& name, int slot);
 // What the log shows when no such file exists: "[%04d]*.mmc".
 std::string MmcPattern(int slot);
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -217,4 +218,65 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileAtOnce)
     ASSERT_TRUE(ReadFileStart(dir.File("ten"), 4, start, why)) << why;
     const Bytes ten = Pattern(10);
     EXPECT_EQ(Bytes(start.begin(), start.end()), Bytes(ten.begin(), ten.begin() + 4));
+}
+
+// What the user meant stays as it was: a read-only file is not replaced
+// through the rename, a typed name that exists gets no extension added, a
+// folder that cannot take files is found before use, and a save cleans up the
+// parts that killed processes left beside its target.
+TEST(WriteWholeFile, KeepsTheUsersIntent)
+{
+    CTempDir dir;
+    const Bytes data = B("new");
+    std::string why;
+
+    // Read-only: refused with the reason, contents and rights untouched.
+    WriteFileBytes(dir.File("kept.bin"), B("old"));
+    ::chmod(dir.File("kept.bin").c_str(), 0444);
+    EXPECT_FALSE(WriteWholeFile(dir.File("kept.bin"), {{data.data(), data.size()}}, why));
+    EXPECT_NE(why.find(dir.File("kept.bin") + " is read-only"), std::string::npos) << why;
+    EXPECT_EQ(ReadFileBytes(dir.File("kept.bin")), B("old"));
+    EXPECT_EQ(fs::status(dir.File("kept.bin")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    // Parts beside the target: one of a process that has ended goes, one of a
+    // live process (the parent of this test) and one of another name stay.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = "out.bin.part" + std::to_string(child) + "-0";
+    const std::string live = "out.bin.part" + std::to_string(getppid()) + "-0";
+    WriteFileBytes(dir.File(dead), B("stale"));
+    WriteFileBytes(dir.File(live), B("busy"));
+    WriteFileBytes(dir.File("other.bin.part" + std::to_string(child) + "-0"), B("not ours"));
+    ASSERT_TRUE(WriteWholeFile(dir.File("out.bin"), {{data.data(), data.size()}}, why)) << why;
+    EXPECT_FALSE(fs::exists(dir.File(dead)));
+    EXPECT_TRUE(fs::exists(dir.File(live)));
+    EXPECT_TRUE(fs::exists(dir.File("other.bin.part" + std::to_string(child) + "-0")));
+
+    // The save dialog's default extension.
+    WriteFileBytes(dir.File("dump"), B("x"));
+    struct Name {
+        std::string typed, made;
+    } names[] = {
+        {dir.File("fresh"), dir.File("fresh.bin")},
+        {dir.File("dump"), dir.File("dump")},        // exists: taken as typed
+        {"/dev/null", "/dev/null"},
+        {dir.File("game.snap"), dir.File("game.snap")},
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(SaveNameOf(n.typed, "bin"), n.made);
+
+    // Folders.
+    EXPECT_TRUE(FolderWritable(dir.File("new-folder"), why)) << why;
+    EXPECT_TRUE(fs::is_directory(dir.File("new-folder")));
+    EXPECT_FALSE(FolderWritable(dir.File("dump"), why));
+    EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
+    fs::create_directory(dir.File("locked"));
+    ::chmod(dir.File("locked").c_str(), 0555);
+    EXPECT_FALSE(FolderWritable(dir.File("locked"), why));
+    EXPECT_NE(why.find("is read-only"), std::string::npos) << why;
+    ::chmod(dir.File("locked").c_str(), 0755);
 }

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -120,22 +123,21 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
     ui.Clear();
     ui.documentsOpened.clear();
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"4 Items restored."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items restored."});
     EXPECT_EQ(LogText(sim, "MMCRestore-log.txt"),
               "[0001] Manic (16K).mmc 32 Blocks successfully Restored\r\n" + name32 +
                   " 96 Blocks successfully Restored\r\n"
-                  "[0003]*.mmc - no files found\r\n"
+                  "[0003] Scan 256 Blocks successfully Restored\r\n"
                   "[0004] Ram (512K).mmc 1024 Blocks successfully Restored\r\n"
                   "[0008] (128K).mmc 256 Blocks successfully Restored\r\n"
                   "[0009]*.mmc - no files found\r\n");
-    for (int slot : {1, 2, 4, 8}) {
+    for (int slot : {1, 2, 3, 4, 8}) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(sim.Sectors(sim.DataSector(slot), store.Data(slot).size() / 512), store.Data(slot));
     }
     EXPECT_EQ(sim.Sectors(sim.DataSector(1, 32), 1), Bytes(512, 0));   // nothing past the extent
-    EXPECT_EQ(sim.Entry(3), Bytes(64, 0));   // a file without extension is not found
+    // The item saved without a suffix ("[0003] Scan") is found and comes back too.
     Bytes expected0 = entries[0];
-    std::fill(expected0.begin() + 3 * 64, expected0.begin() + 4 * 64, 0);   // slot 3 stays wiped
     expected0[0] = 7;                        // the dialog's next slot
     expected0[1] = 0;
     EXPECT_EQ(sim.Sector(sim.base), expected0);
@@ -143,11 +145,11 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
 
     ui.Clear();
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"4 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data."});
     EXPECT_EQ(LogText(sim, "MMCVerify-log.txt"),
               "[0001] Manic (16K).mmc, 32 Blocks: FAT OK, Data OK.\r\n" + name32 +
                   ", 96 Blocks: FAT OK, Data OK.\r\n"
-                  "[0003]*.mmc - no files found\r\n"
+                  "[0003] Scan, 256 Blocks: FAT OK, Data OK.\r\n"
                   "[0004] Ram (512K).mmc, 1024 Blocks: FAT OK, Data OK.\r\n"
                   "[0008] (128K).mmc, 256 Blocks: FAT OK, Data OK.\r\n"
                   "[0009]*.mmc - no files found\r\n");
@@ -258,12 +260,20 @@ TEST(SlotRuns, SectorsThatAlwaysFailAreGivenUpAndTheRunGoesOn)
     sim.PutEntry(1, MakeEntry(1, "Bad", 1));
     sim.PutEntry(2, MakeEntry(1, "Good", 2));
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 2), Outcome::Failed);
-    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"),
-              "[0001] Bad (16K).mmc - card sector " + std::to_string(bad) +
-                  " (slot 1, block 5) failed (the card answered '#') 10 times: given up; no file written; "
-                  "going on with the next slot\r\n"
-                  "[0002] Good (16K).mmc 32 Blocks successfully Saved\r\n\r\n1 Items failed.\r\n");
+    // How many calls fit in the item's few seconds of retries depends on the
+    // clock: the log says how many were made.
+    std::string log = LogText(sim, "MMCBackup-log.txt");
+    const size_t times = log.find(" times: given up");
+    ASSERT_NE(times, std::string::npos) << log;
+    const size_t count = log.rfind(' ', times - 1) + 1;
+    EXPECT_GE(std::stoi(log.substr(count, times - count)), 1);
+    log.replace(count, times - count, "N");
+    EXPECT_EQ(log, "[0001] Bad (16K).mmc - card sector " + std::to_string(bad) +
+                       " (slot 1, block 5) failed (the card answered '#') N times: given up; no file written; "
+                       "going on with the next slot\r\n"
+                       "[0002] Good (16K).mmc 32 Blocks successfully Saved\r\n\r\n1 Items failed.\r\n");
     EXPECT_FALSE(fs::exists(Backup(sim, "[0001] Bad (16K).mmc")));
+    // Told once, in the summary and the log: no box for each try.
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"1 Items saved.\r\n1 Items failed: see the log."});
 }
 
@@ -590,11 +600,12 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
     sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
+    // The tries are silent; the ending tells the sector once.
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
-    ASSERT_EQ(boxes.size(), 11u);            // each failed write, then the ending
-    EXPECT_EQ(boxes[0], "Communication Error.");
-    EXPECT_EQ(boxes.back(), "Card sector " + std::to_string(bad) +
-                                " (slot 40) could not be written after 10 tries: the sequence stops here.");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Card sector " + std::to_string(bad) + " (slot 40) could not be written after ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("the sequence stops here."), std::string::npos);
     EXPECT_EQ(sim.Entry(41)[2], 0);          // the second picture was not sent
 }
 
@@ -629,9 +640,8 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
-              (std::vector<std::string>{"No Reply", "Card sector " + std::to_string(sim.DataSector(9) + 1) +
-                                                        " (slot 9) could not be written after 1 try: the "
-                                                        "sequence stops here."}));
+              (std::vector<std::string>{"Card sector " + std::to_string(sim.DataSector(9) + 1) +
+                                        " (slot 9) could not be written after 1 try: the sequence stops here."}));
 }
 
 TEST(SendImageSequence, NeedsAPictureFirst)
@@ -640,4 +650,235 @@ TEST(SendImageSequence, NeedsAPictureFirst)
     ASSERT_TRUE(sim.ready);
     EXPECT_EQ(SendImageSequence(sim.bench.dlg), Outcome::Refused);
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"You should first load a single image."});
+}
+
+// ---- odd backup folders, glitches and faults -----------------------------------------
+
+namespace {
+std::string Notes(const std::string& trace)
+{
+    const Bytes b = ReadFileBytes(trace);
+    std::string notes;
+    std::istringstream in(std::string(b.begin(), b.end()));
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" note ") != std::string::npos)
+            notes += line + "\n";
+    return notes;
+}
+
+// A 16K item's entry and data, as a backup file holds them.
+Bytes Item16K(const std::string& name, int seed)
+{
+    return MakeEntry(1, name, seed) + Pattern(32 * 512, seed + 20);
+}
+}  // namespace
+
+// Files a run cannot read count as failed items, a file longer than its item
+// is no copy of it, and an odd entry in the folder never stops the run.
+TEST(SlotRuns, WhatCannotBeReadIsAFailureAndTheRunGoesOn)
+{
+    struct Case {
+        const char* name;
+        CBackupDlg::Action action;
+        std::function<void(CCardSim&)> lay;
+        Outcome outcome;
+        std::vector<std::string> inLog;
+        std::string inSummary;
+    } cases[] = {
+        {"restore: a FIFO named like a backup", CBackupDlg::kRestore,
+         [](CCardSim& sim) { ASSERT_EQ(::mkfifo(Backup(sim, "[0001] Fifo (16K).mmc").c_str(), 0644), 0); },
+         Outcome::Failed, {"[0001] Fifo (16K).mmc - unable to open file\r\n"},
+         "0 Items restored.\r\n1 Items failed: see the log."},
+        {"verify: a FIFO named like a backup", CBackupDlg::kVerify,
+         [](CCardSim& sim) { ASSERT_EQ(::mkfifo(Backup(sim, "[0001] Fifo (16K).mmc").c_str(), 0644), 0); },
+         Outcome::Failed, {"[0001] Fifo (16K).mmc - unable to open file\r\n"},
+         "0 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Items failed: their files could not be opened (see the log)."},
+        {"restore: a loop of links, then a good slot", CBackupDlg::kRestore,
+         [](CCardSim& sim) {
+             fs::create_symlink("[0001]x.mmc", Backup(sim, "[0001]x.mmc"));
+             WriteFileBytes(Backup(sim, "[0002] Good (16K).mmc"), Item16K("Good", 2));
+         },
+         Outcome::Failed,
+         {"[0001]x.mmc - unable to open file\r\n", "[0002] Good (16K).mmc 32 Blocks successfully Restored\r\n"},
+         "1 Items restored.\r\n1 Items failed: see the log."},
+        {"verify: a loop of links, then a good slot", CBackupDlg::kVerify,
+         [](CCardSim& sim) {
+             fs::create_symlink("[0001]x.mmc", Backup(sim, "[0001]x.mmc"));
+             WriteFileBytes(Backup(sim, "[0002] Good (16K).mmc"), Item16K("Good", 2));
+             sim.PutEntry(2, MakeEntry(1, "Good", 2));
+             sim.Put(sim.DataSector(2), Pattern(32 * 512, 22));
+         },
+         Outcome::Failed,
+         {"[0001]x.mmc - unable to open file\r\n", "[0002] Good (16K).mmc, 32 Blocks: FAT OK, Data OK.\r\n"},
+         "1 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Items failed: their files could not be opened (see the log)."},
+        {"verify: 5 KB after the item", CBackupDlg::kVerify,
+         [](CCardSim& sim) {
+             WriteFileBytes(Backup(sim, "[0001] Long (16K).mmc"), Item16K("Long", 1) + Bytes(5120, 0));
+             sim.PutEntry(1, MakeEntry(1, "Long", 1));
+             sim.Put(sim.DataSector(1), Pattern(32 * 512, 21));
+         },
+         Outcome::Failed,
+         {"[0001] Long (16K).mmc, 32 Blocks: FAT OK, Data Error! (the file is longer than the item: 21568 bytes, "
+          "the item 16448)\r\n"},
+         "0 Items OK, 0 Bad FAT, 1 Bad Data."},
+        {"restore: two files for one slot", CBackupDlg::kRestore,
+         [](CCardSim& sim) {
+             WriteFileBytes(Backup(sim, "[0001] a (16K).mmc"), Item16K("a", 1));
+             WriteFileBytes(Backup(sim, "[0001] b (16K).mmc"), Item16K("b", 3));
+         },
+         Outcome::Done,
+         {"[0001]*.mmc - 2 files match this slot: the first by name is taken; not taken: [0001] b (16K).mmc\r\n"
+          "[0001] a (16K).mmc 32 Blocks successfully Restored\r\n"},
+         "1 Items restored.\r\nSome slots have more than one backup file: the first by name was taken (see the "
+         "log)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCardSim sim;
+        ASSERT_TRUE(sim.ready);
+        c.lay(sim);
+        EXPECT_EQ(RunSlots(sim, c.action, 1, 2, 55), c.outcome);
+        const std::string log =
+            LogText(sim, c.action == CBackupDlg::kRestore ? SlotLog::kRestoreLog : SlotLog::kVerifyLog);
+        for (const std::string& line : c.inLog)
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+        ASSERT_FALSE(sim.bench.ui.Messages().empty());
+        EXPECT_EQ(sim.bench.ui.Messages().back(), c.inSummary);
+        EXPECT_EQ(sim.Sector(sim.base)[0], 55) << "the run went to its end and stored the header";
+    }
+}
+
+// One exchange the line spoils is asked again: the item is not given up.
+// The faults are placed by the board's own counts (see the trace on failure).
+TEST(SlotRuns, OneGlitchCostsOneRetry)
+{
+    struct Case {
+        const char* name;
+        CBackupDlg::Action action;
+        std::string fault;
+    } cases[] = {
+        // Commands: the log-in, the register request, three reads finding
+        // the store, the slot's FAT sector; the tenth is a data read.
+        {"backup: one 'Z' swallowed", CBackupDlg::kBackup, "silent:10"},
+        // Replies: three of the log-in, two each of four reads; then the '*'
+        // to the 'X' of the slot's FAT sector.
+        {"restore: the '*' to the FAT write's 'X' dropped", CBackupDlg::kRestore, "drop-byte:12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir traceDir;
+        const std::string trace = traceDir.File("sim.trace");
+        CCardSim sim(256, {"--trace", trace, "--fault", c.fault});
+        ASSERT_TRUE(sim.ready);
+        const Bytes item = Item16K("Once", 1);
+        sim.PutEntry(1, Bytes(item.begin(), item.begin() + 64));
+        sim.Put(sim.DataSector(1), Bytes(item.begin() + 64, item.end()));
+        if (c.action == CBackupDlg::kRestore) {
+            WriteFileBytes(Backup(sim, "[0001] Once (16K).mmc"), item);
+            Wipe(sim, 4);
+        }
+        EXPECT_EQ(RunSlots(sim, c.action, 1, 1), Outcome::Done) << Notes(trace);
+        EXPECT_NE(Notes(trace).find("fault:"), std::string::npos) << "the fault never hit";
+        EXPECT_EQ(ReadFileBytes(Backup(sim, "[0001] Once (16K).mmc")), item);
+        EXPECT_EQ(sim.Entry(1), Bytes(item.begin(), item.begin() + 64));
+        EXPECT_EQ(sim.Sectors(sim.DataSector(1), 32), Bytes(item.begin() + 64, item.end()));
+    }
+}
+
+TEST(SlotRuns, AnOffsetBeyondTheCardIsSaidAtOnce)
+{
+    CCardSim sim;                            // 1024 MB, the store at 256 MB
+    ASSERT_TRUE(sim.ready);
+    const Bytes header = sim.Sector(sim.base);
+    sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
+        auto& d = dynamic_cast<CBackupDlg&>(dlg);
+        d.m_firstText = "1";
+        d.m_lastText = "2";
+        d.m_offsetMb = 3840;
+        d.OnActionButton(CBackupDlg::kBackup);
+        return true;
+    });
+    EXPECT_EQ(BackupRestoreVerify(sim.bench.dlg), Outcome::Failed);
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              std::vector<std::string>{"The offset 3840 MB lies beyond the card: its card sector 7864320 cannot be "
+                                       "read. Nothing was read or written."});
+    EXPECT_EQ(sim.Sector(sim.base), header);
+}
+
+// A card that acknowledges a write it never stored: with the read-back the
+// restore and the raw write fail instead of reporting success.
+TEST(SlotRuns, TheReadBackCatchesALyingCard)
+{
+    {
+        SCOPED_TRACE("restore");
+        CCardSim sim(256, {"--fault", "card-lie:3"});   // write 1 the entry's sector, 2 and 3 data
+        ASSERT_TRUE(sim.ready);
+        WriteFileBytes(Backup(sim, "[0001] Lie (16K).mmc"), Item16K("Lie", 1));
+        sim.Card().backupDlg.m_verifyWrites = 1;
+        sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
+            auto& d = dynamic_cast<CBackupDlg&>(dlg);
+            d.m_firstText = "1";
+            d.m_lastText = "1";
+            d.OnActionButton(CBackupDlg::kRestore);
+            return true;
+        });
+        EXPECT_EQ(BackupRestoreVerify(sim.bench.dlg), Outcome::Failed);
+        EXPECT_NE(LogText(sim, SlotLog::kRestoreLog)
+                      .find(" - card sector " + std::to_string(sim.DataSector(1, 1)) +
+                            " read back different from what was written: the card did not store it (slot 1, block 1)"),
+                  std::string::npos)
+            << LogText(sim, SlotLog::kRestoreLog);
+        EXPECT_EQ(sim.bench.ui.Messages().back(), "0 Items restored.\r\n1 Items failed: see the log.");
+    }
+    {
+        SCOPED_TRACE("raw write");
+        CCardSim sim(256, {"--fault", "card-lie:2"});
+        ASSERT_TRUE(sim.ready);
+        const std::string file = sim.bench.dir.File("zx-data/four.bin");
+        WriteFileBytes(file, Pattern(2048, 4));
+        sim.Card().rawCardDlg.m_verifyWrites = 1;
+        sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
+            auto& d = dynamic_cast<CRawCardDlg&>(dlg);
+            d.m_positionText = "1";
+            d.m_positionUnit = CRawCardDlg::kMb;
+            d.m_lengthText = "2";
+            d.m_lengthUnit = CRawCardDlg::kKb;
+            return true;
+        });
+        sim.bench.ui.openFiles.push_back(file);
+        EXPECT_EQ(WriteRawCardData(sim.bench.dlg), Outcome::Failed);
+        EXPECT_EQ(sim.bench.ui.Messages(),
+                  std::vector<std::string>{"Error Writing to SD/MMC: card sector 2049 read back different from what "
+                                           "was written: the card did not store it.\r\n1 sectors of 4 were "
+                                           "written and read back the same."});
+    }
+}
+
+TEST(SendImageSequence, OnlyRegularFilesAndEveryName)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    const std::string dir = sim.bench.dir.File("pics");
+    fs::create_directory(dir);
+    WritePicture(dir + "/a.bmp", 255, 255, 255);
+    ASSERT_EQ(::mkfifo((dir + "/b.bmp").c_str(), 0644), 0);   // opening it would wait for a writer
+    WriteFileBytes(dir + "/c", B("no dot, no picture"));       // listed, not loadable: passed over
+    WritePicture(dir + "/d.bmp", 0, 0, 0);
+    sim.bench.dlg.m_view.picturePath = dir + "/a.bmp";
+    EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
+    EXPECT_EQ(sim.Entry(40)[3], 'a');
+    EXPECT_EQ(sim.Entry(41)[3], 'd');
+    EXPECT_EQ(sim.Entry(42)[2], 0);
+
+    // A folder without a picture sends nothing and says so.
+    const std::string empty = sim.bench.dir.File("none");
+    fs::create_directory(empty);
+    WriteFileBytes(empty + "/notes.txt", B("not a picture"));
+    sim.bench.dlg.m_view.picturePath = empty + "/gone.bmp";
+    sim.bench.ui.Clear();
+    EXPECT_EQ(ImageSeq(sim, 50, false), Outcome::Failed);
+    EXPECT_EQ(sim.bench.ui.Messages(),
+              std::vector<std::string>{"No picture was sent: " + empty + "/ holds no picture file this program can "
+                                       "load."});
+    EXPECT_EQ(sim.Entry(50)[2], 0);
 }

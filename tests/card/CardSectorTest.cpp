@@ -15,10 +15,15 @@ Bytes Address(int64_t sector)
 }
 
 // How the board answers one attempt of 'Z'.
-enum class Rd { Good, BadSum, Short, NotStar, Hash, Refuse };
+enum class Rd { Good, BadSum, Short, NotStar, Hash, Refuse, Silent };
 
 void ScriptRead(CScriptedBoard& board, int64_t sector, const Bytes& data, Rd how)
 {
+    if (how == Rd::Silent) {
+        board.Expect(B("Z"));
+        board.Expect(B({0}), B("?"));
+        return;
+    }
     if (how == Rd::Refuse) {
         board.Expect(B("Z"), B("?"));
         board.Expect(B({0}), B("?"));
@@ -85,6 +90,10 @@ TEST(ReadCardSector, AnswersOfTheBoard)
         {"'#' every time fails without a word", Pattern(512), Times(3, Rd::Hash), false, {}},
         {"no '*' to the letter: no further try", Pattern(512), {Rd::Refuse}, false,
          {"Communication Error or NO Card."}},
+        // Silence may be a reply the line swallowed: asked again.
+        {"silence to the letter is asked again", Pattern(512), {Rd::Silent, Rd::Good}, true, {}},
+        {"silence to the letter every time", Pattern(512), Times(3, Rd::Silent), false,
+         {"Communication Error or NO Card."}},
         {"the last try's failure is the one told", Pattern(512), {Rd::Hash, Rd::Hash, Rd::Short}, false,
          {"No Reply"}},
     };
@@ -120,7 +129,9 @@ TEST(WriteCardSector, AnswersOfTheBoard)
         {"no acknowledge every time", 7, Pattern(512), Times(3, Wr::NoAck), false, {"No Reply"}},
         {"'#' instead of the acknowledge", 7, Pattern(512), {Wr::BadAck, Wr::BadAck, Wr::BadAck}, false,
          {"Communication Error."}},
-        {"silence to the letter: no further try", 7, Pattern(512), {Wr::NoAnswer}, false, {"No Reply"}},
+        // A '*' the line swallowed costs one attempt, not the sector.
+        {"silence to the letter is asked again", 7, Pattern(512), {Wr::NoAnswer, Wr::Good}, true, {}},
+        {"silence to the letter every time", 7, Pattern(512), Times(3, Wr::NoAnswer), false, {"No Reply"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -177,3 +177,29 @@ TEST(EditFat, NoStoreOnTheCard)
     ASSERT_EQ(sim.bench.ui.Messages().size(), 1u);
     EXPECT_EQ(sim.bench.ui.Messages()[0], kStoreNotFoundMessage);
 }
+
+// A card that could not be read is told as such: only a store that was read
+// and is not there brings the hint to initialise the card.
+TEST(EditFat, ACardThatCannotBeReadIsNotCalledEmpty)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;     // on the first probe's three attempts
+    } cases[] = {
+        {"'#' to the first probe", {"--fault", "card-fail:1", "--fault", "card-fail:2", "--fault", "card-fail:3"}},
+        {"bad sums", {"--fault", "card-bad-sum:1", "--fault", "card-bad-sum:2", "--fault", "card-bad-sum:3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCardSim sim(256, c.faults);
+        ASSERT_TRUE(sim.ready);
+        EXPECT_EQ(EditFat(sim.bench.dlg), Outcome::Failed);
+        ASSERT_EQ(sim.bench.ui.Messages().size(), 1u);
+        EXPECT_EQ(sim.bench.ui.Messages()[0].rfind("The SD/MMC card could not be read while its snapshot store "
+                                                   "was searched: card sector 1 failed (",
+                                                   0),
+                  0u)
+            << sim.bench.ui.Messages()[0];
+        EXPECT_EQ(sim.bench.ui.Messages()[0].find("[Q]"), std::string::npos);
+    }
+}

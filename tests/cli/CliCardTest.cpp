@@ -4,6 +4,9 @@
 #include "CliFixture.h"
 
 #include "app/CompanionDlg.h"
+#include "card/formats/CardLayout.h"
+
+#include <unistd.h>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -102,13 +105,107 @@ TEST(CliCard, UsageErrors)
         {{"image-seq"}, "FIRST_SLOT is missing"},
         {{"image-seq", "3", "--current", "--current"}, "given twice"},
         {{"fat-set", "3", "--type", "256"}, "--type must be"},
+        // Values the entry would have stored as zeros, as an impossible time
+        // or cut short without a word.
+        {{"fat-set", "3", "--time", "garbage"}, "--time must be \"W DD/MM/YY H:MM:SS\""},
+        {{"fat-set", "3", "--time", "3 25/12/11 9:05:99"}, "99 is out of range"},
+        {{"fat-set", "3", "--time", "8 25/12/11 9:05:00"}, "8 is out of range"},
+        {{"fat-set", "3", "--time", "3 25/13/11 9:05:00"}, "13 is out of range"},
+        {{"fat-set", "3", "--time", "3 25/12/11 9:05"}, "--time must be"},
+        {{"fat-set", "3", "--name", std::string(33, 'n')}, "--name holds at most 32 characters, not 33"},
+        {{"raw-read", "zero.bin", "0", "0"}, "LENGTH must not be 0"},
+        {{"raw-write", "zero.bin", "1M", "0K"}, "LENGTH must not be 0"},
+        {{"raw-compare", "zero.bin", "1M", "0"}, "LENGTH must not be 0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
         const CProcessResult r = RunCli(dir, c.args);
         EXPECT_EQ(r.exitCode, 2) << Shown(r);
         EXPECT_THAT(r.err, HasSubstr(c.says));
+        EXPECT_FALSE(fs::exists(dir.File("zero.bin")));
+        EXPECT_FALSE(fs::exists(dir.File("Tarvic.cfg"))) << "started up";
     }
+    // The longest name and a good time still pass.
+    CSimBoard board(dir, {"--format-card", "0"});
+    ASSERT_TRUE(board.Ready());
+    const CProcessResult r =
+        RunCli(dir, {"fat-set", "3", "--name", std::string(32, 'n'), "--time", "7 31/12/99 23:59:59", "+", "fat", "0"});
+    EXPECT_EQ(r.exitCode, 0) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("Slot # 3  \"" + std::string(32, 'n') + "\""));
+    EXPECT_THAT(r.out, HasSubstr("7 31/12/99 23:59:59"));
+}
+
+// Sources are read only as far as a command uses them: under an address
+// space of 512 MB, a sparse 1 GB raw source and a sparse 6 GB backup (the
+// 16K item first, the rest holes) are used like small ones.
+TEST(CliCard, OnlyWhatIsUsedIsRead)
+{
+    CStartDir dir;
+    CSimBoard board(dir, {"--format-card", "0"});
+    ASSERT_TRUE(board.Ready());
+    auto sparse = [](const std::string& path, const Bytes& head, off_t size) {
+        WriteBytes(path, head);
+        ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    };
+    sparse(dir.File("big.bin"), Pattern(4096, 7), off_t(1) << 30);
+    fs::create_directories(dir.File("mmc-backup"));
+    Bytes entry(64, 0);
+    FatEntry e(entry.data());
+    e.SetType(1);
+    e.SetNameAsTyped("Huge");
+    const std::string backup = dir.File("mmc-backup/[0005] Huge (16K).mmc");
+    sparse(backup, entry + Pattern(16384, 5), off_t(6) << 30);
+
+    const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -v 524288 && exec \"$0\" \"$@\"",
+                                              TARVIC_CLI_PATH};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), limited.begin(), limited.end());
+        return RunProcess(args, dir.Path(), kCliTimeoutMs * 3);
+    };
+    const CProcessResult write = run({"raw-write", "big.bin", "4M", "4K", "+", "raw-compare", "big.bin", "4M", "4K"});
+    EXPECT_EQ(write.exitCode, 0) << Shown(write);
+    EXPECT_THAT(write.out, HasSubstr("No Mismatch."));
+
+    const CProcessResult restore = run({"restore", "5", "5", "+", "verify", "5", "5"});
+    EXPECT_EQ(restore.exitCode, 1) << Shown(restore);
+    EXPECT_THAT(restore.out, HasSubstr("1 Items restored."));
+    EXPECT_THAT(restore.out, HasSubstr("0 Items OK, 0 Bad FAT, 1 Bad Data."));
+    EXPECT_THAT(ReadText(dir.File("mmc-backup/MMCVerify-log.txt")),
+                HasSubstr("the file is longer than the item: 6442450944 bytes, the item 16448"));
+}
+
+// What the user asked for is what happens to the files.
+TEST(CliCard, FilesKeepTheUsersIntent)
+{
+    CStartDir dir;
+    CSimBoard board(dir, {"--format-card", "0"});
+    ASSERT_TRUE(board.Ready());
+
+    // A name that exists without an extension is that file, not "dump.bin".
+    WriteBytes(dir.File("dump"), B("old"));
+    const CProcessResult read = RunCli(dir, {"raw-read", "dump", "0", "2K"});
+    EXPECT_EQ(read.exitCode, 0) << Shown(read);
+    EXPECT_EQ(ReadBytes(dir.File("dump")).size(), 2048u);
+    EXPECT_FALSE(fs::exists(dir.File("dump.bin")));
+
+    // A read-only target is refused, not replaced.
+    WriteBytes(dir.File("kept.bin"), B("old"));
+    ::chmod(dir.File("kept.bin").c_str(), 0444);
+    const CProcessResult readOnly = RunCli(dir, {"raw-read", "kept.bin", "0", "1K"});
+    EXPECT_EQ(readOnly.exitCode, 1) << Shown(readOnly);
+    EXPECT_THAT(readOnly.out, HasSubstr(dir.File("kept.bin") + " is read-only"));
+    EXPECT_EQ(ReadBytes(dir.File("kept.bin")), B("old"));
+
+    // A backup folder that is a file: found before the card is read at all.
+    fs::remove_all(dir.File("mmc-backup"));
+    WriteBytes(dir.File("mmc-backup"), B("not a folder"));
+    const size_t sentBefore = board.ReceivedStream().size();
+    const CProcessResult backup = RunCli(dir, {"backup", "0", "3"});
+    EXPECT_EQ(backup.exitCode, 1) << Shown(backup);
+    // Not a byte for the card: only the start-up's and the shut-down's own.
+    EXPECT_THAT(board.ReceivedStream().substr(sentBefore), Not(HasSubstr(" 5A ")));
+    EXPECT_THAT(backup.out, HasSubstr("The backup folder cannot be used: " + dir.File("mmc-backup") +
+                                      " is a regular file, not a folder."));
 }
 
 TEST(CliCard, ImageSequenceFromTheLoadedPicturesFolder)

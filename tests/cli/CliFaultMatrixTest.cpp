@@ -143,12 +143,18 @@ const std::vector<CCommand>& Commands()
          "1 Items could not be read from the card", "could not be stored on the card"},
         {"restore_verify", {"restore", "5", "5", "+", "verify", "5", "5"}, kCardLie, "", 0, {}, {8, 4, 2306, 1}, 0,
          "", "", "0 Items OK, 0 Bad FAT, 1 Bad Data."},
+        // With --verify each written sector is read back: the restore alone
+        // catches the lying write (its fourth: the third data sector).
+        {"restore_read_back", {"restore", "5", "5", "--verify"}, kCardLie, "", 0, {}, {0, 4, 2306, 1}, 0, "", "",
+         "1 Items failed: see the log."},
         // The raw area: sectors 8192..8199 (4 MB, 4 KB), absolute.
         {"raw_read", {"raw-read", "out.bin", "4M", "4K"}, kCardRead, "out.bin", 4096, {3, 3, 8194, 3}, {}, 8194,
          "out.bin was not written."},
         // Alone it reads nothing back; followed by a compare, the lie shows.
         {"raw_write", {"raw-write", "new.bin", "4M", "4K"}, kCardWrite, "", 0, {}, {3, 3, 8194, 3}, 8194, "",
          "Error Writing to SD/MMC."},
+        {"raw_write_read_back", {"raw-write", "new.bin", "4M", "4K", "--verify"}, kCardLie, "", 0, {},
+         {0, 3, 8194, 1}, 0, "", "", "read back different from what was written"},
         {"raw_compare", {"raw-compare", "old.bin", "4M", "4K"}, kCardRead, "CardCompare.txt", kReport,
          {3, 3, 8194, 3}, {}, 8194, "Error reading SD/MMC. File Closed."},
         {"raw_write_compare", {"raw-write", "new.bin", "4M", "4K", "+", "raw-compare", "new.bin", "4M", "4K"},

@@ -9,6 +9,7 @@
 #include "window/CardViews.h"
 #include "window/Widgets.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,4 +150,60 @@ TEST(ImageSeqView, SendCurrentClosesAsOk)
     EXPECT_EQ(view.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_sendCurrent, 1);
     EXPECT_EQ(dlg.m_firstBlockText, "41");
+}
+
+// Enter on a focused button of Edit FAT is that button: only OK (or Enter
+// elsewhere) ends the editor with the sector written.
+TEST(FatEditView, EnterOnAFocusedButtonPressesThatButton)
+{
+    const std::pair<int, uint8_t> buttons[] = {{1064, CFatEditDlg::kEditEntry},
+                                               {1067, CFatEditDlg::kLoadSector},
+                                               {1133, CFatEditDlg::kRawRead},
+                                               {1134, CFatEditDlg::kRawWrite}};
+    for (const auto& [id, action] : buttons) {
+        SCOPED_TRACE(id);
+        CScriptedFrontEnd ui;
+        CFatEditDlg dlg;
+        dlg.OnInitDialog();
+        CFatEditView view(dlg, ui, nullptr);
+        view.show();
+        QPushButton* button = Find<QPushButton>(view, id);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(view.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.m_action, action);
+    }
+    CScriptedFrontEnd ui;
+    CFatEditDlg dlg;
+    dlg.OnInitDialog();
+    CFatEditView view(dlg, ui, nullptr);
+    view.show();
+    QLineEdit* name = Find<QLineEdit>(view, 1063);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(view.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_action, CFatEditDlg::kOk);
+}
+
+TEST(CardViews, TheReadBackCheckBoxes)
+{
+    CBackupDlg backup;
+    backup.OnInitDialog();
+    CBackupView backupView(backup, nullptr);
+    QCheckBox* check = Find<QCheckBox>(backupView, 1074);
+    EXPECT_FALSE(check->isChecked());
+    check->click();
+    Find<QPushButton>(backupView, 1069)->click();   // Restore
+    EXPECT_EQ(backup.m_action, CBackupDlg::kRestore);
+    EXPECT_EQ(backup.m_verifyWrites, 1);
+
+    CRawCardDlg raw;
+    raw.m_verifyWrites = 1;                  // kept from the last use
+    raw.OnInitDialog();
+    CRawCardView rawView(raw, nullptr);
+    check = Find<QCheckBox>(rawView, 1099);
+    EXPECT_TRUE(check->isChecked());
+    check->click();
+    Find<QPushButton>(rawView, 1)->click();
+    EXPECT_EQ(raw.m_verifyWrites, 0);
 }
