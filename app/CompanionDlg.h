@@ -61,6 +61,11 @@ public:
     // ---- Log-in and handshake (link/commands/LogIn.cpp) ----
     bool CheckAck(bool show);
     Outcome LogInOut();                      // button 1004
+    // The log-out byte and its '*', whatever the log-in state says.
+    // `unknownState`: the program does not know that the monitor is logged in
+    // (a new run after a crash); a monitor that turns out not to be logged in
+    // ends it Done as well.
+    Outcome LogOut(bool unknownState = false);
     ResyncResult Resync();
     bool EnsureLoggedIn();
 

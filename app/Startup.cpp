@@ -69,6 +69,7 @@ void CCompanionDlg::OnInitDialog()
     RenderScreen();
 
     m_link.loggedIn = false;
+    m_link.stateKnown = false;
     m_link.skipRegisterRequest = false;
     m_link.regs = RegisterState{};
     m_transfer.bank = 0;
@@ -221,6 +222,7 @@ void CCompanionDlg::ForgetLogInOfLostLine()
     if (!m_link.port.LineLost() || !m_link.loggedIn)
         return;
     m_link.loggedIn = false;
+    m_link.stateKnown = false;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
 }

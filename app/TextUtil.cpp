@@ -46,6 +46,62 @@ char ShownChar(uint8_t byte)
     return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : ' ';
 }
 
+namespace {
+
+// The length of the UTF-8 character at `at` (2..4), or 0 when the bytes there
+// are none, an overlong form, a surrogate or a C1 control (U+0080..U+009F).
+size_t Utf8Length(const std::string& text, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<uint8_t>(text[i]) : 0; };
+    const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    const uint8_t lead = byte(at);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(at + 1) && !(lead == 0xC2 && byte(at + 1) < 0xA0) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const uint8_t second = byte(at + 1);
+        if (!follows(at + 1) || !follows(at + 2) || (lead == 0xE0 && second < 0xA0) ||
+            (lead == 0xED && second >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const uint8_t second = byte(at + 1);
+        if (!follows(at + 1) || !follows(at + 2) || !follows(at + 3) || (lead == 0xF0 && second < 0x90) ||
+            (lead == 0xF4 && second >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string TerminalText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == '\r' && ((i + 1 < text.size() && text[i + 1] == '\n') || (i > 0 && text[i - 1] == '\n'))) {
+            ++i;                             // "\r\n" and "\n\r" end a line as "\n" does
+            continue;
+        }
+        if (c == '\n' || c == '\t' || (c >= 0x20 && c <= 0x7E)) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (const size_t n = Utf8Length(text, i)) {
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        out += Format("\\x%02X", c);
+        ++i;
+    }
+    return out;
+}
+
 std::string ToUnixLines(const std::string& text)
 {
     std::string out;

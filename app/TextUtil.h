@@ -20,3 +20,10 @@ char ShownChar(uint8_t byte);
 // The board's texts end lines with "\r\n" (some with "\n\r\n"); a terminal
 // wants "\n".
 std::string ToUnixLines(const std::string& text);
+
+// A text as a terminal may be given it: its line ends as ToUnixLines makes
+// them; printable ASCII, tab and whole UTF-8 characters as they are; every
+// other byte (ESC, BEL, a lone CR, DEL, C1 controls, bytes of no UTF-8
+// character) as \xNN. Names from a card and texts from a file go through it,
+// so that none of their bytes can act on the terminal.
+std::string TerminalText(const std::string& text);

@@ -41,6 +41,10 @@ std::string WhyNotAFile(const std::filesystem::path& path)
 }
 } // namespace
 
+// Everything this front end prints goes through TerminalText: messages carry
+// names from the card and texts from files (a .bit header), and none of their
+// bytes may act on the terminal.
+
 // The icon is presentation only: a warning may precede a command that completes.
 void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
@@ -48,8 +52,8 @@ void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& capti
     EndProgressLine();
     EndStatusLine();
     if (caption != "Tarvic" && !caption.empty())
-        std::cout << caption << ": ";
-    std::cout << ToUnixLines(text) << "\n" << std::flush;
+        std::cout << TerminalText(caption) << ": ";
+    std::cout << TerminalText(text) << "\n" << std::flush;
 }
 
 bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& caption)
@@ -57,7 +61,7 @@ bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& capt
     (void)caption;
     EndProgressLine();
     EndStatusLine();
-    const std::string text = ToUnixLines(question);
+    const std::string text = TerminalText(question);
     bool yes = false;
     if (m_assumeYes) {
         std::cout << text << " [y/N] y (--yes)\n" << std::flush;
@@ -143,7 +147,8 @@ void CCliFrontEnd::ShowStatus(const std::string& text)
     m_status = text;
     if (added.empty())
         return;
-    std::cerr << ToUnixLines(added) << std::flush;
+    // A status text breaks lines with a lone "\r" too.
+    std::cerr << TerminalText(ToUnixLines(added)) << std::flush;
     m_statusLineOpen = added.back() != '\n';
 }
 
@@ -225,14 +230,14 @@ void CCliFrontEnd::Note(const std::string& text)
 {
     EndProgressLine();
     EndStatusLine();
-    std::cerr << "tarvic-cli: " << text << "\n" << std::flush;
+    std::cerr << "tarvic-cli: " << TerminalText(text) << "\n" << std::flush;
 }
 
 void CCliFrontEnd::Print(const std::string& text)
 {
     EndProgressLine();
     EndStatusLine();
-    std::cout << text << std::flush;
+    std::cout << TerminalText(text) << std::flush;
 }
 
 void CCliFrontEnd::EndProgressLine()

@@ -85,10 +85,14 @@ CommandRun ParseLogin(CArgs&)
     };
 }
 
+// A new run does not know whether an earlier one (that crashed) left the
+// monitor logged in: the log-out byte goes out whatever this run believes.
 CommandRun ParseLogout(CArgs&)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        return dlg.m_link.loggedIn ? dlg.LogInOut() : Outcome::Done;
+        if (dlg.m_link.stateKnown && !dlg.m_link.loggedIn)
+            return Outcome::Done;            // this run logged out already
+        return dlg.LogOut(!dlg.m_link.stateKnown);
     };
 }
 
@@ -296,7 +300,7 @@ void AddLinkCommands(CCommandTable& table)
         {"serial-port", "N", "\"Serial Port\" dialog ended with OK at N (1..32)", ParseSerialPort},
         {"hardware", "T", "Options > Hardware entry T (0..3)", ParseHardware},
         {"login", "", "\"Log IN\" when logged out", ParseLogin},
-        {"logout", "", "\"Log OUT\" when logged in", ParseLogout},
+        {"logout", "", "\"Log OUT\", sent even when this run has not logged in", ParseLogout},
         {"registers", "", "log-in if needed, register request, prints the panel", ParseRegisters},
         {"update", "REG VALUE [DDRMSB]", "the group's controls from VALUE, then its \"Update\"",
          ParseUpdate},

@@ -24,6 +24,10 @@ struct RegisterState {
 struct CLinkState {
     CSerialPort port;
     bool loggedIn = false;
+    // `loggedIn` comes from an exchange of this run (a log-in, a log-out, a
+    // command that makes the monitor leave); false at start and after a lost
+    // line, when an earlier run or a restarted board may have left either state.
+    bool stateKnown = false;
     bool skipRegisterRequest = false;        // the next log-in leaves the registers as they are
     uint8_t logoutMode = 0;                  // sent with the next log-out, then cleared
     int resyncDepth = 0;                     // Resync and LogInOut may call each other

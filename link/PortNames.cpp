@@ -38,9 +38,9 @@ std::string ReadLine(const fs::path& file)
 
 // /dev/ttyS<k> nodes exist whether or not a UART is fitted; the kernel says
 // "type 0" for a port with nothing behind it.
-bool HasUart(const std::string& name)
+bool HasUart(const std::string& name, const std::string& root = "")
 {
-    const fs::path type = fs::path("/sys/class/tty") / name / "type";
+    const fs::path type = fs::path(root + "/sys/class/tty") / name / "type";
     std::error_code ec;
     if (!fs::exists(type, ec))
         return false;
@@ -69,7 +69,22 @@ void FillUsbInfo(CPortInfo& info)
 
 }  // namespace
 
-std::string ResolveComPort(int n, const std::string& startDir)
+bool IsKernelConsole(const std::string& name, const std::string& systemRoot)
+{
+    // "tty0 ttyS0" on one line.
+    std::ifstream active(systemRoot + "/sys/class/tty/console/active");
+    for (std::string word; active >> word;)
+        if (word == name)
+            return true;
+    // One console a line, its name first: "ttyS0  -W- (EC p a)    4:64".
+    std::ifstream consoles(systemRoot + "/proc/consoles");
+    for (std::string line; std::getline(consoles, line);)
+        if (line.substr(0, line.find_first_of(" \t")) == name)
+            return true;
+    return false;
+}
+
+std::string ResolveComPort(int n, const std::string& startDir, const std::string& systemRoot)
 {
     if (n < 1)
         return "";
@@ -78,11 +93,12 @@ std::string ResolveComPort(int n, const std::string& startDir)
         return link;
     const std::string k = std::to_string(n - 1);
     for (const char* prefix : {"/dev/ttyUSB", "/dev/ttyACM"}) {
-        if (Exists(prefix + k))
-            return prefix + k;
+        if (Exists(systemRoot + prefix + k))
+            return systemRoot + prefix + k;
     }
-    if (Exists("/dev/ttyS" + k) && HasUart("ttyS" + k))
-        return "/dev/ttyS" + k;
+    const std::string serial = "ttyS" + k;
+    if (Exists(systemRoot + "/dev/" + serial) && HasUart(serial, systemRoot) && !IsKernelConsole(serial, systemRoot))
+        return systemRoot + "/dev/" + serial;
     return "";
 }
 
@@ -124,14 +140,21 @@ std::vector<CPortInfo> ListSerialPorts(const std::string& startDir)
 
 // The second line of "Unable to Open Serial Port.": what is wrong, in words the
 // user can act on.
-std::string DescribePortProblem(PortError error, const std::string& dev, int comPort, const std::string& startDir)
+std::string DescribePortProblem(PortError error, const std::string& dev, int comPort, const std::string& startDir,
+                                const std::string& systemRoot)
 {
     switch (error) {
     case PortError::NoDevice:
-        if (dev.empty())
+        if (dev.empty()) {
+            const std::string serial = "ttyS" + std::to_string(comPort - 1);
+            const bool console = HasUart(serial, systemRoot) && IsKernelConsole(serial, systemRoot);
             return Format("COM%d leads to no device here: there is no %s/COM%d link and no "
-                          "/dev/ttyUSB%d, /dev/ttyACM%d or /dev/ttyS%d with a port behind it.",
-                          comPort, startDir.c_str(), comPort, comPort - 1, comPort - 1, comPort - 1);
+                          "/dev/ttyUSB%d, /dev/ttyACM%d or /dev/ttyS%d with a port behind it.%s",
+                          comPort, startDir.c_str(), comPort, comPort - 1, comPort - 1, comPort - 1,
+                          console ? Format(" (/dev/%s is the system console, which is never used.)",
+                                           serial.c_str()).c_str()
+                                  : "");
+        }
         return Format("COM%d leads to %s, which does not exist.", comPort, dev.c_str());
     case PortError::NoRights:
         return Format("No permission to use %s. Join the dialout group with "

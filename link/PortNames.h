@@ -7,9 +7,15 @@
 constexpr int kMaxComPort = 32;
 
 // The device COM n names: COM<n> in startDir (a link or device node), else
-// /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>, /dev/ttyS<n-1> with a UART behind it.
-// Empty when none exists.
-std::string ResolveComPort(int n, const std::string& startDir);
+// /dev/ttyUSB<n-1>, /dev/ttyACM<n-1>, /dev/ttyS<n-1> with a UART behind it
+// that is not the kernel's console (bytes for the board must never land on
+// the system console). Empty when none exists. `systemRoot` is where /dev,
+// /sys and /proc are looked for ("" is the machine's own).
+std::string ResolveComPort(int n, const std::string& startDir, const std::string& systemRoot = "");
+
+// True when the terminal `name` ("ttyS0") is a console of the kernel, as
+// /sys/class/tty/console/active or /proc/consoles under `systemRoot` name it.
+bool IsKernelConsole(const std::string& name, const std::string& systemRoot = "");
 
 struct CPortInfo {
     std::string device;          // /dev/ttyUSB0
@@ -24,4 +30,4 @@ enum class PortError;
 // What keeps COM n from opening, in words the user can act on; empty when
 // nothing more is known. `device` is what the number resolved to.
 std::string DescribePortProblem(PortError error, const std::string& device, int comPort,
-                                const std::string& startDir);
+                                const std::string& startDir, const std::string& systemRoot = "");

@@ -18,7 +18,7 @@ struct CLoadOption {                         // --load FILE@ADDR[:BANK]
 struct CSimOptions {
     std::string dir = ".";
     int port = 1;
-    int hardware = 1;
+    int hardware = 0;                        // the program's own first start: type 0
     std::string cardPath;                    // empty: a temporary card
     long cardMb = 1024;
     long formatCardMb = -1;                  // -1: leave the card as it is

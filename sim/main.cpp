@@ -351,6 +351,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
         return 1;
     }
+    // On stderr: the one line on stdout is what scripts wait for.
+    std::fprintf(stderr, "tarvic-sim: hardware type %d (%s), %d baud\n", options.hardware,
+                 kHardwareEntries[options.hardware].menuText, BaudRateFor(options.hardware));
     std::printf("ready COM%d -> %s\n", options.port, pty.SlaveName().c_str());
     std::fflush(stdout);
 

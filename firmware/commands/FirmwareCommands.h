@@ -43,3 +43,8 @@ Outcome LoadForLoader(CCompanionDlg& dlg);
 
 // 'g' of m_transfer.length bytes from m_transfer.bufferOffset, with its own message on failure.
 bool FpgaSendBlock(CCompanionDlg& dlg);
+// True when that block lies inside the transfer buffer; else its message is shown.
+bool TransferBlockInBuffer(CCompanionDlg& dlg);
+// What a failed 'g' is called in its message ("No Reply from Fpga", ...).
+enum class FpgaBlockResult;
+const char* LoaderBlockProblem(FpgaBlockResult result);

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr const char* kPadded = "File length should be 16384 bytes. Buffer padded.";
+constexpr const char* kBootUnanswered =
+    "The block was sent, but the loader did not answer the boot command: the block was not started.";
 constexpr uint8_t kErasedByte = 0xFF;
 
 // The loader's block from m_transfer.bufferOffset must lie inside the transfer buffer.
@@ -31,29 +33,52 @@ void FillBlock(CCompanionDlg& dlg)
     std::fill_n(dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset, Loader::kBlockSize, kErasedByte);
 }
 
+// The loader answers nothing to 'b' itself; its '*' to the 'U' before it is
+// the one sign that the command was heard.
 Outcome SendAndBoot(CCompanionDlg& dlg)
 {
+    if (!LeaveMonitorForLoader(dlg))
+        return Outcome::Failed;
     if (!FpgaSendBlock(dlg))
         return Outcome::Failed;
-    FpgaCommand(dlg, Loader::kBoot);         // the loader answers nothing to it
+    if (!FpgaCommand(dlg, Loader::kBoot)) {
+        dlg.Message(LoaderProblem(dlg, kBootUnanswered));
+        return Outcome::Failed;
+    }
     return Outcome::Done;
 }
 
 }  // namespace
 
+bool TransferBlockInBuffer(CCompanionDlg& dlg)
+{
+    if (dlg.m_transfer.length > 0 && dlg.m_transfer.bufferOffset >= 0 &&
+        dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length)
+        return true;
+    dlg.Message("Address Range exceeds size of Buffer.");
+    return false;
+}
+
+const char* LoaderBlockProblem(FpgaBlockResult result)
+{
+    switch (result) {
+    case FpgaBlockResult::Ok: return "";
+    case FpgaBlockResult::NoReply: return "No Reply from Fpga";
+    case FpgaBlockResult::NoHandshake:
+    case FpgaBlockResult::BadAcknowledge: return "Communication Error";
+    }
+    return "Communication Error";
+}
+
 bool FpgaSendBlock(CCompanionDlg& dlg)
 {
-    if (dlg.m_transfer.length <= 0 || dlg.m_transfer.bufferOffset < 0 ||
-        dlg.m_transfer.bufferOffset > kTransferBufferSize - dlg.m_transfer.length) {
-        dlg.Message("Address Range exceeds size of Buffer.");
+    if (!TransferBlockInBuffer(dlg))
         return false;
-    }
-    switch (SendLoaderBlock(dlg, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, dlg.m_transfer.length)) {
-    case FpgaBlockResult::Ok: return true;
-    case FpgaBlockResult::NoReply: dlg.Message("No Reply from Fpga"); return false;
-    case FpgaBlockResult::NoHandshake:
-    case FpgaBlockResult::BadAcknowledge: dlg.Message("Communication Error"); return false;
-    }
+    const FpgaBlockResult result =
+        SendLoaderBlock(dlg, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, dlg.m_transfer.length);
+    if (result == FpgaBlockResult::Ok)
+        return true;
+    dlg.Message(LoaderProblem(dlg, LoaderBlockProblem(result)));
     return false;
 }
 

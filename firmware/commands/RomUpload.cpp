@@ -63,6 +63,7 @@ Outcome UploadRom(CCompanionDlg& dlg)
     if (!SendImage(dlg, Monitor::kSendRom))
         return Outcome::Failed;
     dlg.m_link.loggedIn = false;
+    dlg.m_link.stateKnown = true;
     dlg.m_controls.logInButton = "Log IN";
     dlg.UpdateData(false);
     return Outcome::Done;

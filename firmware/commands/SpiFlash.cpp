@@ -14,6 +14,9 @@
 #include "snapshot/commands/SnapFileChoice.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +27,13 @@ constexpr const char* kEraseCommError = "Erase Command Communication Error.";
 constexpr const char* kEraseLate = "Erase Command did not complete within 10 seconds";
 constexpr const char* kProgramLate = "Program Command did not complete within 10 seconds";
 constexpr const char* kOneMinute = "This operation may take about 1 minute\r\nand the system will look hang.";
+constexpr const char* kProgramCaption = "SPI Flash Program";
+constexpr const char* kBootromCaption = "SPI Flash Bootrom Programming";
+constexpr const char* kBootromBlank =
+    "The boot ROM sector of the SPI flash ($F0000) was erased and is now blank: program it again "
+    "(\"SPI Flash $F0000 Bootrom Programming\") before the board is switched off.";
+// Tries of the boot ROM block after its sector was erased.
+constexpr int kBootromSendTries = 3;
 constexpr uint8_t kErasedByte = 0xFF;
 constexpr uint8_t kBootromSector = 0x0F;
 constexpr uint16_t kBootromPage = 0x0F00;
@@ -52,42 +62,92 @@ void SetFields(CCompanionDlg& dlg, const char* offset, const char* length)
     dlg.ReadTransferFields();
 }
 
-// The chosen .bit file, read whole and checked; nothing when the command ends here.
-std::optional<std::vector<uint8_t>> OpenBitFile(CCompanionDlg& dlg, Outcome& ended)
+// A .bit file as far as a command uses it: the header, then at most one byte
+// more of the bitstream than the command could use, so that a file far too
+// large is refused without being read.
+struct CBitInput {
+    std::vector<uint8_t> bytes;
+    CBitFile bit;
+    long streamSize = 0;                     // the whole bitstream's, from the file's size
+
+    const uint8_t* Stream() const { return bytes.data() + bit.bitstreamOffset; }
+};
+
+// The header is looked for in growing pieces of the file, up to the size of
+// the flash: a header that long is no header.
+constexpr size_t kHeaderFirstRead = 65536;
+constexpr size_t kHeaderLimit = Loader::kFlashSize;
+
+// Reads the header of `path` and then up to `largestStream` + 1 bytes of its
+// bitstream. False when the file could not be read.
+bool ReadBitInput(const std::string& path, long largestStream, CBitInput& in)
+{
+    std::string why;
+    size_t want = kHeaderFirstRead;
+    for (;;) {
+        if (!ReadFileStart(path, want, in.bytes, why))
+            return false;
+        in.bit = ParseBitFile(in.bytes);
+        const bool wholeFile = in.bytes.size() < want;
+        if (in.bit.kind != CBitFile::Kind::NoBitstream || wholeFile)
+            break;
+        if (want >= kHeaderLimit) {
+            in.bit.why = Format("no bitstream key 'e' within the first %zu bytes of the file", want);
+            break;
+        }
+        want = std::min(want * 4, kHeaderLimit);
+    }
+    if (!in.bit.ok())
+        return true;
+    const size_t need = in.bit.bitstreamOffset + static_cast<size_t>(largestStream) + 1;
+    if (in.bytes.size() == want && want < need && !ReadFileStart(path, need, in.bytes, why))
+        return false;
+    in.streamSize = static_cast<long>(in.bytes.size() - in.bit.bitstreamOffset);
+    if (in.streamSize > largestStream) {
+        // Longer than any use: its size from the file system, the rest unread.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec && size > in.bit.bitstreamOffset)
+            in.streamSize = static_cast<long>(size - in.bit.bitstreamOffset);
+        in.bytes.resize(need);
+    }
+    return true;
+}
+
+// The chosen .bit file, read as far as used and checked; nothing when the
+// command ends here.
+std::optional<CBitInput> OpenBitFile(CCompanionDlg& dlg, long largestStream, Outcome& ended)
 {
     const std::optional<std::string> path = dlg.ChooseOpenFile(BitQuery());
     if (!path) {
         ended = Outcome::Cancelled;
         return std::nullopt;
     }
-    std::vector<uint8_t> file;
-    std::string why;
-    if (!ReadWholeFile(*path, file, why)) {
+    CBitInput in;
+    if (!ReadBitInput(*path, largestStream, in)) {
         dlg.Message(kUnableToOpen);
         ended = Outcome::Failed;
         return std::nullopt;
     }
     SetFields(dlg, "0", nullptr);
-    std::copy_n(file.begin(), std::min(file.size(), kBitPreambleLength), dlg.m_transfer.buffer.begin());
-    if (!HasBitPreamble(file.data(), file.size())) {
+    std::copy_n(in.bytes.begin(), std::min(in.bytes.size(), kBitPreambleLength), dlg.m_transfer.buffer.begin());
+    if (!HasBitPreamble(in.bytes.data(), in.bytes.size())) {
         dlg.Message(kNotBitFile);
         ended = Outcome::Refused;
         return std::nullopt;
     }
-    return file;
+    return in;
 }
 
-// The header's summary, or "Not a valid .bit file." with the reason in the status text.
-std::optional<CBitFile> ShowBitHeader(CCompanionDlg& dlg, const std::vector<uint8_t>& file)
+// False, with "Not a valid .bit file." and the reason in the status text,
+// when the header is no good.
+bool CheckBitHeader(CCompanionDlg& dlg, const CBitInput& in)
 {
-    const CBitFile bit = ParseBitFile(file);
-    if (!bit.ok()) {
-        dlg.ShowStatusText(bit.why);
-        dlg.Message(kNotBitFile);
-        return std::nullopt;
-    }
-    dlg.Message(bit.header.Summary(), MsgIcon::Information);
-    return bit;
+    if (in.bit.ok())
+        return true;
+    dlg.ShowStatusText(in.bit.why);
+    dlg.Message(kNotBitFile);
+    return false;
 }
 
 const char* WaitProblem(FlashWait wait, const char* late, const char* noHandshake = kCommError)
@@ -118,25 +178,24 @@ long ComparePiece(CCompanionDlg& dlg, uint16_t page, const uint8_t* expected, in
 }
 
 // Reads the programmed range back ("--verify"); true when it holds the bytes sent.
-bool VerifyRange(CCompanionDlg& dlg, uint16_t firstPage, const std::vector<uint8_t>& bytes,
-                 CLongCommand& run)
+bool VerifyRange(CCompanionDlg& dlg, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
 {
-    const int pieces = static_cast<int>((bytes.size() + Loader::kBlockSize - 1) / Loader::kBlockSize);
+    const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     for (int k = 0; k < pieces; ++k) {
         run.Part(Format("verifying piece %d of %d", k + 1, pieces));
-        const size_t at = size_t(k) * Loader::kBlockSize;
-        const int n = static_cast<int>(std::min<size_t>(Loader::kBlockSize, bytes.size() - at));
+        const long at = long(k) * Loader::kBlockSize;
+        const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - at));
         int received = 0;
         bool handshake = false;
         const long diff = ComparePiece(dlg, static_cast<uint16_t>(firstPage + k * Loader::kPagesPerBlock),
-                                       bytes.data() + at, n, received, handshake);
+                                       bytes + at, n, received, handshake);
         run.Advance(Loader::kBlockSize);
-        if (!handshake) {
-            dlg.Message(kCommError);
+        if (!handshake || dlg.m_link.port.LineLost()) {
+            dlg.Message(LoaderProblem(dlg, kCommError));
             return false;
         }
         if (diff >= 0) {
-            dlg.Message(Format("Verify failed: the flash differs at offset %ld%s.", long(at) + diff,
+            dlg.Message(Format("Verify failed: the flash differs at offset %ld%s.", at + diff,
                                received != Loader::kBlockSize
                                    ? Format(" (received %d bytes)", received).c_str()
                                    : ""));
@@ -146,28 +205,46 @@ bool VerifyRange(CCompanionDlg& dlg, uint16_t firstPage, const std::vector<uint8
     return true;
 }
 
+// The wait's problem in words, or the hung-up line's when that is why.
+bool ShowWaitProblem(CCompanionDlg& dlg, FlashWait wait, const char* late, const char* noHandshake = kCommError)
+{
+    const char* problem = WaitProblem(wait, late, noHandshake);
+    if (!problem)
+        return false;
+    dlg.Message(LoaderProblem(dlg, problem));
+    return true;
+}
+
 }  // namespace
 
 Outcome ProgramBitFile(CCompanionDlg& dlg)
 {
     Outcome ended = Outcome::Failed;
-    const std::optional<std::vector<uint8_t>> file = OpenBitFile(dlg, ended);
-    if (!file)
+    const std::optional<CBitInput> in = OpenBitFile(dlg, kBitstreamRoom, ended);
+    if (!in)
         return ended;
     dlg.Message(kOneMinute, MsgIcon::Information);
     SetFields(dlg, nullptr, "16384");
-    const std::optional<CBitFile> bit = ShowBitHeader(dlg, *file);
-    if (!bit)
+    if (!CheckBitHeader(dlg, *in))
         return Outcome::Refused;
 
-    const std::vector<uint8_t> stream(file->begin() + bit->bitstreamOffset, file->end());
-    const long size = static_cast<long>(stream.size());
+    const long size = in->streamSize;
     if (size > kBitstreamRoom) {
         dlg.Message(Format("The bitstream of %ld bytes would reach the boot ROM firmware at $F0000 "
                            "(room for %ld bytes).\r\nNothing was programmed.",
                            size, kBitstreamRoom));
         return Outcome::Refused;
     }
+    // Nothing is erased before the user has seen what is to be programmed.
+    if (!dlg.m_ui->AskYesNo(Format("%s\r\n\r\nThe SPI flash will be erased from address 0 and programmed "
+                                   "with these %ld bytes.\r\n\r\nProceed?",
+                                   in->bit.header.Summary().c_str(), size),
+                            kProgramCaption))
+        return Outcome::Cancelled;
+    if (!LeaveMonitorForLoader(dlg))
+        return Outcome::Failed;
+
+    const uint8_t* stream = in->Stream();
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     const int sectors = static_cast<int>((size + Loader::kSectorSize - 1) / Loader::kSectorSize);
     const bool verify = dlg.m_firmware->verifyFlash;
@@ -187,25 +264,21 @@ Outcome ProgramBitFile(CCompanionDlg& dlg)
         run.Part(Format("piece %d of %d", k + 1, pieces));
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
         std::fill_n(block, Loader::kBlockSize, kErasedByte);
-        std::copy_n(stream.begin() + total, n, block);
+        std::copy_n(stream + total, n, block);
         if (!FpgaSendBlock(dlg)) {
-            dlg.Message(kCommError);
+            if (!dlg.m_link.port.LineLost())     // the hung-up line has been told already
+                dlg.Message(kCommError);
             return Outcome::Failed;
         }
-        if ((page & 0xFF) == 0) {
-            if (const char* problem = WaitProblem(EraseSector(dlg, static_cast<uint8_t>(page >> 8)), kEraseLate)) {
-                dlg.Message(problem);
-                return Outcome::Failed;
-            }
-        }
-        if (const char* problem = WaitProblem(ProgramPages(dlg, page), kProgramLate)) {
-            dlg.Message(problem);
+        if ((page & 0xFF) == 0 &&
+            ShowWaitProblem(dlg, EraseSector(dlg, static_cast<uint8_t>(page >> 8)), kEraseLate))
             return Outcome::Failed;
-        }
+        if (ShowWaitProblem(dlg, ProgramPages(dlg, page), kProgramLate))
+            return Outcome::Failed;
         total += n;
         run.Advance(Loader::kBlockSize + 16);
     }
-    if (verify && !VerifyRange(dlg, 0, stream, run))
+    if (verify && !VerifyRange(dlg, 0, stream, size, run))
         return Outcome::Failed;
     dlg.Message(Format("%ld Bytes Programmed.", total), MsgIcon::Information);
     return Outcome::Done;
@@ -214,15 +287,23 @@ Outcome ProgramBitFile(CCompanionDlg& dlg)
 Outcome CompareBitFile(CCompanionDlg& dlg)
 {
     Outcome ended = Outcome::Failed;
-    const std::optional<std::vector<uint8_t>> file = OpenBitFile(dlg, ended);
-    if (!file)
+    const std::optional<CBitInput> in = OpenBitFile(dlg, Loader::kFlashSize, ended);
+    if (!in)
         return ended;
     SetFields(dlg, nullptr, "16384");
-    const std::optional<CBitFile> bit = ShowBitHeader(dlg, *file);
-    if (!bit)
+    if (!CheckBitHeader(dlg, *in))
         return Outcome::Refused;
+    dlg.Message(in->bit.header.Summary(), MsgIcon::Information);
 
-    const long size = static_cast<long>(file->size() - bit->bitstreamOffset);
+    const long size = in->streamSize;
+    if (size > Loader::kFlashSize) {
+        dlg.Message(Format("The bitstream of %ld bytes is longer than the SPI flash (%d bytes).\r\n"
+                           "Nothing was compared.",
+                           size, Loader::kFlashSize));
+        return Outcome::Refused;
+    }
+    if (!LeaveMonitorForLoader(dlg))
+        return Outcome::Failed;
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     CLongCommand run(dlg, "SPI Flash Compare", long(pieces) * Loader::kBlockSize);
     uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
@@ -235,12 +316,12 @@ Outcome CompareBitFile(CCompanionDlg& dlg)
         }
         run.Part(Format("piece %d of %d", k + 1, pieces));
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
-        std::copy_n(file->begin() + bit->bitstreamOffset + total, n, block);
+        std::copy_n(in->Stream() + total, n, block);
         int received = 0;
         bool handshake = false;
         const long diff = ComparePiece(dlg, page, block, n, received, handshake);
-        if (!handshake) {
-            dlg.Message(kCommError);
+        if (!handshake || dlg.m_link.port.LineLost()) {
+            dlg.Message(LoaderProblem(dlg, kCommError));
             return Outcome::Failed;
         }
         run.Advance(Loader::kBlockSize);
@@ -264,25 +345,42 @@ Outcome ProgramSpiBootrom(CCompanionDlg& dlg)
     // A cancelled load ends here: sector 15 is never erased for nothing.
     if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
         return loaded;
+    if (!TransferBlockInBuffer(dlg))
+        return Outcome::Refused;
+    block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;   // where the load left it
+    if (!dlg.m_ui->AskYesNo(Format("The boot ROM sector of the SPI flash ($F0000) will be erased and "
+                                   "programmed with %d bytes.\r\n\r\nProceed?",
+                                   dlg.m_transfer.length),
+                            kBootromCaption))
+        return Outcome::Cancelled;
+    if (!LeaveMonitorForLoader(dlg))
+        return Outcome::Failed;
 
     const bool verify = dlg.m_firmware->verifyFlash;
     CLongCommand run(dlg, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
                      kEraseSeconds + kProgramSeconds);
     run.Part("sector 15");
-    if (const char* problem = WaitProblem(EraseSector(dlg, kBootromSector), kEraseLate, kEraseCommError)) {
-        dlg.Message(problem);
+    if (ShowWaitProblem(dlg, EraseSector(dlg, kBootromSector), kEraseLate, kEraseCommError))
+        return Outcome::Failed;
+    // From here until the program step is done the board has no boot firmware:
+    // the block gets more than one try, and a failure says what is at stake.
+    FpgaBlockResult sent = FpgaBlockResult::NoHandshake;
+    for (int attempt = 0; attempt < kBootromSendTries && sent != FpgaBlockResult::Ok; ++attempt) {
+        if (attempt > 0 && dlg.m_link.port.LineLost())
+            break;
+        sent = SendLoaderBlock(dlg, block, dlg.m_transfer.length);
+    }
+    if (sent != FpgaBlockResult::Ok) {
+        dlg.Message(LoaderProblem(dlg, LoaderBlockProblem(sent)));
+        dlg.Message(kBootromBlank);
         return Outcome::Failed;
     }
-    if (!FpgaSendBlock(dlg)) {
-        dlg.Message(kCommError);
-        return Outcome::Failed;
-    }
-    if (const char* problem = WaitProblem(ProgramPages(dlg, kBootromPage), kProgramLate)) {
-        dlg.Message(problem);
+    if (ShowWaitProblem(dlg, ProgramPages(dlg, kBootromPage), kProgramLate)) {
+        dlg.Message(kBootromBlank);
         return Outcome::Failed;
     }
     run.Advance(Loader::kBlockSize);
-    if (verify && !VerifyRange(dlg, kBootromPage, std::vector<uint8_t>(block, block + Loader::kBlockSize), run))
+    if (verify && !VerifyRange(dlg, kBootromPage, block, Loader::kBlockSize, run))
         return Outcome::Failed;
     dlg.Message(Format("%d Bytes Programmed.", dlg.m_transfer.length), MsgIcon::Information);
     return Outcome::Done;

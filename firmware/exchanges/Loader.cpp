@@ -2,6 +2,7 @@
 
 #include "app/CompanionDlg.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/Ack.h"
 
 #include <algorithm>
 
@@ -17,6 +18,24 @@ void SendPage(CSerialPort& port, uint16_t page)
 }
 
 }  // namespace
+
+bool LeaveMonitorForLoader(CCompanionDlg& dlg)
+{
+    if (!dlg.m_link.loggedIn)
+        return true;
+    if (dlg.LogOut() == Outcome::Done)
+        return true;
+    // The log-out has said why it failed; a line that is gone needs no more words.
+    if (!dlg.m_link.port.LineLost())
+        dlg.Message("The monitor did not log out, and the FPGA loader answers only while it is logged out: "
+                    "nothing was sent to the loader.");
+    return false;
+}
+
+std::string LoaderProblem(const CCompanionDlg& dlg, const std::string& text)
+{
+    return dlg.m_link.port.LineLost() ? LineHungUpText(dlg.m_comPort) : text;
+}
 
 bool FpgaCommand(CCompanionDlg& dlg, uint8_t letter)
 {

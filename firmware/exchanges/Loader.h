@@ -4,6 +4,7 @@
 // never appears in the clear) and the letter; the command's own bytes follow.
 
 #include <cstdint>
+#include <string>
 
 class CCompanionDlg;
 
@@ -23,6 +24,14 @@ constexpr int kSectorSize = 65536;
 constexpr int kPagesPerSector = kSectorSize / kPageSize; // 256
 constexpr int kFlashSize = 1 << 20;
 }  // namespace Loader
+
+// The loader answers only while the monitor is logged out: a monitor this run
+// holds logged in is logged out first. False, with a message, when it would not go.
+bool LeaveMonitorForLoader(CCompanionDlg& dlg);
+
+// `text`, or the hung-up line's own text when the line is gone: a command
+// that failed because the board vanished says so.
+std::string LoaderProblem(const CCompanionDlg& dlg, const std::string& text);
 
 // Opens one loader command: true when the loader answered '*' and the
 // introducer and letter are on their way. Shows nothing.

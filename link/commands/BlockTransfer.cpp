@@ -219,6 +219,7 @@ Outcome CCompanionDlg::OnJump()
         return Outcome::Failed;
     }
     m_link.loggedIn = false;                      // the board leaves the monitor and runs from there
+    m_link.stateKnown = true;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     Message("JP Command sent.", MsgIcon::Information);

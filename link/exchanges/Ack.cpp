@@ -21,6 +21,11 @@ std::string CAckReply::Reason() const
     return text;
 }
 
+std::string LineHungUpText(int comPort)
+{
+    return Format("The line on COM%d hung up: connect the board, then choose Options > \"Reconnect\".", comPort);
+}
+
 CAckReply WaitAck(CSerialPort& port)
 {
     CAckReply reply;

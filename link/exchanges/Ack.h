@@ -16,5 +16,9 @@ struct CAckReply {
     std::string Reason() const;
 };
 
+// What a user reads when the line on COM `comPort` hung up: nothing will come
+// over it until the board is connected and the port reopened.
+std::string LineHungUpText(int comPort);
+
 // Waits for one reply byte (kReplyMs of silence ends the wait).
 CAckReply WaitAck(CSerialPort& port);

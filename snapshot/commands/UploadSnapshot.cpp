@@ -99,6 +99,7 @@ Outcome CCompanionDlg::UploadSnapshot()
         return Outcome::Failed;
     // The machine runs again: the monitor has left.
     m_link.loggedIn = false;
+    m_link.stateKnown = true;
     m_controls.logInButton = "Log IN";
     UpdateData(false);
     status += "[OK]";

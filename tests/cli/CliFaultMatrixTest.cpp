@@ -52,6 +52,7 @@ enum Does : unsigned {
     kCardRead = 1u << 9,      // card sector reads: its `read` names the one the faults hit
     kCardWrite = 1u << 10,    // card sector writes: its `write` names the one the faults hit
     kCardLie = 1u << 11,      // only the lying write: a chain whose later command can catch it
+    kBoot = 1u << 12,         // the loader's boot command after its block
 };
 constexpr unsigned kCard = kCardRead | kCardWrite;
 
@@ -111,14 +112,15 @@ const std::vector<CCommand>& Commands()
         {"get_rom_bank", {"get-rom-bank", "3"}, kMonitor | kBank, "", 0},
         {"dump_ram_chip", {"dump-ram-chip"}, kMonitor | kBank, "", 0},
         {"dump_rom_chip", {"dump-rom-chip"}, kMonitor | kBank, "", 0},
-        {"fpga_bootload", {"fpga-bootload", "boot.bin"}, kLoaderWrite, "", 0},
-        {"fpga_reload", {"fpga-bootload", "boot.bin", "+", "fpga-reload"}, kLoaderWrite, "", 0},
-        {"bit_program", {"bit-program", "core.bit", "--verify"}, kLoaderWrite | kLoaderFlash | kLoaderRead, "", 0},
+        {"fpga_bootload", {"fpga-bootload", "boot.bin"}, kLoaderWrite | kBoot, "", 0},
+        {"fpga_reload", {"fpga-bootload", "boot.bin", "+", "fpga-reload"}, kLoaderWrite | kBoot, "", 0},
+        {"bit_program", {"--yes", "bit-program", "core.bit", "--verify"}, kLoaderWrite | kLoaderFlash | kLoaderRead,
+         "", 0},
         {"bit_compare", {"bit-compare", "core.bit"}, kLoaderRead, "", 0},
         // Programmed without a read-back: the compare that follows is the check.
-        {"bit_program_compare", {"bit-program", "core.bit", "+", "bit-compare", "core.bit"},
+        {"bit_program_compare", {"--yes", "bit-program", "core.bit", "+", "bit-compare", "core.bit"},
          kLoaderWrite | kLoaderFlash | kLoaderRead, "", 0},
-        {"spi_bootrom", {"spi-bootrom", "a.rom", "--verify"}, kLoaderWrite | kLoaderFlash | kLoaderRead, "", 0},
+        {"spi_bootrom", {"--yes", "spi-bootrom", "a.rom", "--verify"}, kLoaderWrite | kLoaderFlash | kLoaderRead, "", 0},
         {"rtc_set", {"--yes", "rtc-set"}, kMonitor, "", 0},
 
         // The card (see MakeCard). Every card command first finds the store:
@@ -276,6 +278,9 @@ const std::vector<CFaultKind>& FaultKinds()
         {"short_read", kLoaderRead, Ending::Fails, "", [](const CCommand&) { return Faults("short-read", 1, 3); }},
         {"loader_silent", kLoaderWrite | kLoaderRead, Ending::Fails, "",
          [](const CCommand&) { return Faults("silent", 1, 1); }},
+        // The 'U' of the boot command after the block: the block never starts.
+        {"boot_silent", kBoot, Ending::Fails, "the block was not started",
+         [](const CCommand&) { return Faults("silent", 2, 1); }},
 
         // The card's own faults.
         {"hangup_out", kCardWrite, Ending::Fails, "",

@@ -24,7 +24,7 @@ TEST(CliFirmware, BitProgramWithVerifyThenCompare)
     ASSERT_TRUE(board.Ready());
     const std::string bit = Testdata("xc3s50an.bit");
 
-    const CProcessResult r = RunCli(dir, {"--hardware", "1", "bit-program", bit, "--verify", "+", "bit-compare", bit});
+    const CProcessResult r = RunCli(dir, {"--hardware", "1", "--yes", "bit-program", bit, "--verify", "+", "bit-compare", bit});
 
     ASSERT_EQ(r.exitCode, 0) << Shown(r);
     EXPECT_THAT(r.out, HasSubstr("top.ncd\n3s50antqg144\n2009/ 4/17 - 13:11:33\n"));
@@ -132,7 +132,7 @@ TEST(CliFirmware, SpiBootromWithVerify)
     ASSERT_TRUE(board.Ready());
     WriteBytes(dir.File("boot.rom"), Pattern(16384, 6));
 
-    const CProcessResult r = RunCli(dir, {"--hardware", "1", "spi-bootrom", dir.File("boot.rom"), "--verify"});
+    const CProcessResult r = RunCli(dir, {"--hardware", "1", "--yes", "spi-bootrom", dir.File("boot.rom"), "--verify"});
 
     ASSERT_EQ(r.exitCode, 0) << Shown(r);
     EXPECT_THAT(r.out, HasSubstr("16384 Bytes Programmed.\n"));
@@ -177,4 +177,101 @@ TEST(CliFirmware, UsageErrors)
         const CProcessResult r = RunCli(dir, args);
         EXPECT_EQ(r.exitCode, 2) << Shown(r);
     }
+}
+
+namespace {
+
+// A .bit file: the preamble, the four header texts, the bitstream key and
+// its length, and `stream` bytes of bitstream.
+Bytes BitFile(const std::string& design, const Bytes& stream, size_t streamLength)
+{
+    Bytes out = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x00, 0x00, 0x01};
+    const auto field = [&out](char key, const std::string& text) {
+        out.push_back(static_cast<uint8_t>(key));
+        out.push_back(static_cast<uint8_t>((text.size() + 1) >> 8));
+        out.push_back(static_cast<uint8_t>(text.size() + 1));
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+    };
+    field('a', design);
+    field('b', "3s50an");
+    field('c', "2024/01/02");
+    field('d', "03:04:05");
+    out.push_back('e');
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(streamLength >> shift));
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+}  // namespace
+
+// Each row a run that, before, ended as something it was not: a success that
+// was none, a message that named the wrong cause, bytes that reached the
+// terminal raw, or a state that an earlier run left behind.
+TEST(CliFirmware, RunsEndAsWhatHappened)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> simArgs;
+        std::vector<std::vector<std::string>> runs;   // tarvic-cli runs, one after the other; the last is judged
+        int exit;
+        const char* says;                    // on stdout
+        const char* boardNote;               // in the board's trace, or ""
+    } cases[] = {
+        {"boot-load whose boot command was swallowed", {"--hardware", "1", "--fault", "silent:2"},
+         {{"--hardware", "1", "fpga-bootload", "boot.bin"}}, 1,
+         "the loader did not answer the boot command: the block was not started.", ""},
+        {"boot-load after a log-in of the same run", {"--hardware", "1"},
+         {{"--hardware", "1", "login", "+", "fpga-bootload", "boot.bin"}}, 0, "16384 Bytes read", "the block boots"},
+        // The first run's log-out at its end is swallowed: the board stays logged in.
+        {"logout in a new run after one that left the board logged in", {"--hardware", "1", "--fault", "silent:3"},
+         {{"--hardware", "1", "login"}, {"--hardware", "1", "logout"}}, 0, "", "left the monitor: log-out"},
+        {"logout in a new run of a board not logged in", {"--hardware", "1"}, {{"--hardware", "1", "logout"}}, 0,
+         "The monitor was not logged in.", ""},
+        // Both ends at their first start: the same board type.
+        {"dump-ram-chip with the defaults of both ends", {"--fill-pattern"}, {{"dump-ram-chip"}}, 0, "", ""},
+        {"a .bit header's control bytes are shown, never sent raw", {"--hardware", "1"},
+         {{"--hardware", "1", "bit-compare", "escape.bit"}}, 1, "\\x1B]0;owned\\x07\\x1B[2J\\x0Dtop.ncd", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStartDir dir;
+        WriteBytes(dir.File("boot.bin"), Pattern(16384, 4));
+        WriteBytes(dir.File("escape.bit"), BitFile("\x1b]0;owned\x07\x1b[2J\rtop.ncd", Pattern(100), 100));
+        CSimBoard board(dir, c.simArgs);
+        ASSERT_TRUE(board.Ready());
+        CProcessResult r;
+        for (const std::vector<std::string>& run : c.runs)
+            r = RunCli(dir, run);
+        EXPECT_EQ(r.exitCode, c.exit) << Shown(r);
+        EXPECT_THAT(r.out, HasSubstr(c.says)) << Shown(r);
+        EXPECT_EQ(r.out.find_first_of("\x1b\x07\r"), std::string::npos) << Shown(r);
+        if (*c.boardNote) {
+            EXPECT_THAT(ReadText(dir.File("sim.trace")), HasSubstr(c.boardNote));
+        }
+    }
+}
+
+// A .bit file is read only as far as the command can use it: a sparse file
+// of 1 GB is refused under an address space of 512 MB, where a whole read
+// could not even be held.
+TEST(CliFirmware, AHugeBitFileIsRefusedWithoutBeingReadWhole)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
+#endif
+    CStartDir dir;
+    constexpr size_t kGiga = size_t(1) << 30;
+    const Bytes head = BitFile("huge.ncd", {}, kGiga);
+    WriteBytes(dir.File("huge.bit"), head);
+    fs::resize_file(dir.File("huge.bit"), head.size() + kGiga);   // sparse: no disk used
+
+    const CProcessResult r = RunProcess({"/bin/sh", "-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", TARVIC_CLI_PATH,
+                                         "--hardware", "1", "--yes", "bit-program", dir.File("huge.bit")},
+                                        dir.Path(), kCliTimeoutMs);
+    EXPECT_EQ(r.exitCode, 1) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("The bitstream of 1073741824 bytes would reach the boot ROM firmware at $F0000"))
+        << Shown(r);
+    EXPECT_THAT(r.err, Not(HasSubstr("unexpected error"))) << Shown(r);
 }

@@ -428,11 +428,16 @@ TEST(BitProgram, A65537ByteBitstreamInFivePieces)
         const int page = k * 64;
         ExpectLoader(fw.Board(), 'p', B({page >> 8, page & 0xFF}), B("*"));
     }
+    fw.bench.ui.answers.push_back(true);
     fw.Start(false);
     EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
     EXPECT_EQ(fw.Messages(), (std::vector<std::string>{
                                  "This operation may take about 1 minute\r\nand the system will look hang.",
-                                 "design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05", "65537 Bytes Programmed."}));
+                                 "65537 Bytes Programmed."}));
+    // The header is shown in the question asked before anything is erased.
+    EXPECT_EQ(fw.bench.ui.questions,
+              std::vector<std::string>{"design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05\r\n\r\nThe SPI flash will be "
+                                       "erased from address 0 and programmed with these 65537 bytes.\r\n\r\nProceed?"});
     EXPECT_EQ(fw.Dlg().m_transfer.bufferOffset, 0);
     EXPECT_EQ(fw.Dlg().m_transfer.length, kBank);
     EXPECT_EQ(fw.Board().Unmet(), "");
@@ -452,7 +457,6 @@ TEST(BitProgram, RefusedFilesSendNothing)
          {"This operation may take about 1 minute\r\nand the system will look hang.", "Not a valid .bit file."}},
         {"a bitstream that would reach the boot ROM at $F0000", BitBytes().Standard().Stream(Bytes(983041, 0x5A)),
          {"This operation may take about 1 minute\r\nand the system will look hang.",
-          "design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05",
           "The bitstream of 983041 bytes would reach the boot ROM firmware at $F0000 (room for 983040 bytes).\r\n"
           "Nothing was programmed."}},
     };
@@ -528,6 +532,7 @@ TEST(SpiBootrom, EraseFirstAndNeverForACancelledLoad)
         ExpectLoader(fw.Board(), 'e', B({0x0F}), B("*"));
         ExpectLoaderBlock(fw.Board(), block);
         ExpectLoader(fw.Board(), 'p', B({0x0F, 0x00}), B("*"));
+        fw.bench.ui.answers.push_back(true);
         fw.Start(false);
         EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.Messages(), (std::vector<std::string>{"5000 Bytes read at Address $0.",
@@ -542,6 +547,7 @@ TEST(SpiBootrom, EraseFirstAndNeverForACancelledLoad)
         fw.bench.ui.dialogs.push_back(RangeOk());
         fw.Open(fw.File("boot.rom", Pattern(kBank)));
         ExpectLoader(fw.Board(), 'e', B({0x0F}), {});
+        fw.bench.ui.answers.push_back(true);
         fw.Start(false);
         EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), Outcome::Failed);
         EXPECT_EQ(fw.Messages().back(), "Erase Command did not complete within 10 seconds");
@@ -620,6 +626,7 @@ TEST(LongCommands, CancelBetweenPiecesAndBanks)
         ExpectLoaderBlock(fw.Board(), Bytes(stream.begin(), stream.begin() + kBank));
         ExpectLoader(fw.Board(), 'e', B({0}), B("*"));
         ExpectLoader(fw.Board(), 'p', B({0, 0}), B("*"));
+        fw.bench.ui.answers.push_back(true);
         fw.bench.ui.cancelAfter = 1;
         fw.Start(false);
         EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Cancelled);
@@ -644,4 +651,183 @@ TEST(LongCommands, CancelBetweenPiecesAndBanks)
         EXPECT_EQ(fw.bench.Buffer(2 * kBank, kBank), Bytes(kBank, CBench::kFill));
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
+}
+
+namespace {
+
+constexpr const char* kBootromBlank =
+    "The boot ROM sector of the SPI flash ($F0000) was erased and is now blank: program it again "
+    "(\"SPI Flash $F0000 Bootrom Programming\") before the board is switched off.";
+
+// A loader command with its files and answers scripted, and the board's side
+// of it after the log-in state has been dealt with.
+struct CLoaderRun {
+    const char* name;
+    Outcome (*run)(CCompanionDlg&);
+    std::function<void(FwBench&)> script;
+};
+
+std::vector<CLoaderRun> LoaderRuns()
+{
+    return {
+        {"fpga-bootload", SerialBootLoad,
+         [](FwBench& fw) {
+             fw.bench.ui.dialogs.push_back(RangeOk());
+             fw.Open(fw.File("boot.bin", Pattern(kBank, 1)));
+             ExpectLoaderBlock(fw.Board(), Pattern(kBank, 1));
+             ExpectLoader(fw.Board(), 'b');
+         }},
+        {"bit-compare", CompareBitFile,
+         [](FwBench& fw) {
+             fw.Open(fw.File("c.bit", BitBytes().Standard().Stream(Pattern(100, 2))));
+             Bytes flash(kBank, 0xFF);
+             const Bytes stream = Pattern(100, 2);
+             std::copy(stream.begin(), stream.end(), flash.begin());
+             ExpectLoader(fw.Board(), 'r', B({0, 0}), flash);
+         }},
+        {"bit-program", ProgramBitFile,
+         [](FwBench& fw) {
+             fw.Open(fw.File("p.bit", BitBytes().Standard().Stream(Pattern(100, 3))));
+             fw.bench.ui.answers.push_back(true);
+             Bytes block(kBank, 0xFF);
+             const Bytes stream = Pattern(100, 3);
+             std::copy(stream.begin(), stream.end(), block.begin());
+             ExpectLoaderBlock(fw.Board(), block);
+             ExpectLoader(fw.Board(), 'e', B({0}), B("*"));
+             ExpectLoader(fw.Board(), 'p', B({0, 0}), B("*"));
+         }},
+        {"spi-bootrom", ProgramSpiBootrom,
+         [](FwBench& fw) {
+             fw.bench.ui.dialogs.push_back(RangeOk());
+             fw.Open(fw.File("boot.rom", Pattern(kBank, 4)));
+             fw.bench.ui.answers.push_back(true);
+             ExpectLoader(fw.Board(), 'e', B({0x0F}), B("*"));
+             ExpectLoaderBlock(fw.Board(), Pattern(kBank, 4));
+             ExpectLoader(fw.Board(), 'p', B({0x0F, 0x00}), B("*"));
+         }},
+    };
+}
+
+}  // namespace
+
+// The loader answers only while the monitor is logged out: a monitor the
+// program holds logged in is logged out first, and the command then runs.
+TEST(LoaderCommands, ALoggedInMonitorIsLoggedOutFirst)
+{
+    for (const CLoaderRun& r : LoaderRuns()) {
+        SCOPED_TRACE(r.name);
+        FwBench fw(1);
+        fw.Board().Expect(B({0x1B}), B("*"));
+        r.script(fw);
+        fw.Start(true);
+        EXPECT_EQ(r.run(fw.Dlg()), Outcome::Done);
+        EXPECT_FALSE(fw.Dlg().m_link.loggedIn);
+        EXPECT_EQ(fw.Dlg().m_controls.logInButton, "Log IN");
+        EXPECT_EQ(fw.Board().Unmet(), "");
+    }
+    {
+        SCOPED_TRACE("a log-out that goes unanswered: nothing goes to the loader");
+        FwBench fw(1);
+        fw.Board().Expect(B({0x1B}));
+        fw.bench.ui.dialogs.push_back(RangeOk());
+        fw.Open(fw.File("boot.bin", Pattern(kBank, 1)));
+        fw.Start(true);
+        EXPECT_EQ(SerialBootLoad(fw.Dlg()), Outcome::Failed);
+        EXPECT_EQ(fw.bench.ui.Headlines().back(),
+                  "The monitor did not log out, and the FPGA loader answers only while it is logged out: "
+                  "nothing was sent to the loader.");
+        EXPECT_EQ(fw.Board().Unmet(), "");
+        EXPECT_EQ(fw.Board().Received(), B({0x1B}));
+    }
+}
+
+// What erases the flash asks first; No sends nothing at all.
+TEST(LoaderCommands, NoToTheQuestionErasesNothing)
+{
+    struct Case {
+        const char* name;
+        Outcome (*run)(CCompanionDlg&);
+        bool loadDialog;
+        const char* file;
+        Bytes bytes;
+        const char* asks;
+    } cases[] = {
+        {"bit-program", ProgramBitFile, false, "p.bit", BitBytes().Standard().Stream(Pattern(100)),
+         "design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05\r\n\r\nThe SPI flash will be erased"},
+        {"spi-bootrom", ProgramSpiBootrom, true, "boot.rom", Pattern(kBank),
+         "The boot ROM sector of the SPI flash ($F0000) will be erased and programmed with 16384 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FwBench fw(1);
+        if (c.loadDialog)
+            fw.bench.ui.dialogs.push_back(RangeOk());
+        fw.Open(fw.File(c.file, c.bytes));
+        fw.bench.ui.answers.push_back(false);
+        fw.Start(true);
+        EXPECT_EQ(c.run(fw.Dlg()), Outcome::Cancelled);
+        ASSERT_EQ(fw.bench.ui.questions.size(), 1u);
+        EXPECT_EQ(fw.bench.ui.questions[0].rfind(c.asks, 0), 0u) << fw.bench.ui.questions[0];
+        EXPECT_EQ(fw.Board().Received(), Bytes{});
+        EXPECT_TRUE(fw.Dlg().m_link.loggedIn);   // not even the log-out went
+    }
+}
+
+// After the erase the board has no boot firmware until the program step is
+// done: the block gets three tries, and a failure says the sector is blank.
+TEST(SpiBootrom, AfterTheEraseTheBlockIsRetriedAndABlankSectorIsTold)
+{
+    const Bytes image = Pattern(kBank, 9);
+    const Bytes sum = Le16(BlockSum(image.data(), kBank));
+    struct Case {
+        const char* name;
+        int refusals;                        // '#' to the block this many times
+        bool programAnswered;
+        Outcome outcome;
+        std::vector<std::string> after;      // the boxes after "16384 Bytes read at Address $0."
+    } cases[] = {
+        {"one refusal, then sent", 1, true, Outcome::Done, {"16384 Bytes Programmed."}},
+        {"two refusals, then sent", 2, true, Outcome::Done, {"16384 Bytes Programmed."}},
+        {"three refusals", 3, true, Outcome::Failed, {"Communication Error", kBootromBlank}},
+        {"the program step never done", 0, false, Outcome::Failed,
+         {"Program Command did not complete within 10 seconds", kBootromBlank}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FwBench fw(1);
+        fw.bench.ui.dialogs.push_back(RangeOk());
+        fw.Open(fw.File("boot.rom", image));
+        fw.bench.ui.answers.push_back(true);
+        ExpectLoader(fw.Board(), 'e', B({0x0F}), B("*"));
+        for (int k = 0; k < c.refusals; ++k)
+            ExpectLoader(fw.Board(), 'g', image + sum, B("#"));
+        if (c.refusals < 3) {
+            ExpectLoaderBlock(fw.Board(), image);
+            ExpectLoader(fw.Board(), 'p', B({0x0F, 0x00}), c.programAnswered ? B("*") : Bytes{});
+        }
+        fw.Start(false);
+        EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), c.outcome);
+        std::vector<std::string> boxes = {"16384 Bytes read at Address $0."};
+        boxes.insert(boxes.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(fw.Messages(), boxes);
+        EXPECT_EQ(fw.Board().Unmet(), "");
+    }
+}
+
+// The boot command is answered by nothing but the '*' to its 'U': without
+// that the block never started, and the command says so.
+TEST(SerialBootLoad, AnUnansweredBootCommandFails)
+{
+    FwBench fw(1);
+    fw.bench.ui.dialogs.push_back(RangeOk());
+    fw.Open(fw.File("boot.bin", Pattern(kBank, 5)));
+    ExpectLoaderBlock(fw.Board(), Pattern(kBank, 5));
+    fw.Board().Expect(B("U"));
+    fw.Start(false);
+    EXPECT_EQ(SerialBootLoad(fw.Dlg()), Outcome::Failed);
+    EXPECT_EQ(fw.Messages(), (std::vector<std::string>{
+                                 "16384 Bytes read at Address $0.",
+                                 "The block was sent, but the loader did not answer the boot command: the block "
+                                 "was not started."}));
+    EXPECT_EQ(fw.Board().Unmet(), "");
 }

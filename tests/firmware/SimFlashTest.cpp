@@ -76,6 +76,7 @@ TEST(SimFlash, RealBitFilesProgramAndCompare)
         const Bytes stream(file.begin() + bit.bitstreamOffset, file.end());
 
         fw.bench.ui.openFiles = {Testdata(name), Testdata(name)};
+        fw.bench.ui.answers = {true};
         EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.Messages().back(), std::to_string(stream.size()) + " Bytes Programmed.");
         EXPECT_EQ(CompareBitFile(fw.Dlg()), Outcome::Done);
@@ -89,6 +90,7 @@ TEST(SimFlash, ProgramWithoutEraseIsCaughtByTheCompare)
     CSimFirmware fw(1);
     ASSERT_TRUE(fw.ready);
     fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
+    fw.bench.ui.answers = {true};
     ASSERT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
 
     // The other file's first piece goes over the first without an erase: NOR
@@ -106,6 +108,7 @@ TEST(SimFlash, ProgramWithoutEraseIsCaughtByTheCompare)
 
     // With its erase, the same file compares alike.
     fw.bench.ui.openFiles = {Testdata("xc3s200an.bit"), Testdata("xc3s200an.bit")};
+    fw.bench.ui.answers = {true};
     EXPECT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
     EXPECT_EQ(CompareBitFile(fw.Dlg()), Outcome::Done);
 }
@@ -127,6 +130,8 @@ TEST(SimFlash, FaultsOfTheLoader)
         CSimFirmware fw(1, {"--fault", c.fault});
         ASSERT_TRUE(fw.ready);
         fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
+        if (!c.compare)
+            fw.bench.ui.answers = {true};
         EXPECT_EQ(c.compare ? CompareBitFile(fw.Dlg()) : ProgramBitFile(fw.Dlg()), Outcome::Failed);
         EXPECT_EQ(fw.Messages().back(), c.lastBox);
         if (c.compare) {
@@ -143,6 +148,7 @@ TEST(SimFlash, SpiBootromLandsInSector15)
     WriteFileBytes(fw.bench.dir.File("boot.rom"), image);
     fw.bench.ui.dialogs.push_back([](CModalDlg&) { return true; });
     fw.bench.ui.openFiles = {fw.bench.dir.File("boot.rom")};
+    fw.bench.ui.answers = {true};
     fw.Dlg().m_firmware->verifyFlash = true;     // read back with 'r' as well
     EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), Outcome::Done);
     EXPECT_EQ(fw.Messages().back(), "16384 Bytes Programmed.");
@@ -193,4 +199,93 @@ TEST(SimClock, ARecordThatNamesNoDateIsNotSet)
     EXPECT_EQ(GetRtc(fw.Dlg()), Outcome::Failed);
     EXPECT_EQ(fw.wall.setCalls, 0);
     EXPECT_NE(fw.Messages().back().find("the hour is 25"), std::string::npos);
+}
+
+// Faults of the board, and a monitor left logged in, met by the loader
+// commands: each ends as what it is, never as a success it was not.
+TEST(SimFlash, LoaderCommandsEndAsWhatHappened)
+{
+    const std::string hungUp = "The line on COM1 hung up: connect the board, then choose Options > \"Reconnect\".";
+    const std::string blank =
+        "The boot ROM sector of the SPI flash ($F0000) was erased and is now blank: program it again "
+        "(\"SPI Flash $F0000 Bootrom Programming\") before the board is switched off.";
+    enum Command { kBootLoad, kProgram, kCompare, kBootrom };
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        bool logInFirst;                     // the monitor logged in by this run
+        Command command;
+        Outcome outcome;
+        std::string lastBox;
+        std::string simNote;                 // in the board's trace, when not ""
+    } cases[] = {
+        {"boot-load: the 'U' of the boot command swallowed", {"silent:2"}, false, kBootLoad, Outcome::Failed,
+         "The block was sent, but the loader did not answer the boot command: the block was not started.", ""},
+        {"bit-program: the board hangs up in its second block", {"hangup:2"}, false, kProgram, Outcome::Failed,
+         hungUp, ""},
+        {"spi-bootrom: the block refused once is sent again", {"bad-ack:1"}, false, kBootrom, Outcome::Done,
+         "16384 Bytes Programmed.", ""},
+        {"spi-bootrom: the block refused three times", {"bad-ack:1", "bad-ack:2", "bad-ack:3"}, false, kBootrom,
+         Outcome::Failed, blank, ""},
+        {"bit-compare while logged in", {}, true, kCompare, Outcome::Done, "54664 bytes successfully compared.",
+         "log-out"},
+        {"bit-program while logged in", {}, true, kProgram, Outcome::Done, "54664 Bytes Programmed.", "log-out"},
+        {"boot-load while logged in", {}, true, kBootLoad, Outcome::Done, "16384 Bytes read at Address $0.",
+         "log-out"},
+        {"spi-bootrom while logged in", {}, true, kBootrom, Outcome::Done, "16384 Bytes Programmed.", "log-out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> extra;
+        for (const std::string& f : c.faults)
+            extra.insert(extra.end(), {"--fault", f});
+        const std::string trace = "sim-" + std::to_string(&c - cases) + ".trace";
+        CTempDir traceDir;
+        extra.insert(extra.end(), {"--trace", traceDir.File(trace)});
+        CSimFirmware fw(1, extra);
+        ASSERT_TRUE(fw.ready);
+        if (c.command == kCompare) {         // something to compare alike
+            fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
+            fw.bench.ui.answers = {true};
+            ASSERT_EQ(ProgramBitFile(fw.Dlg()), Outcome::Done);
+            fw.bench.ui.Clear();
+        }
+        if (c.logInFirst) {
+            ASSERT_EQ(fw.Dlg().LogInOut(), Outcome::Done);
+            ASSERT_TRUE(fw.Dlg().m_link.loggedIn);
+        }
+        WriteFileBytes(fw.bench.dir.File("boot.bin"), Pattern(kBank, 6));
+        Outcome outcome = Outcome::Failed;
+        switch (c.command) {
+        case kBootLoad:
+            fw.bench.ui.dialogs.push_back([](CModalDlg&) { return true; });
+            fw.bench.ui.openFiles = {fw.bench.dir.File("boot.bin")};
+            outcome = SerialBootLoad(fw.Dlg());
+            break;
+        case kProgram:
+        case kCompare:
+            fw.bench.ui.openFiles = {Testdata("xc3s50an.bit")};
+            if (c.command == kProgram)
+                fw.bench.ui.answers = {true};
+            outcome = c.command == kProgram ? ProgramBitFile(fw.Dlg()) : CompareBitFile(fw.Dlg());
+            break;
+        case kBootrom:
+            fw.bench.ui.dialogs.push_back([](CModalDlg&) { return true; });
+            fw.bench.ui.openFiles = {fw.bench.dir.File("boot.bin")};
+            fw.bench.ui.answers = {true};
+            outcome = ProgramSpiBootrom(fw.Dlg());
+            break;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_FALSE(fw.Messages().empty());
+        EXPECT_EQ(fw.Messages().back(), c.lastBox);
+        for (const std::string& box : fw.Messages())
+            EXPECT_EQ(box.find("did not complete"), std::string::npos) << box;
+        EXPECT_FALSE(fw.Dlg().m_link.loggedIn);
+        fw.sim.Stop(2000);
+        if (!c.simNote.empty()) {
+            const Bytes notes = ReadFileBytes(traceDir.File(trace));
+            EXPECT_NE(std::string(notes.begin(), notes.end()).find(c.simNote), std::string::npos);
+        }
+    }
 }

@@ -96,7 +96,7 @@ TEST(SendBlock, HeaderDataAndSumOnTheLine)
     bench.dlg.m_transfer.bank = 0;
     bench.dlg.m_controls.jumpAddress = "0";
     bench.SetTransfer(16384, 6912, 0);
-    bench.dlg.OnTxBlock();
+    EXPECT_EQ(bench.dlg.OnTxBlock(), Outcome::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.Messages().empty());
     EXPECT_EQ(bench.dlg.m_controls.status, "Sending 6912 Bytes... [OK]");
@@ -211,8 +211,8 @@ TEST(TransferButtons, RefuseBadLengthsAndRangesBeforeSending)
         bench.LogInQuietly();
         bench.dlg.m_controls.length = c.length;
         bench.dlg.m_controls.bufferAddress = c.offset;
-        bench.dlg.OnTxBlock();
-        bench.dlg.OnRxBlock();
+        EXPECT_EQ(bench.dlg.OnTxBlock(), Outcome::Refused);
+        EXPECT_EQ(bench.dlg.OnRxBlock(), Outcome::Refused);
         ASSERT_EQ(bench.ui.Messages().size(), 2u);
         for (const std::string& m : bench.ui.Messages())
             EXPECT_EQ(m.rfind(c.boxStart, 0), 0u) << m;
@@ -228,7 +228,7 @@ TEST(TransferButtons, AddressIsCutTo16Bits)
     bench.LogInQuietly();
     bench.dlg.m_controls.zxAddress = "70000";
     bench.dlg.m_controls.length = "1";
-    bench.dlg.OnTxBlock();
+    EXPECT_EQ(bench.dlg.OnTxBlock(), Outcome::Done);
     EXPECT_EQ(bench.dlg.m_controls.zxAddress, "4464");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -240,7 +240,7 @@ TEST(TransferButtons, JumpLeavesTheMonitor)
     bench.Start();
     bench.LogInQuietly();
     bench.dlg.m_controls.jumpAddress = "4660";
-    bench.dlg.OnJump();
+    EXPECT_EQ(bench.dlg.OnJump(), Outcome::Done);
     EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"JP Command sent."});
@@ -270,7 +270,7 @@ TEST(TransferFields, PresetsAndKeepAddress)
         bench.dlg.m_controls.bufferAddress = "77";
         bench.dlg.m_controls.keepAddress = c.keep;
         const int viewsBefore = bench.ui.viewsShown;
-        bench.dlg.OnPreset(c.preset);
+        EXPECT_EQ(bench.dlg.OnPreset(c.preset), Outcome::Done);
         EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.address);
         EXPECT_EQ(bench.dlg.m_controls.length, c.length);
         EXPECT_EQ(bench.dlg.m_controls.bufferAddress, c.offset);
@@ -286,7 +286,7 @@ TEST(TransferFields, KeepAddressFollowsZxAddress)
     CMainControls& c = bench.dlg.m_controls;
     c.zxAddress = "30000";
     c.keepAddress = true;
-    bench.dlg.OnKeepAddress();
+    EXPECT_EQ(bench.dlg.OnKeepAddress(), Outcome::Done);
     EXPECT_EQ(c.bufferAddress, "30000");
     c.zxAddress = "1234";
     bench.dlg.OnChangeZxAddress();

@@ -8,11 +8,17 @@ namespace {
 const Bytes kRegs6 = B({0x07, 0x00, 0x00, 0x00, 0x00, '*'});
 }
 
-struct LogInCase {
-    const char* name;
+// One log-in as the board sees it: 'U' and its answer, then (unless the
+// monitor said it is at command level) the sequence and its answer.
+struct LogInAttempt {
     Bytes answerToU;                         // empty: silent
     bool sendsSequence;
     Bytes answerToSequence;
+};
+
+struct LogInCase {
+    const char* name;
+    std::vector<LogInAttempt> attempts;
     bool loggedIn;
     std::vector<std::string> boxes;
 };
@@ -20,24 +26,31 @@ struct LogInCase {
 TEST(LogIn, AnswersOfTheMonitor)
 {
     const LogInCase cases[] = {
-        {"acknowledged twice", B("*"), true, B("*"), true, {}},
-        {"already at command level", B("?"), false, {}, true, {}},
-        {"silent board", {}, true, {}, false, {"No reply from  ZX-Quendoro."}},
-        {"wrong answer to the sequence", B("*"), true, B("X"), false,
+        {"acknowledged twice", {{B("*"), true, B("*")}}, true, {}},
+        {"already at command level", {{B("?"), false, {}}}, true, {}},
+        // Nothing to 'U' may be a 'U' the board missed: one more log-in.
+        {"silent board: two log-ins", {{{}, true, {}}, {{}, true, {}}}, false, {"No reply from  ZX-Quendoro."}},
+        {"'U' swallowed once: the second log-in is made", {{{}, true, {}}, {B("*"), true, B("*")}}, true, {}},
+        {"'U' swallowed, the sequence answered '!': the second log-in is made",
+         {{{}, true, B("!")}, {B("*"), true, B("*")}}, true, {}},
+        {"the '*' to 'U' lost: the sequence logs in", {{{}, true, B("*")}}, true, {}},
+        {"wrong answer to the sequence: no second log-in", {{B("*"), true, B("X")}}, false,
          {"Out of Sync: $58  [X]  was received."}},
-        {"unknown answer to the sequence", B("*"), true, B("?"), false,
+        {"unknown answer to the sequence", {{B("*"), true, B("?")}}, false,
          {"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"}},
         // A byte a terminal would act on is shown as a space, never raw.
-        {"NUL to the sequence", B("*"), true, B({0x00}), false, {"Out of Sync: $0  [ ]  was received."}},
-        {"ESC to the sequence", B("*"), true, B({0x1B}), false, {"Out of Sync: $1b  [ ]  was received."}},
-        {"0xE5 to the sequence", B("*"), true, B({0xE5}), false, {"Out of Sync: $e5  [ ]  was received."}},
+        {"NUL to the sequence", {{B("*"), true, B({0x00})}}, false, {"Out of Sync: $0  [ ]  was received."}},
+        {"ESC to the sequence", {{B("*"), true, B({0x1B})}}, false, {"Out of Sync: $1b  [ ]  was received."}},
+        {"0xE5 to the sequence", {{B("*"), true, B({0xE5})}}, false, {"Out of Sync: $e5  [ ]  was received."}},
     };
     for (const LogInCase& c : cases) {
         SCOPED_TRACE(c.name);
         CBench bench;
-        bench.board.Expect(B("U"), c.answerToU);
-        if (c.sendsSequence)
-            bench.board.ExpectSecret(bench.LoginSequence(), c.answerToSequence);
+        for (const LogInAttempt& a : c.attempts) {
+            bench.board.Expect(B("U"), a.answerToU);
+            if (a.sendsSequence)
+                bench.board.ExpectSecret(bench.LoginSequence(), a.answerToSequence);
+        }
         if (c.loggedIn)
             bench.board.Expect(B("S"), kRegs6);
         bench.Start();
@@ -57,7 +70,7 @@ TEST(LogIn, ResyncFirstThenAlreadyLoggedIn)
     CBench bench;
     bench.board.Expect(B("U"), B("#")).Expect(B({0}), B("?")).Expect(B("S"), kRegs6);
     bench.Start();
-    bench.dlg.LogInOut();
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -65,7 +78,8 @@ TEST(LogIn, ResyncFirstThenAlreadyLoggedIn)
 TEST(LogIn, StaleByteFromAnEarlierExchangeIsNoAnswer)
 {
     CBench bench;
-    bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
+    for (int attempt = 0; attempt < 2; ++attempt)
+        bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
     bench.dlg.m_link.port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
     EXPECT_FALSE(bench.dlg.EnsureLoggedIn());
@@ -82,12 +96,12 @@ TEST(LogIn, LogOutCarriesTheInterruptModeOnce)
     bench.Start();
     bench.LogInQuietly();
     bench.dlg.m_link.logoutMode = 2;
-    bench.dlg.LogInOut();                    // out with 0x1D
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                    // out with 0x1D
     EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
     EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
-    bench.dlg.LogInOut();                    // in
-    bench.dlg.LogInOut();                    // out with 0x1B
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                    // in
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                    // out with 0x1B
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.Messages().empty());
 }
@@ -98,7 +112,7 @@ TEST(LogIn, SilentLogOutStillLogsOut)
     bench.board.Expect(B({0x1B}));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.LogInOut();
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Failed);
     EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
 }
@@ -107,9 +121,10 @@ TEST(LogIn, SilentLogOutStillLogsOut)
 TEST(LogIn, NoReplyNamesWhatToCheck)
 {
     CBench bench;
-    bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
+    for (int attempt = 0; attempt < 2; ++attempt)
+        bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
-    bench.dlg.LogInOut();
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Failed);
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCheck that the board is on and connected to COM1 (" +
                                           bench.dlg.m_link.port.DevicePath() +
@@ -117,7 +132,7 @@ TEST(LogIn, NoReplyNamesWhatToCheck)
 
     bench.ui.Clear();
     bench.dlg.m_link.port.Close();                // as when no device was there at start
-    bench.dlg.LogInOut();
+    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Failed);
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCOM1 is not open: choose the board's "
                                       "port in Options > \"Serial Port\".");
@@ -155,7 +170,7 @@ TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
         .Expect(B("S"), kRegs6).Expect(B({0}), B("?"));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.Resync();
+    EXPECT_EQ(bench.dlg.Resync(), ResyncResult::InStep);
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -178,4 +193,37 @@ TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
     EXPECT_EQ(chatty.dlg.Resync(), ResyncResult::Unsettled);
     EXPECT_TRUE(chatty.ui.Messages().empty());
     EXPECT_EQ(chatty.board.Unmet(), "");
+}
+
+// A run that does not know the monitor's state (a new one, after a crash
+// left the board logged in) sends the log-out byte all the same; a filler then
+// tells a monitor that was not logged in from no board at all.
+TEST(LogIn, LogOutOfAnUnknownState)
+{
+    struct Case {
+        const char* name;
+        Bytes answerToLogOut;
+        bool probes;
+        Bytes answerToFiller;
+        Outcome outcome;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"left logged in by an earlier run", B("*"), false, {}, Outcome::Done, {}},
+        {"not logged in", {}, true, B("!"), Outcome::Done, {"The monitor was not logged in."}},
+        {"no board", {}, true, {}, Outcome::Failed, {"No reply from  ZX-Quendoro."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        bench.board.Expect(B({0x1B}), c.answerToLogOut);
+        if (c.probes)
+            bench.board.Expect(B({0}), c.answerToFiller);
+        bench.Start();
+        ASSERT_FALSE(bench.dlg.m_link.stateKnown);
+        EXPECT_EQ(bench.dlg.LogOut(true), c.outcome);
+        EXPECT_FALSE(bench.dlg.m_link.loggedIn);
+        EXPECT_TRUE(bench.dlg.m_link.stateKnown);
+        EXPECT_EQ(bench.ui.Headlines(), c.boxes);
+        EXPECT_EQ(bench.board.Unmet(), "");
+    }
 }

@@ -9,7 +9,7 @@ TEST(Registers, SixByteReplyFillsThePanel)
     CBench bench(0);
     bench.board.Expect(B("S"), B({0x07, 0x00, 0x00, 0x00, 0x00, '*'}));
     bench.Start();
-    bench.dlg.RequestRegisters();
+    EXPECT_TRUE(bench.dlg.RequestRegisters());
     const CMainControls& c = bench.dlg.m_controls;
     EXPECT_EQ(bench.dlg.m_link.regs.ramBank, 7);
     EXPECT_EQ(c.ramBankText, "7");
@@ -27,7 +27,7 @@ TEST(Registers, DerivedValues)
     // $7FFD, $24DF, $34DF, $1FFD, $54DF, $64DF, '*'
     bench.board.Expect(B("S"), B({0x10, 0x2A, 0x80, 0x04, 0x65, 0x02, '*'}));
     bench.Start();
-    bench.dlg.RequestRegisters();
+    EXPECT_TRUE(bench.dlg.RequestRegisters());
     EXPECT_EQ(bench.dlg.m_link.regs.romBank, 23);
     EXPECT_EQ(bench.dlg.m_controls.romBankText, "$ 17");
     EXPECT_EQ(bench.dlg.m_link.regs.clockIndex, 2);
@@ -56,7 +56,7 @@ TEST(Registers, BadRepliesLeaveThePanelAlone)
         CBench bench(c.type);
         bench.board.Expect(B("S"), c.reply);
         bench.Start();
-        bench.dlg.RequestRegisters();
+        EXPECT_FALSE(bench.dlg.RequestRegisters());
         EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{c.box});
         // The likely cause: a board type that expects another reply.
         ASSERT_EQ(bench.ui.Messages().size(), 1u);
@@ -92,7 +92,7 @@ TEST(Registers, WriteReplies)
         bench.dlg.m_link.regs.reg7FFD = 0xE3;     // the panel as read: bank 3, bits 6..7 set
         bench.dlg.m_link.regs.ramBank = 3;
         bench.dlg.RefreshRegisterPanel();
-        bench.dlg.OnUpdate7FFD();
+        EXPECT_EQ(bench.dlg.OnUpdate7FFD(), c.reply == B("*") ? Outcome::Done : Outcome::Failed);
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
         if (c.reply == B("$")) {             // the remedy names the check box that locks
@@ -141,7 +141,7 @@ TEST(Registers, Update54DFSendsBothValuesThenReadsTwice)
     bench.dlg.m_link.regs.ddrMsb = 3;
     bench.dlg.m_controls.fastPage = true;
     bench.dlg.m_controls.ramRom = 1;
-    bench.dlg.OnUpdate54DF();
+    EXPECT_EQ(bench.dlg.OnUpdate54DF(), Outcome::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -149,7 +149,7 @@ TEST(Registers, NothingToUpdateOn1FFD)
 {
     CBench bench;
     bench.Start();
-    bench.dlg.OnUpdate1FFD();
+    EXPECT_EQ(bench.dlg.OnUpdate1FFD(), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Nothing to Update"});
     EXPECT_FALSE(bench.dlg.m_link.skipRegisterRequest);
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -163,7 +163,7 @@ TEST(Registers, UpdateThatLogsInWritesThePanelNotTheBoardsValues)
     bench.Start();
     bench.dlg.m_link.regs.ramBank = 3;
     bench.dlg.m_controls.screen = 1;
-    bench.dlg.OnUpdate7FFD();
+    EXPECT_EQ(bench.dlg.OnUpdate7FFD(), Outcome::Done);
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }

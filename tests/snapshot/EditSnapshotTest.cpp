@@ -46,7 +46,7 @@ TEST(EditSnapshot, OkWritesTheEditedRegistersIntoTheSameFile)
         return dlg.OnOK();
     });
 
-    bench.dlg.EditSnapshot();
+    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     EXPECT_EQ(shown.m_spText, "SP = $8000,  I = $3F");
@@ -75,7 +75,7 @@ TEST(EditSnapshot, OlderVersionGrowsToAFullBlock)
         return dlg.OnOK();
     });
 
-    bench.dlg.EditSnapshot();
+    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{kSnapVersionWarning});
     EXPECT_EQ(shown.m_ddrMsb64DFText, "00");
@@ -97,7 +97,7 @@ TEST(EditSnapshot, BytesAfterTheBlockStay)
     WriteFileBytes(path, before);
     bench.ui.openFiles.push_back(path);
     bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
-    bench.dlg.EditSnapshot();
+    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Done);
     EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -128,7 +128,7 @@ TEST(EditSnapshot, CancelOrABadFileLeavesTheFileAlone)
                 dlg.OnChangeBit();
                 return false;
             });
-        bench.dlg.EditSnapshot();
+        EXPECT_EQ(bench.dlg.EditSnapshot(), c.dialogOpens ? Outcome::Cancelled : Outcome::Refused);
         const Strings boxes = bench.ui.Messages();
         if (c.box.empty()) {
             EXPECT_EQ(boxes, Strings{});
@@ -146,6 +146,6 @@ TEST(EditSnapshot, MissingFile)
     CBench bench(0, false);
     bench.Start();
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.snap"));
-    bench.dlg.EditSnapshot();
+    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
 }

@@ -68,7 +68,7 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/code.bin"));
         const int viewsBefore = bench.ui.viewsShown;
 
-        bench.dlg.LoadMemoryFile();
+        EXPECT_EQ(bench.dlg.LoadMemoryFile(), Outcome::Done);
 
         EXPECT_EQ(seen.title, "Load Block");
         EXPECT_EQ(seen.address, "0");
@@ -96,7 +96,7 @@ TEST(LoadMemoryFile, NothingChangesWithoutAFile)
     CRangeSeen seen;
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "", ""));
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.bin"));
-    bench.dlg.LoadMemoryFile();
+    EXPECT_EQ(bench.dlg.LoadMemoryFile(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.dlg.m_snapshot->lastLoadedFile, "");
     EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
@@ -104,7 +104,7 @@ TEST(LoadMemoryFile, NothingChangesWithoutAFile)
 
     bench.ui.Clear();
     bench.ui.dialogs.push_back([](CModalDlg&) { return false; });   // Cancel: no file dialog follows
-    bench.dlg.LoadMemoryFile();
+    EXPECT_EQ(bench.dlg.LoadMemoryFile(), Outcome::Cancelled);
     EXPECT_EQ(bench.ui.Messages(), Strings{});
 }
 
@@ -119,7 +119,7 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     CRangeSeen seen;
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "1500", "700"));
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/part.bin"));
-    bench.dlg.SaveMemoryBlock();
+    EXPECT_EQ(bench.dlg.SaveMemoryBlock(), Outcome::Done);
     EXPECT_EQ(seen.title, "Save Block");
     EXPECT_EQ(seen.address, "1000");
     EXPECT_EQ(seen.length, "6912");
@@ -132,7 +132,7 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     fs::create_directory(bench.dir.File("zx-data/taken.bin"));
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "", ""));
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/taken.bin"));
-    bench.dlg.SaveMemoryBlock();
+    EXPECT_EQ(bench.dlg.SaveMemoryBlock(), Outcome::Failed);
     ASSERT_EQ(bench.ui.shown.size(), 1u);
     EXPECT_EQ(bench.ui.shown[0].text.rfind("The memory block was not saved (", 0), 0u) << bench.ui.shown[0].text;
     EXPECT_EQ(std::distance(fs::directory_iterator(bench.dir.File("zx-data")), fs::directory_iterator{}), 2);
@@ -156,7 +156,7 @@ TEST(SaveMemoryBlock, RangeOutsideTheBufferNeverReachesTheFile)
             dlg.m_length = c.length;
             return true;
         });
-        bench.dlg.SaveMemoryBlock();         // no file dialog is scripted: none may open
+        EXPECT_EQ(bench.dlg.SaveMemoryBlock(), Outcome::Refused);         // no file dialog is scripted: none may open
         EXPECT_EQ(bench.ui.Messages(), Strings{"Address Range exceeds size of Buffer."});
     }
 }
@@ -181,7 +181,7 @@ TEST(DummyReceive, StoresAndListsWhatArrived)
         bench.SetTransfer(30000, 6912, 500);
         ASSERT_EQ(bench.board.Unmet(), "");  // everything is in the port now
 
-        bench.dlg.DummyReceive();
+        EXPECT_EQ(bench.dlg.DummyReceive(), Outcome::Done);
 
         const Strings boxes = bench.ui.Messages();
         ASSERT_EQ(boxes.size(), 1u);
@@ -207,7 +207,7 @@ TEST(DummyReceive, UnwritableDumpIsReported)
     CBench bench;
     bench.Start();
     fs::create_directory(bench.dir.File("dump.bin"));
-    bench.dlg.DummyReceive();
+    EXPECT_EQ(bench.dlg.DummyReceive(), Outcome::Failed);
     const Strings boxes = bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("\"dump.bin\" was not written (", 0), 0u) << boxes[0];
@@ -220,7 +220,7 @@ TEST(ReloadAndJump, BeforeAnyLoad)
     CBench bench;
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.ReloadAndJump();
+    EXPECT_EQ(bench.dlg.ReloadAndJump(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -240,7 +240,7 @@ TEST(ReloadAndJump, SendsTheFileWhereTheLastTxBlockWentAndJumps)
     bench.dlg.m_transfer.reloadAddress = 0x8000;      // as the last TX block left them
     bench.dlg.m_transfer.reloadOffset = 2000;
 
-    bench.dlg.ReloadAndJump();
+    EXPECT_EQ(bench.dlg.ReloadAndJump(), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{"JP Command sent."});
     EXPECT_EQ(bench.Buffer(2000, 3000), code);
@@ -260,7 +260,7 @@ TEST(ReloadAndJump, EmptyFileIsNotSent)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("empty.bin"), {});
     bench.dlg.m_snapshot->lastLoadedFile = bench.dir.File("empty.bin");
-    bench.dlg.ReloadAndJump();
+    EXPECT_EQ(bench.dlg.ReloadAndJump(), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Please specify a Block Length > 0"});
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");

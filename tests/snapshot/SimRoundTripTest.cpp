@@ -60,11 +60,11 @@ public:
         const std::string path = bench.dir.File("zx-data/" + name);
         bench.ui.saveFiles.push_back(path);
         if (kind == SnapKind::K16)
-            bench.dlg.OnSnapshot16K();
+            EXPECT_EQ(bench.dlg.OnSnapshot16K(), Outcome::Done);
         else if (kind == SnapKind::K48)
-            bench.dlg.OnSnapshot48K();
+            EXPECT_EQ(bench.dlg.OnSnapshot48K(), Outcome::Done);
         else
-            bench.dlg.OnSnapshot128K();
+            EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Done);
         return ReadFileBytes(path);
     }
 
@@ -126,7 +126,7 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         up[16] = 0x1F;
         WriteFileBytes(bench.dir.File("zx-data/edited.snap"), edited);
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/edited.snap"));
-        bench.dlg.UploadSnapshot();
+        EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Done);
         EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{});
         EXPECT_FALSE(bench.dlg.m_link.loggedIn);
 

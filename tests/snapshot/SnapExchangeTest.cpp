@@ -112,7 +112,7 @@ TEST(Snapshot16K, FailedRegisterRequestTouchesNothing)
     bench.board.Expect(B("Q"), B("?"));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.OnSnapshot16K();               // no file dialog is scripted: none may open
+    EXPECT_EQ(bench.dlg.OnSnapshot16K(), Outcome::Failed);               // no file dialog is scripted: none may open
     EXPECT_EQ(bench.ui.Messages(), Strings{"Command was Not Recognized."});
     EXPECT_EQ(bench.Buffer(16384, 18), Bytes(18, CBench::kFill));
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -154,10 +154,8 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
         if (c.saved)
             bench.ui.saveFiles.push_back(file);
 
-        if (c.is48K)
-            bench.dlg.OnSnapshot48K();
-        else
-            bench.dlg.OnSnapshot16K();
+        EXPECT_EQ(c.is48K ? bench.dlg.OnSnapshot48K() : bench.dlg.OnSnapshot16K(),
+                  c.saved ? Outcome::Done : Outcome::Refused);
 
         EXPECT_EQ(bench.dlg.m_controls.zxAddress, "16384");
         EXPECT_EQ(bench.dlg.m_controls.length, std::to_string(length));
@@ -180,7 +178,7 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
             EXPECT_FALSE(fs::exists(file));
             EXPECT_EQ(bench.Buffer(0, 16402), Bytes(16402, CBench::kFill));
         }
-        bench.dlg.LogInOut();                // Log OUT with the noted interrupt mode
+        EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                // Log OUT with the noted interrupt mode
         EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -196,7 +194,7 @@ TEST(Snapshot16K48K, UnwritableFileIsReported)
     bench.LogInQuietly();
     fs::create_directory(bench.dir.File("zx-data/taken.snap"));   // a directory holds the name
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/taken.snap"));
-    bench.dlg.OnSnapshot16K();
+    EXPECT_EQ(bench.dlg.OnSnapshot16K(), Outcome::Failed);
     ASSERT_EQ(bench.ui.shown.size(), 1u);
     EXPECT_EQ(bench.ui.shown[0].text.rfind("The SnapShot was not saved (", 0), 0u) << bench.ui.shown[0].text;
     EXPECT_EQ(bench.ui.shown[0].icon, MsgIcon::Warning);
@@ -213,7 +211,7 @@ TEST(Snapshot128K, LockedPagingIsRefused)
     bench.board.Expect(B("Q"), RegisterReply(RegisterBlock(0xC000, 0x30, 0x04)));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.OnSnapshot128K();
+    EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"$7FFD register is LOCKED: $30.\n\r\nPlease perform a 48K snapshot."});
     EXPECT_EQ(bench.dlg.m_link.logoutMode, 1);    // noted before the refusal
     EXPECT_EQ(bench.Buffer(131072, 18), Bytes(18, CBench::kFill));
@@ -236,7 +234,7 @@ TEST(Snapshot128K, EightBanksAtC000AndTheBlockAsSent)
     bench.dlg.m_transfer.bank = 5;
     const std::string file = bench.dir.File("zx-data/big.snap");
     bench.ui.saveFiles.push_back(file);
-    bench.dlg.OnSnapshot128K();
+    EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     const Bytes saved = ReadFileBytes(file);
@@ -346,7 +344,7 @@ TEST(UploadSnapshot, RegisterChecksumIsTheSumOfSixWords)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("w.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("w.snap"));
-    bench.dlg.UploadSnapshot();
+    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"The command was Not Recognized."});
     EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... \r\nUnknown Command.");
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -381,7 +379,7 @@ TEST(UploadSnapshot, KindFromTheLengthAtTheBoundaries)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("u.snap"), B({18}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("u.snap"));
-        bench.dlg.UploadSnapshot();
+        EXPECT_EQ(bench.dlg.UploadSnapshot(), c.registersAt < 0 ? Outcome::Refused : Outcome::Done);
 
         if (c.registersAt < 0) {
             ASSERT_EQ(bench.ui.shown.size(), 1u);
@@ -428,7 +426,7 @@ TEST(UploadSnapshot, OlderVersionSendsItsMissingBytesAsZero)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("old.snap"), B({c.version}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("old.snap"));
-        bench.dlg.UploadSnapshot();
+        EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Done);
         EXPECT_EQ(bench.ui.Messages(), Strings{kSnapVersionWarning});
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -455,7 +453,7 @@ TEST(UploadSnapshot, RegisterStepFailures)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("r.snap"), B({18}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("r.snap"));
-        bench.dlg.UploadSnapshot();
+        EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
         EXPECT_EQ(bench.ui.Messages(), Strings{c.box});
         EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... " + c.statusLine);
         EXPECT_TRUE(bench.dlg.m_link.loggedIn);
@@ -475,7 +473,7 @@ TEST(UploadSnapshot, FailedBankStopsTheUpload)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("f.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("f.snap"));
-    bench.dlg.UploadSnapshot();
+    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), (Strings{"Command Not Recognized.", "Errore di comunicazione."}));
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_transfer.bank, 4);     // back to the snapshot's bank
@@ -494,7 +492,7 @@ TEST(UploadSnapshot, MissingInterruptAcknowledgeKeepsTheLogIn)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("p.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("p.snap"));
-    bench.dlg.UploadSnapshot();
+    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"});
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -506,7 +504,7 @@ TEST(UploadSnapshot, UnreadableFile)
     bench.Start();
     bench.LogInQuietly();
     bench.ui.openFiles.push_back(bench.dir.File("absent.snap"));
-    bench.dlg.UploadSnapshot();
+    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }

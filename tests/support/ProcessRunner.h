@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,16 @@ inline int64_t NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// In a child just forked: it is killed when the test that started it ends,
+// however it ends (a killed test run leaves no board or program behind). A
+// parent that is gone already ends the child at once.
+inline void DieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(125);
+}
+
 // fork + exec with stdin from /dev/null (so nothing waits for a terminal) and
 // stdout/stderr into the given pipe ends (or /dev/null when -1).
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, int outFd, int errFd)
@@ -39,10 +50,12 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
     // Child: only async-signal-safe calls from here on.
+    DieWithParent(parent);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);

@@ -29,6 +29,7 @@ void CScriptedFrontEnd::ShowMessage(const std::string& text, const std::string& 
 
 bool CScriptedFrontEnd::AskYesNo(const std::string& question, const std::string&)
 {
+    questions.push_back(question);
     if (answers.empty()) {
         ADD_FAILURE() << "unscripted question: " << question;
         return false;

@@ -20,6 +20,7 @@ public:
     };
     std::vector<Shown> shown;                // every box, in order
     std::deque<bool> answers;                // to AskYesNo
+    std::vector<std::string> questions;      // every AskYesNo text, in order
     std::deque<std::string> openFiles;       // "" answers Cancel
     std::deque<std::string> saveFiles;
     std::deque<std::function<bool(CModalDlg&)>> dialogs;
