@@ -112,10 +112,13 @@ public:
     void RenderScreen();
     void BlitView();
     Outcome SaveBitmap();
+    // The view as .bmp or .png, or its screen memory as .scr, by the extension.
+    bool WritePicture(const std::string& path, std::string& why);
     static bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels);
     bool LoadPicture(const std::string& path);
     // The same; on failure `why` says what is wrong with the file.
     bool LoadPicture(const std::string& path, std::string& why);
+    bool LoadScreenFile(const std::string& path, std::string& why);
     void ApplyThresholds();
     Outcome OpenPicture();                   // File > "Load Image"
     Outcome OnThresholdScroll();                // either track bar moved

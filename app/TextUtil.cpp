@@ -119,3 +119,11 @@ std::string ToUnixLines(const std::string& text)
     }
     return out;
 }
+
+std::string ToLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}

@@ -7,6 +7,10 @@
 // printf-style formatting into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// ASCII letters in lower case (file name extensions compared as the user
+// may have typed them).
+std::string ToLower(std::string text);
+
 // The usual text-to-integer conversion: leading blanks, an optional sign, the
 // digits up to the first other character; no digits give 0. Values beyond
 // 32 bits are clamped instead of wrapping unpredictably.

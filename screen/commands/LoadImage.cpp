@@ -5,12 +5,15 @@
 #include "app/TextUtil.h"
 #include "screen/formats/PictureFile.h"
 
+#include "app/Files.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
 
 namespace {
 
+constexpr int kScreenAddress = 16384;
 constexpr uint8_t kOff = 0;
 constexpr uint8_t kNormal = 180;
 constexpr uint8_t kBright = 255;
@@ -18,7 +21,7 @@ constexpr uint8_t kBright = 255;
 const CFileQuery kOpenPictureQuery{
     "Open Image File",
     {
-        {"NET, BMP, JPG, TARGA, PCD, TIFF, PNG Files", "*.net;*.bmp;*.jpg;*.tga;*.pcd;*.tif;*.tiff;*.png;"},
+        {"NET, BMP, JPG, TARGA, PCD, TIFF, PNG, SCR Files", "*.net;*.bmp;*.jpg;*.tga;*.pcd;*.tif;*.tiff;*.png;*.scr;"},
         {"NET5 Files *.net", "*.net"},
         {"BMP Files *.bmp", "*.bmp"},
         {"JPG Picture Files *.jpg", "*.jpg"},
@@ -26,6 +29,7 @@ const CFileQuery kOpenPictureQuery{
         {"PhotoCD Files *.pcd", "*.pcd"},
         {"TIFF Files *.tif *.tiff", "*.tif;*.tiff"},
         {"PNG Files *.png", "*.png"},
+        {"Spectrum screen *.scr", "*.scr"},
     },
     "Net5 Files",
     "BMP",
@@ -102,11 +106,40 @@ Outcome CCompanionDlg::OpenPicture()
     m_view.picturePath = *chosen;
     // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
-    if (LoadPicture(m_view.picturePath, why))
+    const bool screen = ToLower(std::filesystem::path(m_view.picturePath).extension().string()) == ".scr";
+    if (screen ? LoadScreenFile(m_view.picturePath, why) : LoadPicture(m_view.picturePath, why))
         return Outcome::Done;
     m_ui->ShowNote(Format("%s was not loaded: %s.",
                           std::filesystem::path(m_view.picturePath).filename().c_str(), why.c_str()));
     return Outcome::Failed;
+}
+
+// A .scr is the screen memory itself: its 6,912 bytes go into the transfer
+// buffer at the Buffer Address, the fields are set for a TX block to the
+// screen at 16384, and the view shows it as received, without thresholds.
+bool CCompanionDlg::LoadScreenFile(const std::string& path, std::string& why)
+{
+    std::vector<uint8_t> screen;
+    if (!ReadFileStart(path, kScreenFileSize + 1, screen, why))
+        return false;
+    if (screen.size() != size_t(kScreenFileSize)) {
+        why = Format("a screen file holds %d bytes, this one %s", kScreenFileSize,
+                     screen.size() > size_t(kScreenFileSize) ? "more" : std::to_string(screen.size()).c_str());
+        return false;
+    }
+    ReadTransferFields();
+    const long off = m_transfer.bufferOffset;
+    if (off < 0 || off + kScreenFileSize > long(m_transfer.buffer.size())) {
+        why = Format("the screen at Buffer Address %ld would lie outside the transfer buffer", off);
+        return false;
+    }
+    std::copy(screen.begin(), screen.end(), m_transfer.buffer.begin() + off);
+    m_transfer.address = kScreenAddress;     // where the board keeps its screen
+    m_transfer.length = kScreenFileSize;
+    ShowTransferFields();
+    m_view.pictureLoaded = false;            // the bars must not redraw it from an old picture
+    RenderScreen();
+    return true;
 }
 
 // Both track bars are read on every notification, whichever of them moved.

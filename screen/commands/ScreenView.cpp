@@ -1,16 +1,20 @@
 // The view: the Spectrum screen in the transfer buffer drawn into it, and
-// "Save Bitmap", which writes it out as a BMP file.
+// "Save Bitmap", which writes it out as a BMP or PNG picture, or as the
+// Spectrum's own 6,912 bytes of screen memory (.scr).
 
 #include "app/CompanionDlg.h"
 #include "app/Files.h"
+#include "app/TextUtil.h"
+#include "screen/formats/PictureFile.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
 
 const CFileQuery kSaveBitmapQuery{
     "Save BMP Image",
-    {{"BMP *.bmp", "*.bmp"}},
+    {{"BMP *.bmp", "*.bmp"}, {"PNG *.png", "*.png"}, {"Spectrum screen *.scr", "*.scr"}},
     "zx-data",
     "bmp",
     false,
@@ -48,18 +52,54 @@ void CCompanionDlg::BlitView()
         m_ui->ShowView(m_view.displayPixels.data());
 }
 
+namespace {
+
+enum class PictureKind { Bmp, Png, Screen };
+
+// By the chosen name's extension; anything else is a BMP, as before.
+PictureKind KindOfSave(const std::string& path)
+{
+    const std::string ext = ToLower(std::filesystem::path(path).extension().string());
+    return ext == ".png" ? PictureKind::Png : ext == ".scr" ? PictureKind::Screen : PictureKind::Bmp;
+}
+
+}  // namespace
+
 Outcome CCompanionDlg::SaveBitmap()
 {
     const std::optional<std::string> path = ChooseSaveFile(kSaveBitmapQuery);
     if (!path)
         return Outcome::Cancelled;
-    std::string why = "the picture buffer is not allocated";
-    const bool allocated = m_view.displayPixels.size() >= m_view.bitmapInfo.sizeImage;
-    if (!allocated || !WriteBmp(*path, m_view.bitmapInfo, m_view.displayPixels.data(), why)) {
+    std::string why;
+    if (!WritePicture(*path, why)) {
         Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
         return Outcome::Failed;
     }
     return Outcome::Done;
+}
+
+// The picture shown, or for a .scr the screen memory it was drawn from.
+bool CCompanionDlg::WritePicture(const std::string& path, std::string& why)
+{
+    const PictureKind kind = KindOfSave(path);
+    if (kind == PictureKind::Screen) {
+        ReadTransferFields();
+        const long off = m_transfer.bufferOffset;
+        if (off < 0 || off + kScreenFileSize > long(m_transfer.buffer.size())) {
+            why = Format("the screen at Buffer Address %ld would lie outside the transfer buffer", off);
+            return false;
+        }
+        return WriteWholeFile(path, {{m_transfer.buffer.data() + off, size_t(kScreenFileSize)}}, why);
+    }
+    if (m_view.displayPixels.size() < m_view.bitmapInfo.sizeImage) {
+        why = "the picture buffer is not allocated";
+        return false;
+    }
+    if (kind == PictureKind::Bmp)
+        return WriteBmp(path, m_view.bitmapInfo, m_view.displayPixels.data(), why);
+    std::vector<uint8_t> png;
+    return EncodePng(m_view.bitmapInfo, m_view.displayPixels.data(), png, why) &&
+           WriteWholeFile(path, {{png.data(), png.size()}}, why);
 }
 
 // `pixels` holds at least info.sizeImage bytes (m_view.displayPixels holds 246,720).

@@ -3,15 +3,19 @@
 
 #include "screen/formats/PictureFile.h"
 
+#include "app/Files.h"
+#include "link/Bytes.h"
 #include "screen/formats/SpectrumScreen.h"
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace {
-
 
 // Frees a FreeImage picture on every way out of the loader.
 struct CPicture {
@@ -155,6 +159,82 @@ bool SizeIsSensible(FREE_IMAGE_FORMAT format, const std::string& path)
     return uint64_t(FreeImage_GetWidth(header.dib)) * FreeImage_GetHeight(header.dib) <= kMaxPicturePixels;
 }
 
+// The BMP information headers of today's tools: ImageMagick and others write
+// the 108-byte (V4) or 124-byte (V5) header by default, which the picture
+// library of this system refuses as damaged. Its first 40 bytes are the plain
+// header; the colour masks of a bit-field picture follow it inside.
+constexpr uint32_t kBmpV4HeaderSize = 108;
+constexpr uint32_t kBmpV5HeaderSize = 124;
+constexpr uint32_t kBmpBitFields = 3;
+constexpr uint32_t kBmpAlphaBitFields = 6;
+constexpr size_t kBmpMasksSize = 12;         // red, green, blue
+
+// A V4 or V5 BMP rewritten in memory with the plain 40-byte header: the masks
+// of a bit-field picture move behind it, where a plain header has them, and
+// the palette and pixels follow unchanged. Nothing for any other file.
+std::optional<std::vector<uint8_t>> WithPlainBmpHeader(const std::string& path, std::string& why)
+{
+    std::vector<uint8_t> start;
+    if (!ReadFileStart(path, kBmpFileHeaderSize + kBmpV5HeaderSize, start, why) ||
+        start.size() < kBmpFileHeaderSize + kBmpV4HeaderSize || start[0] != 'B' || start[1] != 'M')
+        return std::nullopt;
+    const uint32_t headerSize = ReadLe32(&start[kBmpFileHeaderSize]);
+    if (headerSize != kBmpV4HeaderSize && headerSize != kBmpV5HeaderSize)
+        return std::nullopt;
+    const uint8_t* info = &start[kBmpFileHeaderSize];
+    const int64_t width = int32_t(ReadLe32(info + 4));
+    const int64_t height = int32_t(ReadLe32(info + 8));     // negative: rows top-down
+    const uint64_t pixels = uint64_t(std::max<int64_t>(width, 0)) * uint64_t(height < 0 ? -height : height);
+    const uint32_t pixelsAt = ReadLe32(&start[10]);
+    if (pixels > kMaxPicturePixels || pixelsAt < kBmpFileHeaderSize + headerSize)
+        return std::nullopt;
+
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file, why))
+        return std::nullopt;
+    const uint32_t compression = ReadLe32(info + 16);
+    const bool bitFields = compression == kBmpBitFields || compression == kBmpAlphaBitFields;
+    const size_t masks = bitFields ? kBmpMasksSize : 0;
+    std::vector<uint8_t> plain(file.begin(), file.begin() + kBmpFileHeaderSize + kBmpInfoHeaderSize);
+    WriteLe32(&plain[kBmpFileHeaderSize], kBmpInfoHeaderSize);
+    if (bitFields) {
+        WriteLe32(&plain[kBmpFileHeaderSize + 16], kBmpBitFields);   // the alpha mask is not used
+        plain.insert(plain.end(), info + kBmpInfoHeaderSize, info + kBmpInfoHeaderSize + kBmpMasksSize);
+    }
+    plain.insert(plain.end(), file.begin() + kBmpFileHeaderSize + headerSize, file.end());
+    WriteLe32(&plain[10], uint32_t(pixelsAt - headerSize + kBmpInfoHeaderSize + masks));
+    WriteLe32(&plain[2], uint32_t(plain.size()));
+    return plain;
+}
+
+// Loads the picture: a newer BMP header through its plain rewrite, anything
+// else from the file. Null, with `why`, when it cannot be read.
+FIBITMAP* LoadPicture(FREE_IMAGE_FORMAT format, const std::string& path, std::string& why)
+{
+    const auto damaged = [&] {
+        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
+              " picture (damaged, cut short or of another kind)";
+        return nullptr;
+    };
+    if (format == FIF_BMP) {
+        std::string unread;
+        if (std::optional<std::vector<uint8_t>> plain = WithPlainBmpHeader(path, unread)) {
+            FIMEMORY* memory = FreeImage_OpenMemory(plain->data(), DWORD(plain->size()));
+            FIBITMAP* dib = memory ? FreeImage_LoadFromMemory(FIF_BMP, memory, 0) : nullptr;
+            if (memory)
+                FreeImage_CloseMemory(memory);
+            return dib ? dib : damaged();
+        }
+    }
+    if (!SizeIsSensible(format, path)) {
+        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
+              " picture (its header is damaged, or claims more than 64 million pixels)";
+        return nullptr;
+    }
+    FIBITMAP* dib = FreeImage_Load(format, path.c_str(), 0);
+    return dib ? dib : damaged();
+}
+
 }  // namespace
 
 void InitPictureLibrary()
@@ -185,17 +265,9 @@ bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why)
         why = "its name does not end in the extension of a picture format that can be read";
         return false;
     }
-    if (!SizeIsSensible(format, path)) {
-        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
-              " picture (its header is damaged, or claims more than 64 million pixels)";
+    CPicture loaded(LoadPicture(format, path, why));
+    if (!loaded.dib)
         return false;
-    }
-    CPicture loaded(FreeImage_Load(format, path.c_str(), 0));
-    if (!loaded.dib) {
-        why = std::string("it cannot be read as a ") + FreeImage_GetFormatFromFIF(format) +
-              " picture (damaged, cut short or of another kind)";
-        return false;
-    }
 
     CPicture converted(ReadableAsIs(loaded.dib) ? nullptr : ConvertTo24(loaded.dib));
     FIBITMAP* dib = converted.dib ? converted.dib : loaded.dib;
@@ -215,4 +287,24 @@ bool ReadPictureFile(const std::string& path, uint8_t* view, std::string& why)
 
     ScaleOntoView(CPixelReader(dib, bits, info), width, height, view);
     return true;
+}
+
+bool EncodePng(const BitmapInfoHeader& info, const uint8_t* pixels, std::vector<uint8_t>& png, std::string& why)
+{
+    // FreeImage keeps rows bottom-up and blue-green-red, as the view does.
+    CPicture picture(FreeImage_ConvertFromRawBits(const_cast<BYTE*>(pixels), info.width, info.height,
+                                                  (info.width * 3 + 3) / 4 * 4, 24, FI_RGBA_RED_MASK,
+                                                  FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE));
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+    const bool encoded = picture.dib && memory && FreeImage_SaveToMemory(FIF_PNG, picture.dib, memory, 0) &&
+                         FreeImage_AcquireMemory(memory, &bytes, &size);
+    if (encoded)
+        png.assign(bytes, bytes + size);
+    if (memory)
+        FreeImage_CloseMemory(memory);
+    if (!encoded)
+        why = "the picture library could not make a PNG of it";
+    return encoded;
 }

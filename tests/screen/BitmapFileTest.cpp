@@ -87,13 +87,35 @@ TEST(SaveBitmap, AsksForABmpInZxData)
     ASSERT_EQ(view.ui.fileQueries.size(), 1u);
     const CFileQuery& q = view.ui.fileQueries[0];
     EXPECT_EQ(q.title, "Save BMP Image");
-    ASSERT_EQ(q.filters.size(), 1u);
+    ASSERT_EQ(q.filters.size(), 3u);
     EXPECT_EQ(q.filters[0].description, "BMP *.bmp");
     EXPECT_EQ(q.filters[0].patterns, "*.bmp");
+    EXPECT_EQ(q.filters[1].patterns, "*.png");
+    EXPECT_EQ(q.filters[2].patterns, "*.scr");
     EXPECT_EQ(q.initialDir, "zx-data");
     EXPECT_EQ(q.defaultExt, "bmp");
     EXPECT_TRUE(view.ui.shown.empty());   // a cancel writes nothing and says nothing
     EXPECT_TRUE(fs::is_empty(view.dir.Path()));
+}
+
+// By the name's extension: a PNG of the same pixels, or the 6,912 bytes of
+// screen memory the view was drawn from, as the Spectrum's own .scr files.
+TEST(SaveBitmap, PngAndScreenFilesByExtension)
+{
+    CSaveFixture view;
+    const Bytes screen = ReadFile(std::string(TARVIC_TESTDATA) + "/misifu-intro.scr");
+    ASSERT_EQ(screen.size(), size_t(kScreenFileSize));
+    view.PutScreen(screen, 1000);
+    view.ui.saveFiles = {view.dir.File("view.PNG"), view.dir.File("screen.scr")};
+    EXPECT_EQ(view.dlg.SaveBitmap(), Outcome::Done);
+    EXPECT_EQ(view.dlg.SaveBitmap(), Outcome::Done);
+    EXPECT_TRUE(view.ui.shown.empty());
+
+    EXPECT_EQ(ReadFile(view.dir.File("screen.scr")), screen);
+    CViewFixture back;
+    ASSERT_TRUE(back.dlg.LoadPicture(view.dir.File("view.PNG")));
+    EXPECT_TRUE(std::equal(back.dlg.m_view.sourcePixels.begin(), back.dlg.m_view.sourcePixels.begin() + kViewImageSize,
+                           view.dlg.m_view.displayPixels.begin()));
 }
 
 TEST(SaveBitmap, ReplacesAnExistingFileWithoutAsking)

@@ -294,7 +294,7 @@ TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
     EXPECT_EQ(q.defaultExt, "BMP");
     EXPECT_TRUE(q.mustExist);
     const std::vector<std::pair<std::string, std::string>> filters = {
-        {"NET, BMP, JPG, TARGA, PCD, TIFF, PNG Files", "*.net;*.bmp;*.jpg;*.tga;*.pcd;*.tif;*.tiff;*.png;"},
+        {"NET, BMP, JPG, TARGA, PCD, TIFF, PNG, SCR Files", "*.net;*.bmp;*.jpg;*.tga;*.pcd;*.tif;*.tiff;*.png;*.scr;"},
         {"NET5 Files *.net", "*.net"},
         {"BMP Files *.bmp", "*.bmp"},
         {"JPG Picture Files *.jpg", "*.jpg"},
@@ -302,6 +302,7 @@ TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
         {"PhotoCD Files *.pcd", "*.pcd"},
         {"TIFF Files *.tif *.tiff", "*.tif;*.tiff"},
         {"PNG Files *.png", "*.png"},
+        {"Spectrum screen *.scr", "*.scr"},
     };
     ASSERT_EQ(q.filters.size(), filters.size());
     for (size_t i = 0; i < filters.size(); ++i) {
@@ -331,6 +332,56 @@ TEST_F(PictureImport, OpenPictureLoadsTheChosenFile)
     ExpectScaled(view, 320, 256, Unique);
     EXPECT_EQ(view.ui.viewsShown, 1);
     EXPECT_TRUE(view.ui.shown.empty());
+}
+
+// BMP files with the 124-byte header that ImageMagick writes by default, made
+// by `convert` from 8 x 4 pictures: true colour and bit fields with alpha in
+// Unique colours, and a palette of colours far enough apart to stay distinct.
+TEST_F(PictureImport, NewerBmpHeadersAsImageMagickWritesThem)
+{
+    const ColourAt spread = [](int x, int y) { return Bgr{uint8_t(x * 30), uint8_t(y * 60), 0x80}; };
+    const std::pair<const char*, ColourAt> cases[] = {
+        {"imagemagick-v5-24bit.bmp", Unique},
+        {"imagemagick-v5-32bit-alpha.bmp", Unique},
+        {"imagemagick-v5-8bit-palette.bmp", spread},
+    };
+    for (const auto& [name, colour] : cases) {
+        SCOPED_TRACE(name);
+        std::string why;
+        ASSERT_TRUE(view.dlg.LoadPicture(std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, why)) << why;
+        ExpectScaled(view, 8, 4, colour);
+    }
+}
+
+// A .scr is the screen itself: into the transfer buffer at the Buffer
+// Address, the fields set for a TX block to 16384, shown as received. A file
+// of another length changes nothing.
+TEST_F(PictureImport, ScreenFileGoesIntoTheBufferReadyToSend)
+{
+    const std::string scr = std::string(TARVIC_TESTDATA) + "/misifu-menu.scr";
+    std::ifstream in(scr, std::ios::binary);
+    const Bytes screen(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(screen.size(), size_t(kScreenFileSize));
+    view.PointAt(2000);
+    view.ui.openFiles.push_back(scr);
+    EXPECT_EQ(view.dlg.OpenPicture(), Outcome::Done);
+    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), view.dlg.m_transfer.buffer.begin() + 2000));
+    EXPECT_EQ(view.dlg.m_transfer.address, 16384);
+    EXPECT_EQ(view.dlg.m_transfer.length, kScreenFileSize);
+    EXPECT_FALSE(view.dlg.m_view.pictureLoaded);
+
+    CViewFixture drawn;
+    drawn.PutScreen(screen, 0);
+    drawn.dlg.RenderScreen();
+    EXPECT_EQ(view.dlg.m_view.displayPixels, drawn.dlg.m_view.displayPixels);
+
+    const std::string shorter = dir.File("short.scr");
+    std::ofstream(shorter, std::ios::binary).write(reinterpret_cast<const char*>(screen.data()), 6911);
+    const Bytes before = view.dlg.m_transfer.buffer;
+    view.PointAt(0);
+    view.ui.openFiles.push_back(shorter);
+    EXPECT_EQ(view.dlg.OpenPicture(), Outcome::Failed);
+    EXPECT_EQ(view.dlg.m_transfer.buffer, before);
 }
 
 }  // namespace
