@@ -26,7 +26,9 @@ export UBSAN_OPTIONS="$common"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 status=0
-ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 || status=1
+# As in scripts/test.sh, most tests wait rather than compute; the sanitized
+# programs compute more, so fewer at a time.
+ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 4 ))" --timeout 600 || status=1
 if compgen -G "$reports/report*" >/dev/null; then
     echo "Sanitizer reports:"
     for report in "$reports"/report*; do

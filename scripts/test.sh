@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j2 --timeout 300
+# Most tests wait on a line or a time-out rather than compute: eight at a time
+# for each core keeps the processors busy and the whole suite within minutes.
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) * 8 ))" --timeout 400
