@@ -41,6 +41,7 @@ constexpr int kSendImageSequence = 32795;
 constexpr int kReadRawCard = 32796;
 constexpr int kWriteRawCard = 32797;
 constexpr int kCompareRawCard = 32798;
+constexpr int kUseCardReader = 32815;        // the card commands on an image file or a card reader
 // Fpga
 constexpr int kSerialBootLoad = 32803;
 constexpr int kReloadAndBoot = 32804;

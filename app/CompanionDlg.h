@@ -179,6 +179,8 @@ public:
     // them after reading Tarvic.cfg; the file keeps its own values unless the
     // user chooses a port or a type with a command.
     std::optional<int> m_comPortOverride;
+    // tarvic-cli --card-image: the run needs no board, and no port is opened.
+    bool m_noSerialPort = false;
     std::optional<uint8_t> m_hardwareOverride;
     int m_configuredComPort = 1;
     uint8_t m_configuredHardware = 0;

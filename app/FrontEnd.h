@@ -70,6 +70,9 @@ public:
     // Why the running command did less than asked, where no box says it (a
     // picture that could not be read): one line for the window's status bar.
     virtual void ShowNote(const std::string& text) { (void)text; }
+    // Which card the SD/MMC commands act on (the board's, an image, a card
+    // reader), for the window's status bar.
+    virtual void ShowCardSource(const std::string& text) { (void)text; }
 
     // ---- Long commands ----
     // A command that runs longer than a moment (several blocks, banks, slots,

@@ -4,6 +4,7 @@
 #include "app/CompanionDlg.h"
 #include "app/Files.h"
 #include "app/TextUtil.h"
+#include "card/commands/CardCommands.h"
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
 #include "screen/formats/PictureFile.h"
@@ -94,6 +95,7 @@ void CCompanionDlg::OnInitDialog()
     m_view.picturePath.clear();
     UpdateData(false);
     ReadTransferFields();
+    m_ui->ShowCardSource(CardSourceText(*this));
 }
 
 void CCompanionDlg::OnDestroy()
@@ -105,7 +107,8 @@ void CCompanionDlg::OnDestroy()
     ReleasePictureLibrary();
     if (m_link.loggedIn)
         LogInOut();
-    m_clock->SleepMs(kLogoutPauseMs);
+    if (!m_noSerialPort)
+        m_clock->SleepMs(kLogoutPauseMs);
     m_link.port.Close();
     m_transfer.buffer.clear();
     m_transfer.buffer.shrink_to_fit();
@@ -174,6 +177,8 @@ void CCompanionDlg::SaveConfiguration()
 bool CCompanionDlg::OpenSerialPort(bool report)
 {
     m_link.port.Close();
+    if (m_noSerialPort)
+        return false;
     const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
                                     BaudRateFor(m_hardwareType));
     m_link.port.Open(mode, m_startDirectory);

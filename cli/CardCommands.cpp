@@ -166,6 +166,7 @@ template <CBackupDlg::Action Action>
 CommandRun ParseSlotRun(CArgs& args)
 {
     const bool verifyWrites = Action == CBackupDlg::kRestore && args.Flag("--verify");
+    const bool changedOnly = Action == CBackupDlg::kBackup && args.Flag("--changed");
     const std::optional<int64_t> next = args.Option("--next", 0, 0xFFFF);
     const std::optional<int64_t> offset = args.Option("--offset-mb", 0, CBackupDlg::kLastOffsetMb);
     if (offset && *offset % CBackupDlg::kOffsetStepMb != 0)
@@ -184,6 +185,7 @@ CommandRun ParseSlotRun(CArgs& args)
                 d.m_offsetText = DecimalText(*offset);
             }
             d.m_verifyWrites = verifyWrites ? 1 : 0;
+            d.m_changedOnly = changedOnly ? 1 : 0;
             d.OnActionButton(Action);
             return true;
         }));
@@ -247,6 +249,16 @@ CommandRun ParseImageSeq(CArgs& args)
 }
 }  // namespace
 
+bool IsCardCommand(const std::string& name)
+{
+    static const char* const kNames[] = {"fat",     "fat-set",  "backup",      "restore",  "verify",
+                                         "raw-read", "raw-write", "raw-compare", "image-seq"};
+    for (const char* card : kNames)
+        if (name == card)
+            return true;
+    return false;
+}
+
 void AddCardCommands(CCommandTable& table)
 {
     table.Add({
@@ -254,7 +266,8 @@ void AddCardCommands(CCommandTable& table)
          ParseFat},
         {"fat-set", "SLOT [--name TEXT] [--type N] [--time TEXT] [--header N]",
          "\"Edit FAT\": the slot's sector loaded, the fields edited, OK", ParseFatSet},
-        {"backup", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Backup",
+        {"backup", "FIRST LAST [--next N] [--offset-mb M] [--changed]",
+         "\"SnapShot Backup / Restore / Verify\", Backup (--changed: slots whose file matches are left alone)",
          ParseSlotRun<CBackupDlg::kBackup>},
         {"restore", "FIRST LAST [--next N] [--offset-mb M] [--verify]",
          "\"SnapShot Backup / Restore / Verify\", Restore (--verify: each written sector read back and compared)",

@@ -22,6 +22,7 @@ const std::vector<CGlobalOptionSpec>& GlobalOptions()
         {"--yes", "", "answer yes to every question"},
         {"--verbose", "", "tell the port, the board type and each command on stderr"},
         {"--trace", "FILE", "write every byte on the line to FILE"},
+        {"--card-image", "PATH", "card commands on an image file or card reader; no port is opened"},
         {"--help", "", "show the commands and exit"},
     };
     return options;
@@ -30,7 +31,7 @@ const std::vector<CGlobalOptionSpec>& GlobalOptions()
 void PrintUsage(std::ostream& out)
 {
     out << "usage: tarvic-cli [--port N] [--hardware T] [--yes] [--verbose] [--trace FILE]\n"
-           "                  COMMAND [ARG...] [+ COMMAND [ARG...]]...\n\n"
+           "                  [--card-image PATH] COMMAND [ARG...] [+ COMMAND [ARG...]]...\n\n"
            "Runs in the current directory as the window runs in its start directory.\n"
            "Numbers: decimal, or hexadecimal with 0x or $.\n"
            "Exit status: 0 all commands succeeded, 1 a command failed or was refused,\n"
@@ -75,6 +76,8 @@ size_t ParseGlobalOptions(const std::vector<std::string>& words, CGlobalOptions&
             options.verbose = true;
         else if (word == "--trace")
             options.traceFile = value(word);
+        else if (word == "--card-image")
+            options.cardImage = value(word);
         else if (word == "--help" || word == "-h")
             options.help = true;
         else

@@ -18,6 +18,7 @@ struct CGlobalOptions {
     bool verbose = false;
     bool help = false;
     std::string traceFile;
+    std::string cardImage;                   // --card-image: the card commands on this file or device
 };
 
 // The options that stand before the first command, as --help shows them.

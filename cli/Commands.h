@@ -79,6 +79,8 @@ void AddLinkCommands(CCommandTable& table);
 void AddScreenCommands(CCommandTable& table);
 void AddSnapshotCommands(CCommandTable& table);
 void AddCardCommands(CCommandTable& table);
+// The card's commands: the only ones a run with --card-image may hold.
+bool IsCardCommand(const std::string& name);
 void AddFirmwareCommands(CCommandTable& table);
 
 // Every command the tool knows.

@@ -4,6 +4,7 @@
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
+#include "card/commands/CardCommands.h"
 #include "cli/Chain.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
@@ -118,6 +119,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     CCompanionDlg dlg(ui);
     dlg.m_comPortOverride = options.port;
     dlg.m_hardwareOverride = options.hardware;
+    dlg.m_noSerialPort = !options.cardImage.empty();
     if (!options.traceFile.empty())
         dlg.m_link.port.SetTrace(trace.Sink());
 
@@ -130,6 +132,19 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
                   << (dlg.m_link.port.DevicePath().empty() ? "(no device)" : dlg.m_link.port.DevicePath())
                   << (dlg.m_link.port.IsOpen() ? ", open" : ", not open") << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
+
+    if (!options.cardImage.empty()) {
+        std::string why, note;
+        if (!UseCardFile(dlg, options.cardImage, why, &note)) {
+            ui.Note(why);
+            dlg.OnDestroy();
+            return kExitFailed;
+        }
+        if (!note.empty())
+            ui.Note(note);
+        if (options.verbose)
+            std::cerr << "tarvic-cli: " << CardSourceText(dlg) << "\n";
+    }
 
     ui.WatchStopFlag(&g_stopRequested);
     int status = kExitOk;
@@ -179,6 +194,14 @@ int main(int argc, char** argv)
             throw CUsageError("no command given (tarvic-cli --help lists them)");
         if (!PlanChain(words, first, plan, std::cerr))
             return kExitUsage;
+        // A run on a card image opens no port: a command for the board has
+        // nothing to talk to.
+        if (!options.cardImage.empty())
+            for (const CPlannedCommand& command : plan)
+                if (!IsCardCommand(command.name))
+                    throw CUsageError(command.name + " needs the board: with --card-image only the card "
+                                      "commands run (fat, fat-set, backup, restore, verify, raw-read, "
+                                      "raw-write, raw-compare, image-seq)");
     } catch (const CUsageError& e) {
         std::cerr << "tarvic-cli: " << e.what() << "\n";
         return kExitUsage;

@@ -118,10 +118,10 @@ std::string Completion()
            "    done\n"
            "    if [[ -z $command && $started == 0 ]]; then\n"
            "        case $prev in\n"
-           "            --trace) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+           "            --trace|--card-image) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
     std::string numeric;
     for (const CGlobalOptionSpec& o : GlobalOptions())
-        if (*o.value && std::string(o.name) != "--trace")
+        if (*o.value && std::string(o.name) != "--trace" && std::string(o.name) != "--card-image")
             numeric += std::string(numeric.empty() ? "" : "|") + o.name;
     out << "            " << numeric << ") COMPREPLY=(); return ;;\n"
            "        esac\n"

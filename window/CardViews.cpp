@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -234,6 +235,8 @@ CBackupView::CBackupView(CBackupDlg& dlg, QWidget* parent) : QDialog(parent), m_
     auto* cancel = Button("Cancel", 2);
     m_verifyWrites = new QCheckBox("Verify each written sector (Restore)");
     m_verifyWrites->setObjectName("1074");
+    m_changedOnly = new QCheckBox("Only slots that changed (Backup)");
+    m_changedOnly->setObjectName("1075");
     // The hidden default button: Enter closes the dialog without a run.
     auto* ok = Button("OK", 1);
     ok->setDefault(true);
@@ -253,16 +256,18 @@ CBackupView::CBackupView(CBackupDlg& dlg, QWidget* parent) : QDialog(parent), m_
     offsetRow->addStretch(1);
     grid->addLayout(offsetRow, 3, 1);
     grid->addWidget(m_verifyWrites, 4, 0, 1, 2);
+    grid->addWidget(m_changedOnly, 5, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {backup, restore, verify, cancel, ok})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(buttons, 6, 0, 1, 2);
 
     SetTextQuietly(m_first, m_dlg.m_firstText);
     SetTextQuietly(m_last, m_dlg.m_lastText);
     SetTextQuietly(m_next, m_dlg.m_nextText);
     SetTextQuietly(m_offset, m_dlg.m_offsetText);
     SetCheckedQuietly(m_verifyWrites, m_dlg.m_verifyWrites != 0);
+    SetCheckedQuietly(m_changedOnly, m_dlg.m_changedOnly != 0);
 
     connect(offsetSpin, &CUpDown::stepped, this, [this](int delta) {
         m_dlg.OnOffsetSpin(delta);
@@ -289,6 +294,7 @@ void CBackupView::ReadEdits()
     m_dlg.m_lastText = FromQt(m_last->text());
     m_dlg.m_nextText = FromQt(m_next->text());
     m_dlg.m_verifyWrites = m_verifyWrites->isChecked() ? 1 : 0;
+    m_dlg.m_changedOnly = m_changedOnly->isChecked() ? 1 : 0;
 }
 
 // ---- SD/MMC Raw Data Transfer -----------------------------------------------------------
@@ -414,6 +420,20 @@ bool CMainWindow::Show(CImageSeqDlg& dlg)
 {
     CImageSeqView view(dlg, this);
     return view.exec() == QDialog::Accepted;
+}
+
+// A permanent field at the status bar's right end, made on first use.
+void CMainWindow::ShowCardSource(const std::string& text)
+{
+    auto* label = statusBar()->findChild<QLabel*>("cardSource");
+    if (!label) {
+        label = new QLabel;
+        label->setObjectName("cardSource");
+        label->setTextFormat(Qt::PlainText);
+        statusBar()->addPermanentWidget(label);
+    }
+    label->setText(QString::fromStdString(text));
+    label->setToolTip(QString::fromStdString(text));
 }
 
 void CMainWindow::OpenDocument(const std::string& path)

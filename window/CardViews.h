@@ -57,6 +57,7 @@ private:
     QLineEdit* m_next;                       // 1072
     QLabel* m_offset;                        // 1105
     QCheckBox* m_verifyWrites;               // 1074
+    QCheckBox* m_changedOnly;                // 1075
 };
 
 // Dialog 137 "SD/MMC Raw Data Transfer".

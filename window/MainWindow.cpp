@@ -280,6 +280,8 @@ void CMainWindow::BuildMenus()
     AddCommand(card, "&Read Raw Card Data", CommandId::kReadRawCard, subsystem(CommandId::kReadRawCard));
     AddCommand(card, "&Write Raw Card Data", CommandId::kWriteRawCard, subsystem(CommandId::kWriteRawCard));
     AddCommand(card, "&Compare Raw Card Data", CommandId::kCompareRawCard, subsystem(CommandId::kCompareRawCard));
+    card->addSeparator();
+    AddCommand(card, "&Use Card Reader or Image…", CommandId::kUseCardReader, subsystem(CommandId::kUseCardReader));
 
     QMenu* fpga = menuBar()->addMenu("F&pga");
     fpga->setObjectName("Fpga");

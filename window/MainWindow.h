@@ -59,6 +59,7 @@ public:
     void ShowProgress(long done, long total) override;
     void OpenDocument(const std::string& path) override;   // the desktop's "open" action
     void ShowNote(const std::string& text) override;
+    void ShowCardSource(const std::string& text) override;   // window/CardViews.cpp
     void BeginLongCommand(const std::string& title) override;
     void ShowLongProgress(const CProgress& progress) override;
     bool CancelRequested() override;

@@ -32,7 +32,7 @@ public:
     CSlotRun(CCompanionDlg& dlg, const char* title, const char* logName, int first, int last)
         : m_dlg(dlg), m_base(CardState(dlg).m_cardBase), m_first(first), m_last(last),
           m_folder(dlg.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
-          m_long(dlg, title, EstimateBytes(first, last))
+          m_long(dlg, title, EstimateBytes(first, last)), m_throughBoard(CardState(dlg).ThroughBoard())
     {
     }
 
@@ -71,18 +71,36 @@ public:
     bool Cancelled() { return m_long.Cancelled(); }
 
     // The slot's FAT sector, read up to eleven times (once on a line that hung
-    // up), silently: the caller tells a failure once.
+    // up, or from an image or card reader), silently: the caller tells a
+    // failure once. With KeepFat, a sector read for one slot serves the
+    // next slots of the same sector.
     bool ReadFat(int slot, Card::Sector& sector)
     {
+        const int64_t number = m_base + Card::FatSectorOf(slot);
+        if (m_keepFat && m_keptFatNumber == number) {
+            sector = m_keptFat;
+            return true;
+        }
         for (int read = 0; read < kFatReads; ++read) {
-            if (ReadSectorExchange(m_dlg, m_base + Card::FatSectorOf(slot), sector.data())) {
+            if (ReadSectorExchange(m_dlg, number, sector.data())) {
                 m_long.Advance(kSectorReadLineBytes);
+                m_keptFat = sector;
+                m_keptFatNumber = number;
                 return true;
             }
-            if (m_dlg.m_link.port.LineLost())
+            if (m_dlg.m_link.port.LineLost() || !m_throughBoard)
                 break;
         }
         return false;
+    }
+    // For a run that writes no FAT sector: each is read once, not once a slot.
+    void KeepFat() { m_keepFat = true; }
+    bool ThroughBoard() const { return m_throughBoard; }
+    // The board is given its pause between items; an image or reader needs none.
+    void Pause(int ms)
+    {
+        if (m_throughBoard)
+            m_dlg.m_clock->SleepMs(ms);
     }
     // The run ends at once: the log ends with the text, the text is shown.
     Outcome FatError(const char* text)
@@ -205,7 +223,29 @@ private:
     std::string m_status;
     bool m_logFailed = false;
     bool m_severalFiles = false;
+    bool m_throughBoard;
+    bool m_keepFat = false;
+    Card::Sector m_keptFat{};
+    int64_t m_keptFatNumber = -1;
 };
+
+// The slot's backup file is already what a backup would write: it exists
+// under the name the card's entry gives, its size is the entry's and the
+// item's, and its entry matches the card's (bytes 0-1 belong to the FAT
+// sector, not to the item, and are not compared).
+bool BackupUnchanged(const std::string& path, const uint8_t* entry, int extent)
+{
+    if (KindOfPath(path) != PathKind::Regular)
+        return false;
+    CFileReader reader;
+    std::string why;
+    if (!reader.Open(path, why) || reader.Size() != uint64_t(Card::kEntrySize) + uint64_t(extent) * Card::kSectorSize)
+        return false;
+    uint8_t fileEntry[Card::kEntrySize];
+    if (reader.ReadAt(0, fileEntry, sizeof fileEntry, why) != int64_t(sizeof fileEntry))
+        return false;
+    return std::equal(fileEntry + FatEntry::kType, fileEntry + Card::kEntrySize, entry + FatEntry::kType);
+}
 
 std::string GiveUpLine(const CSectorResult& result, int64_t sector, int slot, int block, int calls,
                        const char* whatNext)
@@ -275,14 +315,16 @@ bool UpdateLayoutHeader(CCompanionDlg& dlg, int next)
     return ok;
 }
 
-Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
+Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool changedOnly)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
     if (!BackupFolderUsable(dlg))
         return Outcome::Failed;
     CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last);
-    int saved = 0, failed = 0;
+    if (changedOnly)
+        run.KeepFat();
+    int saved = 0, failed = 0, unchanged = 0;
     for (int n = first; n <= last; ++n) {
         if (run.Cancelled())
             return run.CancelledAt(n, "the slots before it are saved");
@@ -299,9 +341,20 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
         }
         const std::string name = MmcFileName(n, entry);
         run.Log(name.substr(std::min(name.size(), SlotLog::SlotPrefix(n).size())));
+        const int extent = type.Extent();
+        // Nothing is read of an item whose file is already a copy of it; an
+        // interrupted run started again goes on where it stopped. Its log
+        // line waits for the next saved item or the end of the run.
+        if (changedOnly && BackupUnchanged(run.Folder() + "/" + name, entry, extent)) {
+            run.Log(SlotLog::kUnchanged);
+            run.Advance(long(extent) * kSectorReadLineBytes);
+            ++unchanged;
+            if (type.SpansFourSlots())
+                n += 3;
+            continue;
+        }
         run.Status(SlotLog::SlotStatus("Saving", name));
 
-        const int extent = type.Extent();
         std::vector<uint8_t> file(entry, entry + Card::kEntrySize);
         file.reserve(Card::kEntrySize + size_t(extent) * Card::kSectorSize);
         const int64_t untilMs = ItemDeadline(dlg, extent, kSectorReadLineBytes);
@@ -327,7 +380,7 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
             if (WriteWholeFile(run.Folder() + "/" + name, {{file.data(), file.size()}}, why)) {
                 run.Log(SlotLog::Saved(extent));
                 run.AppendStatus("\r\n\r\n[OK]");
-                dlg.m_clock->SleepMs(kItemPauseMs);
+                run.Pause(kItemPauseMs);
                 ++saved;
             } else {
                 run.Log(Format(" - unable to write the file (%s); going on with the next slot\r\n", why.c_str()));
@@ -342,7 +395,9 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next)
     }
     if (failed)
         run.Log(Format("\r\n%d Items failed.\r\n", failed));
-    return run.Finish(next, Format("%d Items saved.", saved) + CSlotRun::Failures(failed), failed == 0);
+    const std::string unchangedNote = changedOnly ? Format("\r\n%d Items unchanged.", unchanged) : "";
+    return run.Finish(next, Format("%d Items saved.", saved) + unchangedNote + CSlotRun::Failures(failed),
+                      failed == 0);
 }
 
 Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool verifyWrites)
@@ -439,7 +494,7 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
         if (whole) {
             run.Log(SlotLog::Restored(extent));
             run.AppendStatus("\r\n\r\n[OK]");
-            dlg.m_clock->SleepMs(kItemPauseMs);
+            run.Pause(kItemPauseMs);
             ++restored;
         } else {
             ++failed;
@@ -538,7 +593,7 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
             detail += (detail.empty() ? "" : "; ") + dataDetail;
         run.Log(SlotLog::Verified(extent, fatOk, dataOk, detail.empty() ? "" : " (" + detail + ")"));
         run.AppendStatus(SlotLog::VerifiedStatus(fatOk, dataOk));
-        dlg.m_clock->SleepMs(kVerifyPauseMs);
+        run.Pause(kVerifyPauseMs);
         good += fatOk && dataOk;
         badFat += !fatOk;
         badData += !dataOk;
@@ -559,7 +614,7 @@ Outcome BackupRestoreVerify(CCompanionDlg& dlg)
 {
     if (!BackupFolderUsable(dlg))
         return Outcome::Failed;
-    if (!dlg.EnsureLoggedIn())
+    if (!CardReachable(dlg))
         return Outcome::Failed;
     if (!LocateStore(dlg))
         return Outcome::Failed;
@@ -593,7 +648,7 @@ Outcome BackupRestoreVerify(CCompanionDlg& dlg)
         // A store moved past the card's end would cost every slot its FAT
         // reads: one read of its first sector says so at once.
         const CSectorResult probe = ReadSectorExchange(dlg, card.m_cardBase, sector.data());
-        if (probe.kind == CSectorResult::Kind::Refused) {
+        if (probe.kind == CSectorResult::Kind::Refused || probe.kind == CSectorResult::Kind::PastEnd) {
             dlg.Message(Format("The offset %d MB lies beyond the card: its card sector %lld cannot be read. "
                                "Nothing was read or written.",
                                box.m_offsetMb, static_cast<long long>(card.m_cardBase)));
@@ -606,7 +661,8 @@ Outcome BackupRestoreVerify(CCompanionDlg& dlg)
         }
     }
     switch (box.m_action) {
-    case CBackupDlg::kBackup: return BackupSlots(dlg, box.m_first, box.m_last, box.m_next);
+    case CBackupDlg::kBackup:
+        return BackupSlots(dlg, box.m_first, box.m_last, box.m_next, box.m_changedOnly != 0);
     case CBackupDlg::kRestore:
         return RestoreSlots(dlg, box.m_first, box.m_last, box.m_next, box.m_verifyWrites != 0);
     default: return VerifySlots(dlg, box.m_first, box.m_last, box.m_next);

@@ -20,7 +20,9 @@ Outcome EditFat(CCompanionDlg& dlg);
 Outcome BackupRestoreVerify(CCompanionDlg& dlg);
 // One run each over slots first..last, relative to the store at m_cardBase,
 // with the dialog's next snapshot-save slot.
-Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next);
+// `changedOnly`: a slot whose .mmc file exists with the card's FAT entry and
+// size is left alone ("unchanged" in the log).
+Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool changedOnly = false);
 // `verifyWrites`: each written sector is read back and compared; one the
 // card did not store fails its item.
 Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool verifyWrites = false);
@@ -58,6 +60,25 @@ enum class SectorReadBack { Same, Differs, Unreadable };
 SectorReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
 // The log's and the message's words for a sector that did not read back as written.
 std::string ReadBackText(SectorReadBack result, int64_t sector);
+
+// The card can be reached: through the board once it is logged in, always
+// from an image or card reader. False (already told) otherwise.
+bool CardReachable(CCompanionDlg& dlg);
+
+// SD/MMC > "Use Card Reader or Image": the card commands switched to an image
+// file or a card reader's device, or back to the board.
+Outcome UseCardReaderOrImage(CCompanionDlg& dlg);
+// The card commands on the image or device at `path` until UseBoardCard;
+// false with `why` when it is refused. `note` gets what the user should be
+// told about it (an image that ends inside a sector).
+bool UseCardFile(CCompanionDlg& dlg, const std::string& path, std::string& why, std::string* note = nullptr);
+void UseBoardCard(CCompanionDlg& dlg);
+// Which card the commands act on, as the status bar says it.
+std::string CardSourceText(CCompanionDlg& dlg);
+// Before a raw write to a card reader's device: the device, its size and
+// model named, Yes/No. True when the write may go ahead (always for the
+// board and for image files).
+bool ConfirmRawWrite(CCompanionDlg& dlg, int64_t first, int64_t count);
 
 // Finds the store for a command that works on it and sets m_cardBase; false,
 // with the message shown, when the card could not be read or holds no store.

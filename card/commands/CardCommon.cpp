@@ -29,7 +29,9 @@ CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, 
     for (calls = 1; calls <= kSectorCalls; ++calls) {
         result = operation(dlg, sector, data);
         // Nor will a line that hung up: it stays closed until the user reconnects.
-        if (result.ok() || !WorthRepeating(result) || dlg.m_link.port.LineLost())
+        // An image or a card reader answers the same every time.
+        if (result.ok() || !WorthRepeating(result) || !CardState(dlg).ThroughBoard() ||
+            dlg.m_link.port.LineLost())
             break;
         if (dlg.m_clock->NowMs() >= untilMs)
             break;
@@ -73,6 +75,11 @@ std::string ReadBackText(SectorReadBack result, int64_t sector)
                         static_cast<long long>(sector))
                : Format("card sector %lld could not be read back after it was written",
                         static_cast<long long>(sector));
+}
+
+bool CardReachable(CCompanionDlg& dlg)
+{
+    return !CardState(dlg).ThroughBoard() || dlg.EnsureLoggedIn();
 }
 
 bool LocateStore(CCompanionDlg& dlg)

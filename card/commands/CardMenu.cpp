@@ -12,6 +12,7 @@ const CMenuEntry kCardEntries[] = {
     {CommandId::kReadRawCard, ReadRawCardData},
     {CommandId::kWriteRawCard, WriteRawCardData},
     {CommandId::kCompareRawCard, CompareRawCardData},
+    {CommandId::kUseCardReader, UseCardReaderOrImage},
 };
 }  // namespace
 

@@ -54,7 +54,7 @@ void OfferSlotArea(CCompanionDlg& dlg, const CFatEditDlg& fat, int length, int l
 
 Outcome EditFat(CCompanionDlg& dlg)
 {
-    if (!dlg.EnsureLoggedIn())
+    if (!CardReachable(dlg))
         return Outcome::Failed;
     if (!LocateStore(dlg))
         return Outcome::Failed;

@@ -50,7 +50,7 @@ std::optional<CRange> AskRange(CCompanionDlg& dlg, Outcome& outcome)
                            static_cast<long long>(range.count)));
         return std::nullopt;
     }
-    if (!dlg.EnsureLoggedIn()) {
+    if (!CardReachable(dlg)) {
         outcome = Outcome::Failed;
         return std::nullopt;
     }
@@ -130,6 +130,8 @@ Outcome WriteRawCardData(CCompanionDlg& dlg)
 
     const int64_t fileSectors = int64_t((file.Size() + Card::kSectorSize - 1) / Card::kSectorSize);
     const int64_t toWrite = std::min(range->count, fileSectors);
+    if (!ConfirmRawWrite(dlg, range->first, toWrite))
+        return Outcome::Cancelled;
     CLongCommand run(dlg, "Write Raw Card Data",
                      toWrite * (kSectorWriteLineBytes + (verify ? kSectorReadLineBytes : 0)));
     int64_t written = 0;

@@ -117,7 +117,7 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
         dlg.Message("You should first load a single image.");
         return Outcome::Refused;
     }
-    if (!dlg.EnsureLoggedIn())
+    if (!CardReachable(dlg))
         return Outcome::Failed;
     if (!LocateStore(dlg))
         return Outcome::Failed;

@@ -31,6 +31,10 @@ public:
     // "Verify each written sector" (check box 1074): a restore reads every
     // sector it writes back and compares it. Kept between uses.
     int m_verifyWrites = 0;
+    // "Only slots that changed (Backup)" (check box 1075): a backup leaves a
+    // slot alone whose file already matches the card's entry and size.
+    // Kept between uses.
+    int m_changedOnly = 0;
 
     uint8_t m_action = kNone;
     int m_first = 0;

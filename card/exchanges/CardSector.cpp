@@ -2,6 +2,8 @@
 
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/exchanges/CardAccess.h"
 #include "link/MonitorProtocol.h"
 
 #include <algorithm>
@@ -126,18 +128,34 @@ const char* CSectorResult::message() const
     case Kind::Refused: return "";
     case Kind::OutOfRange:
         return "Card sector numbers end at 16,777,215 (8 GB, 24 bits): nothing was sent.";
+    case Kind::PastEnd:
+        return "The sector lies past the end of the card image: it cannot be read, and nothing is written there.";
+    case Kind::ReadOnly: return "The card image is open for reading only: nothing was written.";
+    case Kind::NoStoreSeen:
+        return "Nothing is written to a card reader's device before its snapshot store has been found on it.";
+    case Kind::IoError: return "The card image or device failed to read or write the sector (I/O error).";
     }
     return "";
 }
 
-CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+CSectorResult CBoardCardAccess::Read(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
 {
     return Attempts(dlg, sector, data, ReadOnce);
 }
 
-CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+CSectorResult CBoardCardAccess::Write(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
 {
     return Attempts(dlg, sector, data, WriteOnce);
+}
+
+CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+{
+    return dlg.m_card->Access().Read(dlg, sector, data);
+}
+
+CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+{
+    return dlg.m_card->Access().Write(dlg, sector, data);
 }
 
 CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
@@ -159,7 +177,9 @@ int64_t LocateCardLayout(CCompanionDlg& dlg, CSectorResult* failure, int64_t* fa
             // A '#' past the first probe is where the card ends: the search is
             // over. Anything else, or a card that refuses its first probe, is
             // a card that could not be read: nothing is known of its store.
-            if (result.kind == CSectorResult::Kind::Refused && p > 0)
+            const bool ended =
+                result.kind == CSectorResult::Kind::Refused || result.kind == CSectorResult::Kind::PastEnd;
+            if (ended && p > 0)
                 return -1;
             if (failure)
                 *failure = result;

@@ -20,6 +20,11 @@ struct CSectorResult {
         ChecksumError,       // the read's sum does not match
         Refused,             // '#' in place of the data: no message
         OutOfRange,          // beyond the 24-bit sector numbers: nothing sent
+        // Only from an image file or a card reader's device:
+        PastEnd,             // the sector lies (partly) past the image's end
+        ReadOnly,            // the image could be opened for reading only
+        NoStoreSeen,         // a device written to before its store was found
+        IoError,             // the file or device failed the read or write
     };
     Kind kind = Kind::Ok;
 
@@ -29,11 +34,14 @@ struct CSectorResult {
     const char* message() const;
 };
 
-// The exchanges themselves (no message). `data` is written only on success.
+// One sector through the way the card is reached now (the board, or an image
+// file or device: card/exchanges/CardAccess.h), with no message. `data` is
+// written only on success.
 CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
 CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
 
 // The same, with the failure's message shown after the last attempt.
+// Through the board both exchanges make up to three attempts.
 CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
 CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
 

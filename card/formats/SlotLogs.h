@@ -14,6 +14,8 @@ constexpr const char* kEmpty = "Slot is empty.\r\n";
 constexpr const char* kFatReadError = "Error reading FAT data.";   // the backup's, with its full stop
 constexpr const char* kFatReadErrorShort = "Error reading FAT data";
 constexpr const char* kFatWriteError = "Error writing FAT data";
+// After the name of an item a backup with --changed left alone.
+constexpr const char* kUnchanged = " unchanged: its file matches the card's FAT entry and size\r\n";
 
 std::string SlotPrefix(int slot);                          // "[%04d] "
 std::string NoFilesFound(int slot);                        // "[%04d]*.mmc - no files found\r\n"

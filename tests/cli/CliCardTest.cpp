@@ -228,3 +228,59 @@ TEST(CliCard, ImageSequenceFromTheLoadedPicturesFolder)
     EXPECT_THAT(r.out, HasSubstr("Slot # 42  \"\"  Type: [0] - Free"));
     EXPECT_THAT(r.out, HasSubstr("Slot # 50  \"RAW Image Data\"  Type: [3] - Raw data (128K)"));
 }
+
+// ---- --card-image: the card commands on an image file, no board ---------------------------
+
+TEST(CliCard, CardImageRunsTheCardCommandsWithoutABoard)
+{
+    CStartDir dir;
+    // The simulated board makes the image and is gone before the runs: a
+    // run that opened a port would find nothing there.
+    {
+        CSimBoard board(dir, {"--card", dir.File("card.img"), "--card-mb", "300", "--format-card", "0"});
+        ASSERT_TRUE(board.Ready());
+        const CProcessResult r = RunCli(dir, {"fat-set", "3", "--name", "Jet", "--type", "2", "+", "backup", "2", "3"});
+        ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    }
+    const Bytes throughBoard = ReadBytes(dir.File("mmc-backup/[0003] Jet (48K).mmc"));
+    ASSERT_EQ(throughBoard.size(), 64u + 96 * 512);
+
+    const CProcessResult r = RunCli(dir, {"--card-image", "card.img", "verify", "3", "3", "+", "backup", "2", "3",
+                                          "--changed", "+", "fat-set", "4", "--name", "Pssst", "--type", "1",
+                                          "+", "backup", "2", "4", "--changed"});
+    ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("1 Items OK, 0 Bad FAT, 0 Bad Data.\n"));
+    EXPECT_THAT(r.out, HasSubstr("0 Items saved.\n1 Items unchanged.\n"));
+    EXPECT_THAT(r.out, HasSubstr("1 Items saved.\n1 Items unchanged.\n"));
+    EXPECT_THAT(ReadText(dir.File("mmc-backup/MMCBackup-log.txt")),
+                HasSubstr("[0003] Jet (48K).mmc unchanged: its file matches the card's FAT entry and size"));
+    EXPECT_EQ(ReadBytes(dir.File("mmc-backup/[0003] Jet (48K).mmc")), throughBoard);
+    EXPECT_EQ(ReadBytes(dir.File("mmc-backup/[0004] Pssst (16K).mmc")).size(), 64u + 32 * 512);
+}
+
+TEST(CliCard, CardImageRefusals)
+{
+    CStartDir dir;
+    WriteBytes(dir.File("card.img"), Bytes(1 << 20, 0));
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        // A command for the board in the chain: a usage error, nothing runs.
+        {{"--card-image", "card.img", "fat", "0", "+", "ports"}, 2, "ports needs the board"},
+        {{"--card-image", "card.img", "login"}, 2, "login needs the board"},
+        {{"--card-image"}, 2, "--card-image needs a value"},
+        {{"--card-image", dir.Path(), "fat", "0"}, 1, "is a directory"},
+        {{"--card-image", "/dev/null", "fat", "0"}, 1, "is a character device"},
+        {{"--card-image", "missing.img", "fat", "0"}, 1, "No such file"},
+        // An image without a store: the command fails as on a card without one.
+        {{"--card-image", "card.img", "fat", "0"}, 1, "$AA55 marker was not found"},
+    };
+    for (const auto& c : cases) {
+        const CProcessResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Shown(r);
+        EXPECT_THAT(r.out + r.err, HasSubstr(c.says)) << Shown(r);
+    }
+    EXPECT_EQ(ReadBytes(dir.File("card.img")), Bytes(1 << 20, 0));
+}

@@ -196,6 +196,15 @@ TEST(CardViews, TheReadBackCheckBoxes)
     Find<QPushButton>(backupView, 1069)->click();   // Restore
     EXPECT_EQ(backup.m_action, CBackupDlg::kRestore);
     EXPECT_EQ(backup.m_verifyWrites, 1);
+    // "Only slots that changed": kept between uses, read with the Backup button.
+    check = Find<QCheckBox>(backupView, 1075);
+    EXPECT_FALSE(check->isChecked());
+    check->click();
+    Find<QPushButton>(backupView, 1068)->click();   // Backup
+    EXPECT_EQ(backup.m_action, CBackupDlg::kBackup);
+    EXPECT_EQ(backup.m_changedOnly, 1);
+    CBackupView again(backup, nullptr);
+    EXPECT_TRUE(Find<QCheckBox>(again, 1075)->isChecked());
 
     CRawCardDlg raw;
     raw.m_verifyWrites = 1;                  // kept from the last use

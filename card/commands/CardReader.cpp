@@ -1,0 +1,90 @@
+// SD/MMC > "Use Card Reader or Image": the card commands on an image file or
+// a card reader's device in place of the card in the board, and back.
+
+#include "app/CompanionDlg.h"
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "card/exchanges/CardFile.h"
+
+namespace {
+const CFileQuery kCardQuery = {"Use Card Reader or Image",
+                               {{"Card images *.img", "*.img;*.bin"}, {"All files *.*", "*"}},
+                               "",
+                               "img",
+                               true};
+
+CCardFile* FileAccess(CCompanionDlg& dlg)
+{
+    return dynamic_cast<CCardFile*>(CardState(dlg).m_file.get());
+}
+}  // namespace
+
+std::string CardSourceText(CCompanionDlg& dlg)
+{
+    return "Card: " + CardState(dlg).Access().Name();
+}
+
+bool UseCardFile(CCompanionDlg& dlg, const std::string& path, std::string& why, std::string* note)
+{
+    std::unique_ptr<CCardFile> file = CCardFile::Open(path, CCardSystemPaths{}, why);
+    if (!file)
+        return false;
+    if (note)
+        *note = file->OpeningNote();
+    CCardState& card = CardState(dlg);
+    card.m_file = std::move(file);
+    card.m_cardBase = -1;                    // the store is searched afresh on the new card
+    dlg.m_ui->ShowCardSource(CardSourceText(dlg));
+    return true;
+}
+
+void UseBoardCard(CCompanionDlg& dlg)
+{
+    CCardState& card = CardState(dlg);
+    card.m_file.reset();
+    card.m_cardBase = -1;
+    dlg.m_ui->ShowCardSource(CardSourceText(dlg));
+}
+
+Outcome UseCardReaderOrImage(CCompanionDlg& dlg)
+{
+    CCardState& card = CardState(dlg);
+    if (!card.ThroughBoard()) {
+        if (!dlg.m_ui->AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
+                                       "the board?",
+                                       card.Access().Name().c_str())))
+            return Outcome::Cancelled;
+        UseBoardCard(dlg);
+        return Outcome::Done;
+    }
+    const std::optional<std::string> path = dlg.ChooseOpenFile(kCardQuery);
+    if (!path)
+        return Outcome::Cancelled;
+    std::string why, note;
+    if (!UseCardFile(dlg, *path, why, &note)) {
+        dlg.Message(why);
+        return Outcome::Failed;
+    }
+    if (!note.empty())
+        dlg.Message(note, MsgIcon::Information);
+    return Outcome::Done;
+}
+
+bool ConfirmRawWrite(CCompanionDlg& dlg, int64_t first, int64_t count)
+{
+    CCardFile* file = FileAccess(dlg);
+    if (!file || !file->IsDevice())
+        return true;
+    const CBlockDeviceInfo& device = file->Device();
+    const std::string question =
+        Format("Write %lld sectors from sector %lld straight to the card reader's device %s (%s%s%s)?\r\nWhat "
+               "is there now is overwritten, whether or not it holds a snapshot store.",
+               static_cast<long long>(count), static_cast<long long>(first), file->Path().c_str(),
+               device.model.empty() ? "no model named" : device.model.c_str(), ", ",
+               SizeText(file->Size()).c_str());
+    if (!dlg.m_ui->AskYesNo(question))
+        return false;
+    file->AllowWritesBeforeStore();
+    return true;
+}

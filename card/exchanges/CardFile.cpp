@@ -1,0 +1,279 @@
+#include "card/exchanges/CardFile.h"
+
+#include "app/TextUtil.h"
+#include "card/formats/CardLayout.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kSectorSize = Card::kSectorSize;
+
+std::string ReadTrimmed(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto notSpace = [](char c) { return !std::isspace(static_cast<unsigned char>(c)); };
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
+    text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
+    return text;
+}
+
+bool HasEntries(const fs::path& dir)
+{
+    std::error_code ec;
+    return fs::is_directory(dir, ec) && fs::directory_iterator(dir, ec) != fs::directory_iterator();
+}
+
+// The kernel's name of a mounted device: "/dev/disk/by-uuid/..." followed to
+// "sdb1"; a name that leads nowhere here is taken as written.
+std::string MountedName(const std::string& source)
+{
+    std::error_code ec;
+    const fs::path real = fs::canonical(source, ec);
+    return (ec ? fs::path(source) : real).filename().string();
+}
+
+const char* KindName(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+}  // namespace
+
+std::string SizeText(uint64_t bytes)
+{
+    const double kb = double(bytes) / 1024.0;
+    if (kb >= 1024.0 * 1024.0)
+        return Format("%.1f GB", kb / (1024.0 * 1024.0));
+    if (kb >= 1024.0)
+        return Format("%.1f MB", kb / 1024.0);
+    return Format("%.1f KB", kb);
+}
+
+std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystemPaths& paths,
+                               CBlockDeviceInfo& info)
+{
+    std::error_code ec;
+    const fs::path link = fs::path(paths.sysfs) / "dev/block" / Format("%u:%u", major, minor);
+    const fs::path dir = fs::canonical(link, ec);
+    if (ec)
+        return Format("the device %u:%u cannot be checked (%s is missing): it is not taken as a card", major,
+                      minor, link.c_str());
+    // A partition's disk is the folder above it.
+    const fs::path disk = fs::exists(dir / "partition") ? dir.parent_path() : dir;
+    info.name = disk.filename().string();
+    info.sectors = std::atoll(ReadTrimmed(dir / "size").c_str());
+    info.model = ReadTrimmed(disk / "device/vendor");
+    const std::string model = ReadTrimmed(disk / "device/model");
+    info.model += (info.model.empty() || model.empty() ? "" : " ") + model;
+    if (info.model.empty())
+        info.model = ReadTrimmed(disk / "device/name");   // an MMC card names itself
+
+    const std::string where = disk.string();
+    const bool loop = info.name.rfind("loop", 0) == 0;
+    const bool removable = ReadTrimmed(disk / "removable") == "1";
+    const bool usb = where.find("/usb") != std::string::npos;
+    const bool mmc = where.find("/mmc") != std::string::npos;
+    if (!loop && !removable && !usb && !mmc)
+        return Format("%s is a fixed disk (not removable, not on a USB or MMC bus): it is not taken as a card",
+                      info.name.c_str());
+
+    // The disk and each of its partitions: none may be mounted or held by
+    // another layer (a mapper, a RAID).
+    std::vector<std::string> names = {info.name};
+    if (HasEntries(disk / "holders"))
+        return Format("%s is in use by another layer of the system (see %s/holders): it is not taken as a card",
+                      info.name.c_str(), disk.c_str());
+    for (fs::directory_iterator it(disk, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!fs::exists(it->path() / "partition"))
+            continue;
+        names.push_back(it->path().filename().string());
+        if (HasEntries(it->path() / "holders"))
+            return Format("%s is in use by another layer of the system: it is not taken as a card",
+                          names.back().c_str());
+    }
+    std::ifstream mounts(paths.mounts);
+    if (!mounts)
+        return Format("%s cannot be read, so it is unknown whether %s is mounted: it is not taken as a card",
+                      paths.mounts.c_str(), info.name.c_str());
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream words(line);
+        std::string source, target;
+        words >> source >> target;
+        if (source.rfind("/dev/", 0) != 0)
+            continue;
+        const std::string name = MountedName(source);
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return Format("%s is mounted on %s: unmount it first (it is not taken as a card while mounted)",
+                          source.c_str(), target.c_str());
+    }
+    return "";
+}
+
+CCardFile::~CCardFile()
+{
+    if (m_fd < 0)
+        return;
+    // A reader's card may be pulled out next: what was written is on it first.
+    if (!m_readOnly)
+        ::fsync(m_fd);
+    ::close(m_fd);
+}
+
+std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardSystemPaths& paths,
+                                           std::string& why)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = Format("%s cannot be used as a card: %s.", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    std::unique_ptr<CCardFile> file(new CCardFile);
+    file->m_path = path;
+    if (S_ISBLK(st.st_mode)) {
+        file->m_device = true;
+        const std::string refusal = BlockDeviceRefusal(major(st.st_rdev), minor(st.st_rdev), paths, file->m_info);
+        if (!refusal.empty()) {
+            why = Format("%s: %s. Nothing was read or written.", path.c_str(), refusal.c_str());
+            return nullptr;
+        }
+    } else if (!S_ISREG(st.st_mode)) {
+        why = Format("%s is %s: the card commands take an image file or a card reader's block device "
+                     "(/dev/sdX, /dev/mmcblkN).",
+                     path.c_str(), KindName(st.st_mode));
+        return nullptr;
+    }
+
+    // A device is opened exclusively: the kernel refuses it while it is
+    // mounted, and refuses a mount while it is open here.
+    const int exclusive = file->m_device ? O_EXCL : 0;
+    file->m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | exclusive);
+    if (file->m_fd < 0 && (errno == EROFS || (errno == EACCES && !file->m_device))) {
+        // A write-protected card, or an image the user may only read.
+        file->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | exclusive);
+        file->m_readOnly = file->m_fd >= 0;
+    }
+    if (file->m_fd < 0) {
+        const int error = errno;
+        if (file->m_device && (error == EACCES || error == EPERM))
+            why = Format("No permission to open %s. Card readers belong to the disk group: join it with "
+                         "'sudo usermod -aG disk $USER', then log in again.",
+                         path.c_str());
+        else if (error == EBUSY)
+            why = Format("%s is in use (mounted, or open in another program): it is not taken as a card.",
+                         path.c_str());
+        else
+            why = Format("Unable to open %s: %s.", path.c_str(), std::strerror(error));
+        return nullptr;
+    }
+    if (file->m_device) {
+        uint64_t bytes = 0;
+        if (::ioctl(file->m_fd, BLKGETSIZE64, &bytes) != 0)
+            bytes = uint64_t(file->m_info.sectors) * kSectorSize;
+        file->m_size = bytes;
+    } else {
+        file->m_size = uint64_t(st.st_size);
+    }
+    return file;
+}
+
+std::string CCardFile::Name() const
+{
+    std::string name = m_device ? Format("card reader %s (%s%s%s)", m_path.c_str(), m_info.model.c_str(),
+                                         m_info.model.empty() ? "" : ", ", SizeText(m_size).c_str())
+                                : "image " + m_path;
+    return m_readOnly ? name + ", read only" : name;
+}
+
+std::string CCardFile::OpeningNote() const
+{
+    std::string note;
+    if (m_size % kSectorSize != 0)
+        note = Format("%s holds %llu bytes, not a whole number of 512-byte sectors: its last %llu bytes are "
+                      "read as a sector padded with zeros, and that sector is never written.",
+                      m_path.c_str(), static_cast<unsigned long long>(m_size),
+                      static_cast<unsigned long long>(m_size % kSectorSize));
+    if (m_readOnly)
+        note += (note.empty() ? "" : "\r\n") +
+                Format("%s could be opened for reading only: the commands that write to the card will fail.",
+                       m_path.c_str());
+    return note;
+}
+
+CSectorResult CCardFile::Read(CCompanionDlg& /*dlg*/, int64_t sector, uint8_t* data)
+{
+    CSectorResult result;
+    const uint64_t at = uint64_t(sector) * kSectorSize;
+    if (sector < 0 || at >= m_size) {
+        result.kind = sector < 0 ? CSectorResult::Kind::OutOfRange : CSectorResult::Kind::PastEnd;
+        return result;
+    }
+    // The last sector of an image that ends inside it is read as far as it goes.
+    uint8_t buffer[kSectorSize] = {};
+    const size_t wanted = size_t(std::min<uint64_t>(kSectorSize, m_size - at));
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::pread(m_fd, buffer + got, wanted - got, off_t(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            result.kind = CSectorResult::Kind::IoError;
+            return result;
+        }
+        got += size_t(n);
+    }
+    std::copy_n(buffer, kSectorSize, data);
+    if (sector % Card::kStoreStride == Card::kSignatureSector && Card::HasSignature(data))
+        m_storeSeen = true;
+    return result;
+}
+
+CSectorResult CCardFile::Write(CCompanionDlg& /*dlg*/, int64_t sector, const uint8_t* data)
+{
+    CSectorResult result;
+    const uint64_t at = uint64_t(sector) * kSectorSize;
+    if (sector < 0)
+        result.kind = CSectorResult::Kind::OutOfRange;
+    else if (m_readOnly)
+        result.kind = CSectorResult::Kind::ReadOnly;
+    else if (m_device && !m_storeSeen)
+        result.kind = CSectorResult::Kind::NoStoreSeen;
+    else if (at + kSectorSize > m_size)
+        result.kind = CSectorResult::Kind::PastEnd;
+    if (!result)
+        return result;
+    size_t put = 0;
+    while (put < size_t(kSectorSize)) {
+        const ssize_t n = ::pwrite(m_fd, data + put, kSectorSize - put, off_t(at + put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            result.kind = CSectorResult::Kind::IoError;
+            return result;
+        }
+        put += size_t(n);
+    }
+    return result;
+}

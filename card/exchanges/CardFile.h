@@ -1,0 +1,74 @@
+#pragma once
+// The card's sectors straight from an image file or a card reader's block
+// device (/dev/sdX, /dev/mmcblkN). A file of 512-byte sectors, sector 0
+// first: the same file the simulated board keeps its card in.
+//
+// A block device is taken only when it is safe to: removable, on a USB or
+// MMC bus, or a loop device; none of its partitions mounted; opened
+// exclusively. Nothing is written to a device before its store's signature
+// has been read from it, unless the user allowed a raw write by name.
+
+#include "card/exchanges/CardAccess.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Where the checks look: the real system, or a fake tree in the tests.
+struct CCardSystemPaths {
+    std::string sysfs = "/sys";
+    std::string mounts = "/proc/self/mounts";
+};
+
+// What the checks found out about a block device.
+struct CBlockDeviceInfo {
+    std::string name;                        // the whole disk: "sdb", "mmcblk0", "loop3"
+    std::string model;                       // vendor and model, or the MMC card's name; may be empty
+    int64_t sectors = 0;                     // 512-byte sectors, as the kernel counts them
+};
+
+// Why the block device major:minor must not be used as a card, or empty when
+// it may; `info` is filled either way as far as it is known.
+std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystemPaths& paths,
+                               CBlockDeviceInfo& info);
+
+class CCardFile : public CCardAccess {
+public:
+    ~CCardFile() override;
+
+    // The image or device at `path`, checked and opened; nullptr with `why`
+    // when it is refused or cannot be opened.
+    static std::unique_ptr<CCardFile> Open(const std::string& path, const CCardSystemPaths& paths,
+                                           std::string& why);
+
+    CSectorResult Read(CCompanionDlg& dlg, int64_t sector, uint8_t* data) override;
+    CSectorResult Write(CCompanionDlg& dlg, int64_t sector, const uint8_t* data) override;
+    bool ThroughBoard() const override { return false; }
+    std::string Name() const override;
+
+    bool IsDevice() const { return m_device; }
+    bool ReadOnly() const { return m_readOnly; }
+    const std::string& Path() const { return m_path; }
+    uint64_t Size() const { return m_size; }
+    const CBlockDeviceInfo& Device() const { return m_info; }
+    // A device takes writes before its store was found only after the user
+    // agreed to a raw write that names it.
+    void AllowWritesBeforeStore() { m_storeSeen = true; }
+    // What the user is told on choosing an image that ends inside a sector,
+    // or opened for reading only; empty when there is nothing to tell.
+    std::string OpeningNote() const;
+
+private:
+    CCardFile() = default;
+
+    int m_fd = -1;
+    std::string m_path;
+    uint64_t m_size = 0;
+    bool m_device = false;
+    bool m_readOnly = false;
+    bool m_storeSeen = false;
+    CBlockDeviceInfo m_info;
+};
+
+// "12.5 GB", "512 MB", "900 KB": a size for questions and the status bar.
+std::string SizeText(uint64_t bytes);
