@@ -1,5 +1,7 @@
 #pragma once
-// Every file the program reads or writes goes through here.
+// Every file the program writes goes through here, and every file it reads
+// except pictures, which the picture library opens itself (a BMP with a newer
+// header is read here first and handed to it in memory).
 //
 // Writing is whole or not at all: the bytes go to a new file beside the
 // target, which replaces the target only once everything is on disk. A failure
