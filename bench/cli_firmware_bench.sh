@@ -12,38 +12,15 @@
 #   bench/cli_firmware_bench.sh [BUILD_DIR] [RUNS] [TESTDATA]   (default: build, 1, ../shared/testdata)
 set -euo pipefail
 
-BUILD=${1:-build}
 RUNS=${2:-1}
 TESTDATA=${3:-../shared/testdata}
-CLI=$BUILD/bin/tarvic-cli
-SIM=$BUILD/bin/tarvic-sim
 BAUD=115200
 BIT=$TESTDATA/xc3s250e_godil.bit
-for program in "$CLI" "$SIM"; do
-    [ -x "$program" ] || { echo "no $program: build tarvic-cli and tarvic-sim first" >&2; exit 2; }
-done
 [ -r "$BIT" ] || { echo "no $BIT" >&2; exit 2; }
-CLI=$(realpath "$CLI")
-SIM=$(realpath "$SIM")
 BIT=$(realpath "$BIT")
+. "$(dirname "$0")/common.sh"
+bench_setup "${1:-build}" fw
 
-DIR=$(mktemp -d /tmp/tarvic-fw-bench-XXXXXX)
-SIM_PID=
-cleanup() {
-    [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
-    rm -rf "$DIR"
-}
-trap cleanup EXIT
-
-start_sim() {
-    rm -f "$DIR/sim.out" "$DIR/cli.trace"
-    "$SIM" --dir "$DIR" --hardware 1 --pace > "$DIR/sim.out" 2>&1 &
-    SIM_PID=$!
-    for _ in $(seq 50); do grep -q '^ready' "$DIR/sim.out" && break; sleep 0.1; done
-}
-stop_sim() {
-    kill "$SIM_PID"; wait "$SIM_PID" 2>/dev/null || true; SIM_PID=
-}
 # On tarvic-cli's clock (its --trace): from the first burst sent that starts
 # with byte $1 to the last burst received.
 span() {
@@ -61,7 +38,8 @@ DUMP_LINE=$(awk -v b=$BAUD 'BEGIN { printf "%.3f", 32 * 16387 * 10 / b }')
 echo "dump-ram-chip at $BAUD baud: line time of the replies ${DUMP_LINE} s"
 printf "%-4s %9s %9s %10s %8s %8s %9s\n" run "cli s" "vs line" "process s" "user s" "sys s" "cpu/xfer"
 for run in $(seq 1 "$RUNS"); do
-    start_sim
+    rm -f "$DIR/cli.trace"
+    start_sim --hardware 1 --pace
     run_cli dump-ram-chip
     stop_sim
     T=$(span 49)                             # from the first 'I'
@@ -81,7 +59,8 @@ echo
 echo "bit-program $(basename "$BIT"): line time ${PROGRAM_LINE} s (board) + ${PC_LINE} s (PC) + flash ${FLASH} s"
 printf "%-4s %9s %14s %10s %8s %8s\n" run "cli s" "vs line+flash" "process s" "user s" "sys s"
 for run in $(seq 1 "$RUNS"); do
-    start_sim
+    rm -f "$DIR/cli.trace"
+    start_sim --hardware 1 --pace
     run_cli bit-program "$BIT"
     stop_sim
     T=$(span 55)                             # from the first 'U'

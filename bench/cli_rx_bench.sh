@@ -7,26 +7,12 @@
 #   bench/cli_rx_bench.sh [BUILD_DIR] [RUNS]     (default: build, 3 runs)
 set -euo pipefail
 
-BUILD=${1:-build}
 RUNS=${2:-3}
-CLI=$BUILD/bin/tarvic-cli
-SIM=$BUILD/bin/tarvic-sim
 ADDRESS=16384
 LENGTH=49152
 BAUD=115200
-for program in "$CLI" "$SIM"; do
-    [ -x "$program" ] || { echo "no $program: build tarvic-cli and tarvic-sim first" >&2; exit 2; }
-done
-CLI=$(realpath "$CLI")
-SIM=$(realpath "$SIM")
-
-DIR=$(mktemp -d /tmp/tarvic-rx-bench-XXXXXX)
-SIM_PID=
-cleanup() {
-    [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
-    rm -rf "$DIR"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+bench_setup "${1:-build}" rx
 
 # The reply is one lead byte, the data, two sum bytes and one trail byte.
 LINE_TIME=$(awk -v n=$((LENGTH + 4)) -v b=$BAUD 'BEGIN { printf "%.3f", n * 10 / b }')
@@ -36,15 +22,13 @@ printf "%-4s %10s %9s %10s %9s %10s %8s %8s %9s\n" \
 
 for run in $(seq 1 "$RUNS"); do
     rm -f "$DIR/sim.trace" "$DIR/cli.trace"
-    "$SIM" --dir "$DIR" --hardware 1 --pace --trace "$DIR/sim.trace" > "$DIR/sim.out" 2>&1 &
-    SIM_PID=$!
-    for _ in $(seq 50); do grep -q '^ready' "$DIR/sim.out" && break; sleep 0.1; done
+    start_sim --hardware 1 --pace --trace "$DIR/sim.trace"
 
     (cd "$DIR" && /usr/bin/time -f "%e %U %S" -o "$DIR/time.out" \
         "$CLI" --hardware 1 --trace cli.trace rx $ADDRESS $LENGTH > "$DIR/cli.out" 2>&1) ||
         { echo "tarvic-cli failed:" >&2; cat "$DIR/cli.out" >&2; exit 1; }
 
-    kill "$SIM_PID"; wait "$SIM_PID" 2>/dev/null || true; SIM_PID=
+    stop_sim
 
     # On the board's clock: from the block header it received (the first burst
     # after its 'p' prompt) to the last burst of the reply it sent.

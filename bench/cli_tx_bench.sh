@@ -14,37 +14,20 @@
 #   bench/cli_tx_bench.sh [BUILD_DIR] [RUNS]   (default: build, 3)
 set -euo pipefail
 
-BUILD=${1:-build}
 RUNS=${2:-3}
-CLI=$BUILD/bin/tarvic-cli
-SIM=$BUILD/bin/tarvic-sim
 BAUD=115200
-for program in "$CLI" "$SIM"; do
-    [ -x "$program" ] || { echo "no $program: build tarvic-cli and tarvic-sim first" >&2; exit 2; }
-done
-CLI=$(realpath "$CLI")
-SIM=$(realpath "$SIM")
-
-DIR=$(mktemp -d /tmp/tarvic-tx-bench-XXXXXX)
-SIM_PID=
-cleanup() {
-    [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
-    rm -rf "$DIR"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+bench_setup "${1:-build}" tx
 head -c 49152 /dev/urandom > "$DIR/block.bin"
 head -c 65536 /dev/urandom > "$DIR/rom64.rom"
 
 # One run of tarvic-cli against a fresh paced board; prints "wall user sys".
 timed() {
-    rm -f "$DIR/sim.out"
-    "$SIM" --dir "$DIR" --hardware 1 --pace > "$DIR/sim.out" 2>&1 &
-    SIM_PID=$!
-    for _ in $(seq 50); do grep -q '^ready' "$DIR/sim.out" && break; sleep 0.1; done
+    start_sim --hardware 1 --pace
     (cd "$DIR" && /usr/bin/time -f "%e %U %S" -o "$DIR/time.out" \
         "$CLI" --hardware 1 --yes "$@" > "$DIR/cli.out" 2>&1) ||
         { echo "tarvic-cli $* failed:" >&2; cat "$DIR/cli.out" >&2; exit 1; }
-    kill "$SIM_PID"; wait "$SIM_PID" 2>/dev/null || true; SIM_PID=
+    stop_sim
     cat "$DIR/time.out"
 }
 
