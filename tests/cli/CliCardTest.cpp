@@ -140,6 +140,8 @@ TEST(CliCard, UsageErrors)
 // 16K item first, the rest holes) are used like small ones.
 TEST(CliCard, OnlyWhatIsUsedIsRead)
 {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
     CStartDir dir;
     CSimBoard board(dir, {"--format-card", "0"});
     ASSERT_TRUE(board.Ready());

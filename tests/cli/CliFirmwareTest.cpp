@@ -258,9 +258,8 @@ TEST(CliFirmware, RunsEndAsWhatHappened)
 // could not even be held.
 TEST(CliFirmware, AHugeBitFileIsRefusedWithoutBeingReadWhole)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
     CStartDir dir;
     constexpr size_t kGiga = size_t(1) << 30;
     const Bytes head = BitFile("huge.ncd", {}, kGiga);

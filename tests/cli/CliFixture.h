@@ -18,6 +18,20 @@
 
 namespace fs = std::filesystem;
 
+// An address-space limit (ulimit -v) and the address sanitizer do not go
+// together: its shadow memory alone is terabytes of address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Generous: a run costs its waits plus the one-second pause of the shut-down.
 constexpr int kCliTimeoutMs = 20000;
 constexpr int kSimReadyMs = 5000;
