@@ -394,24 +394,28 @@ void CImageSeqView::accept()
 
 bool CMainWindow::Show(CFatEditDlg& dlg)
 {
+    FlushMessages();
     CFatEditView view(dlg, *this, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CBackupDlg& dlg)
 {
+    FlushMessages();
     CBackupView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CRawCardDlg& dlg)
 {
+    FlushMessages();
     CRawCardView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CImageSeqDlg& dlg)
 {
+    FlushMessages();
     CImageSeqView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }

@@ -668,6 +668,7 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
     m_escape->setEnabled(false);
     m_progress->hide();                      // a transfer that ended short leaves no bar behind
     m_running = false;
+    FlushMessages();
     if (outcome) {
         CommandEnded(name, *outcome);
         // An old failure in the status box does not outlive a later success.
@@ -692,6 +693,7 @@ void CMainWindow::Run(const std::function<void()>& handler)
         return;
     handler();
     m_progress->hide();
+    FlushMessages();
 }
 
 // A command that waits on the line for more than a moment disables the
@@ -893,7 +895,34 @@ void CMainWindow::UpdateLineState()
 
 // ---------------------------------------------------------------- CFrontEnd
 
+// While a command runs its boxes wait for its end, or for the next question
+// or dialog, and come up as one: a failure told by the exchange and again by
+// the command is one box, and no progress or Cancel stays behind it.
 void CMainWindow::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
+{
+    m_pendingBoxes.push_back({text, caption, icon});
+    // A dialog that is up (a range checked on OK) tells the user at once.
+    if (!m_running || QApplication::activeModalWidget())
+        FlushMessages();
+}
+
+void CMainWindow::FlushMessages()
+{
+    if (m_pendingBoxes.empty())
+        return;
+    const std::vector<PendingBox> boxes = std::move(m_pendingBoxes);
+    m_pendingBoxes.clear();
+    std::string text;
+    MsgIcon icon = MsgIcon::Information;
+    for (const PendingBox& box : boxes) {
+        text += (text.empty() ? "" : "\r\n\r\n") + box.text;
+        if (box.icon == MsgIcon::Error || (box.icon == MsgIcon::Warning && icon == MsgIcon::Information))
+            icon = box.icon;
+    }
+    ShowBox(text, boxes.front().caption, icon);
+}
+
+void CMainWindow::ShowBox(const std::string& text, const std::string& caption, MsgIcon icon)
 {
     // No stale progress and no Cancel that does nothing behind the box.
     HideLongDisplay();
@@ -911,6 +940,7 @@ void CMainWindow::ShowMessage(const std::string& text, const std::string& captio
 
 bool CMainWindow::AskYesNo(const std::string& question, const std::string& caption)
 {
+    FlushMessages();
     QMessageBox box(this);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(ToQt(question));
@@ -924,34 +954,40 @@ bool CMainWindow::AskYesNo(const std::string& question, const std::string& capti
 
 std::optional<std::string> CMainWindow::AskOpenFile(const CFileQuery& query)
 {
+    FlushMessages();
     return RunFileDialog(this, query, FileDialogKind::Open, m_dlg->m_startDirectory);
 }
 
 std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
 {
+    FlushMessages();
     return RunFileDialog(this, query, FileDialogKind::Save, m_dlg->m_startDirectory);
 }
 
 bool CMainWindow::Show(CComPortDlg& dlg)
 {
+    FlushMessages();
     CComPortView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CAboutDlg&)
 {
+    FlushMessages();
     CAboutView view(this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CAddrLenDlg& dlg)
 {
+    FlushMessages();
     CAddrLenView view(dlg, *this, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CSnapRegsDlg& dlg)
 {
+    FlushMessages();
     CSnapRegsView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }

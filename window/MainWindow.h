@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QButtonGroup;
@@ -125,6 +126,9 @@ private:
     // The long command's progress and Cancel out of sight (under a box), and
     // back with its next progress.
     void HideLongDisplay();
+    // The boxes a running command has shown so far, as one box.
+    void FlushMessages();
+    void ShowBox(const std::string& text, const std::string& caption, MsgIcon icon);
     void RequestCancel();
     void UpdateLineState();
     void ApplyHardwareChecks(int checked);
@@ -146,6 +150,11 @@ private:
     QPointer<QWidget> m_focusBeforeBusy;
     std::string m_note;                      // ShowNote's line for the status bar
     std::string m_result;                    // ShowResult's words for the status bar
+    struct PendingBox {
+        std::string text, caption;
+        MsgIcon icon;
+    };
+    std::vector<PendingBox> m_pendingBoxes;  // boxes of the running command not yet shown
     bool m_statusWritten = false;            // the command wrote the status text
     bool m_statusShowsFailure = false;       // the status text is that of a command that did not succeed
     std::optional<Outcome> m_lastOutcome;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,10 @@ TEST(StatusBar, PictureNotLoadedSaysWhy)
     WriteFileBytes(path, B("this is not a bitmap at all"));
     const QImage before = bench.window->ViewImage();
     bench.modals.dialogs.push_back([&](QDialog& d) {
-        dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(path));
+        // Typed as a user would: selectFile depends on the dialog having read
+        // the folder's list, which it does in a thread of its own.
+        ASSERT_NE(dynamic_cast<QFileDialog*>(&d), nullptr);
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
         d.accept();
     });
     bench.Find<QAction>(32793)->trigger();
