@@ -597,7 +597,7 @@ TEST(MainWindow, EditSnapshotThroughTheDialogs)
 
     EXPECT_EQ(title, "Open Snap File");
     EXPECT_EQ(directory, QDir(QString::fromStdString(bench.dir.File("zx-data"))).absolutePath());
-    EXPECT_EQ(filters, QStringList{"SNAP *.snap (*.snap)"});
+    EXPECT_EQ(filters, QStringList{"SNAP (*.snap)"});
     Bytes expected = registers;
     expected[13] = 0x83;
     EXPECT_EQ(ReadFileBytes(path), B({18}) + memory + expected);
