@@ -184,4 +184,6 @@ public:
     std::optional<uint8_t> m_hardwareOverride;
     int m_configuredComPort = 1;
     uint8_t m_configuredHardware = 0;
+    // No Tarvic.cfg was found at start: the port and type are the defaults.
+    bool m_firstStart = false;
 };

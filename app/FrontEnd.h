@@ -99,6 +99,13 @@ public:
     // user's viewer for text files); tarvic-cli prints its path instead.
     virtual void OpenDocument(const std::string& path) { (void)path; }
 
+    // A finished command's result in words, where its outcome alone would
+    // not tell it ("3 mismatches – report: /home/u/CardCompare.txt", "2 Items
+    // OK, 1 Bad Data – log: ..."): a difference found reads apart from a
+    // command that failed. The window shows it in its status bar in place of
+    // the outcome; the boxes have told the same already.
+    virtual void ShowResult(const std::string& text) { (void)text; }
+
     // Every command's ending, for the status bar of the window.
     virtual void CommandEnded(const std::string& command, Outcome outcome)
     {

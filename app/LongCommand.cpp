@@ -61,6 +61,17 @@ void CLongCommand::InBlock(long bytes)
     Show();
 }
 
+void CLongCommand::SetTotal(long totalBytes)
+{
+    if (m_outer) {
+        m_outer->SetTotal(totalBytes);
+        return;
+    }
+    m_total = std::max(totalBytes, 0L);
+    m_shownMs = -1000;
+    Show();
+}
+
 bool CLongCommand::Cancelled()
 {
     return m_dlg.m_ui->CancelRequested();

@@ -53,6 +53,12 @@ public:
     void InBlock(long bytes);
     // True once the user asked to stop; ask only between exchanges.
     bool Cancelled();
+    // What the whole command moves, once more is known of it than at the
+    // start (the real sizes of the items met so far); shown at once. A run
+    // that ends sets it to what it moved, so that its bar ends full.
+    void SetTotal(long totalBytes);
+    // The bytes of the whole command done so far.
+    long Done() const { return m_outer ? m_outer->Done() : m_done; }
 
 private:
     void Show();

@@ -125,7 +125,8 @@ void CCompanionDlg::LoadConfiguration()
 {
     MakeCurrent(m_startDirectory);
     const PathKind kind = KindOfPath(kConfigFileName);
-    if (kind == PathKind::Missing)
+    m_firstStart = kind == PathKind::Missing;
+    if (m_firstStart)
         return;
     auto damaged = [this](const std::string& what) {
         Message(Format("%s is damaged (%s): port COM%d and \"%s\" are used.", kConfigFileName,

@@ -9,6 +9,7 @@
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/ImageSeqDlg.h"
 #include "card/dialogs/RawCardDlg.h"
+#include "card/formats/CardLayout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +25,8 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -157,6 +160,14 @@ CFatEditView::CFatEditView(CFatEditDlg& dlg, CFrontEnd& ui, QWidget* parent)
     entry->addWidget(rawRead, 1, 3, Qt::AlignRight);
     entry->addWidget(rawWrite, 1, 4);
     entry->setColumnStretch(3, 1);
+    // The type's text takes the room of the widest one, so that its arrows
+    // stay where they are whatever type they step to.
+    int widest = m_globalSlot->fontMetrics().horizontalAdvance("8191");
+    for (int code = 0; code < 256; ++code)
+        widest = std::max(widest, m_type->fontMetrics().horizontalAdvance(
+                                      QString::fromStdString(SlotType{uint8_t(code)}.Label())));
+    for (QLabel* text : {m_type, m_globalSlot})
+        text->setFixedWidth(widest + 2 * text->frameWidth() + 4);
     layout->addLayout(entry);
     layout->addWidget(m_firstData);
     layout->addWidget(m_absoluteData);
@@ -400,24 +411,28 @@ void CImageSeqView::accept()
 
 bool CMainWindow::Show(CFatEditDlg& dlg)
 {
+    FlushMessages();
     CFatEditView view(dlg, *this, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CBackupDlg& dlg)
 {
+    FlushMessages();
     CBackupView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CRawCardDlg& dlg)
 {
+    FlushMessages();
     CRawCardView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CImageSeqDlg& dlg)
 {
+    FlushMessages();
     CImageSeqView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }

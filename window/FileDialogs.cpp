@@ -4,20 +4,88 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <map>
+#include <vector>
+
+namespace {
+constexpr const char* kFoldersFile = "TarvicFolders.txt";
+constexpr int kFoldersFileMax = 64 * 1024;
+
+// The remembered folders: one "title<TAB>folder" line per dialog.
+std::map<QString, QString> ReadFolders(const std::string& startDirectory)
+{
+    std::map<QString, QString> folders;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (KindOfPath(startDirectory + "/" + kFoldersFile) != PathKind::Regular ||
+        !ReadFileStart(startDirectory + "/" + kFoldersFile, kFoldersFileMax, bytes, why))
+        return folders;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            folders[line.left(tab)] = line.mid(tab + 1);
+    }
+    return folders;
+}
+}  // namespace
 
 QStringList NameFilters(const CFileQuery& query)
 {
+    // The patterns a description names itself ("BIN *.bin") are said once, in
+    // the brackets; "*.*" means every file, with or without a dot.
+    static const QRegularExpression kPatternWord(QStringLiteral("\\*\\.[^\\s;,]*"));
+    static const QRegularExpression kLooseSeparators(QStringLiteral("\\s*[;,](\\s*[;,])*\\s*"));
     QStringList filters;
     for (const CFileFilter& filter : query.filters) {
         QStringList patterns;
         for (const QString& piece : QString::fromStdString(filter.patterns).split(QLatin1Char(';'))) {
             const QString pattern = piece.trimmed();
             if (!pattern.isEmpty())
-                patterns << pattern;
+                patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
         }
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.description), patterns.join(' '));
+        QString name = QString::fromStdString(filter.description);
+        name.remove(kPatternWord);
+        name.replace(kLooseSeparators, QStringLiteral(", "));
+        name = name.simplified();
+        while (name.endsWith(QLatin1Char(',')))
+            name.chop(1);
+        while (name.startsWith(QLatin1Char(',')))
+            name = name.mid(1).trimmed();
+        filters << (name.isEmpty() ? patterns.join(' ') : QStringLiteral("%1 (%2)").arg(name, patterns.join(' ')));
     }
     return filters;
+}
+
+QString RememberedFolder(const std::string& startDirectory, const std::string& title)
+{
+    const std::map<QString, QString> folders = ReadFolders(startDirectory);
+    const auto found = folders.find(QString::fromStdString(title));
+    if (found == folders.end() || !QDir(found->second).exists())
+        return QString();
+    return found->second;
+}
+
+void RememberFolder(const std::string& startDirectory, const std::string& title, const QString& folder)
+{
+    std::map<QString, QString> folders = ReadFolders(startDirectory);
+    const QString key = QString::fromStdString(title);
+    if (key.contains(QLatin1Char('\t')) || key.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\n')))
+        return;
+    if (folders[key] == folder)
+        return;
+    folders[key] = folder;
+    QString text;
+    for (const auto& [name, path] : folders)
+        text += name + QLatin1Char('\t') + path + QLatin1Char('\n');
+    const QByteArray bytes = text.toUtf8();
+    std::string why;
+    // A folder that cannot be remembered costs only the convenience.
+    WriteWholeFile(startDirectory + "/" + kFoldersFile,
+                   {{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}}, why);
 }
 
 QString StartDirectory(const CFileQuery& query, const std::string& startDirectory)
@@ -33,8 +101,12 @@ QString StartDirectory(const CFileQuery& query, const std::string& startDirector
 std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind,
                                          const std::string& startDirectory)
 {
-    QFileDialog dialog(parent, QString::fromStdString(query.title), StartDirectory(query, startDirectory));
+    const QString remembered = RememberedFolder(startDirectory, query.title);
+    QFileDialog dialog(parent, QString::fromStdString(query.title),
+                       remembered.isEmpty() ? StartDirectory(query, startDirectory) : remembered);
     dialog.setNameFilters(NameFilters(query));
+    // Room for the names, the sizes and the dates without cutting them.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(860, 520)));
     if (kind == FileDialogKind::Open) {
         dialog.setDefaultSuffix(QString::fromStdString(query.defaultExt));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -47,6 +119,8 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& quer
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const std::string chosen = dialog.selectedFiles().first().toStdString();
+    if (!startDirectory.empty())
+        RememberFolder(startDirectory, query.title, QFileInfo(dialog.selectedFiles().first()).absolutePath());
     // A save adds the default extension only to a name that names nothing yet
     // (the dialog's own suffix would turn /dev/null into /dev/null.bin).
     return kind == FileDialogKind::Open ? chosen : SaveNameOf(chosen, query.defaultExt);

@@ -13,8 +13,9 @@ class QWidget;
 
 enum class FileDialogKind { Open, Save };
 
-// "SNAP *.snap" with "*.snap" becomes "SNAP *.snap (*.snap)"; patterns
-// separated by ';' (blanks and empty pieces allowed) become a blank-separated list.
+// "SNAP *.snap" with "*.snap" becomes "SNAP (*.snap)": the patterns are
+// named once, in the brackets. Patterns separated by ';' (blanks and empty
+// pieces allowed) become a blank-separated list; "*.*" becomes "*".
 QStringList NameFilters(const CFileQuery& query);
 
 // The query's start directory ("zx-data", "ROMS", "mmc-backup") in the
@@ -24,6 +25,13 @@ QStringList NameFilters(const CFileQuery& query);
 // current directory: the folder of the file chosen last.
 QString StartDirectory(const CFileQuery& query, const std::string& startDirectory);
 
-// The chosen path, or nothing when the user cancelled.
+// The folder each dialog (by its title) chose from last, kept across runs in
+// TarvicFolders.txt of the start directory; empty when none is known or it
+// is gone.
+QString RememberedFolder(const std::string& startDirectory, const std::string& title);
+void RememberFolder(const std::string& startDirectory, const std::string& title, const QString& folder);
+
+// The chosen path, or nothing when the user cancelled. The dialog opens in
+// the folder it was left in last, else in the query's start directory.
 std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind,
                                          const std::string& startDirectory);

@@ -69,6 +69,7 @@ void CRomBankView::ShowTexts()
 
 bool CMainWindow::Show(CRomBankDlg& dlg)
 {
+    FlushMessages();
     CRomBankView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }

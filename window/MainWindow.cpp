@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -140,6 +141,15 @@ void CMainWindow::Start()
     m_started = true;
     Run([this] { return m_dlg->OnInitDialog(); });
     UpdateLineState();
+    // Started without Tarvic.cfg: which board and port were assumed, and where
+    // to change them, so that a silent line is not a riddle.
+    if (m_dlg->m_firstStart)
+        m_commandState->setText(
+            QString("First start: \"%1\" at %2 baud on COM%3 assumed — change them in Options > Hardware "
+                    "and Options > Serial Port")
+                .arg(m_boardType->text())
+                .arg(BaudRateFor(m_dlg->m_hardwareType))
+                .arg(m_dlg->m_comPort));
     // The focus goes to the window's first control.
     if (QWidget* first = findChild<QPushButton*>(Id(MainControlId::kUpdate7FFD)))
         first->setFocus();
@@ -151,6 +161,30 @@ void CMainWindow::ShutDown()
         return;
     m_shutDown = true;
     m_dlg->OnDestroy();
+}
+
+void CMainWindow::FitScreen(const QSize& available)
+{
+    // Room the window manager takes for the title bar and the borders.
+    constexpr int kFrameWidth = 8;
+    constexpr int kFrameHeight = 36;
+    QMainWindow::layout()->activate();
+    const QSize designed = sizeHint();
+    const QSize room(available.width() - kFrameWidth, available.height() - kFrameHeight);
+    if (designed.width() <= room.width() && designed.height() <= room.height())
+        return;
+    if (!qobject_cast<QScrollArea*>(centralWidget())) {
+        QWidget* content = takeCentralWidget();
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName("scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(content);          // keeps its designed size; the area scrolls it
+        setCentralWidget(scroll);
+    }
+    QMainWindow::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    setMinimumSize(QSize(320, 240));
+    setMaximumSize(designed);
+    resize(designed.boundedTo(room));
 }
 
 // ---------------------------------------------------------------- building
@@ -304,8 +338,9 @@ QPushButton* CMainWindow::AddButton(const char* text, int id, F handler)
 {
     auto* button = new QPushButton(text);
     button->setObjectName(Id(id));
-    connect(button, &QPushButton::clicked, this, [this, name = PlainText(text), run = Wrap(handler)] {
-        RunCommand(name, run);
+    // Named by what the button says when pressed: "Log IN" becomes "Log OUT".
+    connect(button, &QPushButton::clicked, this, [this, button, run = Wrap(handler)] {
+        RunCommand(PlainText(button->text().toUtf8().constData()), run);
     });
     return button;
 }
@@ -613,6 +648,7 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
     m_cancelRequested = false;
     m_statusWritten = false;
     m_note.clear();
+    m_result.clear();
     m_runStartMs = m_servedMs = m_dlg->m_clock->NowMs();
     m_escape->setEnabled(true);
     m_commandState->setText(QString::fromStdString(name) + "...");
@@ -634,6 +670,7 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
     m_escape->setEnabled(false);
     m_progress->hide();                      // a transfer that ended short leaves no bar behind
     m_running = false;
+    FlushMessages();
     if (outcome) {
         CommandEnded(name, *outcome);
         // An old failure in the status box does not outlive a later success.
@@ -658,6 +695,7 @@ void CMainWindow::Run(const std::function<void()>& handler)
         return;
     handler();
     m_progress->hide();
+    FlushMessages();
 }
 
 // A command that waits on the line for more than a moment disables the
@@ -775,11 +813,16 @@ void CMainWindow::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);          // the window keeps its size
-    m_lineState = new QLabel;
+    m_lineState = new CElidedLabel(Qt::ElideRight);
     m_lineState->setObjectName("lineState");
-    m_commandState = new QLabel;
+    m_boardType = new QLabel;
+    m_boardType->setObjectName("boardType");
+    m_boardType->setTextFormat(Qt::PlainText);
+    m_boardType->setToolTip("The board type (Options > Hardware)");
+    // The path at the end of a result stays readable: the middle gives way.
+    m_commandState = new CElidedLabel(Qt::ElideMiddle);
     m_commandState->setObjectName("commandState");
-    m_longText = new QLabel;
+    m_longText = new CElidedLabel(Qt::ElideRight);
     m_longText->setObjectName("longText");
     m_longBar = new QProgressBar;
     m_longBar->setObjectName("longProgress");
@@ -789,18 +832,16 @@ void CMainWindow::BuildStatusBar()
     m_cancel = new QPushButton("&Cancel");
     m_cancel->setObjectName("cancel");
     connect(m_cancel, &QPushButton::clicked, this, &CMainWindow::RequestCancel);
-    // Whatever the texts say, they never widen the window.
-    for (QLabel* label : {m_lineState, m_commandState, m_longText}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    // While a long command runs its progress takes the place of the last
-    // command's line; the port's state always stays.
-    m_lineState->setMinimumWidth(300);
+    // Whatever the texts say, they never widen the window: they are cut with
+    // "…" and shown whole as tooltips. While a long command runs its progress
+    // takes the place of the last command's line; the port's state and the
+    // board type always stay.
+    m_lineState->setMinimumWidth(200);
     m_commandState->setMinimumWidth(150);
     m_longText->setMinimumWidth(220);
     bar->addWidget(m_lineState, 3);
-    bar->addWidget(m_commandState, 2);
+    bar->addWidget(m_boardType);
+    bar->addWidget(m_commandState, 3);
     bar->addWidget(m_longText, 3);
     bar->addWidget(m_longBar);
     bar->addWidget(m_cancel);
@@ -849,12 +890,45 @@ static QString LineStateText(const CCompanionDlg& dlg)
 void CMainWindow::UpdateLineState()
 {
     m_lineState->setText(LineStateText(*m_dlg));
+    const uint8_t type = m_dlg->m_hardwareType;
+    m_boardType->setText(type < kHardwareTypeCount ? QString::fromUtf8(kHardwareEntries[type].menuText)
+                                                   : QString("type %1").arg(type));
 }
 
 // ---------------------------------------------------------------- CFrontEnd
 
+// While a command runs its boxes wait for its end, or for the next question
+// or dialog, and come up as one: a failure told by the exchange and again by
+// the command is one box, and no progress or Cancel stays behind it.
 void CMainWindow::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
+    m_pendingBoxes.push_back({text, caption, icon});
+    // A dialog that is up (a range checked on OK) tells the user at once.
+    if (!m_running || QApplication::activeModalWidget())
+        FlushMessages();
+}
+
+void CMainWindow::FlushMessages()
+{
+    if (m_pendingBoxes.empty())
+        return;
+    const std::vector<PendingBox> boxes = std::move(m_pendingBoxes);
+    m_pendingBoxes.clear();
+    std::string text;
+    MsgIcon icon = MsgIcon::Information;
+    for (const PendingBox& box : boxes) {
+        text += (text.empty() ? "" : "\r\n\r\n") + box.text;
+        if (box.icon == MsgIcon::Error || (box.icon == MsgIcon::Warning && icon == MsgIcon::Information))
+            icon = box.icon;
+    }
+    ShowBox(text, boxes.front().caption, icon);
+}
+
+void CMainWindow::ShowBox(const std::string& text, const std::string& caption, MsgIcon icon)
+{
+    // No stale progress and no Cancel that does nothing behind the box.
+    HideLongDisplay();
+    m_progress->hide();
     QMessageBox box(this);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(ToQt(text));
@@ -868,6 +942,7 @@ void CMainWindow::ShowMessage(const std::string& text, const std::string& captio
 
 bool CMainWindow::AskYesNo(const std::string& question, const std::string& caption)
 {
+    FlushMessages();
     QMessageBox box(this);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(ToQt(question));
@@ -881,34 +956,40 @@ bool CMainWindow::AskYesNo(const std::string& question, const std::string& capti
 
 std::optional<std::string> CMainWindow::AskOpenFile(const CFileQuery& query)
 {
+    FlushMessages();
     return RunFileDialog(this, query, FileDialogKind::Open, m_dlg->m_startDirectory);
 }
 
 std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
 {
+    FlushMessages();
     return RunFileDialog(this, query, FileDialogKind::Save, m_dlg->m_startDirectory);
 }
 
 bool CMainWindow::Show(CComPortDlg& dlg)
 {
+    FlushMessages();
     CComPortView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CAboutDlg&)
 {
+    FlushMessages();
     CAboutView view(this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CAddrLenDlg& dlg)
 {
+    FlushMessages();
     CAddrLenView view(dlg, *this, this);
     return view.exec() == QDialog::Accepted;
 }
 
 bool CMainWindow::Show(CSnapRegsDlg& dlg)
 {
+    FlushMessages();
     CSnapRegsView view(dlg, this);
     return view.exec() == QDialog::Accepted;
 }
@@ -1025,6 +1106,11 @@ void CMainWindow::ShowProgress(long done, long total)
     m_progress->repaint();
 }
 
+void CMainWindow::ShowResult(const std::string& text)
+{
+    m_result = text;
+}
+
 void CMainWindow::ShowNote(const std::string& text)
 {
     m_note = text;
@@ -1035,7 +1121,7 @@ void CMainWindow::ShowNote(const std::string& text)
 void CMainWindow::CommandEnded(const std::string& command, Outcome outcome)
 {
     m_lastOutcome = outcome;
-    std::string text = command + ": " + OutcomeName(outcome);
+    std::string text = command + ": " + (m_result.empty() ? std::string(OutcomeName(outcome)) : m_result);
     if (!m_note.empty())
         text += " — " + m_note;
     m_commandState->setText(QString::fromStdString(text));
@@ -1068,6 +1154,12 @@ void CMainWindow::BeginLongCommand(const std::string& title)
 
 void CMainWindow::ShowLongProgress(const CProgress& progress)
 {
+    if (!m_longTitle.empty() && m_longBar->isHidden()) {
+        m_commandState->hide();
+        for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
+            w->show();
+        m_cancel->setEnabled(!m_cancelRequested);
+    }
     QString text = QString::fromStdString(m_longTitle);
     if (!progress.part.empty())
         text += ": " + QString::fromStdString(progress.part);
@@ -1094,10 +1186,15 @@ bool CMainWindow::CancelRequested()
 
 void CMainWindow::EndLongCommand()
 {
+    HideLongDisplay();
+    m_longTitle.clear();
+}
+
+void CMainWindow::HideLongDisplay()
+{
     for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
         w->hide();
     m_commandState->show();
-    m_longTitle.clear();
 }
 
 // ---------------------------------------------------------------- keyboard

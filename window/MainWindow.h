@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QButtonGroup;
@@ -27,6 +28,7 @@ class QPushButton;
 class QRadioButton;
 class QShortcut;
 class QSlider;
+class CElidedLabel;
 class CUpDown;
 class CViewWidget;
 
@@ -46,6 +48,10 @@ public:
     // How the last command of a menu entry or button ended, when its handler says.
     std::optional<Outcome> LastOutcome() const { return m_lastOutcome; }
     bool CommandRunning() const { return m_running; }
+    // The window at its designed size when the screen's free area (without
+    // panels) holds it; on a smaller screen its controls scroll inside a
+    // window that fits, menu and status bar always in sight.
+    void FitScreen(const QSize& available);
 
     // CFrontEnd
     void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
@@ -60,6 +66,7 @@ public:
     void OpenDocument(const std::string& path) override;   // the desktop's "open" action
     void ShowNote(const std::string& text) override;
     void ShowCardSource(const std::string& text) override;   // window/CardViews.cpp
+    void ShowResult(const std::string& text) override;
     void BeginLongCommand(const std::string& title) override;
     void ShowLongProgress(const CProgress& progress) override;
     bool CancelRequested() override;
@@ -117,6 +124,12 @@ private:
     void LeaveBusy();
     // Lets the window repaint and take Cancel; `force` even if it did so a moment ago.
     void ServeEvents(bool force);
+    // The long command's progress and Cancel out of sight (under a box), and
+    // back with its next progress.
+    void HideLongDisplay();
+    // The boxes a running command has shown so far, as one box.
+    void FlushMessages();
+    void ShowBox(const std::string& text, const std::string& caption, MsgIcon icon);
     void RequestCancel();
     void UpdateLineState();
     void ApplyHardwareChecks(int checked);
@@ -137,6 +150,12 @@ private:
     int64_t m_servedMs = 0;
     QPointer<QWidget> m_focusBeforeBusy;
     std::string m_note;                      // ShowNote's line for the status bar
+    std::string m_result;                    // ShowResult's words for the status bar
+    struct PendingBox {
+        std::string text, caption;
+        MsgIcon icon;
+    };
+    std::vector<PendingBox> m_pendingBoxes;  // boxes of the running command not yet shown
     bool m_statusWritten = false;            // the command wrote the status text
     bool m_statusShowsFailure = false;       // the status text is that of a command that did not succeed
     std::optional<Outcome> m_lastOutcome;
@@ -197,9 +216,10 @@ private:
     QLabel* m_highValue = nullptr;
 
     // Status bar
-    QLabel* m_lineState = nullptr;           // the port and the log-in
-    QLabel* m_commandState = nullptr;        // the last command and how it ended
-    QLabel* m_longText = nullptr;            // "128K SnapShot: bank 3 of 8 · 12 s left"
+    CElidedLabel* m_lineState = nullptr;     // the port and the log-in
+    QLabel* m_boardType = nullptr;           // the hardware type chosen
+    CElidedLabel* m_commandState = nullptr;  // the last command and how it ended
+    CElidedLabel* m_longText = nullptr;      // "128K SnapShot: bank 3 of 8 · 12 s left"
     QProgressBar* m_longBar = nullptr;       // over the whole long command
     QPushButton* m_cancel = nullptr;
     QShortcut* m_escape = nullptr;           // Escape cancels while a command runs

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,7 +121,7 @@ QString ToQt(const std::string& text)
 {
     QString s = QString::fromStdString(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.remove(QLatin1Char('\r'));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));   // a lone carriage return starts a line too
     return s;
 }
 
@@ -151,4 +152,36 @@ void SetCheckedQuietly(QAbstractButton* button, bool checked)
         return;
     const QSignalBlocker hold(button);
     button->setChecked(checked);
+}
+
+CElidedLabel::CElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void CElidedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    setToolTip(text);
+}
+
+QString CElidedLabel::ShownText() const
+{
+    QString line = text();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return fontMetrics().elidedText(line, m_mode, contentsRect().width());
+}
+
+QSize CElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void CElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
+                          foregroundRole());
 }

@@ -3,6 +3,7 @@
 // 320 x 256 view, and helpers that set a widget without firing its signals.
 
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdint>
@@ -52,10 +53,29 @@ private:
     const QImage& m_image;
 };
 
+// A one-line text that never widens its place: what does not fit is cut
+// with "…", and the whole text is the tooltip.
+class CElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit CElidedLabel(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
+    // Hides QLabel::setText: the tooltip follows the text.
+    void setText(const QString& text);
+    // The text as painted in the width the label has now.
+    QString ShownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode m_mode;
+};
+
 // Bottom-up blue-green-red rows (the view's buffers) into a top-down image.
 QImage ViewImageFrom(const uint8_t* pixels);
 
-QString ToQt(const std::string& text);       // "\r\n" line ends become "\n"
+QString ToQt(const std::string& text);       // "\r\n" and a lone "\r" become "\n"
 std::string FromQt(const QString& text);
 
 // Writing a value into a widget must not look like the user's change: the

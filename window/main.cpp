@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +15,8 @@ int main(int argc, char* argv[])
 
     CMainWindow window;
     window.Start();                          // the window appears with its values in place
+    if (const QScreen* screen = window.screen())
+        window.FitScreen(screen->availableGeometry().size());
     window.show();
     const int status = QApplication::exec();
     window.ShutDown();                       // does nothing when closing the window has run it

@@ -29,12 +29,28 @@ constexpr const char* kHeaderNotStored =
 // run that stops anywhere leaves a readable log; the progress and Cancel.
 class CSlotRun {
 public:
-    CSlotRun(CCompanionDlg& dlg, const char* title, const char* logName, int first, int last)
+    // `slotBytes`: what the line carries for a slot besides its data sectors
+    // (its FAT sector); `sectorBytes`: for each data sector.
+    CSlotRun(CCompanionDlg& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
+             long sectorBytes)
         : m_dlg(dlg), m_base(CardState(dlg).m_cardBase), m_first(first), m_last(last),
           m_folder(dlg.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
+          m_slotBytes(slotBytes), m_sectorBytes(sectorBytes),
           m_long(dlg, title, EstimateBytes(first, last)), m_throughBoard(CardState(dlg).ThroughBoard())
     {
     }
+
+    // The whole run's size as it becomes known: the slots not yet met count
+    // as full ones until their entries say what they hold. At the start of
+    // slot `slot`:
+    void Plan(int slot) { m_long.SetTotal(m_long.Done() + EstimateBytes(slot, m_last)); }
+    // Once its entry is read: `itemBytes` still to move for it, and the
+    // slots after it (three more skipped for an item of four slots).
+    void PlanItem(int slot, long itemBytes, bool spansFourSlots)
+    {
+        m_long.SetTotal(m_long.Done() + itemBytes + EstimateBytes(slot + (spansFourSlots ? 4 : 1), m_last));
+    }
+    long SectorBytes() const { return m_sectorBytes; }
 
     CCompanionDlg& Dlg() { return m_dlg; }
     const std::string& Folder() const { return m_folder; }
@@ -185,8 +201,10 @@ public:
     }
 
     // The common ending of a run that went through its range.
-    Outcome Finish(int next, const std::string& summary, bool allGood)
+    // `words`: the summary on one line, for the status bar.
+    Outcome Finish(int next, const std::string& summary, std::string words, bool allGood)
     {
+        m_long.SetTotal(m_long.Done());      // every item is through: the bar ends full
         SaveLog();
         const bool header = UpdateLayoutHeader(m_dlg, next);
         // The items may all be good while the header is not: said, so that a
@@ -195,6 +213,11 @@ public:
             Log(kHeaderNotStored);
             SaveLog();
         }
+        if (!header)
+            words += ", layout header not stored";
+        if (!m_logFailed)
+            words += " – log: " + m_logPath;
+        m_dlg.m_ui->ShowResult(words);
         m_dlg.Message(header ? summary : summary + kHeaderNotStored, MsgIcon::Information);
         if (!m_logFailed)
             m_dlg.m_ui->OpenDocument(m_logPath);
@@ -207,10 +230,10 @@ public:
     }
 
 private:
-    static long EstimateBytes(int first, int last)
+    long EstimateBytes(int first, int last) const
     {
         const long slots = std::max(0, last - first + 1);
-        return slots * (Card::kSlotSectors * kSectorReadLineBytes + kSectorReadLineBytes);
+        return slots * (Card::kSlotSectors * m_sectorBytes + m_slotBytes);
     }
 
     CCompanionDlg& m_dlg;
@@ -218,6 +241,7 @@ private:
     int m_first, m_last;
     std::string m_folder;
     std::string m_logPath;
+    long m_slotBytes, m_sectorBytes;
     CLongCommand m_long;
     std::string m_log;
     std::string m_status;
@@ -321,13 +345,15 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool chan
         return Outcome::Refused;
     if (!BackupFolderUsable(dlg))
         return Outcome::Failed;
-    CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last);
+    CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last, kSectorReadLineBytes,
+                 kSectorReadLineBytes);
     if (changedOnly)
         run.KeepFat();
     int saved = 0, failed = 0, unchanged = 0;
     for (int n = first; n <= last; ++n) {
         if (run.Cancelled())
             return run.CancelledAt(n, "the slots before it are saved");
+        run.Plan(n);
         run.Log(SlotLog::SlotPrefix(n));
         Card::Sector fat;
         if (!run.ReadFat(n, fat))
@@ -342,12 +368,13 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool chan
         const std::string name = MmcFileName(n, entry);
         run.Log(name.substr(std::min(name.size(), SlotLog::SlotPrefix(n).size())));
         const int extent = type.Extent();
+        run.PlanItem(n, extent * run.SectorBytes(), type.SpansFourSlots());
         // Nothing is read of an item whose file is already a copy of it; an
         // interrupted run started again goes on where it stopped. Its log
         // line waits for the next saved item or the end of the run.
         if (changedOnly && BackupUnchanged(run.Folder() + "/" + name, entry, extent)) {
             run.Log(SlotLog::kUnchanged);
-            run.Advance(long(extent) * kSectorReadLineBytes);
+            run.Advance(long(extent) * run.SectorBytes());
             ++unchanged;
             if (type.SpansFourSlots())
                 n += 3;
@@ -397,6 +424,8 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool chan
         run.Log(Format("\r\n%d Items failed.\r\n", failed));
     const std::string unchangedNote = changedOnly ? Format("\r\n%d Items unchanged.", unchanged) : "";
     return run.Finish(next, Format("%d Items saved.", saved) + unchangedNote + CSlotRun::Failures(failed),
+                      Format("%d Items saved", saved) + (changedOnly ? Format(", %d unchanged", unchanged) : "") +
+                          (failed ? Format(", %d failed", failed) : ""),
                       failed == 0);
 }
 
@@ -406,11 +435,13 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
         return Outcome::Refused;
     if (!BackupFolderUsable(dlg))
         return Outcome::Failed;
-    CSlotRun run(dlg, "SnapShot Restore", SlotLog::kRestoreLog, first, last);
+    CSlotRun run(dlg, "SnapShot Restore", SlotLog::kRestoreLog, first, last,
+                 kSectorReadLineBytes + kSectorWriteLineBytes, kSectorWriteLineBytes);
     int restored = 0, failed = 0;
     for (int n = first; n <= last; ++n) {
         if (run.Cancelled())
             return run.CancelledAt(n, "the slots before it are restored");
+        run.Plan(n);
         const std::optional<std::string> name = run.ChooseFile(n);
         if (!name)
             continue;
@@ -446,6 +477,8 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
             ++failed;
             continue;
         }
+        run.PlanItem(n, kSectorWriteLineBytes + extent * run.SectorBytes(),
+                     SlotType{file[FatEntry::kType]}.SpansFourSlots());
         const int64_t untilMs =
             ItemDeadline(dlg, extent + 1, kSectorWriteLineBytes + (verifyWrites ? kSectorReadLineBytes : 0));
         std::copy_n(file.begin(), Card::kEntrySize, fat.begin() + Card::EntryOffsetOf(n));
@@ -507,6 +540,7 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
         run.Log(Format("\r\n%d Items failed.\r\n", failed));
     return run.Finish(next,
                       Format("%d Items restored.", restored) + CSlotRun::Failures(failed) + run.SeveralFilesNote(),
+                      Format("%d Items restored", restored) + (failed ? Format(", %d failed", failed) : ""),
                       failed == 0);
 }
 
@@ -516,11 +550,13 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
         return Outcome::Refused;
     if (!BackupFolderUsable(dlg))
         return Outcome::Failed;
-    CSlotRun run(dlg, "SnapShot Verify", SlotLog::kVerifyLog, first, last);
+    CSlotRun run(dlg, "SnapShot Verify", SlotLog::kVerifyLog, first, last, kSectorReadLineBytes,
+                 kSectorReadLineBytes);
     int good = 0, badFat = 0, badData = 0, unreadable = 0, unopened = 0;
     for (int n = first; n <= last; ++n) {
         if (run.Cancelled())
             return run.CancelledAt(n, "the slots before it are verified");
+        run.Plan(n);
         const std::optional<std::string> name = run.ChooseFile(n);
         if (!name)
             continue;
@@ -537,6 +573,7 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
         // Only as much of the file is read as the card's item covers.
         const uint8_t* cardEntry = fat.data() + Card::EntryOffsetOf(n);
         const int extent = SlotType{cardEntry[FatEntry::kType]}.Extent();
+        run.PlanItem(n, extent * run.SectorBytes(), SlotType{cardEntry[FatEntry::kType]}.SpansFourSlots());
         const size_t needed = Card::kEntrySize + size_t(extent) * Card::kSectorSize;
         std::vector<uint8_t> file;
         if (!ReadStart(reader, needed, file)) {
@@ -607,7 +644,12 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
     if (unopened)
         summary += Format("\r\n%d Items failed: their files could not be opened (see the log).", unopened);
     summary += run.SeveralFilesNote();
-    return run.Finish(next, summary, badFat == 0 && badData == 0 && unopened == 0);
+    std::string words = Format("%d Items OK, %d Bad FAT, %d Bad Data", good, badFat, badData);
+    if (unreadable)
+        words += Format(", %d unreadable on the card", unreadable);
+    if (unopened)
+        words += Format(", %d files not opened", unopened);
+    return run.Finish(next, summary, words, badFat == 0 && badData == 0 && unopened == 0);
 }
 
 Outcome BackupRestoreVerify(CCompanionDlg& dlg)

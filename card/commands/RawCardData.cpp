@@ -266,10 +266,16 @@ Outcome CompareRawCardData(CCompanionDlg& dlg)
     }
     if (!saveReport())
         return Outcome::Failed;
+    const std::string reportPath = std::filesystem::absolute(kReportFile).string();
     if (mismatches == 0) {
+        dlg.m_ui->ShowResult("no mismatch");
         dlg.Message("No Mismatch.", MsgIcon::Information);
         return Outcome::Done;
     }
-    dlg.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
+    // Differences found are the answer asked for, not a fault; the outcome
+    // stays "failed" so that scripts see them, as with cmp.
+    dlg.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
+                                mismatches == 1 ? "" : "es", reportPath.c_str()));
+    dlg.m_ui->OpenDocument(reportPath);
     return Outcome::Failed;
 }

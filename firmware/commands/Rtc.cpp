@@ -7,6 +7,8 @@
 #include "app/TextUtil.h"
 #include "firmware/exchanges/ClockExchange.h"
 
+#include <ctime>
+
 namespace {
 
 constexpr const char* kAskSet =
@@ -15,6 +17,13 @@ constexpr const char* kAskGet =
     "This function will receive Date and Time from\r\nZX-Quendor's RTC Chip and update PC Clock.\r\n\r\n Proceed?";
 constexpr const char* kSetCaption = "ZX-Quendor Clock Update";
 constexpr const char* kGetCaption = "PC Clock Update";
+
+// "2023-12-31 23:59:58"
+std::string ClockText(const std::tm& t)
+{
+    return Format("%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                  t.tm_sec);
+}
 
 }  // namespace
 
@@ -56,6 +65,13 @@ Outcome GetRtc(CCompanionDlg& dlg)
                            why.c_str()));
         return Outcome::Failed;
     }
+    // Both clocks before the PC's is changed: a board whose clock was never
+    // set (or ran down) shows here, and the user may keep the PC's time.
+    if (!dlg.m_ui->AskYesNo(Format("The ZX-Quendor's clock: %s\r\nThe PC's clock:         %s\r\n\r\n"
+                                   "Set the PC clock to the ZX-Quendor's time?",
+                                   ClockText(local).c_str(), ClockText(dlg.m_wallClock->LocalNow()).c_str()),
+                            kGetCaption))
+        return Outcome::Cancelled;
     if (!dlg.m_wallClock->SetLocal(local, why)) {
         dlg.Message(Format("The PC clock was not changed: the system refused (%s).\r\n"
                            "Setting the clock needs the right to do so: run Tarvic as root, or give it "

@@ -172,6 +172,42 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
                   ", 96 Blocks: FAT OK, Data Error! (first difference: sector 12, byte $1F0)\r\n");
 }
 
+// A 16K and a 128K item: the bar's total follows the items as their entries
+// are read, never falls behind what is done, and ends full; the result in
+// words names the counts and the log.
+TEST(SlotRuns, ProgressTotalsFollowTheRealItemsAndEndFull)
+{
+    CCardSim sim;
+    ASSERT_TRUE(sim.ready);
+    CStore store;
+    store.items = {{1, 1, "Manic", 32}, {2, 8, "", 256}};
+    store.Lay(sim);
+    struct Case {
+        CBackupDlg::Action action;
+        long sectorBytes, slotBytes;
+        std::string words;
+    } cases[] = {
+        {CBackupDlg::kBackup, kSectorReadLineBytes, kSectorReadLineBytes,
+         "2 Items saved – log: " + Backup(sim, "MMCBackup-log.txt")},
+        {CBackupDlg::kRestore, kSectorWriteLineBytes, kSectorReadLineBytes + kSectorWriteLineBytes,
+         "2 Items restored – log: " + Backup(sim, "MMCRestore-log.txt")},
+        {CBackupDlg::kVerify, kSectorReadLineBytes, kSectorReadLineBytes,
+         "2 Items OK, 0 Bad FAT, 0 Bad Data – log: " + Backup(sim, "MMCVerify-log.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        sim.bench.ui.Clear();
+        ASSERT_EQ(RunSlots(sim, c.action, 1, 2), Outcome::Done);
+        const std::vector<CProgress>& seen = sim.bench.ui.progress;
+        ASSERT_FALSE(seen.empty());
+        for (const CProgress& p : seen)
+            EXPECT_LE(p.done, p.total);
+        EXPECT_EQ(seen.back().total, 2 * c.slotBytes + (32 + 256) * c.sectorBytes);
+        EXPECT_EQ(seen.back().done, seen.back().total);
+        EXPECT_EQ(sim.bench.ui.results, std::vector<std::string>{c.words});
+    }
+}
+
 TEST(SlotRuns, FirstAfterLastVisitsNothingButStillStoresTheHeader)
 {
     CCardSim sim;
@@ -411,6 +447,7 @@ TEST(RawCardData, ReadsAndComparesWithTheReport)
     sim.bench.ui.Clear();
     EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "2", KB, file), Outcome::Done);
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"No Mismatch."});
+    EXPECT_EQ(sim.bench.ui.results, std::vector<std::string>{"no mismatch"});
     EXPECT_EQ(ReadFileBytes(sim.bench.dir.File("zx-data/CardCompare.txt")), Bytes{});
 
     // 0x41 on the card against 0x0A in the file at byte 0x10 of sector 3.
@@ -425,6 +462,8 @@ TEST(RawCardData, ReadsAndComparesWithTheReport)
     EXPECT_TRUE(sim.bench.ui.Messages().empty());
     const std::string report = sim.bench.dir.File("zx-data/CardCompare.txt");
     EXPECT_EQ(sim.bench.ui.documentsOpened, std::vector<std::string>{report});
+    // Differences found read apart from a command that failed.
+    EXPECT_EQ(sim.bench.ui.results, std::vector<std::string>{"1 mismatch – report: " + report});
     const Bytes text = ReadFileBytes(report);
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "Card Absolute $000610     Offset $000210     Card = 41 [A]     File = 0A [ ]\r\n"

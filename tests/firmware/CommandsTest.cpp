@@ -594,13 +594,18 @@ TEST(Rtc, GetSetsThePcClockOnlyFromAGoodReply)
         SCOPED_TRACE(c.name);
         FwBench fw(1);
         fw.wall.refusal = c.refusal;
-        fw.bench.ui.answers.push_back(true);
+        fw.bench.ui.answers = {true, true};  // receive; then set the PC clock
         fw.Board().Expect(B("A"), c.reply);
         fw.Start();
         EXPECT_EQ(GetRtc(fw.Dlg()), c.outcome);
         EXPECT_EQ(fw.Messages(), c.boxes);
         EXPECT_EQ(fw.wall.now.tm_year + 1900, c.year);
         if (c.outcome == Outcome::Done) {
+            // Both clocks shown before the PC's is set.
+            ASSERT_EQ(fw.bench.ui.questions.size(), 2u);
+            const std::string clocks = "The ZX-Quendor's clock: 2011-06-04 03:02:01\r\nThe PC's clock:         ";
+            EXPECT_EQ(fw.bench.ui.questions[1].substr(0, clocks.size()), clocks);
+            EXPECT_NE(fw.bench.ui.questions[1].find("Set the PC clock to the ZX-Quendor's time?"), std::string::npos);
             EXPECT_EQ(fw.wall.now.tm_sec, 1);
             EXPECT_EQ(fw.wall.now.tm_hour, 3);
             EXPECT_EQ(fw.wall.now.tm_mday, 4);
@@ -614,6 +619,16 @@ TEST(Rtc, GetSetsThePcClockOnlyFromAGoodReply)
     EXPECT_EQ(GetRtc(no.Dlg()), Outcome::Cancelled);
     EXPECT_EQ(no.wall.setCalls, 0);
     EXPECT_EQ(no.Board().Received(), Bytes{});
+
+    // No once both clocks are shown: the PC keeps its time.
+    FwBench keep(1);
+    keep.bench.ui.answers = {true, false};
+    keep.Board().Expect(B("A"), B({1, 2, 3, 5, 4, 6, 11, '*'}));
+    keep.Start();
+    EXPECT_EQ(GetRtc(keep.Dlg()), Outcome::Cancelled);
+    EXPECT_EQ(keep.wall.setCalls, 0);
+    EXPECT_TRUE(keep.Messages().empty());
+    EXPECT_EQ(keep.Board().Unmet(), "");
 }
 
 TEST(LongCommands, CancelBetweenPiecesAndBanks)

@@ -178,7 +178,7 @@ TEST(SimClock, SetThenGetGivesTheTimeBack)
 {
     CSimFirmware fw(1, {"--rtc", "0:0:0:1:1:1:0"});
     ASSERT_TRUE(fw.ready);
-    fw.bench.ui.answers = {true, true};
+    fw.bench.ui.answers = {true, true, true};   // set; receive, then set the PC clock
     ASSERT_EQ(SetRtc(fw.Dlg()), Outcome::Done);
     fw.wall.now = LocalTime(2020, 6, 6, 6, 6, 6, 6);
     ASSERT_EQ(GetRtc(fw.Dlg()), Outcome::Done);

@@ -34,13 +34,15 @@ public:
     int cancelAfter = -1;
     int cancelAsked = 0;
     std::vector<std::string> parts;          // each long command's part as it changed ("bank 3 of 32")
+    std::vector<CProgress> progress;         // every progress shown, in order
+    std::vector<std::string> results;        // every result in words (ShowResult)
 
     // The texts of the boxes, in order.
     std::vector<std::string> Messages() const;
     // The same without the remedy some boxes add on a line of their own (after
     // a lone "\n"; the board's own texts break lines with "\r\n").
     std::vector<std::string> Headlines() const;
-    void Clear() { shown.clear(); statuses.clear(); }
+    void Clear() { shown.clear(); statuses.clear(); results.clear(); progress.clear(); }
 
     void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
     bool AskYesNo(const std::string& question, const std::string& caption) override;
@@ -51,6 +53,7 @@ public:
     void ShowView(const uint8_t*) override { ++viewsShown; }
     void OpenDocument(const std::string& path) override { documentsOpened.push_back(path); }
     void ShowNote(const std::string& text) override { notes.push_back(text); }
+    void ShowResult(const std::string& text) override { results.push_back(text); }
 
     // Long commands: the titles begun; the answer to "stop?" at each safe
     // point from `cancel` when a test sets it, else from cancelAfter.
@@ -63,9 +66,10 @@ public:
             return cancel();
         return cancelAfter >= 0 && cancelAsked++ >= cancelAfter;
     }
-    void ShowLongProgress(const CProgress& progress) override
+    void ShowLongProgress(const CProgress& shownProgress) override
     {
-        if (parts.empty() || parts.back() != progress.part)
-            parts.push_back(progress.part);
+        progress.push_back(shownProgress);
+        if (parts.empty() || parts.back() != shownProgress.part)
+            parts.push_back(shownProgress.part);
     }
 };

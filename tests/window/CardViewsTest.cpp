@@ -9,7 +9,9 @@
 #include "window/CardViews.h"
 #include "window/Widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +91,31 @@ TEST(FatEditView, ShowsTheSectorAndFeedsItsControlsToTheDialog)
     EXPECT_EQ(view.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_action, CFatEditDlg::kLoadSector);
     EXPECT_EQ(dlg.m_sectorChanged, 0);
+}
+
+// The Type arrows stay put as the text beside them changes, so that a second
+// click lands on them too.
+TEST(FatEditView, TypeArrowsStayPutAsTheTypeChanges)
+{
+    CScriptedFrontEnd ui;
+    CFatEditDlg dlg;
+    dlg.m_sector[0] = 0x55;
+    dlg.m_sector[1] = 0xAA;
+    dlg.Entry().SetType(0);
+    dlg.OnInitDialog();
+    CFatEditView view(dlg, ui, nullptr);
+    view.show();
+    QApplication::processEvents();
+    CUpDown* arrows = Find<CUpDown>(view, 1132);
+    const QPoint at = arrows->mapTo(&view, QPoint(0, 0));
+    QSet<QString> texts;
+    for (int i = 0; i < 9; ++i) {
+        Arrow(view, 1132, true);
+        QApplication::processEvents();
+        texts.insert(Text(view, 1131));
+        EXPECT_EQ(arrows->mapTo(&view, QPoint(0, 0)), at) << Text(view, 1131).toStdString();
+    }
+    EXPECT_GE(texts.size(), 5);              // the text did change
 }
 
 TEST(BackupView, OffsetArrowsAndTheThreeButtons)

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,9 +223,11 @@ TEST(FileDialogs, FiltersAndStartDirectory)
         CFileFilter filter;
         const char* shown;
     } cases[] = {
-        {{"SNAP *.snap", "*.snap"}, "SNAP *.snap (*.snap)"},
-        {{"ROM *.rom; BIN *.bin", "*.rom; *.bin"}, "ROM *.rom; BIN *.bin (*.rom *.bin)"},
+        {{"SNAP *.snap", "*.snap"}, "SNAP (*.snap)"},
+        {{"ROM *.rom; BIN *.bin", "*.rom; *.bin"}, "ROM, BIN (*.rom *.bin)"},
         {{"NET, BMP Files", "*.net;*.bmp;"}, "NET, BMP Files (*.net *.bmp)"},
+        {{"All files *.*", "*.*"}, "All files (*)"},
+        {{"*.scr", "*.scr"}, "*.scr"},
     };
     CFileQuery query;
     QStringList expected;
@@ -249,4 +252,43 @@ TEST(FileDialogs, FiltersAndStartDirectory)
     query.initialDir.clear();
     EXPECT_EQ(StartDirectory(query, start), QDir::current().absolutePath());
     QDir::setCurrent(QString::fromStdString(start));
+}
+
+// Each dialog opens where it was left, across runs, in a file of its own:
+// Tarvic.cfg keeps its five bytes.
+TEST(FileDialogs, EachRemembersItsLastFolder)
+{
+    CTempDir dir;
+    QDir().mkdir("zx-data");
+    QDir().mkdir("pictures");
+    WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 1}));
+    const QString pictures = QDir::current().absoluteFilePath("pictures");
+    EXPECT_EQ(RememberedFolder(dir.Path(), "Open Image File"), "");
+    RememberFolder(dir.Path(), "Open Image File", pictures);
+    RememberFolder(dir.Path(), "Save Bitmap", QDir::current().absoluteFilePath("zx-data"));
+    EXPECT_EQ(RememberedFolder(dir.Path(), "Open Image File"), pictures);
+    EXPECT_EQ(RememberedFolder(dir.Path(), "Save Bitmap"), QDir::current().absoluteFilePath("zx-data"));
+    EXPECT_EQ(RememberedFolder(dir.Path(), "Open RawData File"), "");
+    EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 1}));
+    QDir(pictures).removeRecursively();      // a folder that is gone is forgotten
+    EXPECT_EQ(RememberedFolder(dir.Path(), "Open Image File"), "");
+
+    // Through the dialog: the folder of the file chosen comes back next time.
+    QDir().mkdir("snaps");
+    const std::string snap = dir.File("snaps/a.snap");
+    WriteFileBytes(snap, B({1}));
+    CFileQuery query{"Open SnapShot", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap", true};
+    CModalWatcher modals;
+    QString openedIn;
+    modals.dialogs.push_back([&](QDialog& d) {
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(snap));
+        d.accept();
+    });
+    modals.dialogs.push_back([&](QDialog& d) {
+        openedIn = dynamic_cast<QFileDialog&>(d).directory().absolutePath();
+        d.reject();
+    });
+    EXPECT_EQ(RunFileDialog(nullptr, query, FileDialogKind::Open, dir.Path()), snap);
+    EXPECT_EQ(RunFileDialog(nullptr, query, FileDialogKind::Open, dir.Path()), std::nullopt);
+    EXPECT_EQ(openedIn, QDir::current().absoluteFilePath("snaps"));
 }

@@ -4,9 +4,23 @@
 
 #include "WindowBench.h"
 
+#include "card/dialogs/BackupDlg.h"
+#include "card/dialogs/FatEditDlg.h"
+#include "card/dialogs/ImageSeqDlg.h"
+#include "card/dialogs/RawCardDlg.h"
+#include "firmware/dialogs/RomBankDlg.h"
+#include "link/dialogs/ComPortDlg.h"
+#include "snapshot/dialogs/AddrLenDlg.h"
+#include "snapshot/dialogs/SnapRegsDlg.h"
+#include "support/ScriptedFrontEnd.h"
+#include "window/CardViews.h"
+#include "window/DialogViews.h"
+#include "window/FirmwareViews.h"
 #include "window/Widgets.h"
 
 #include <QAbstractButton>
+#include <QGroupBox>
+#include <QMenu>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +48,49 @@ QChar Mnemonic(const QString& text)
         return text[i + 1].toUpper();
     }
     return QChar();
+}
+
+// Texts sharing one mnemonic letter, as "A: &Abc | &Axe"; empty when none do.
+std::vector<std::string> Clashes(const std::vector<QString>& texts)
+{
+    std::map<QChar, std::vector<QString>> byLetter;
+    for (const QString& text : texts)
+        if (const QChar letter = Mnemonic(text); !letter.isNull())
+            byLetter[letter].push_back(text);
+    std::vector<std::string> clashes;
+    for (const auto& [letter, users] : byLetter)
+        if (users.size() > 1)
+            clashes.push_back(QString("%1: %2").arg(letter).arg(QStringList(users.begin(), users.end()).join(" | ")).toStdString());
+    return clashes;
+}
+
+// The texts of one window or dialog that Alt+letter reaches: buttons, group
+// boxes and the labels of fields.
+std::vector<QString> MnemonicTexts(const QWidget& top)
+{
+    std::vector<QString> texts;
+    for (const QAbstractButton* button : top.findChildren<QAbstractButton*>())
+        texts.push_back(button->text());
+    for (const QGroupBox* group : top.findChildren<QGroupBox*>())
+        texts.push_back(group->title());
+    for (const QLabel* label : top.findChildren<QLabel*>())
+        if (label->buddy())
+            texts.push_back(label->text());
+    return texts;
+}
+
+// Each menu's entries, submenus included, each menu on its own.
+void CheckMenu(const QMenu& menu)
+{
+    std::vector<QString> texts;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        texts.push_back(action->text());
+        if (const QMenu* sub = action->menu())
+            CheckMenu(*sub);
+    }
+    EXPECT_EQ(Clashes(texts), std::vector<std::string>{}) << menu.title().toStdString();
 }
 
 }  // namespace
@@ -113,6 +170,46 @@ TEST(Keyboard, MnemonicsAreUniqueAcrossMenuBarAndWindow)
             found |= QString(text).remove('&') == main;
         EXPECT_TRUE(found) << main;
     }
+}
+
+// As entries and dialogs are added, Alt+letter stays unambiguous in every
+// menu and in every dialog.
+TEST(Keyboard, MnemonicsAreUniqueInEachMenuAndEachDialog)
+{
+    CWindowBench bench;
+    bench.Start();
+    for (const QAction* entry : bench.window->menuBar()->actions())
+        CheckMenu(*entry->menu());
+
+    CTempDir dir;
+    CScriptedFrontEnd ui;
+    CFatEditDlg fat;
+    CBackupDlg backup;
+    backup.OnInitDialog();
+    CRawCardDlg raw;
+    raw.OnInitDialog();
+    CImageSeqDlg images;
+    images.OnInitDialog();
+    CComPortDlg port;
+    port.m_comPort = 1;
+    port.m_startDirectory = dir.Path();
+    CAddrLenDlg range;
+    range.m_title = "Load Block";
+    CSnapRegsDlg regs;
+    CRomBankDlg bank;
+    bank.m_bankCount = 32;
+    std::vector<std::unique_ptr<QDialog>> views;
+    views.push_back(std::make_unique<CFatEditView>(fat, ui, nullptr));
+    views.push_back(std::make_unique<CBackupView>(backup, nullptr));
+    views.push_back(std::make_unique<CRawCardView>(raw, nullptr));
+    views.push_back(std::make_unique<CImageSeqView>(images, nullptr));
+    views.push_back(std::make_unique<CComPortView>(port, nullptr));
+    views.push_back(std::make_unique<CAddrLenView>(range, ui, nullptr));
+    views.push_back(std::make_unique<CSnapRegsView>(regs, nullptr));
+    views.push_back(std::make_unique<CRomBankView>(bank, nullptr));
+    views.push_back(std::make_unique<CAboutView>(nullptr));
+    for (const auto& view : views)
+        EXPECT_EQ(Clashes(MnemonicTexts(*view)), std::vector<std::string>{}) << view->windowTitle().toStdString();
 }
 
 TEST(Keyboard, ThresholdValuesBesideTheBars)

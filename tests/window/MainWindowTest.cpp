@@ -490,6 +490,9 @@ TEST(MainWindow, StatusTextShowsLinesWithinItsBox)
     const QSize before = bench.window->size();
     bench.window->Dlg().ShowStatusText("Sending 6912 Bytes... \r\nNo Reply.");
     EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "Sending 6912 Bytes... \nNo Reply.");
+    // A lone carriage return breaks the line too: the name after the slot number starts a new one.
+    bench.window->Dlg().ShowStatusText("Saving slot number [0000]\rManic Test");
+    EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "Saving slot number [0000]\nManic Test");
 
     std::string tries;
     for (int i = 0; i < 3; ++i)
@@ -595,7 +598,7 @@ TEST(MainWindow, EditSnapshotThroughTheDialogs)
 
     EXPECT_EQ(title, "Open Snap File");
     EXPECT_EQ(directory, QDir(QString::fromStdString(bench.dir.File("zx-data"))).absolutePath());
-    EXPECT_EQ(filters, QStringList{"SNAP *.snap (*.snap)"});
+    EXPECT_EQ(filters, QStringList{"SNAP (*.snap)"});
     Bytes expected = registers;
     expected[13] = 0x83;
     EXPECT_EQ(ReadFileBytes(path), B({18}) + memory + expected);

@@ -3,11 +3,14 @@
 
 #include "WindowBench.h"
 
+#include "window/Widgets.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -67,14 +70,21 @@ TEST(StatusBar, OpenPortWithSpeedAndLogIn)
     CWindowBench bench(1);
     bench.board.Expect(B("U"), B("*"))
         .ExpectSecret(LoginSequence(), B("*"))
-        .Expect(B("S"), B({0x07, 0, 0, 0, 0, '*'}));
+        .Expect(B("S"), B({0x07, 0, 0, 0, 0, '*'}))
+        .Expect(B({0x1B}), B("*"));
     bench.Start();
     ASSERT_FALSE(Device(bench).isEmpty());
     EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged out");
+    // The board type has a field of its own beside the port.
+    EXPECT_EQ(bench.window->findChild<QLabel*>("boardType")->text(), "ZX-Quendor");
 
     bench.Find<QPushButton>(1004)->click();
     EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged in");
-    EXPECT_TRUE(CommandState(bench).startsWith("Log IN")) << CommandState(bench).toStdString();
+    EXPECT_EQ(CommandState(bench), "Log IN: done");
+    // The same button, now "Log OUT", names what it did.
+    bench.Find<QPushButton>(1004)->click();
+    EXPECT_EQ(CommandState(bench), "Log OUT: done");
+    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged out");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -153,7 +163,10 @@ TEST(StatusBar, PictureNotLoadedSaysWhy)
     WriteFileBytes(path, B("this is not a bitmap at all"));
     const QImage before = bench.window->ViewImage();
     bench.modals.dialogs.push_back([&](QDialog& d) {
-        dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(path));
+        // Typed as a user would: selectFile depends on the dialog having read
+        // the folder's list, which it does in a thread of its own.
+        ASSERT_NE(dynamic_cast<QFileDialog*>(&d), nullptr);
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
         d.accept();
     });
     bench.Find<QAction>(32793)->trigger();
@@ -181,4 +194,37 @@ TEST(StatusBar, OldErrorGoesAfterALaterSuccess)
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
     EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "");
     EXPECT_EQ(bench.board.Unmet(), "");
+}
+
+// Texts longer than their field are cut with "…" and shown whole as the
+// tooltip; the window keeps its size.
+TEST(StatusBar, LongTextsAreElidedWithTheWholeTextAsTooltip)
+{
+    CWindowBench bench;
+    bench.Start();
+    bench.window->show();
+    QApplication::processEvents();
+    const QSize before = bench.window->size();
+    auto* command = bench.window->findChild<CElidedLabel*>("commandState");
+    const QString whole = "Compare Raw Card Data: 3 mismatches – report: /home/someone/with/a/rather/long/path/"
+                          "that/goes/on/and/on/zx-data/CardCompare.txt";
+    command->setText(whole);
+    QApplication::processEvents();
+    EXPECT_EQ(command->text(), whole);
+    EXPECT_EQ(command->toolTip(), whole);
+    EXPECT_TRUE(command->ShownText().contains(QChar(0x2026))) << command->ShownText().toStdString();
+    EXPECT_TRUE(command->ShownText().endsWith("CardCompare.txt")) << command->ShownText().toStdString();
+    EXPECT_EQ(bench.window->size(), before);
+}
+
+// Started without Tarvic.cfg, the status bar says what was assumed and where
+// to change it.
+TEST(StatusBar, FirstStartNamesTheAssumedTypeAndPort)
+{
+    CWindowBench bench;
+    std::filesystem::remove(bench.dir.File("Tarvic.cfg"));
+    bench.Start();
+    EXPECT_EQ(CommandState(bench), "First start: \"Plexo+\" at 19200 baud on COM1 assumed — change them in "
+                                   "Options > Hardware and Options > Serial Port");
+    EXPECT_TRUE(bench.modals.messages.empty());
 }

@@ -1,0 +1,177 @@
+// What the window tells at the end of a command and how it fits the screen:
+// a compare that found differences says how many and where the report is,
+// no progress or Cancel stays behind a box, and a small screen scrolls the
+// controls with the menu and the status bar in sight.
+
+#include "WindowBench.h"
+
+#include "support/ProcessRunner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSimReadyMs = 10000;
+constexpr int kCompareRawCard = 32798;
+
+// tarvic-sim with a card, on COM1 of a temporary start directory, and the
+// window started there.
+class CCardWindow {
+public:
+    CCardWindow()
+    {
+        ready = sim.Start({TARVIC_SIM_PATH, "--dir", dir.Path(), "--hardware", "1", "--card", Card(), "--card-mb",
+                           "64", "--format-card", "0"},
+                          dir.Path()) &&
+                sim.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
+        WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 1}));
+        window = std::make_unique<CMainWindow>();
+        window->Start();
+        window->show();
+    }
+    ~CCardWindow()
+    {
+        window->close();
+        window.reset();
+        sim.Stop(2000);
+    }
+    std::string Card() const { return dir.File("card.img"); }
+    Bytes CardBytes(off_t at, size_t count) const
+    {
+        Bytes out(count);
+        const int fd = ::open(Card().c_str(), O_RDONLY);
+        const ssize_t got = ::pread(fd, out.data(), count, at);
+        ::close(fd);
+        out.resize(got > 0 ? size_t(got) : 0);
+        return out;
+    }
+    QString CommandState() const { return window->findChild<QLabel*>("commandState")->text(); }
+    // Compare Raw Card Data over 2 KB from 1 KB on with `file`; `onBox` sees
+    // the window while a box is up.
+    void Compare(const std::string& file, std::function<void()> onBox = {})
+    {
+        modals.dialogs.push_back([](QDialog& d) {
+            d.findChild<QLineEdit*>("1104")->setText("1");
+            d.findChild<QRadioButton*>("1100")->click();
+            d.findChild<QLineEdit*>("1098")->setText("2");
+            d.findChild<QRadioButton*>("1102")->click();
+            d.accept();
+        });
+        modals.dialogs.push_back([file](QDialog& d) {
+            // Typed as a user would: the dialog's list of a folder it just
+            // moved to may not be read yet.
+            d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file));
+            d.accept();
+        });
+        if (onBox)
+            modals.dialogs.push_back([this, onBox](QDialog& d) {
+                boxes.push_back(dynamic_cast<QMessageBox&>(d).text());
+                onBox();
+                d.accept();
+            });
+        window->findChild<QAction*>(QString::number(kCompareRawCard))->trigger();
+    }
+
+    CTempDir dir;
+    CChildProcess sim;
+    bool ready = false;
+    std::unique_ptr<CMainWindow> window;
+    CModalWatcher modals;
+    std::vector<QString> boxes;
+};
+
+}  // namespace
+
+// The same bytes: "No Mismatch." with no progress or Cancel behind the box.
+// Three bytes changed: no box, and the status bar says how many and where the
+// report is, which a bare "failed" would not.
+TEST(Results, CompareSaysWhatItFoundAndNoProgressStaysBehindTheBox)
+{
+    CCardWindow bench;
+    ASSERT_TRUE(bench.ready);
+    const std::string file = bench.dir.File("zx-data/card.bin");
+    Bytes bytes = bench.CardBytes(1024, 2048);
+    ASSERT_EQ(bytes.size(), 2048u);
+    WriteFileBytes(file, bytes);
+
+    bool progressShown = true, cancelShown = true;
+    bench.Compare(file, [&] {
+        progressShown = bench.window->findChild<QProgressBar*>("longProgress")->isVisible();
+        cancelShown = bench.window->findChild<QPushButton*>("cancel")->isVisible();
+    });
+    EXPECT_EQ(bench.boxes, std::vector<QString>{"No Mismatch."});
+    EXPECT_FALSE(progressShown);
+    EXPECT_FALSE(cancelShown);
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
+    EXPECT_EQ(bench.CommandState(), "Compare Raw Card Data: no mismatch");
+
+    for (size_t at : {0u, 600u, 2047u})
+        bytes[at] ^= 0xFF;
+    const std::string changed = bench.dir.File("changed.bin");
+    WriteFileBytes(changed, bytes);
+    bench.Compare(changed);
+    EXPECT_TRUE(bench.modals.messages.empty());
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);   // as cmp: differences are no success
+    EXPECT_EQ(bench.CommandState(), QString::fromStdString("Compare Raw Card Data: 3 mismatches – report: " +
+                                                           bench.dir.File("CardCompare.txt")));
+}
+
+// On a 1024 x 600 screen the window fits, its controls scroll and the status
+// bar stays in sight; on a large screen it keeps its designed size, fixed.
+TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
+{
+    {
+        CWindowBench bench;
+        bench.Start();
+        QApplication::processEvents();
+        const QSize designed = bench.window->size();
+        bench.window->FitScreen(QSize(1920, 1080));
+        bench.window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(bench.window->size(), designed);
+        EXPECT_EQ(bench.window->minimumSize(), bench.window->maximumSize());
+        EXPECT_EQ(qobject_cast<QScrollArea*>(bench.window->centralWidget()), nullptr);
+    }
+    CWindowBench bench;
+    bench.Start();
+    QApplication::processEvents();
+    const QSize designed = bench.window->size();
+    ASSERT_GT(designed.height(), 600 - 36);  // the designed window is too tall for it
+    bench.window->FitScreen(QSize(1024, 600));
+    bench.window->show();
+    QApplication::processEvents();
+    const QSize fitted = bench.window->size();
+    EXPECT_LE(fitted.height(), 600 - 36);
+    EXPECT_LE(fitted.width(), 1024);
+    auto* scroll = qobject_cast<QScrollArea*>(bench.window->centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget()->size(), scroll->widget()->sizeHint());   // the controls keep their size
+    QStatusBar* bar = bench.window->statusBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->geometry().bottom(), fitted.height() - 1);
+    EXPECT_TRUE(bench.window->menuBar()->isVisible());
+    // Everything is still reached: the view's Exit button by scrolling.
+    QWidget* exit = scroll->widget()->findChild<QPushButton*>("32778");
+    ASSERT_NE(exit, nullptr);
+    scroll->ensureWidgetVisible(exit);
+    QApplication::processEvents();
+    const QRect shown(exit->mapTo(scroll->viewport(), QPoint(0, 0)), exit->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " " << scroll->viewport()->height();
+}
