@@ -17,7 +17,9 @@ struct CGlobalOptions {
     bool assumeYes = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
     std::string traceFile;
+    std::string startDir;                    // --dir; empty: the current directory
 };
 
 // The options that stand before the first command, as --help shows them.
@@ -31,6 +33,8 @@ const std::vector<CGlobalOptionSpec>& GlobalOptions();
 struct CPlannedCommand {
     std::string name;
     CommandRun run;
+    bool withoutStartUp = false;             // see CArgs::RunsWithoutStartUp
+    bool needsLine = true;
 };
 
 constexpr const char* kChainSeparator = "+";
@@ -45,3 +49,4 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
                std::vector<CPlannedCommand>& plan, std::ostream& errors);
 
 void PrintUsage(std::ostream& out);
+void PrintVersion(std::ostream& out);
