@@ -48,8 +48,7 @@ std::string WhyNotAFile(const std::filesystem::path& path)
 // The icon is presentation only: a warning may precede a command that completes.
 void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
-    if (icon != MsgIcon::Information)
-        NoteCause(text);
+    NoteCause(text, icon == MsgIcon::Information);
     EndProgressLine();
     EndStatusLine();
     if (caption != "Tarvic" && !caption.empty())
@@ -214,6 +213,7 @@ void CCliFrontEnd::BeginCommand()
     m_dialogs.clear();
     m_refused = false;
     m_cause.clear();
+    m_lastSaid.clear();
     m_lastDocument.clear();
 }
 
@@ -236,7 +236,7 @@ void CCliFrontEnd::Refuse(const std::string& why)
     m_refused = true;
 }
 
-void CCliFrontEnd::NoteCause(const std::string& text)
+void CCliFrontEnd::NoteCause(const std::string& text, bool information)
 {
     // One line: the message's lines joined, the blanks between them folded.
     std::string line;
@@ -249,14 +249,16 @@ void CCliFrontEnd::NoteCause(const std::string& text)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     if (!line.empty())
-        m_cause = line;
+        (information ? m_lastSaid : m_cause) = line;
 }
 
 std::string CCliFrontEnd::Cause() const
 {
-    if (m_cause.empty())
+    // A run that failed with no warning (a verify with bad items) ends with
+    // its summary: that is the cause then.
+    std::string cause = m_cause.empty() ? m_lastSaid : m_cause;
+    if (cause.empty())
         return "";
-    std::string cause = m_cause;
     if (!m_lastDocument.empty())
         cause += " (see " + m_lastDocument + ")";
     return cause;

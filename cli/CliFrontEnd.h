@@ -66,8 +66,8 @@ public:
     void Refuse(const std::string& why);
     bool Refused() const { return m_refused; }
     // Why the command ended as it did, on one line: the last warning or error
-    // it showed, the last refusal or No, with the log it opened; empty
-    // when it said nothing.
+    // it showed, refusal or No (else its last message), with the log it
+    // opened; empty when it said nothing.
     std::string Cause() const;
     // What the tool adds about a command, on stderr after "tarvic-cli: ".
     void Note(const std::string& text);
@@ -78,12 +78,13 @@ private:
     std::optional<std::string> NextFile(const CFileQuery& query, bool forSaving);
     void EndProgressLine();
     void EndStatusLine();
-    void NoteCause(const std::string& text);
+    void NoteCause(const std::string& text, bool information = false);
 
     bool m_assumeYes;
     bool m_verbose;
     bool m_refused = false;
-    std::string m_cause;                     // see Cause()
+    std::string m_cause;                     // the last warning, error, refusal or No
+    std::string m_lastSaid;                  // the last information message
     std::string m_lastDocument;              // the log or report the command opened
     std::deque<std::string> m_files;
     std::deque<ModalAnswer> m_dialogs;
