@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // --dir DIR of tarvic and tarvic-cli: the program works in DIR instead of the
 // current directory. The desktop entry starts the window with "--dir

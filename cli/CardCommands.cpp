@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the card: the FAT editor, the slot runs, the raw transfers and
 // the image sequence, each the menu entry's handler with its dialogs
 // answered from the arguments.

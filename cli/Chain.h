@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words of a tarvic-cli run: the options before the first command, then
 // commands separated by a lone "+". Everything is checked here, before

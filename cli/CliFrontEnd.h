@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The front end of tarvic-cli: message boxes become lines on stdout, the
 // answers to file and small dialogs come from the command's arguments, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of tarvic-cli. Each subsystem's file adds its commands to one
 // table. A command's parser checks every argument and returns what to run, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the firmware subsystem: ROM uploads, flash banks, bank and chip
 // dumps, the FPGA loader and its flash, the board's clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JSON for scripts: one object per line. Texts from a card or a file may
 // hold any byte; the output is always valid UTF-8 JSON.

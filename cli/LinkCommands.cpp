@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the serial link, the log-in, the register panel and the block
 // transfer fields.
 

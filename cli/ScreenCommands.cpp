@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the view: the bitmap, picture import and the two thresholds.
 
 #include "app/CompanionDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-cli: the window without the window. The same start-up, the very
 // handlers the menu entries and buttons call, the same shut-down; dialogs and
 // message boxes are served from the arguments and the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic: the window. The program's state object lives in the main window;
 // start-up runs once the widgets exist, shut-down once whichever way it ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files and ports the user points the program at: whatever stands at a path
 // is never replaced by something else, a path that cannot be read never
 // aborts or hangs the program, and a port held by another program says so.

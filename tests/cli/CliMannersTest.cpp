@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a shell user expects of tarvic-cli: --version, --opt=value, --dir,
 // a failure line that says why, results on stdout and questions on stderr,
 // commands that only look creating nothing, and --json that scripts can read.

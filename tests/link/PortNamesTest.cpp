@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which device a COM number leads to, on a pretend system tree: /dev, /sys
 // and /proc under a temporary root.
 
