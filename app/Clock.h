@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Time as the program sees it. Every wait, pause and time-out asks a CClock,
 // and every reading or setting of the date asks a CWallClock, so that tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ids of the menu commands and the "Exit" button. The window names its
 // actions after them (tests find an entry by its id), and the card and

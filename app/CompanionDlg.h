@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's state and every command of the program. The window, the
 // command line tool and the tests all drive this one object; it reaches the

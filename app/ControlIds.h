@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ids of the controls, one namespace per window or dialog (a dialog's ids
 // are its own: 1019 is "zx Address" in the main window and "Address" in the

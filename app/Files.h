@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every file the program writes goes through here, and every file it reads
 // except pictures, which the picture library opens itself (a BMP with a newer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything a command may ask of, or tell, the person in front of the program.
 // The window answers with message boxes and dialogs, tarvic-cli from its

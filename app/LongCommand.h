@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A command that moves many blocks, banks, slots, sectors or pieces shows its
 // progress over the whole command and can be cancelled between them:

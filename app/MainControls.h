@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The values of the main window's controls, as the members that the window
 // exchanges with its widgets. Handlers read and write only these; the window

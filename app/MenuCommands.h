@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menu entries whose handlers live in a subsystem's commands folder. The
 // window asks here for the handler of a command id; each subsystem lists its

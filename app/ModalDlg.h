@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base of the small dialogs. Each dialog is a plain object with value members
 // and the rules of its controls; the front end only shows it and feeds events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a command ended. Every handler returns one; the front ends act on it
 // (tarvic-cli's exit status, the window's status bar). The icon of a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Values that belong to the board's firmware and must match it, read from the
 // optional text file Tarvic.ini in the start directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One 128K slot through the slot runs against tarvic-sim --pace, which sends
 // at the line speed of hardware type 1 (115,200 baud, 10 bits a byte). A card
 // sector read is 4 bytes out, the '*' and 515 bytes back: 520 bytes, 45.1 ms.

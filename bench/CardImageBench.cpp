@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slot runs on an image file, the way a card reader is used: no board,
 // no line. Targets: one 128K slot backed up in under 10 ms; a whole store of
 // 1,000 slots of 128K in under 5 s; the same store backed up again with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view is redrawn after every received screen and on every track-bar
 // notification while the user drags: both must stay far below a frame's time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the window goes without a repaint while a command waits on the
 // line: a paced 48K "RX block" against tarvic-sim at 115,200 baud (about
 // 4.3 s on the line). Target: no gap over 100 ms.

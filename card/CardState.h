@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the card commands keep between uses: the located store and the dialogs
 // with their remembered values.

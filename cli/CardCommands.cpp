@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the card: the FAT editor, the slot runs, the raw transfers and
 // the image sequence, each the menu entry's handler with its dialogs
 // answered from the arguments.
@@ -8,6 +9,7 @@
 #include "card/commands/CardCommands.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include <cctype>
@@ -37,15 +39,49 @@ std::string FatView(CFatEditDlg& d)
     return out;
 }
 
+// The same entries for scripts: one JSON object per slot, a line each, the
+// name as its bytes are on the card.
+std::string FatJson(CFatEditDlg& d)
+{
+    std::string out;
+    const uint8_t shown = d.m_slotIndex;
+    for (uint8_t i = 0; i < Card::kEntriesPerSector; ++i) {
+        d.m_slotIndex = i;
+        d.RefreshFatView();
+        FatEntry entry = d.Entry();
+        const SlotType type = entry.Type();
+        std::string time = EntryTimeText(entry.Bytes());
+        while (!time.empty() && time.back() == ' ')
+            time.pop_back();
+        out += CJsonObject()
+                   .Number("slot", d.GlobalSlot())
+                   .Number("fat_sector", d.m_fatSector)
+                   .Number("type", type.code)
+                   .Text("type_text", type.Text())
+                   .Text("name", entry.RawName())
+                   .Text("time", time)
+                   .Number("first_data_sector", Card::FirstDataSectorOf(d.GlobalSlot()))
+                   .Number("absolute_data_sector", d.m_dataSector)
+                   .Line();
+    }
+    d.m_slotIndex = shown;
+    d.RefreshFatView();
+    return out;
+}
+
 CommandRun ParseFat(CArgs& args)
 {
+    const bool json = args.Flag("--json");
     const int sector = static_cast<int>(args.Number("SECTOR", 0, CFatEditDlg::kLastFatSector));
     args.End();
-    return [sector](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [sector, json](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
         CardState(dlg).fatEditDlg.m_fatSector = sector;
         bool shown = false;
-        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&ui, &shown](CFatEditDlg& d) {
-            ui.Print(FatView(d));
+        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&ui, &shown, json](CFatEditDlg& d) {
+            if (json)
+                ui.Print(FatJson(d));
+            else
+                ui.Print(FatView(d));
             shown = true;
             return false;                    // Cancel: nothing reaches the card
         }));
@@ -262,7 +298,9 @@ bool IsCardCommand(const std::string& name)
 void AddCardCommands(CCommandTable& table)
 {
     table.Add({
-        {"fat", "SECTOR", "\"Edit FAT\" at that FAT sector, left with Cancel: prints the sector's entries",
+        {"fat", "SECTOR [--json]",
+         "\"Edit FAT\" at that FAT sector, left with Cancel: prints the sector's entries (--json: one "
+         "object per slot)",
          ParseFat},
         {"fat-set", "SLOT [--name TEXT] [--type N] [--time TEXT] [--header N]",
          "\"Edit FAT\": the slot's sector loaded, the fields edited, OK", ParseFatSet},

@@ -1,11 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Chain.h"
 
 #include "app/HardwareType.h"
 #include "app/TextUtil.h"
 #include "link/PortNames.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <sstream>
+
 namespace {
 constexpr size_t kHelpColumn = 44;
+constexpr size_t kOptionColumn = 20;
+constexpr size_t kHelpWidth = 79;
 
 std::string UsageLine(const CCommandEntry& entry)
 {
@@ -18,24 +26,52 @@ const std::vector<CGlobalOptionSpec>& GlobalOptions()
 {
     static const std::vector<CGlobalOptionSpec> options = {
         {"--port", "N", "use COM N for this run only (Tarvic.cfg keeps its own)"},
-        {"--hardware", "T", "use board type T for this run only"},
+        {"--hardware", "T", "use board type T (0..3) for this run only"},
+        {"--dir", "DIR", "work in DIR (made when missing; a leading ~/ is the home folder) "
+                         "instead of the current directory"},
         {"--yes", "", "answer yes to every question"},
-        {"--verbose", "", "tell the port, the board type and each command on stderr"},
+        {"--verbose", "", "tell the port, the board type, each command and the status text on stderr"},
         {"--trace", "FILE", "write every byte on the line to FILE"},
         {"--card-image", "PATH", "card commands on an image file or card reader; no port is opened"},
-        {"--help", "", "show the commands and exit"},
+        {"--help", "", "show this text and exit"},
+        {"--version", "", "show the version and exit"},
     };
     return options;
 }
 
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: tarvic-cli [--port N] [--hardware T] [--yes] [--verbose] [--trace FILE]\n"
-           "                  [--card-image PATH] COMMAND [ARG...] [+ COMMAND [ARG...]]...\n\n"
-           "Runs in the current directory as the window runs in its start directory.\n"
+    out << "usage: tarvic-cli [OPTION...] COMMAND [ARG...] [+ COMMAND [ARG...]]...\n\n"
+           "Runs the window's commands from a shell, in the current directory (or --dir)\n"
+           "as the window runs in its start directory. Commands joined by a lone + run\n"
+           "in order on one connection. Results go to stdout; questions, progress and\n"
+           "what went wrong to stderr.\n"
            "Numbers: decimal, or hexadecimal with 0x or $.\n"
+           "Options take their value as --opt VALUE or --opt=VALUE.\n"
            "Exit status: 0 all commands succeeded, 1 a command failed or was refused,\n"
-           "2 usage error (nothing was sent).\n\nCommands:\n";
+           "2 usage error (nothing was sent).\n\nOptions (before the first command):\n";
+    for (const CGlobalOptionSpec& option : GlobalOptions()) {
+        std::string line = std::string("  ") + option.name;
+        if (*option.value)
+            line += std::string(" ") + option.value;
+        line.resize(std::max(line.size() + 2, kOptionColumn), ' ');
+        // The explanation word by word, its lines under each other.
+        std::istringstream words(option.what);
+        size_t column = line.size();
+        for (std::string word; words >> word;) {
+            if (column > kOptionColumn && column + 1 + word.size() > kHelpWidth) {
+                line += "\n" + std::string(kOptionColumn, ' ');
+                column = kOptionColumn;
+            } else if (column > kOptionColumn) {
+                line += ' ';
+                ++column;
+            }
+            line += word;
+            column += word.size();
+        }
+        out << line << "\n";
+    }
+    out << "\nCommands:\n";
     for (const CCommandEntry& entry : AllCommands().All()) {
         std::string line = std::string("  ") + entry.name;
         if (*entry.arguments)
@@ -48,40 +84,71 @@ void PrintUsage(std::ostream& out)
     }
 }
 
+void PrintVersion(std::ostream& out)
+{
+    out << "tarvic-cli (Tarvic) " << TARVIC_VERSION << "\n"
+           "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 size_t ParseGlobalOptions(const std::vector<std::string>& words, CGlobalOptions& options)
 {
     size_t i = 0;
-    auto value = [&](const std::string& name) -> const std::string& {
-        if (i + 1 >= words.size())
-            throw CUsageError(name + " needs a value");
-        return words[++i];
-    };
     for (; i < words.size() && words[i].compare(0, 1, "-") == 0; ++i) {
-        const std::string& word = words[i];
+        // "--name=value" and "--name value" alike.
+        std::string word = words[i];
+        std::optional<std::string> attached;
+        if (const size_t eq = word.find('='); eq != std::string::npos && word.compare(0, 2, "--") == 0) {
+            attached = word.substr(eq + 1);
+            word.erase(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (attached)
+                return *attached;
+            if (i + 1 >= words.size())
+                throw CUsageError(word + " needs a value");
+            return words[++i];
+        };
+        auto isSwitch = [&](std::initializer_list<const char*> names) {
+            for (const char* name : names)
+                if (word == name) {
+                    if (attached)
+                        throw CUsageError(word + " takes no value");
+                    return true;
+                }
+            return false;
+        };
         // Each number is checked whole before it is narrowed to its type.
         if (word == "--port") {
-            const int64_t port = ParseNumber(value(word), "--port");
+            const int64_t port = ParseNumber(value(), "--port");
             if (port < 1 || port > kMaxComPort)
                 throw CUsageError(Format("--port must be 1..%d", kMaxComPort));
             options.port = static_cast<int>(port);
         } else if (word == "--hardware") {
-            const int64_t type = ParseNumber(value(word), "--hardware");
+            const int64_t type = ParseNumber(value(), "--hardware");
             if (type < 0 || type >= kHardwareTypeCount)
                 throw CUsageError(Format("--hardware must be 0..%d", kHardwareTypeCount - 1));
             options.hardware = static_cast<uint8_t>(type);
-        }
-        else if (word == "--yes")
+        } else if (word == "--trace") {
+            options.traceFile = value();
+        } else if (word == "--dir") {
+            options.startDir = value();
+            if (options.startDir.empty())
+                throw CUsageError("--dir needs a folder");
+        } else if (isSwitch({"--yes"})) {
             options.assumeYes = true;
-        else if (word == "--verbose")
+        } else if (isSwitch({"--verbose"})) {
             options.verbose = true;
-        else if (word == "--trace")
-            options.traceFile = value(word);
-        else if (word == "--card-image")
-            options.cardImage = value(word);
-        else if (word == "--help" || word == "-h")
+        } else if (word == "--card-image") {
+            options.cardImage = value();
+        } else if (isSwitch({"--help", "-h"})) {
             options.help = true;
-        else
+        } else if (isSwitch({"--version"})) {
+            options.version = true;
+        } else {
             throw CUsageError("unknown option " + word);
+        }
     }
     return i;
 }
@@ -117,7 +184,7 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
             CArgs args(std::vector<std::string>(group.begin() + 1, group.end()));
             CommandRun run = entry->parse(args);
             args.End();
-            plan.push_back({entry->name, std::move(run)});
+            plan.push_back({entry->name, std::move(run), args.WithoutStartUp(), args.NeedsLine()});
         } catch (const CUsageError& e) {
             errors << "tarvic-cli: " << entry->name << ": " << e.what() << "\n"
                    << UsageLine(*entry) << "\n";

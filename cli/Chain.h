@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words of a tarvic-cli run: the options before the first command, then
 // commands separated by a lone "+". Everything is checked here, before
@@ -17,8 +18,10 @@ struct CGlobalOptions {
     bool assumeYes = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
     std::string traceFile;
     std::string cardImage;                   // --card-image: the card commands on this file or device
+    std::string startDir;                    // --dir; empty: the current directory
 };
 
 // The options that stand before the first command, as --help shows them.
@@ -32,6 +35,8 @@ const std::vector<CGlobalOptionSpec>& GlobalOptions();
 struct CPlannedCommand {
     std::string name;
     CommandRun run;
+    bool withoutStartUp = false;             // see CArgs::RunsWithoutStartUp
+    bool needsLine = true;
 };
 
 constexpr const char* kChainSeparator = "+";
@@ -46,3 +51,4 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
                std::vector<CPlannedCommand>& plan, std::ostream& errors);
 
 void PrintUsage(std::ostream& out);
+void PrintVersion(std::ostream& out);

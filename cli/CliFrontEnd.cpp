@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliFrontEnd.h"
 
 #include "app/Files.h"
@@ -48,7 +49,7 @@ std::string WhyNotAFile(const std::filesystem::path& path)
 // The icon is presentation only: a warning may precede a command that completes.
 void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
-    (void)icon;
+    NoteCause(text, icon == MsgIcon::Information);
     EndProgressLine();
     EndStatusLine();
     if (caption != "Tarvic" && !caption.empty())
@@ -61,19 +62,24 @@ bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& capt
     (void)caption;
     EndProgressLine();
     EndStatusLine();
+    // Questions go to stderr with the progress: stdout keeps the results.
+    std::cout << std::flush;
     const std::string text = TerminalText(question);
     bool yes = false;
     if (m_assumeYes) {
-        std::cout << text << " [y/N] y (--yes)\n" << std::flush;
+        std::cerr << text << " [y/N] y (--yes)\n" << std::flush;
         yes = true;
     } else if (!isatty(STDIN_FILENO)) {
         // A script that did not say --yes has not agreed.
-        std::cout << text << " [y/N] n\n" << std::flush;
+        std::cerr << text << " [y/N] n\n" << std::flush;
         std::cerr << "tarvic-cli: answered No: stdin is not a terminal (--yes answers Yes)\n";
+        NoteCause("answered No (stdin is not a terminal; --yes answers Yes)");
     } else {
-        std::cout << text << " [y/N] " << std::flush;
+        std::cerr << text << " [y/N] " << std::flush;
         std::string answer;
         yes = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+        if (!yes)
+            NoteCause("answered No");
     }
     return yes;
 }
@@ -170,6 +176,7 @@ void CCliFrontEnd::ShowProgress(long done, long total)
 
 void CCliFrontEnd::OpenDocument(const std::string& path)
 {
+    m_lastDocument = path;
     Print("Log: " + path + "\n");
     if (!m_verbose)
         return;
@@ -206,6 +213,9 @@ void CCliFrontEnd::BeginCommand()
     m_files.clear();
     m_dialogs.clear();
     m_refused = false;
+    m_cause.clear();
+    m_lastSaid.clear();
+    m_lastDocument.clear();
 }
 
 void CCliFrontEnd::EndCommand(const std::string& command, Outcome outcome)
@@ -223,7 +233,36 @@ void CCliFrontEnd::EndCommand(const std::string& command, Outcome outcome)
 void CCliFrontEnd::Refuse(const std::string& why)
 {
     Note(why);
+    NoteCause(why);
     m_refused = true;
+}
+
+void CCliFrontEnd::NoteCause(const std::string& text, bool information)
+{
+    // One line: the message's lines joined, the blanks between them folded.
+    std::string line;
+    for (char c : ToUnixLines(text)) {
+        const bool blank = c == '\n' || c == ' ' || c == '\t';
+        if (blank && (line.empty() || line.back() == ' '))
+            continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    if (!line.empty())
+        (information ? m_lastSaid : m_cause) = line;
+}
+
+std::string CCliFrontEnd::Cause() const
+{
+    // A run that failed with no warning (a verify with bad items) ends with
+    // its summary: that is the cause then.
+    std::string cause = m_cause.empty() ? m_lastSaid : m_cause;
+    if (cause.empty())
+        return "";
+    if (!m_lastDocument.empty())
+        cause += " (see " + m_lastDocument + ")";
+    return cause;
 }
 
 void CCliFrontEnd::Note(const std::string& text)

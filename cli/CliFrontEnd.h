@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The front end of tarvic-cli: message boxes become lines on stdout, the
 // answers to file and small dialogs come from the command's arguments, and
@@ -65,6 +66,10 @@ public:
     // the command ends Refused whatever the handler then makes of the missing answer.
     void Refuse(const std::string& why);
     bool Refused() const { return m_refused; }
+    // Why the command ended as it did, on one line: the last warning or error
+    // it showed, refusal or No (else its last message), with the log it
+    // opened; empty when it said nothing.
+    std::string Cause() const;
     // What the tool adds about a command, on stderr after "tarvic-cli: ".
     void Note(const std::string& text);
     // A command's own output, on stdout.
@@ -74,10 +79,14 @@ private:
     std::optional<std::string> NextFile(const CFileQuery& query, bool forSaving);
     void EndProgressLine();
     void EndStatusLine();
+    void NoteCause(const std::string& text, bool information = false);
 
     bool m_assumeYes;
     bool m_verbose;
     bool m_refused = false;
+    std::string m_cause;                     // the last warning, error, refusal or No
+    std::string m_lastSaid;                  // the last information message
+    std::string m_lastDocument;              // the log or report the command opened
     std::deque<std::string> m_files;
     std::deque<ModalAnswer> m_dialogs;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
 
 #include "app/TextUtil.h"
@@ -80,27 +81,45 @@ std::optional<int64_t> CArgs::Option(const std::string& name, int64_t min, int64
     return value;
 }
 
+// The first word from the positional ones on that is `name` itself or
+// "name=value".
+std::vector<std::string>::iterator CArgs::FindOption(const std::string& name)
+{
+    return std::find_if(m_words.begin() + m_next, m_words.end(), [&name](const std::string& word) {
+        return word == name || (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
+                                word[name.size()] == '=');
+    });
+}
+
 std::optional<std::string> CArgs::TextOption(const std::string& name)
 {
-    const auto at = std::find(m_words.begin() + m_next, m_words.end(), name);
+    const auto at = FindOption(name);
     if (at == m_words.end())
         return std::nullopt;
-    if (at + 1 == m_words.end())
-        throw CUsageError(name + " needs a value");
-    std::string value = *(at + 1);
-    m_words.erase(at, at + 2);
-    if (std::find(m_words.begin() + m_next, m_words.end(), name) != m_words.end())
+    std::string value;
+    if (at->size() > name.size()) {          // --name=value
+        value = at->substr(name.size() + 1);
+        m_words.erase(at);
+    } else {
+        if (at + 1 == m_words.end())
+            throw CUsageError(name + " needs a value");
+        value = *(at + 1);
+        m_words.erase(at, at + 2);
+    }
+    if (FindOption(name) != m_words.end())
         throw CUsageError(name + " is given twice");
     return value;
 }
 
 bool CArgs::Flag(const std::string& name)
 {
-    const auto at = std::find(m_words.begin() + m_next, m_words.end(), name);
+    const auto at = FindOption(name);
     if (at == m_words.end())
         return false;
+    if (at->size() > name.size())
+        throw CUsageError(name + " takes no value");
     m_words.erase(at);
-    if (std::find(m_words.begin() + m_next, m_words.end(), name) != m_words.end())
+    if (FindOption(name) != m_words.end())
         throw CUsageError(name + " is given twice");
     return true;
 }

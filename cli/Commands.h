@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of tarvic-cli. Each subsystem's file adds its commands to one
 // table. A command's parser checks every argument and returns what to run, so
@@ -25,7 +26,7 @@ public:
 // K or M multiplies by 1,024 or 1,048,576. `what` names the argument in the error.
 int64_t ParseNumber(const std::string& text, const char* what, bool units = false);
 
-// The arguments of one command. Options ("--name VALUE") are taken first,
+// The arguments of one command. Options ("--name VALUE" or "--name=VALUE") are taken first,
 // wherever they stand; then the positional words in order; End() refuses
 // anything left over.
 class CArgs {
@@ -47,9 +48,23 @@ public:
                                           bool units = false);
     void End() const;
 
+    // The command needs no start-up: it neither creates the working folders
+    // nor saves Tarvic.cfg, and opens the port only when `needsLine`.
+    void RunsWithoutStartUp(bool needsLine)
+    {
+        m_withoutStartUp = true;
+        m_needsLine = needsLine;
+    }
+    bool WithoutStartUp() const { return m_withoutStartUp; }
+    bool NeedsLine() const { return m_needsLine; }
+
 private:
+    std::vector<std::string>::iterator FindOption(const std::string& name);
+
     std::vector<std::string> m_words;
     size_t m_next = 0;
+    bool m_withoutStartUp = false;
+    bool m_needsLine = true;
 };
 
 // What a command does once its arguments have passed. It ends with the

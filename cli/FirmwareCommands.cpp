@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the firmware subsystem: ROM uploads, flash banks, bank and chip
 // dumps, the FPGA loader and its flash, the board's clock.
 
@@ -5,9 +6,14 @@
 #include "app/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
+#include "firmware/exchanges/ClockExchange.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareCommands.h"
 #include "snapshot/dialogs/AddrLenDlg.h"
+
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -156,6 +162,43 @@ CommandRun ParseSpiBootrom(CArgs& args)
     };
 }
 
+// "Get RTC Time/Date" as the window's command, or with --json a view for
+// scripts: the board's clock read and printed with the PC's, as one JSON
+// object; nothing is asked and the PC clock is left alone.
+std::string ClockText(const std::tm& time)
+{
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &time);
+    return text;
+}
+
+CommandRun ParseRtcGet(CArgs& args)
+{
+    if (!args.Flag("--json"))
+        return [](CCompanionDlg& dlg, CCliFrontEnd&) { return GetRtc(dlg); };
+    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+        if (!dlg.EnsureLoggedIn())
+            return Outcome::Failed;
+        const std::tm now = dlg.m_wallClock->LocalNow();
+        CClockRecord record{};
+        const CClockResult result = GetBoardClock(dlg, record);
+        if (!result.ok()) {
+            dlg.Message(result.message());
+            return Outcome::Failed;
+        }
+        std::tm board{};
+        std::string why;
+        std::vector<int> bytes(record.begin(), record.end());
+        CJsonObject json;
+        if (LocalTimeFrom(record.data(), now, board, why))
+            json.Text("board", ClockText(board)).Bool("board_valid", true);
+        else
+            json.Null("board").Bool("board_valid", false).Text("why", why);
+        ui.Print(json.Numbers("record", bytes).Text("pc", ClockText(now)).Line());
+        return Outcome::Done;
+    };
+}
+
 }  // namespace
 
 void AddFirmwareCommands(CCommandTable& table)
@@ -176,6 +219,8 @@ void AddFirmwareCommands(CCommandTable& table)
         {"bit-compare", "FILE", "\"Xilinx .bit file SPI Flash Compare\"", ParseFile<CompareBitFile>},
         {"spi-bootrom", "FILE [--verify]", "\"SPI Flash $F0000 Bootrom Programming\"", ParseSpiBootrom},
         {"rtc-set", "", "\"Set RTC Time/Date\"", ParseNoArguments<SetRtc>},
-        {"rtc-get", "", "\"Get RTC Time/Date\"", ParseNoArguments<GetRtc>},
+        {"rtc-get", "[--json]",
+         "\"Get RTC Time/Date\" (--json: only prints the board's and the PC's time, sets nothing)",
+         ParseRtcGet},
     });
 }

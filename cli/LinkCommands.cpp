@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the serial link, the log-in, the register panel and the block
 // transfer fields.
 
@@ -5,6 +6,7 @@
 #include "app/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "link/Bytes.h"
 #include "link/PortNames.h"
 
@@ -21,31 +23,61 @@ std::string Hex02(uint8_t value)
 
 // ---- ports, serial-port, hardware ----------------------------------------
 
+// The serial devices found, each with what sysfs says of it and the COM
+// numbers that reach it; then each COM number that leads somewhere. Runs
+// without start-up when it is the only command (see Chain.cpp): nothing is
+// created, no port opened, Tarvic.cfg neither read nor written.
 CommandRun ParsePorts(CArgs& args)
 {
     const bool verbose = args.Flag("--verbose");
-    return [verbose](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        std::string out = "Serial devices:\n";
+    const bool json = args.Flag("--json");
+    args.RunsWithoutStartUp(verbose);
+    return [verbose, json](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         const std::vector<CPortInfo> ports = ListSerialPorts(dlg.m_startDirectory);
+        if (json) {
+            std::string out;
+            for (const CPortInfo& port : ports)
+                out += CJsonObject()
+                           .Text("device", port.device)
+                           .Text("by_id", port.byId)
+                           .Text("driver", port.driver)
+                           .Text("usb_id", port.usbId)
+                           .Text("product", port.product)
+                           .Numbers("com", port.comNumbers)
+                           .Line();
+            ui.Print(out);
+            return Outcome::Done;
+        }
+        std::string out = "Serial devices:\n";
         if (ports.empty())
             out += "  (none found)\n";
         for (const CPortInfo& port : ports) {
             out += "  " + port.device;
-            if (!port.byId.empty())
-                out += "  " + port.byId;
-            if (!port.usbId.empty())
-                out += "  " + port.usbId;
-            if (!port.product.empty())
-                out += "  \"" + port.product + "\"";
             for (int n : port.comNumbers)
                 out += Format("  COM%d", n);
             out += "\n";
+            if (!port.byId.empty())
+                out += "      by-id: " + port.byId + "\n";
+            if (!port.driver.empty() || !port.usbId.empty()) {
+                out += "      driver: " + (port.driver.empty() ? std::string("?") : port.driver);
+                if (!port.usbId.empty())
+                    out += "  USB " + port.usbId;
+                if (!port.product.empty())
+                    out += "  \"" + port.product + "\"";
+                out += "\n";
+            }
         }
         out += "COM ports:\n";
+        bool any = false;
         for (int n = 1; n <= kMaxComPort; ++n) {
             const std::string device = ResolveComPort(n, dlg.m_startDirectory);
-            out += Format("  COM%-2d -> %s\n", n, device.empty() ? "(no device)" : device.c_str());
+            if (device.empty())
+                continue;                    // a number that leads nowhere
+            out += Format("  COM%-2d -> %s\n", n, device.c_str());
+            any = true;
         }
+        if (!any)
+            out += "  (no COM number leads to a device)\n";
         if (verbose || ui.Verbose()) {
             const CSerialPort& port = dlg.m_link.port;
             out += Format("Open line: COM%d -> %s, %s\n", dlg.m_comPort,
@@ -295,8 +327,10 @@ CommandRun ParseJump(CArgs& args)
 void AddLinkCommands(CCommandTable& table)
 {
     table.Add({
-        {"ports", "[--verbose]", "lists serial devices and what COM1..COM32 resolve to; --verbose: "
-                                 "also the open line and its low-latency mode", ParsePorts},
+        {"ports", "[--json] [--verbose]",
+         "lists the serial devices found (by-id name, driver, USB id, the COM numbers that reach each) "
+         "and the COM numbers that lead to a device; --json: one object per device; --verbose: also "
+         "the open line and its low-latency mode", ParsePorts},
         {"serial-port", "N", "\"Serial Port\" dialog ended with OK at N (1..32)", ParseSerialPort},
         {"hardware", "T", "Options > Hardware entry T (0..3)", ParseHardware},
         {"login", "", "\"Log IN\" when logged out", ParseLogin},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the view: the bitmap, picture import and the two thresholds.
 
 #include "app/CompanionDlg.h"
@@ -42,8 +43,10 @@ CommandRun ParseThresholds(CArgs& args)
 void AddScreenCommands(CCommandTable& table)
 {
     table.Add({
-        {"save-bitmap", "FILE", "\"Save Bitmap\"", ParseSaveBitmap},
-        {"load-image", "FILE", "\"Load Image\"", ParseLoadImage},
+        {"save-bitmap", "FILE", "\"Save Bitmap\": .bmp, .png, or .scr (the screen memory) by FILE's extension",
+         ParseSaveBitmap},
+        {"load-image", "FILE", "\"Load Image\"; a .scr goes into the buffer as the screen, ready for tx 16384 6912",
+         ParseLoadImage},
         {"thresholds", "LOW HIGH", "moves the two track bars (0..255)", ParseThresholds},
     });
 }

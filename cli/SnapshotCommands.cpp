@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the snapshots and the memory files.
 
 #include "app/CompanionDlg.h"

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-cli: the window without the window. The same start-up, the very
 // handlers the menu entries and buttons call, the same shut-down; dialogs and
 // message boxes are served from the arguments and the terminal.
 
 #include "app/CompanionDlg.h"
+#include "app/StartDirectory.h"
 #include "app/TextUtil.h"
 #include "card/commands/CardCommands.h"
 #include "cli/Chain.h"
@@ -10,10 +12,12 @@
 #include "cli/Commands.h"
 #include "link/PortNames.h"
 
+#include <algorithm>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -93,6 +97,15 @@ void CatchFirstInterrupt()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The line on stderr for a command that did not succeed: its outcome and
+// why, in the words of the last warning, error, refusal or No it gave.
+void ReportFailure(CCliFrontEnd& ui, const std::string& name, Outcome outcome, size_t later)
+{
+    const std::string cause = ui.Cause();
+    ui.Note(name + ": " + OutcomeName(outcome) + (cause.empty() ? "" : ": " + cause) +
+            (later ? Format("; %zu later command(s) not run", later) : std::string()));
+}
+
 // Runs one command. Nothing it throws may end the program before the
 // shut-down has logged the monitor out and saved Tarvic.cfg.
 Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd& ui)
@@ -105,6 +118,40 @@ Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd&
         ui.Note(command.name + ": stopped by an unexpected error");
     }
     return Outcome::Failed;
+}
+
+// Commands that need no start-up (`ports`), run alone: Tarvic.cfg is read
+// for the port number but neither the working folders nor the file are
+// made, and the port is opened only for a command that reports on it.
+int RunWithoutStartUp(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
+{
+    CCliFrontEnd ui(options.assumeYes, options.verbose);
+    CCompanionDlg dlg(ui);
+    std::error_code ec;
+    dlg.m_startDirectory = std::filesystem::current_path(ec).string();
+    dlg.LoadConfiguration();
+    if (options.port)
+        dlg.m_comPort = *options.port;
+    if (options.hardware)
+        dlg.m_hardwareType = *options.hardware;
+    bool needsLine = options.verbose;
+    for (const CPlannedCommand& command : plan)
+        needsLine = needsLine || command.needsLine;
+    if (needsLine)
+        dlg.OpenSerialPort(false);
+    int status = kExitOk;
+    for (const CPlannedCommand& command : plan) {
+        ui.BeginCommand();
+        const Outcome outcome = RunOne(command, dlg, ui);
+        if (outcome != Outcome::Done) {
+            ReportFailure(ui, command.name, outcome, 0);
+            status = kExitFailed;
+            break;
+        }
+    }
+    dlg.m_link.port.Close();
+    dlg.m_closed = true;                     // nothing of the shut-down is due
+    return status;
 }
 
 int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
@@ -165,9 +212,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
             outcome = Outcome::Refused;
         ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
-            const size_t later = plan.size() - n - 1;
-            ui.Note(command.name + ": " + OutcomeName(outcome) +
-                    (later ? Format("; %zu later command(s) not run", later) : std::string()));
+            ReportFailure(ui, command.name, outcome, plan.size() - n - 1);
             status = kExitFailed;
             break;
         }
@@ -190,8 +235,14 @@ int main(int argc, char** argv)
             PrintUsage(std::cout);
             return kExitOk;
         }
+        if (options.version) {
+            PrintVersion(std::cout);
+            return kExitOk;
+        }
         if (first == words.size())
             throw CUsageError("no command given (tarvic-cli --help lists them)");
+        // File arguments are made absolute while the chain is planned: from
+        // the directory the shell started us in, not from --dir.
         if (!PlanChain(words, first, plan, std::cerr))
             return kExitUsage;
         // A run on a card image opens no port: a command for the board has
@@ -206,5 +257,14 @@ int main(int argc, char** argv)
         std::cerr << "tarvic-cli: " << e.what() << "\n";
         return kExitUsage;
     }
-    return RunChain(options, plan);
+    if (!options.startDir.empty()) {
+        std::string why;
+        if (!EnterStartDirectory(options.startDir, why)) {
+            std::cerr << "tarvic-cli: --dir: " << TerminalText(why) << "\n";
+            return kExitFailed;
+        }
+    }
+    const bool withoutStartUp = std::all_of(plan.begin(), plan.end(),
+                                            [](const CPlannedCommand& c) { return c.withoutStartUp; });
+    return withoutStartUp ? RunWithoutStartUp(options, plan) : RunChain(options, plan);
 }

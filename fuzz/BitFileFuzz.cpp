@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A .bit file of any content through the header reader, and its summary.
 
 #include "firmware/formats/BitFile.h"

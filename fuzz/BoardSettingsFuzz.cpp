@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tarvic.ini of any content: the reader keeps a default for every line it
 // cannot read and never shows a value.
 

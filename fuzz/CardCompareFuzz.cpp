@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Compare Raw Card Data" on files shorter than, longer than and as long as
 // the range, with a board whose card answers everything. The outcome and
 // "CardCompare.txt" are held to a count made here: every differing byte and

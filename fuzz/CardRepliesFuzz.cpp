@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's answers to the card commands: sector reads and writes, the
 // store's search, "Edit FAT", the backup, restore and verify runs, the raw
 // transfers and a picture sent to a slot. The fuzz input picks a few commands

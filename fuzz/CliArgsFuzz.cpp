@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-cli's words (options, commands, their arguments, "+" chains) as a
 // shell would pass them: parsing only, nothing runs. The input is the words
 // separated by NUL bytes, as /proc/<pid>/cmdline holds them.

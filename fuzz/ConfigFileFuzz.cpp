@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tarvic.cfg of any content read at start-up, then saved back at shut-down:
 // whatever was read, the port and the board type written are usable ones.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A slot entry and the texts typed into "Edit SD/MMC Fat": `FatEntry` read and
 // written in place, the entry time shown and typed back (`EntryTimeText`,
 // `ParseEntryTime`), the backup file's name made from the entry, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A .mmc backup file of any content through "SnapShot Backup / Restore /
 // Verify": verified against the card as it was, restored, and verified again,
 // with a board whose card answers everything and keeps what is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's answers to every monitor exchange of the program: the fuzz input
 // chooses a few commands in a row (and the transfer fields and board type they
 // run with) and supplies, burst by burst, what the board answers. The line is

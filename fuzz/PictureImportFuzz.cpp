@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Load Image": a picture file of any content under each name the open dialog
 // offers. The first byte chooses the extension (the format follows from it),
 // the rest is the file.

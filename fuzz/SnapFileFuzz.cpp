@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A .snap file of any content through the reader, "Edit SnapShot" (the
 // registers rewritten in place) and "Upload SnapShot" to a board that accepts
 // everything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian fields and single bits, as the board's records and the files
 // that hold them lay them out. Used by the program and the simulated board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of the board's monitor firmware: what the PC sends and what the
 // monitor answers. The program and the simulated board both use this table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/PortNames.h"
 
 #include "app/TextUtil.h"
@@ -52,11 +53,16 @@ std::string NameOf(const std::string& device)
     return fs::path(device).filename().string();
 }
 
-// The USB device above a tty: the first parent directory with an idVendor.
-void FillUsbInfo(CPortInfo& info)
+// What sysfs says of a tty: the driver bound to its device, and the USB
+// device above it (the first parent directory with an idVendor).
+void FillSysfsInfo(CPortInfo& info, const std::string& root)
 {
+    const fs::path device = fs::path(root + "/sys/class/tty") / NameOf(info.device) / "device";
     std::error_code ec;
-    fs::path dir = fs::canonical(fs::path("/sys/class/tty") / NameOf(info.device) / "device", ec);
+    const fs::path driver = fs::read_symlink(device / "driver", ec);
+    if (!ec)
+        info.driver = driver.filename().string();
+    fs::path dir = fs::canonical(device, ec);
     for (int depth = 0; !ec && depth < 6 && !dir.empty() && dir != dir.root_path(); ++depth) {
         if (fs::exists(dir / "idVendor", ec)) {
             info.usbId = ReadLine(dir / "idVendor") + ":" + ReadLine(dir / "idProduct");
@@ -102,32 +108,32 @@ std::string ResolveComPort(int n, const std::string& startDir, const std::string
     return "";
 }
 
-std::vector<CPortInfo> ListSerialPorts(const std::string& startDir)
+std::vector<CPortInfo> ListSerialPorts(const std::string& startDir, const std::string& systemRoot)
 {
     std::vector<CPortInfo> ports;
     auto entryFor = [&](const std::string& device) -> CPortInfo& {
         for (CPortInfo& p : ports)
             if (p.device == device)
                 return p;
-        ports.push_back(CPortInfo{device, "", "", "", {}});
-        FillUsbInfo(ports.back());
+        ports.push_back(CPortInfo{device, "", "", "", "", {}});
+        FillSysfsInfo(ports.back(), systemRoot);
         return ports.back();
     };
 
     std::error_code ec;
-    ForEachEntry("/dev", [&](const fs::path& path) {
+    ForEachEntry(systemRoot + "/dev", [&](const fs::path& path) {
         const std::string name = path.filename().string();
         const bool usb = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
-        if (usb || (name.rfind("ttyS", 0) == 0 && HasUart(name)))
+        if (usb || (name.rfind("ttyS", 0) == 0 && HasUart(name, systemRoot) && !IsKernelConsole(name, systemRoot)))
             entryFor(path.string());
     });
-    ForEachEntry("/dev/serial/by-id", [&](const fs::path& path) {
+    ForEachEntry(systemRoot + "/dev/serial/by-id", [&](const fs::path& path) {
         const std::string target = fs::canonical(path, ec).string();
         if (!ec)
             entryFor(target).byId = path.string();
     });
     for (int n = 1; n <= kMaxComPort; ++n) {
-        const std::string device = ResolveComPort(n, startDir);
+        const std::string device = ResolveComPort(n, startDir, systemRoot);
         if (device.empty())
             continue;
         const std::string real = fs::canonical(device, ec).string();

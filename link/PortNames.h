@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which device "COM n" means on this machine, and what serial devices exist.
 
@@ -20,11 +21,15 @@ bool IsKernelConsole(const std::string& name, const std::string& systemRoot = ""
 struct CPortInfo {
     std::string device;          // /dev/ttyUSB0
     std::string byId;            // /dev/serial/by-id/... or empty
+    std::string driver;          // "ftdi_sio", as sysfs names it, or empty
     std::string usbId;           // "0403:6001" or empty
     std::string product;         // USB product string or empty
     std::vector<int> comNumbers; // which COM numbers reach it
 };
-std::vector<CPortInfo> ListSerialPorts(const std::string& startDir);
+// Every serial device under `systemRoot` (USB and ACM adapters, UARTs that
+// are fitted and not the kernel's console), the COM links of `startDir`
+// included, sorted by device path.
+std::vector<CPortInfo> ListSerialPorts(const std::string& startDir, const std::string& systemRoot = "");
 
 enum class PortError;
 // What keeps COM n from opening, in words the user can act on; empty when

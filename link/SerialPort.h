@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one serial line to the board: raw 8N1 bytes, a fixed receive buffer that
 // protocol code reads directly, and WaitFor, which sleeps in poll(2) until

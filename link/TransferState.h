@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transfer buffer and the fields of the block commands: the last block
 // moved, where the next one goes, and the address "Reload" returns to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen view: the picture shown, the picture loaded from a file, and
 // the two bars that reduce it to the Spectrum's colours.

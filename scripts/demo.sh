@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, starts the simulated board on COM1 in ./demo and opens
 # the Tarvic window connected to it. Closing the window stops the board.
+# Builds only the programs it runs; scripts/test.sh builds the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh tarvic tarvic-sim tarvic-cli
 root=$(pwd)
 mkdir -p demo
 cd demo

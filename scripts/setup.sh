@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Tarvic needs from Debian 12 and builds it into build/.
+# Usage: scripts/setup.sh [TARGET...]   (no target: everything, the tests
+# and benchmarks included; scripts/demo.sh names only the programs it runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,4 +19,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ $# -gt 0 ]; then
+    cmake --build build -j"$(nproc)" --target "$@"
+else
+    cmake --build build -j"$(nproc)"
+fi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated board's hardware: memory chips, the six machine registers and
 // the register block the monitor keeps for snapshots. The monitor (Monitor.h)

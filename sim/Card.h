@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's SD/MMC card: a file of 512-byte sectors, sparse so that a card
 // of gigabytes costs only the sectors written. Reads past the end fail, as a

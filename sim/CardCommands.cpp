@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's card commands: 'Z' reads one sector, 'X' writes one, with the
 // card faults a reliability test asks for. The sector each carries is a block
 // with a sum, so the line's block faults (bad-sum, hangup) reach them too.

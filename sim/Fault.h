@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Faults injected on purpose, for reliability tests of the program. Each
 // --fault option adds one; several may be given. Counts start at 1.

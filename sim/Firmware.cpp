@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's bank requests ('I', and 'M' on type 2) and clock commands
 // ('B', 'A'), and the board's real-time clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's real-time clock as its monitor sets ('B') and reads ('A') it:
 // seven plain binary bytes — second, minute, hour, day of week (1 = Monday ..

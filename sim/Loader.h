@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The FPGA loader and its 1 MB SPI flash. The loader shares the monitor's
 // handshake: 'U' '*', then the introducer and one letter:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's monitor firmware as the PC sees it on the serial line: a log-in
 // state, a table of one-letter commands, and exchanges that wait for a known

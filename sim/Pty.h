@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated board's end of the serial line: a pseudo-terminal whose slave
 // side is reached through the link DIR/COM<N>, as a real port would be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The --trace file: every byte on the line, one line per burst, e.g.
 //   0.012034 rx 55

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-sim: a simulated board on a pseudo-terminal, for trying the program
 // without a board and for its tests. See sim/README.md.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SD/MMC menu's dialogs on screen.
 
 #include "window/CardViews.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The SD/MMC dialogs on screen. Each view shows one dialog object of the
 // core, feeds it the events of its controls and writes its members back; the

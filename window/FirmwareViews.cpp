@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ROM, flash and loader dialogs on screen.
 
 #include "window/FirmwareViews.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the register panel, the transfer area, the view and the
 // menu. It owns the program's state object and answers it as its CFrontEnd;

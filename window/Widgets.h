@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small widgets the window and its dialogs share: the up-down arrow pair, the
 // 320 x 256 view, and helpers that set a widget without firing its signals.

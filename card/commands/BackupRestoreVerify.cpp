@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "SnapShot Backup / Restore / Verify": a range of slots copied to .mmc files
 // in "mmc-backup", written back from them or compared with them, each run
 // with its log, the layout header stored at the end, and a summary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The SD/MMC menu's handlers, each ending with its outcome, and the pieces of
 // them that other card commands and the tests reach.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pieces shared by the card commands.
 
 #include "card/commands/CardCommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SD/MMC > "Use Card Reader or Image": the card commands on an image file or
 // a card reader's device in place of the card in the board, and back.
 

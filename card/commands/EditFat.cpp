@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Edit FAT": one FAT sector of the store at a time, edited in the dialog's
 // buffer and written back when the user loads another sector or ends with OK.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Read / Write / Compare Raw Card Data": card sectors counted from the
 // card's first sector, to a file, from a file, or compared with a file.
 

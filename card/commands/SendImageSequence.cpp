@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Send Image Sequence": pictures into consecutive slots, 4 bits a pixel,
 // each slot's entry named after its picture.
 

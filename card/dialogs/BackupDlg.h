@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog 134 "SD/MMC Backup and Restore": the range of slots, the next
 // snapshot-save slot and the store's offset, then one of three buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog 133 "Edit SD/MMC Fat": one FAT sector of the card's store, edited in
 // a PC buffer. Value members and the rules of the controls; no widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog 136 "Image sequence Transfer": the first slot and the directory the
 // pictures come from; OK sends the directory, "Send Current" the view alone.

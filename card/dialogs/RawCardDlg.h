@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog 137 "SD/MMC Raw Data Transfer": a position and a length on the card,
 // each in KB or MB, counted from the card's first sector. The values stay for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the card commands reach the card's 512-byte sectors: through the board
 // over the line (the monitor's 'Z' and 'X', with their retries and resyncs),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The card's sectors straight from an image file or a card reader's block
 // device (/dev/sdX, /dev/mmcblkN). A file of 512-byte sectors, sector 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two card commands of the monitor: 'Z' reads one 512-byte sector, 'X'
 // writes one. Each makes up to three attempts with a Resync after every

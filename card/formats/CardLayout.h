@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The snapshot store on the card, as the board lays it out: a FAT of 64-byte
 // slot entries (eight to a sector), the signature in the second FAT sector, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of the three slot-run logs ("MMCBackup-log.txt",
 // "MMCRestore-log.txt", "MMCVerify-log.txt") and of their status texts.

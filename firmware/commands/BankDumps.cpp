@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Get Rom Bank" and the FASTPAGE dumps of the RAM and ROM chips: banks of
 // 16,384 bytes into the transfer buffer, each shown in the view as it arrives.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The handlers of the ROM, flash, bank dump, FPGA loader and clock entries of
 // the menus. Each runs to its end and says how it ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ROM, flash, loader and clock entries of the menus and their handlers.
 
 #include "app/CommandIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Serial BootLoad" and "Reload and Boot Same file": a 16,384-byte image to
 // the FPGA loader, then started with 'b'.
 

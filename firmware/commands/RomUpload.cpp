@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Upload 16K/32K/64K ROM", "Flash ROM", "Flash Bootrom Firmware": an image
 // from a file into the transfer buffer, then to the board with 'E' or 'F'.
 

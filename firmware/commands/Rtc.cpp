@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Set RTC Time/Date" and "Get RTC Time/Date": the time between the PC's
 // local clock and the board's real-time clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FPGA's SPI flash through the loader: "Xilinx .bit file SPI Flash
 // Program" and "Compare" from flash address 0, and "SPI Flash $F0000 Bootrom
 // Programming" into sector 15.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "ROM_BANK Select": the flash ROM bank that "Flash ROM" writes from and "Get
 // Rom Bank" reads. The limits follow the hardware type; the bank and the step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bank request of the monitor: 'I' (or 'M' on type 2 for one ROM bank),
 // a 'p' prompt on type 0, the request byte, '*', then 16,384 bank bytes and

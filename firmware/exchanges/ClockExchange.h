@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's real-time clock through the monitor: 'B' '*', the seven-byte
 // record, '*' sets it; 'A' is answered by the record and '*'.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The FPGA loader on the serial line. Every command opens afresh: 'U', the
 // loader's '*', then the command introducer (a setting of Tarvic.ini that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/formats/BitFile.h"
 
 #include "app/TextUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Xilinx .bit files: a fixed 13-byte preamble, keyed header fields and the
 // configuration bitstream, which runs from after the "e" field's length to

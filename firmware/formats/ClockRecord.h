@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's clock record: seven plain binary bytes (not BCD) — second,
 // minute, hour, day of week (1 = Monday .. 7 = Sunday), day of month, month,

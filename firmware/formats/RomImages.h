@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ROM images as the board's flash takes them: the size rules of the uploads,
 // the boot ROM firmware of each hardware type and how it is recognised, and

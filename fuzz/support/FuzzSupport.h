@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: a clock on which every time-out passes at once,
 // a front end that answers from the target's queue, a scratch directory, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A board whose card answers every 'Z' and 'X' as a sound card would: what
 // was written is read back, a sector never written reads as the filler gives

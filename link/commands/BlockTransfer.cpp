@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory blocks between the board and the transfer buffer, the transfer fields,
 // "TX block", "RX block", "Jump" and the address presets.
 

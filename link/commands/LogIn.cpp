@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logging the monitor in and out, the one-byte acknowledge and resynchronising
 // after a broken exchange.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the register panel shows for a register value, shared by the panel and
 // the dialogs that show the same registers.

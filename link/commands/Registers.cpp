@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six machine registers: the request, the panel, the five writes and the
 // up-down controls.
 

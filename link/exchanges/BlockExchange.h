@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One try of a memory block on the wire: 'R' / 'E' / 'F' send a block to the
 // board, 'T' receives one. The tries, the pause and the resynchronising

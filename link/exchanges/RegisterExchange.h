@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine registers on the wire: 'S' reads all six, 'G', 'H', 'C', 'D'
 // and 'K' write one (two for 'K').

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Load Image": a picture file scaled onto the whole view, then every colour
 // channel reduced to the board's three levels by the two threshold track bars.
 

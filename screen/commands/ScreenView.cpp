@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view: the Spectrum screen in the transfer buffer drawn into it, and
 // "Save Bitmap", which writes it out as a BMP or PNG picture, or as the
 // Spectrum's own 6,912 bytes of screen memory (.scr).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The BMP file of the view: a 14-byte file header, the 40-byte information
 // header, then the pixels as they stand in memory (24 bits, bottom row first,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files of any common format, read through FreeImage and scaled onto
 // the whole 320 x 256 view.
 

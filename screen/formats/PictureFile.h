@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picture files of the common formats (BMP, JPEG, PNG, TARGA, TIFF, ...),
 // read through the picture library and scaled onto the 320 x 256 view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Spectrum's display file (6,144 bitmap bytes with their lines
 // interleaved, then 768 attribute bytes) and the 320 x 256 view it is drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Edit SnapShot": the registers at the end of a .snap file, through the
 // register dialog, written back into the same file. Never talks to the board.
 

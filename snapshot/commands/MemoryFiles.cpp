@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory blocks of the transfer buffer in raw files, "dump.bin", and the
 // reload-and-run cycle of firmware development.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three capture commands of the "Snap" menu: the machine's register block
 // with 'Q', its RAM through the block receive, then a .snap file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file dialogs of the snapshot commands and the messages that go with
 // them: a .snap file is asked for in "zx-data" and read, or the user is told

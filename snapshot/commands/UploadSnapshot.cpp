@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "UpLoad SnapShot": registers with 'W', memory through the block send, then
 // the interrupt data with 'P', after which the machine runs on.
 

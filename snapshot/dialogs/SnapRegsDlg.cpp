@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/dialogs/SnapRegsDlg.h"
 
 #include "app/TextUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The snapshot's register block on the wire: 'Q' reads it from the frozen
 // machine, 'W' puts bytes 0-11 back and 'P' the interrupt bytes 12-17, after

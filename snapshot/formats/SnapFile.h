@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The .snap snapshot file: one version byte, the memory image, the 18-byte
 // register block. Capture writes it, upload and Edit SnapShot read it.

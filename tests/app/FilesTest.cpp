@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file is written whole or not at all: never a short file where a complete
 // one is expected, and never a stray file beside it; and only a regular file
 // is read or replaced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the commands end when the user stops them or the input will not do,
 // with nothing sent to the board in any of these cases.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, shut-down, the configuration file, the port and the hardware type.
 
 #include "firmware/FirmwareState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts on their way to a terminal.
 
 #include "app/TextUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's layout, slot types, entry times, backup file names, the compare
 // report's lines and the packing of pictures: pure functions, as tables.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card commands on an image file or a card reader's device: the checks
 // that keep them off the wrong device, the image's edges, backups that skip
 // unchanged slots, and round trips between the board and the image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backup, restore and verify runs, the raw transfers and the image sequence
 // against the simulated board's card, byte for byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card's sector exchanges against a scripted board: the bytes on the
 // line, the attempts, the Resync between them and the one message.
 

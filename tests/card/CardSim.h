@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program started in a temporary directory whose COM1 is the simulated
 // board with its card in a file there, so that a test reads and writes card

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Edit FAT": the editor's texts and rules, and the command against the
 // simulated board's card.
 

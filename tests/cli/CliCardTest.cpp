@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Card commands end to end: tarvic-cli against tarvic-sim's card, with the
 // exit status following each command's outcome.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-cli against the simulated board: commands chained with '+' share one
 // start-up, one log-in and one transfer buffer; the exit status follows the
 // first failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every board command of tarvic-cli against every fault the simulated board
 // can inject. Each row must end soundly: a message, a non-zero exit, no run
 // past the wall-time guard, no half-written file, and a board that answers

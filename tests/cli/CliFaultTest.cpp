@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-cli against a board that misbehaves: every kind of fault the
 // simulated board can inject, on each kind of exchange, and the board dying
 // in the middle of a paced receive. Each run ends with its message and exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files and ports the user points the program at: whatever stands at a path
 // is never replaced by something else, a path that cannot be read never
 // aborts or hangs the program, and a port held by another program says so.
@@ -121,7 +122,8 @@ TEST(CliFiles, SettingsFilesThatAreFifosKeepTheDefaults)
     CStartDir dir;
     mkfifo(dir.File("Tarvic.cfg").c_str(), 0600);
     mkfifo(dir.File("Tarvic.ini").c_str(), 0600);
-    const CProcessResult r = RunCli(dir, {"ports"});
+    // A command that needs no board but the whole start-up and shut-down.
+    const CProcessResult r = RunCli(dir, {"thresholds", "130", "180"});
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << Shown(r);
     EXPECT_THAT(r.out, HasSubstr("Tarvic.cfg is damaged (it is a FIFO, not a regular file)"));

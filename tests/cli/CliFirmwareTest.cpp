@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-cli's firmware commands against the simulated board: ROM images,
 // flash banks and dumps, the FPGA loader and its flash, the board's clock.
 // No test here lets the program set the machine's clock: rtc-get runs only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A temporary start directory, the simulated board serving COM1 there, and
 // runs of the built tarvic-cli in it.

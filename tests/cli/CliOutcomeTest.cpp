@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit status follows what each command did, not the look of its
 // messages: a warning before a completed command is success, a refusal, a
 // missing answer or a failed exchange stops the chain.

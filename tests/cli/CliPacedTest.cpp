@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command that sends a block or an image, against a board that takes
 // the PC's bytes no faster than the line carries them (tarvic-sim --pace), at
 // both line speeds. The pseudo-terminal queues some 20 KB at once, so a

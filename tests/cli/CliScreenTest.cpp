@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view from the shell: a screen received or loaded, saved as a bitmap, a
 // picture loaded and reduced by the thresholds.
 

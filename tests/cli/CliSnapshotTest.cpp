@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Snapshot and memory-file commands: file arguments answer the file dialogs,
 // options answer the register dialog, and the files come out as a user of the
 // window would leave them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Usage errors: the whole chain is checked before start-up, so a bad argument
 // anywhere means exit 2, a message naming it, and nothing sent, created or saved.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware commands against a scripted board: sizes and messages, the
 // bytes on the line, what is left in the buffer, and how each command ends.
 

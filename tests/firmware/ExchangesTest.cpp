@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank request and the FPGA loader's exchanges against a scripted board:
 // the exact bytes on the line and what each way of answering means.
 

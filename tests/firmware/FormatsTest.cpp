@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure firmware formats: .bit headers, the clock record, the ROM image
 // rules and the bank dialog's texts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware commands against the simulated board, a process of its own:
 // the real .bit files programmed into its NOR-like SPI flash and compared byte
 // for byte, chip dumps, the clock set and read back, and the board's faults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory blocks between the board and the transfer buffer.
 
 #include "link/MonitorProtocol.h"

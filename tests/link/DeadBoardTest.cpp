@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board that falls silent is reported within seconds: the tries go on only
 // while the board answers something, and a line that stops taking bytes is
 // told as such. Time is counted on a clock that skips the waits nobody

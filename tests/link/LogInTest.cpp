@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logging in and out, the acknowledge check and resynchronising.
 
 #include "support/Bench.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which device a COM number leads to, on a pretend system tree: /dev, /sys
 // and /proc under a temporary root.
 
@@ -59,4 +60,45 @@ TEST(PortNames, NoFallBackToTheKernelConsole)
             EXPECT_NE(why.find("/dev/ttyS0 is the system console, which is never used."), std::string::npos) << why;
         }
     }
+}
+
+// `ports` lists what sysfs says of each device: its by-id name, driver and
+// USB id, and the COM numbers that reach it; a UART that is the console or
+// has nothing behind it is no device to list.
+TEST(PortNames, ListedDevicesCarryWhatSysfsSays)
+{
+    CTempDir start;
+    CTempDir root;
+    const std::string usb = root.File("sys/devices/pci0/usb1/1-2");
+    Put(usb + "/idVendor", "0403\n");
+    Put(usb + "/idProduct", "6001\n");
+    Put(usb + "/product", "FT232R USB UART\n");
+    fs::create_directories(usb + "/1-2:1.0/ttyUSB0");
+    fs::create_directories(root.File("sys/bus/usb-serial/drivers/ftdi_sio"));
+    fs::create_symlink(root.File("sys/bus/usb-serial/drivers/ftdi_sio"), usb + "/1-2:1.0/ttyUSB0/driver");
+    fs::create_directories(root.File("sys/class/tty/ttyUSB0"));
+    fs::create_symlink(usb + "/1-2:1.0/ttyUSB0", root.File("sys/class/tty/ttyUSB0/device"));
+    Put(root.File("dev/ttyUSB0"), "");
+    fs::create_directories(root.File("dev/serial/by-id"));
+    fs::create_symlink("../../ttyUSB0", root.File("dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0"));
+    // ttyS0 is the console, ttyS1 has no UART, ttyS2 is a real one.
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS2"})
+        Put(root.File(std::string("dev/") + name), "");
+    Put(root.File("sys/class/tty/ttyS0/type"), "4\n");
+    Put(root.File("sys/class/tty/ttyS1/type"), "0\n");
+    Put(root.File("sys/class/tty/ttyS2/type"), "4\n");
+    Put(root.File("sys/class/tty/console/active"), "ttyS0\n");
+
+    const std::vector<CPortInfo> ports = ListSerialPorts(start.Path(), root.Path());
+
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].device, root.File("dev/ttyS2"));
+    EXPECT_EQ(ports[0].comNumbers, std::vector<int>{3});
+    EXPECT_EQ(ports[0].usbId, "");
+    EXPECT_EQ(ports[1].device, root.File("dev/ttyUSB0"));
+    EXPECT_EQ(ports[1].byId, root.File("dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0"));
+    EXPECT_EQ(ports[1].driver, "ftdi_sio");
+    EXPECT_EQ(ports[1].usbId, "0403:6001");
+    EXPECT_EQ(ports[1].product, "FT232R USB UART");
+    EXPECT_EQ(ports[1].comNumbers, std::vector<int>{1});
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register request, the panel and the five writes.
 
 #include "support/Bench.h"

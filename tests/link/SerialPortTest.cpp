@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port against a scripted board on a pseudo-terminal.
 
 #include "link/PortNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save Bitmap: the BMP file's exact bytes, the dialog it asks, and a file that
 // could not be written never passing for a saved one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files of many kinds scaled onto the whole view, and the files that
 // must change nothing. The pictures are made here with the picture library.
 

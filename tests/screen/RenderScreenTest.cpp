@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display file drawn into the centre of the view: colours, bit order, the
 // interleaved line order, the frame left alone and offsets outside the buffer.
 

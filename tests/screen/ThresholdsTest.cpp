@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reduction of a loaded picture to the levels 0, 180 and 255 by the two
 // track bars.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window with its buffers as start-up leaves them, without a port or a
 // start directory, and helpers to read the view's pixels by picture position.

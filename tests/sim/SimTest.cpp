@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-sim end to end: the built program is started in a temporary
 // directory and spoken to through its COM1 link with plain termios, byte by
 // byte, as a PC would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Address / Length dialog: the length follows a typed address, and OK
 // takes only a range inside the transfer buffer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edit SnapShot: the registers of a file through the dialog and back into
 // the same file, which is otherwise left byte for byte.
 

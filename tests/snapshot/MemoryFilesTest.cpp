@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory blocks in raw files, "dump.bin" and Reload && JP.
 
 #include "link/MonitorProtocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture, upload and capture again against the simulated board: the file
 // holds exactly what the board held, and the board then holds exactly what
 // the uploaded file said, memory and registers.

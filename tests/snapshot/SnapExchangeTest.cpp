@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture and upload against a scripted board: the bytes on the line, the
 // checks of the register block, and the files written and read.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .snap reading rule: the kind from the length alone, the register bytes
 // that each version carries, and files too short for what they claim.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register editor's field rules: what each typed text does to the
 // register bytes and to the field itself, and when OK is refused.
 

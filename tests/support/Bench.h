@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A start directory in /tmp with COM1 leading to a scripted board, and the
 // program's state object started in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built programs (tarvic-cli, tarvic-sim) as child processes for
 // end-to-end tests: output captured, a hard time-out after which the child is

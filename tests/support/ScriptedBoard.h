@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A board that follows a script on the master side of a pseudo-terminal while
 // the real CSerialPort uses the slave side. Each step expects exact bytes from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tests' front end: records what a user would have seen and answers from a
 // script. A question, file dialog or dialog nobody scripted fails the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A clock for in-process tests against a scripted board: pauses take no real
 // time, and a wait for the line looks at the real descriptor only briefly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SD/MMC > "Use Card Reader or Image…": the card commands switched to an image
 // file and back, with the status bar saying which card they act on.
 

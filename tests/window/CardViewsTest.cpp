@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SD/MMC dialogs on screen: widget events reach the dialog objects, and
 // what the objects decide shows in the widgets.
 

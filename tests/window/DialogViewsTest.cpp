@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small dialogs on screen: each widget event reaches the dialog object and
 // what the object decides shows in the widgets; and the file dialogs' filters.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank dialog on screen: its arrows reach the dialog object and its texts
 // show what the object decided.
 

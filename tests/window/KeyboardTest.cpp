@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything reachable without a mouse: the Tab order, the up-down controls
 // stepped by the arrow keys, mnemonics that do not clash; and a window that
 // keeps its size.

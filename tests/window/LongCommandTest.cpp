@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long commands in the window against the simulated board at the line speed
 // of a real one: the window stays alive with its commands disabled, shows the
 // progress over the whole command, and Cancel (or Escape) ends it at a safe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its controls and menus, and that its events reach the
 // handlers with the values the user set.
 

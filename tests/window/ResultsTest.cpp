@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tells at the end of a command and how it fits the screen:
 // a compare that found differences says how many and where the report is,
 // no progress or Cancel stays behind a box, and a small screen scrolls the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar: which port is in use and in what state, how the last
 // command ended; and getting a board back after its line hung up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real window in a temporary start directory, its COM1 leading to a
 // scripted board, and a watcher that answers the boxes and dialogs it opens.

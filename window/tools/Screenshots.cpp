@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-screenshots: pictures of the window for the README. Runs the real
 // window against tarvic-sim (paced, as a real board) in a scratch directory
 // and saves three PNG files: at rest and logged in, during a 128K snapshot
