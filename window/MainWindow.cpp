@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -182,10 +183,19 @@ void CMainWindow::FitScreen(const QSize& available)
         scroll->setWidget(content);          // keeps its designed size; the area scrolls it
         setCentralWidget(scroll);
     }
+    // A scroll bar that the area shows takes room across from the controls:
+    // where the screen has it, the window grows by it rather than scroll the
+    // other way too.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted = designed;
+    if (designed.height() > room.height())
+        wanted.rwidth() += bar;
+    if (designed.width() > room.width())
+        wanted.rheight() += bar;
     QMainWindow::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     setMinimumSize(QSize(320, 240));
-    setMaximumSize(designed);
-    resize(designed.boundedTo(room));
+    setMaximumSize(wanted);
+    resize(wanted.boundedTo(room));
 }
 
 // ---------------------------------------------------------------- building
