@@ -165,27 +165,15 @@ CommandRun ParseSpiBootrom(CArgs& args)
 // "Get RTC Time/Date" as the window's command, or with --json a view for
 // scripts: the board's clock read and printed with the PC's, as one JSON
 // object; nothing is asked and the PC clock is left alone.
-std::string ClockText(const std::tm& time)
-{
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &time);
-    return text;
-}
-
 CommandRun ParseRtcGet(CArgs& args)
 {
     if (!args.Flag("--json"))
         return [](CCompanionDlg& dlg, CCliFrontEnd&) { return GetRtc(dlg); };
     return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        if (!dlg.EnsureLoggedIn())
-            return Outcome::Failed;
-        const std::tm now = dlg.m_wallClock->LocalNow();
+        std::tm now{};
         CClockRecord record{};
-        const CClockResult result = GetBoardClock(dlg, record);
-        if (!result.ok()) {
-            dlg.Message(result.message());
+        if (!ReadBoardClock(dlg, record, now))
             return Outcome::Failed;
-        }
         std::tm board{};
         std::string why;
         std::vector<int> bytes(record.begin(), record.end());

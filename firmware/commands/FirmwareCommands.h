@@ -4,8 +4,11 @@
 // the menus. Each runs to its end and says how it ended.
 
 #include "app/Outcome.h"
+#include "firmware/exchanges/ClockExchange.h"
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 class CCompanionDlg;
 
@@ -31,6 +34,11 @@ Outcome ProgramSpiBootrom(CCompanionDlg& dlg);
 // Tools > "Set RTC Time/Date" / "Get RTC Time/Date"
 Outcome SetRtc(CCompanionDlg& dlg);
 Outcome GetRtc(CCompanionDlg& dlg);
+// What Get RTC reads: logged in, the PC's clock at the time, then the board's
+// record. False when the log-in or the exchange failed (the user was told).
+bool ReadBoardClock(CCompanionDlg& dlg, CClockRecord& record, std::tm& pcNow);
+// "2023-12-31 23:59:58"
+std::string ClockText(const std::tm& t);
 
 // The shared open dialog of the ROM commands: reads the chosen file into the
 // transfer buffer at m_transfer.bufferOffset, at most the room left there. The count

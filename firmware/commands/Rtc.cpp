@@ -19,14 +19,24 @@ constexpr const char* kAskGet =
 constexpr const char* kSetCaption = "ZX-Quendor Clock Update";
 constexpr const char* kGetCaption = "PC Clock Update";
 
-// "2023-12-31 23:59:58"
+}  // namespace
+
 std::string ClockText(const std::tm& t)
 {
     return Format("%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
                   t.tm_sec);
 }
 
-}  // namespace
+bool ReadBoardClock(CCompanionDlg& dlg, CClockRecord& record, std::tm& pcNow)
+{
+    if (!dlg.EnsureLoggedIn())
+        return false;
+    pcNow = dlg.m_wallClock->LocalNow();
+    const CClockResult result = GetBoardClock(dlg, record);
+    if (!result.ok())
+        dlg.Message(result.message());
+    return result.ok();
+}
 
 Outcome SetRtc(CCompanionDlg& dlg)
 {
@@ -49,15 +59,10 @@ Outcome GetRtc(CCompanionDlg& dlg)
 {
     if (!dlg.m_ui->AskYesNo(kAskGet, kGetCaption))
         return Outcome::Cancelled;
-    if (!dlg.EnsureLoggedIn())
-        return Outcome::Failed;
-    const std::tm now = dlg.m_wallClock->LocalNow();
+    std::tm now{};
     CClockRecord record{};
-    const CClockResult result = GetBoardClock(dlg, record);
-    if (!result.ok()) {
-        dlg.Message(result.message());
+    if (!ReadBoardClock(dlg, record, now))
         return Outcome::Failed;
-    }
     std::tm local{};
     std::string why;
     if (!LocalTimeFrom(record.data(), now, local, why)) {
