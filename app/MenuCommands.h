@@ -8,9 +8,9 @@
 
 #include <cstddef>
 
-class CCompanionDlg;
+class CSession;
 
-using MenuHandler = Outcome (*)(CCompanionDlg& dlg);
+using MenuHandler = Outcome (*)(CSession& dlg);
 
 struct CMenuEntry {
     int commandId;                           // app/CommandIds.h

@@ -8,6 +8,9 @@
 #include "card/commands/CardCommands.h"
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
+#include "link/commands/LinkCommands.h"
+#include "screen/commands/ScreenCommands.h"
+#include "screen/ViewState.h"
 #include "screen/formats/PictureFile.h"
 #include "snapshot/SnapshotState.h"
 
@@ -38,6 +41,13 @@ void MakeCurrent(const std::string& dir)
 
 }  // namespace
 
+CCompanionDlg::CCompanionDlg(CFrontEnd& ui) : CSession(ui)
+{
+    m_bufferChanged = [this] { RenderScreen(*this); };
+}
+
+CCompanionDlg::~CCompanionDlg() = default;
+
 void CCompanionDlg::OnInitDialog()
 {
     InitPictureLibrary();
@@ -62,13 +72,13 @@ void CCompanionDlg::OnInitDialog()
     OpenSerialPort(false);
     m_startDirectory = CurrentDirectory();
 
-    m_view.bitmapInfo = BitmapInfoHeader{};
+    ViewState(*this).bitmapInfo = BitmapInfoHeader{};
     // Zero-filled: the first picture drawn at start is black.
     m_transfer.buffer.assign(kTransferBufferSize, 0);
-    m_view.displayPixels.assign(kPixelBufferSize, 0);
-    m_view.sourcePixels.assign(kPixelBufferSize, 0);
+    ViewState(*this).displayPixels.assign(kPixelBufferSize, 0);
+    ViewState(*this).sourcePixels.assign(kPixelBufferSize, 0);
     m_transfer.bufferOffset = 0;
-    RenderScreen();
+    BufferChanged();
 
     m_link.loggedIn = false;
     m_link.stateKnown = false;
@@ -76,26 +86,26 @@ void CCompanionDlg::OnInitDialog()
     m_link.regs = RegisterState{};
     m_transfer.bank = 0;
     m_controls.screen = 0;
-    RefreshRegisterPanel();
+    RefreshRegisterPanel(*this);
 
     m_controls.zxAddress = "16384";
     m_controls.length = "6912";
     m_controls.bufferAddress = "0";
     m_controls.jumpAddress = "0";
-    m_snapshot->lastLoadedFile.clear();
+    SnapshotState(*this).lastLoadedFile.clear();
     m_transfer.reloadAddress = 0;
     m_transfer.reloadOffset = 0;
     m_controls.status.clear();
 
     m_link.logoutMode = 0;
-    m_firmware->romBankDlg.m_bank = 0;
-    m_firmware->romBankDlg.m_step = 1;
-    m_firmware->romBankDlg.m_hardwareType = m_hardwareType;
-    m_view.lowThreshold = m_controls.lowThreshold = 130;
-    m_view.highThreshold = m_controls.highThreshold = 180;
-    m_view.picturePath.clear();
+    FirmwareState(*this).romBankDlg.m_bank = 0;
+    FirmwareState(*this).romBankDlg.m_step = 1;
+    FirmwareState(*this).romBankDlg.m_hardwareType = m_hardwareType;
+    ViewState(*this).lowThreshold = m_controls.lowThreshold = 130;
+    ViewState(*this).highThreshold = m_controls.highThreshold = 180;
+    ViewState(*this).picturePath.clear();
     UpdateData(false);
-    ReadTransferFields();
+    ReadTransferFields(*this);
     m_ui->ShowCardSource(CardSourceText(*this));
 }
 
@@ -107,16 +117,16 @@ void CCompanionDlg::OnDestroy()
     SaveConfiguration();
     ReleasePictureLibrary();
     if (m_link.loggedIn)
-        LogInOut();
+        LogInOut(*this);
     if (!m_noSerialPort)
         m_clock->SleepMs(kLogoutPauseMs);
     m_link.port.Close();
     m_transfer.buffer.clear();
     m_transfer.buffer.shrink_to_fit();
-    m_view.displayPixels.clear();
-    m_view.displayPixels.shrink_to_fit();
-    m_view.sourcePixels.clear();
-    m_view.sourcePixels.shrink_to_fit();
+    ViewState(*this).displayPixels.clear();
+    ViewState(*this).displayPixels.shrink_to_fit();
+    ViewState(*this).sourcePixels.clear();
+    ViewState(*this).sourcePixels.shrink_to_fit();
 }
 
 // A file of another size is not ours to guess at: the defaults stay. A port
@@ -267,7 +277,7 @@ Outcome CCompanionDlg::SelectHardware(uint8_t type)
     m_hardwareOverride.reset();
     m_configuredHardware = type;
     UpdateHardwareMenu();
-    RefreshRegisterPanel();
+    RefreshRegisterPanel(*this);
     return OpenSerialPort(true) ? Outcome::Done : Outcome::Failed;
 }
 
@@ -279,9 +289,9 @@ void CCompanionDlg::UpdateHardwareMenu()
     }
     m_controls.checkedHardware = m_hardwareType;
     const CHardwareEntry& e = kHardwareEntries[m_hardwareType];
-    m_firmware->romBankDlg.m_bankCount = e.bankCount;
-    m_firmware->romBankDlg.m_reservedBank = e.reservedBank;
-    m_firmware->romBankDlg.m_firstBank = e.firstBank;
+    FirmwareState(*this).romBankDlg.m_bankCount = e.bankCount;
+    FirmwareState(*this).romBankDlg.m_reservedBank = e.reservedBank;
+    FirmwareState(*this).romBankDlg.m_firstBank = e.firstBank;
 }
 
 Outcome CCompanionDlg::OnAbout()

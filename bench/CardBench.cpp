@@ -18,6 +18,7 @@
 #include "card/commands/CardCommands.h"
 #include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
+#include "link/commands/LinkCommands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +80,7 @@ public:
         fs::current_path(m_dir);
         dlg = std::make_unique<CCompanionDlg>(ui);
         dlg->OnInitDialog();
-        ready = ready && dlg->EnsureLoggedIn();
+        ready = ready && EnsureLoggedIn(*dlg);
         CardState(*dlg).m_cardBase = 0;
         // The slot's .mmc file, for the restore and the verify.
         ready = ready && BackupSlots(*dlg, kSlot, kSlot, 0) == Outcome::Done;

@@ -3,6 +3,8 @@
 // notification while the user drags: both must stay far below a frame's time.
 
 #include "app/CompanionDlg.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +30,13 @@ struct CViewBench {
     CViewBench()
     {
         dlg.m_transfer.buffer.resize(kTransferBufferSize);
-        dlg.m_view.displayPixels.resize(kPixelBufferSize);
-        dlg.m_view.sourcePixels.resize(kPixelBufferSize);
+        ViewState(dlg).displayPixels.resize(kPixelBufferSize);
+        ViewState(dlg).sourcePixels.resize(kPixelBufferSize);
         uint32_t x = 12345;
         auto next = [&x] { return uint8_t((x = x * 1103515245u + 12345u) >> 16); };
         for (uint8_t& b : dlg.m_transfer.buffer)
             b = next();
-        for (uint8_t& b : dlg.m_view.sourcePixels)
+        for (uint8_t& b : ViewState(dlg).sourcePixels)
             b = next();
     }
 };
@@ -43,8 +45,8 @@ void BM_RenderScreen(benchmark::State& state)
 {
     CViewBench bench;
     for (auto _ : state) {
-        bench.dlg.RenderScreen();
-        benchmark::DoNotOptimize(bench.dlg.m_view.displayPixels.data());
+        RenderScreen(bench.dlg);
+        benchmark::DoNotOptimize(ViewState(bench.dlg).displayPixels.data());
     }
 }
 BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMicrosecond);
@@ -53,8 +55,8 @@ void BM_ApplyThresholds(benchmark::State& state)
 {
     CViewBench bench;
     for (auto _ : state) {
-        bench.dlg.ApplyThresholds();
-        benchmark::DoNotOptimize(bench.dlg.m_view.displayPixels.data());
+        ApplyThresholds(bench.dlg);
+        benchmark::DoNotOptimize(ViewState(bench.dlg).displayPixels.data());
     }
 }
 BENCHMARK(BM_ApplyThresholds)->Unit(benchmark::kMicrosecond);

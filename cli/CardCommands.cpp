@@ -240,7 +240,7 @@ std::string KbText(int64_t bytes, const char* what)
     return DecimalText(bytes / kKilo);
 }
 
-template <Outcome (*Handler)(CCompanionDlg&)>
+template <Outcome (*Handler)(CSession&)>
 CommandRun ParseRaw(CArgs& args)
 {
     const bool verifyWrites = Handler == WriteRawCardData && args.Flag("--verify");

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int64_t kLargestBank = 255;        // bank numbers are 8 bits on the line
 
-using Handler = Outcome (*)(CCompanionDlg&);
+using Handler = Outcome (*)(CSession&);
 
 template <Handler Run>
 CommandRun ParseNoArguments(CArgs&)
@@ -135,9 +135,9 @@ CommandRun ParseFpgaBootload(CArgs& args)
 // Runs a flash command with "--verify" set for it alone.
 Outcome WithVerify(CCompanionDlg& dlg, bool verify, Handler run)
 {
-    dlg.m_firmware->verifyFlash = verify;
+    FirmwareState(dlg).verifyFlash = verify;
     const Outcome outcome = run(dlg);
-    dlg.m_firmware->verifyFlash = false;
+    FirmwareState(dlg).verifyFlash = false;
     return outcome;
 }
 

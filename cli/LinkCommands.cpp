@@ -9,6 +9,8 @@
 #include "cli/Json.h"
 #include "link/Bytes.h"
 #include "link/PortNames.h"
+#include "link/commands/LinkCommands.h"
+#include "link/commands/RegisterPanel.h"
 
 #include <cctype>
 
@@ -113,7 +115,7 @@ CommandRun ParseHardware(CArgs& args)
 CommandRun ParseLogin(CArgs&)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        return dlg.m_link.loggedIn ? Outcome::Done : dlg.LogInOut();
+        return dlg.m_link.loggedIn ? Outcome::Done : LogInOut(dlg);
     };
 }
 
@@ -124,7 +126,7 @@ CommandRun ParseLogout(CArgs&)
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
         if (dlg.m_link.stateKnown && !dlg.m_link.loggedIn)
             return Outcome::Done;            // this run logged out already
-        return dlg.LogOut(!dlg.m_link.stateKnown);
+        return LogOut(dlg, !dlg.m_link.stateKnown);
     };
 }
 
@@ -155,11 +157,11 @@ CommandRun ParseRegisters(CArgs&)
         // The log-in on demand leaves the request to the command, so that the
         // panel is printed only from registers that came.
         dlg.m_link.skipRegisterRequest = true;
-        if (!dlg.EnsureLoggedIn()) {
+        if (!EnsureLoggedIn(dlg)) {
             dlg.m_link.skipRegisterRequest = false;
             return Outcome::Failed;
         }
-        if (!dlg.RequestRegisters())
+        if (!RequestRegisters(dlg))
             return Outcome::Failed;
         ui.Print(RegisterPanelText(dlg));
         return Outcome::Done;
@@ -202,7 +204,7 @@ void SetUpDowns(CCompanionDlg& dlg, const std::string& reg, uint8_t v, std::opti
         if (ddrMsb)
             r.ddrMsb = *ddrMsb;
     }
-    dlg.RefreshRegisterPanel();
+    RefreshRegisterPanel(dlg);
 }
 
 struct CRegisterGroup {
@@ -210,15 +212,15 @@ struct CRegisterGroup {
     PanelGroup group;
     uint8_t panelBits;                       // the bits the group's controls can set
     const char* notOnPanel;                  // what happens to the others
-    Outcome (CCompanionDlg::*update)();
+    Outcome (*update)(CSession&);
 };
 
 const CRegisterGroup kRegisterGroups[] = {
-    {"7FFD", PanelGroup::Reg7FFD, 0x3F, "bits 6-7 are kept from the register", &CCompanionDlg::OnUpdate7FFD},
-    {"1FFD", PanelGroup::Reg1FFD, 0x07, "bits 3-7 are always written as 0", &CCompanionDlg::OnUpdate1FFD},
-    {"24DF", PanelGroup::Reg24DF, 0xFF, "", &CCompanionDlg::OnUpdate24DF},
-    {"34DF", PanelGroup::Reg34DF, 0xF3, "bits 2-3 are always written as 0", &CCompanionDlg::OnUpdate34DF},
-    {"54DF", PanelGroup::Reg54DF, 0xFF, "", &CCompanionDlg::OnUpdate54DF},
+    {"7FFD", PanelGroup::Reg7FFD, 0x3F, "bits 6-7 are kept from the register", &OnUpdate7FFD},
+    {"1FFD", PanelGroup::Reg1FFD, 0x07, "bits 3-7 are always written as 0", &OnUpdate1FFD},
+    {"24DF", PanelGroup::Reg24DF, 0xFF, "", &OnUpdate24DF},
+    {"34DF", PanelGroup::Reg34DF, 0xF3, "bits 2-3 are always written as 0", &OnUpdate34DF},
+    {"54DF", PanelGroup::Reg54DF, 0xFF, "", &OnUpdate54DF},
 };
 
 const CRegisterGroup& FindGroup(std::string name)
@@ -264,7 +266,7 @@ CommandRun ParseUpdate(CArgs& args)
             return Outcome::Refused;
         }
         SetGroupBoxes(c, group.group, value);
-        return (dlg.*group.update)();
+        return group.update(dlg);
     };
 }
 
@@ -301,7 +303,7 @@ CommandRun ParseRx(CArgs& args)
     const CTransferArgs t = ReadTransferArgs(args);
     return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
         FillTransferFields(dlg.m_controls, t);
-        return dlg.OnRxBlock();
+        return OnRxBlock(dlg);
     };
 }
 
@@ -310,7 +312,7 @@ CommandRun ParseTx(CArgs& args)
     const CTransferArgs t = ReadTransferArgs(args);
     return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
         FillTransferFields(dlg.m_controls, t);
-        return dlg.OnTxBlock();
+        return OnTxBlock(dlg);
     };
 }
 
@@ -319,7 +321,7 @@ CommandRun ParseJump(CArgs& args)
     const int64_t address = args.Number("ADDRESS", 0, kMaxZxAddress);
     return [address](CCompanionDlg& dlg, CCliFrontEnd&) {
         dlg.m_controls.jumpAddress = DecimalText(address);
-        return dlg.OnJump();
+        return OnJump(dlg);
     };
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/CompanionDlg.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
+#include "screen/commands/ScreenCommands.h"
 
 namespace {
 constexpr int64_t kMaxThreshold = 255;
@@ -13,7 +14,7 @@ CommandRun ParseSaveBitmap(CArgs& args)
     const std::string file = args.File("FILE");
     return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueFile(file);
-        return dlg.SaveBitmap();
+        return SaveBitmap(dlg);
     };
 }
 
@@ -24,7 +25,7 @@ CommandRun ParseLoadImage(CArgs& args)
         ui.QueueFile(file);
         // The window shows no box for a picture it cannot read; the reason
         // comes as a note, which a script reads on stderr.
-        return dlg.OpenPicture();
+        return OpenPicture(dlg);
     };
 }
 
@@ -35,7 +36,7 @@ CommandRun ParseThresholds(CArgs& args)
     return [low, high](CCompanionDlg& dlg, CCliFrontEnd&) {
         dlg.m_controls.lowThreshold = low;
         dlg.m_controls.highThreshold = high;
-        return dlg.OnThresholdScroll();
+        return OnThresholdScroll(dlg);
     };
 }
 } // namespace

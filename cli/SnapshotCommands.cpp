@@ -7,19 +7,20 @@
 #include "cli/Commands.h"
 #include "snapshot/dialogs/AddrLenDlg.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 namespace {
 constexpr int64_t kMaxByte = 0xFF;
 
 // ---- snap16, snap48, snap128, upload-snap -------------------------------------
 
-template <Outcome (CCompanionDlg::*Handler)()>
+template <Outcome (*Handler)(CSession&)>
 CommandRun ParseFileCommand(CArgs& args)
 {
     const std::string file = args.File("FILE");
     return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueFile(file);
-        return (dlg.*Handler)();
+        return Handler(dlg);
     };
 }
 
@@ -123,7 +124,7 @@ CommandRun ParseEditSnap(CArgs& args)
             }
             return true;
         }));
-        const Outcome outcome = dlg.EditSnapshot();
+        const Outcome outcome = EditSnapshot(dlg);
         // Without options the command is a view: showing the registers and
         // leaving with Cancel is all it was asked to do.
         if (!e.Any() && shown && outcome == Outcome::Cancelled)
@@ -177,7 +178,7 @@ CommandRun ParseLoadBlock(CArgs& args)
     return [file, range](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerAddrLen(range, ui));
         ui.QueueFile(file);
-        return dlg.LoadMemoryFile();
+        return LoadMemoryFile(dlg);
     };
 }
 
@@ -188,28 +189,28 @@ CommandRun ParseSaveBlock(CArgs& args)
     return [file, range](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerAddrLen(range, ui));
         ui.QueueFile(file);
-        return dlg.SaveMemoryBlock();
+        return SaveMemoryBlock(dlg);
     };
 }
 
 CommandRun ParseDummyReceive(CArgs&)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return dlg.DummyReceive(); };
+    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return DummyReceive(dlg); };
 }
 
 CommandRun ParseReloadJp(CArgs&)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return dlg.ReloadAndJump(); };
+    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return ReloadAndJump(dlg); };
 }
 } // namespace
 
 void AddSnapshotCommands(CCommandTable& table)
 {
     table.Add({
-        {"snap16", "FILE", "\"16K SnapShot\"", ParseFileCommand<&CCompanionDlg::OnSnapshot16K>},
-        {"snap48", "FILE", "\"48K SnapShot\"", ParseFileCommand<&CCompanionDlg::OnSnapshot48K>},
-        {"snap128", "FILE", "\"128K SnapShot\"", ParseFileCommand<&CCompanionDlg::OnSnapshot128K>},
-        {"upload-snap", "FILE", "\"UpLoad SnapShot\"", ParseFileCommand<&CCompanionDlg::UploadSnapshot>},
+        {"snap16", "FILE", "\"16K SnapShot\"", ParseFileCommand<&OnSnapshot16K>},
+        {"snap48", "FILE", "\"48K SnapShot\"", ParseFileCommand<&OnSnapshot48K>},
+        {"snap128", "FILE", "\"128K SnapShot\"", ParseFileCommand<&OnSnapshot128K>},
+        {"upload-snap", "FILE", "\"UpLoad SnapShot\"", ParseFileCommand<&UploadSnapshot>},
         {"edit-snap", "FILE [--7ffd V] [--flags V] [--24df V] [--1ffd V] [--54df V] [--7f V] [--64df V]",
          "\"Edit SnapShot\": prints the registers; with options sets them, OK", ParseEditSnap},
         {"load-block", "FILE [ADDRESS [LENGTH]]", "\"Load Memory Block\"", ParseLoadBlock},

@@ -2,6 +2,7 @@
 #pragma once
 // What the ROM, flash, loader and clock commands keep between uses.
 
+#include "link/Session.h"
 #include "firmware/dialogs/RomBankDlg.h"
 
 struct CFirmwareState {
@@ -10,3 +11,9 @@ struct CFirmwareState {
     // read the range back with 'r' and compare it.
     bool verifyFlash = false;
 };
+
+// What the firmware commands keep, in the session.
+inline CFirmwareState& FirmwareState(CSession& session)
+{
+    return session.State<CFirmwareState>();
+}

@@ -10,6 +10,8 @@
 #include "firmware/commands/FirmwareCommands.h"
 #include "firmware/formats/BitFile.h"
 #include "snapshot/formats/SnapFile.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -68,35 +70,35 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
     const std::string saved = ScratchDirectory() + "/saved.bin";
 
     switch (input.ConsumeIntegralInRange<int>(0, 26)) {
-    case 0: dlg.LogInOut(); break;
-    case 1: dlg.EnsureLoggedIn(); break;
-    case 2: dlg.RequestRegisters(); break;
-    case 3: dlg.OnUpdate7FFD(); break;
-    case 4: dlg.OnUpdate1FFD(); break;
-    case 5: dlg.OnUpdate24DF(); break;
-    case 6: dlg.OnUpdate34DF(); break;
-    case 7: dlg.OnUpdate54DF(); break;
-    case 8: dlg.OnTxBlock(); break;
-    case 9: dlg.OnRxBlock(); break;
-    case 10: dlg.OnJump(); break;
+    case 0: LogInOut(dlg); break;
+    case 1: EnsureLoggedIn(dlg); break;
+    case 2: RequestRegisters(dlg); break;
+    case 3: OnUpdate7FFD(dlg); break;
+    case 4: OnUpdate1FFD(dlg); break;
+    case 5: OnUpdate24DF(dlg); break;
+    case 6: OnUpdate34DF(dlg); break;
+    case 7: OnUpdate54DF(dlg); break;
+    case 8: OnTxBlock(dlg); break;
+    case 9: OnRxBlock(dlg); break;
+    case 10: OnJump(dlg); break;
     case 11:
         session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
-        dlg.OnSnapshot16K();
+        OnSnapshot16K(dlg);
         break;
     case 12:
         session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
-        dlg.OnSnapshot48K();
+        OnSnapshot48K(dlg);
         break;
     case 13:
         session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
-        dlg.OnSnapshot128K();
+        OnSnapshot128K(dlg);
         break;
     case 14:
         session.ui.openFiles.push_back(input.ConsumeBool() ? g_snap48 : g_snap128);
-        dlg.UploadSnapshot();
+        UploadSnapshot(dlg);
         break;
-    case 15: dlg.Resync(); break;
-    case 16: dlg.DummyReceive(); break;
+    case 15: Resync(dlg); break;
+    case 16: DummyReceive(dlg); break;
     // The ROM, flash, bank, loader and clock commands.
     case 17: GetRtc(dlg); break;
     case 18: SetRtc(dlg); break;

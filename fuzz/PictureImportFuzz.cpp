@@ -7,6 +7,7 @@
 
 #include "app/CompanionDlg.h"
 #include "screen/formats/PictureFile.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <iterator>
 
@@ -28,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = WriteScratchFile(std::string("picture.") + extension, data + 1, size - 1);
     CFuzzSession session;
     session.ui.openFiles.push_back(path);
-    session.dlg->OpenPicture();
+    OpenPicture(*session.dlg);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/CompanionDlg.h"
 #include "link/MonitorProtocol.h"
 #include "snapshot/formats/SnapFile.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CFuzzSession session;
     session.ui.openFiles.push_back(path);
-    session.dlg->EditSnapshot();
+    EditSnapshot(*session.dlg);
 
     WriteScratchFile("fuzz.snap", data, size);   // the edit may have rewritten it
     CMemoryLine line(session.dlg->m_link.port, CooperativeBoard);
     session.dlg->m_link.loggedIn = true;
     session.ui.openFiles.push_back(path);
-    session.dlg->UploadSnapshot();
+    UploadSnapshot(*session.dlg);
     return 0;
 }

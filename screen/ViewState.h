@@ -3,6 +3,7 @@
 // The screen view: the picture shown, the picture loaded from a file, and
 // the two bars that reduce it to the Spectrum's colours.
 
+#include "link/Session.h"
 #include "screen/formats/BmpFile.h"
 
 #include <cstdint>
@@ -18,3 +19,9 @@ struct CViewState {
     int lowThreshold = 130;
     int highThreshold = 180;
 };
+
+// The view's state in the session.
+inline CViewState& ViewState(CSession& session)
+{
+    return session.State<CViewState>();
+}

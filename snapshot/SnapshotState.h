@@ -2,6 +2,7 @@
 #pragma once
 // What the snapshot and memory-file commands keep between uses.
 
+#include "link/Session.h"
 #include "snapshot/dialogs/AddrLenDlg.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
 
@@ -12,3 +13,9 @@ struct CSnapshotState {
     CSnapRegsDlg snapRegsDlg;
     std::string lastLoadedFile;              // what Reload and Jump reads again
 };
+
+// What the snapshot commands keep, in the session.
+inline CSnapshotState& SnapshotState(CSession& session)
+{
+    return session.State<CSnapshotState>();
+}

@@ -9,6 +9,9 @@
 #include "window/DialogViews.h"
 #include "window/FileDialogs.h"
 #include "window/Widgets.h"
+#include "screen/commands/ScreenCommands.h"
+#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -241,6 +244,9 @@ QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, Handler 
 void CMainWindow::BuildMenus()
 {
     auto call = [this](auto handler) {
+        return Wrap([this, handler] { return handler(*m_dlg); });
+    };
+    auto app = [this](Outcome (CCompanionDlg::*handler)()) {
         return Wrap([this, handler] { return (m_dlg.get()->*handler)(); });
     };
     // Card and firmware entries: the handler their subsystem lists for the id.
@@ -253,17 +259,17 @@ void CMainWindow::BuildMenus()
 
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File");
-    AddCommand(file, "&Load Memory Block", CommandId::kLoadMemoryBlock, call(&CCompanionDlg::LoadMemoryFile));
-    AddCommand(file, "&Save Memory Block", CommandId::kSaveMemoryBlock, call(&CCompanionDlg::SaveMemoryBlock));
+    AddCommand(file, "&Load Memory Block", CommandId::kLoadMemoryBlock, call(&LoadMemoryFile));
+    AddCommand(file, "&Save Memory Block", CommandId::kSaveMemoryBlock, call(&SaveMemoryBlock));
     file->addSeparator();
-    AddCommand(file, "&UpLoad SnapShot", CommandId::kUploadSnapshot, call(&CCompanionDlg::UploadSnapshot));
+    AddCommand(file, "&UpLoad SnapShot", CommandId::kUploadSnapshot, call(&UploadSnapshot));
     file->addSeparator();
     AddCommand(file, "Upload &16K ROM", CommandId::kUploadRom16K, subsystem(CommandId::kUploadRom16K));
     AddCommand(file, "Upload &32K ROM", CommandId::kUploadRom32K, subsystem(CommandId::kUploadRom32K));
     AddCommand(file, "Upload &64K ROM", CommandId::kUploadRom64K, subsystem(CommandId::kUploadRom64K));
     file->addSeparator();
-    AddCommand(file, "Load &Image", CommandId::kLoadImage, call(&CCompanionDlg::OpenPicture));
-    AddCommand(file, "Save &Bitmap", CommandId::kSaveBitmap, call(&CCompanionDlg::SaveBitmap));
+    AddCommand(file, "Load &Image", CommandId::kLoadImage, call(&OpenPicture));
+    AddCommand(file, "Save &Bitmap", CommandId::kSaveBitmap, call(&SaveBitmap));
     QAction* exit = file->addAction("E&xit Program");
     exit->setObjectName(Id(CommandId::kExit));
     connect(exit, &QAction::triggered, this, &CMainWindow::OnExitCommand);
@@ -285,13 +291,13 @@ void CMainWindow::BuildMenus()
         m_hardwareActions[t] = action;
     }
     options->addSeparator();
-    AddCommand(options, "&Serial Port", CommandId::kSerialPort, call(&CCompanionDlg::OnSerialPort), false);
-    AddCommand(options, "&Reconnect", CommandId::kReconnect, call(&CCompanionDlg::OnReconnect), false);
+    AddCommand(options, "&Serial Port", CommandId::kSerialPort, app(&CCompanionDlg::OnSerialPort), false);
+    AddCommand(options, "&Reconnect", CommandId::kReconnect, app(&CCompanionDlg::OnReconnect), false);
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->setObjectName("Tools");
-    AddCommand(tools, "&Dummy Receive", CommandId::kDummyReceive, call(&CCompanionDlg::DummyReceive));
-    AddCommand(tools, "&Reload && JP (firmware debug)", CommandId::kReloadAndJump, call(&CCompanionDlg::ReloadAndJump));
+    AddCommand(tools, "&Dummy Receive", CommandId::kDummyReceive, call(&DummyReceive));
+    AddCommand(tools, "&Reload && JP (firmware debug)", CommandId::kReloadAndJump, call(&ReloadAndJump));
     tools->addSeparator();
     AddCommand(tools, "&Set RTC Time/Date", CommandId::kSetRtc, subsystem(CommandId::kSetRtc));
     AddCommand(tools, "&Get RTC Time/Date", CommandId::kGetRtc, subsystem(CommandId::kGetRtc));
@@ -301,11 +307,11 @@ void CMainWindow::BuildMenus()
 
     QMenu* snap = menuBar()->addMenu("S&nap");
     snap->setObjectName("Snap");
-    AddCommand(snap, "&16K SnapShot", CommandId::kSnapshot16K, call(&CCompanionDlg::OnSnapshot16K));
-    AddCommand(snap, "&48K SnapShot", CommandId::kSnapshot48K, call(&CCompanionDlg::OnSnapshot48K));
-    AddCommand(snap, "1&28K SnapShot", CommandId::kSnapshot128K, call(&CCompanionDlg::OnSnapshot128K));
+    AddCommand(snap, "&16K SnapShot", CommandId::kSnapshot16K, call(&OnSnapshot16K));
+    AddCommand(snap, "&48K SnapShot", CommandId::kSnapshot48K, call(&OnSnapshot48K));
+    AddCommand(snap, "1&28K SnapShot", CommandId::kSnapshot128K, call(&OnSnapshot128K));
     snap->addSeparator();
-    AddCommand(snap, "&Edit SnapShot", CommandId::kEditSnapshot, call(&CCompanionDlg::EditSnapshot));
+    AddCommand(snap, "&Edit SnapShot", CommandId::kEditSnapshot, call(&EditSnapshot));
 
     QMenu* flash = menuBar()->addMenu("Fl&ash");
     flash->setObjectName("Flash");
@@ -341,7 +347,7 @@ void CMainWindow::BuildMenus()
     // The usual Help menu holds the about box.
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("Help");
-    AddCommand(help, "&About Tarvic...", CommandId::kAbout, call(&CCompanionDlg::OnAbout), false);
+    AddCommand(help, "&About Tarvic...", CommandId::kAbout, app(&CCompanionDlg::OnAbout), false);
 }
 
 template <class F>
@@ -378,23 +384,23 @@ QLabel* CMainWindow::AddText(int id)
     return label;
 }
 
-CUpDown* CMainWindow::AddUpDown(int id, void (CCompanionDlg::*handler)(int))
+CUpDown* CMainWindow::AddUpDown(int id, void (*handler)(CSession&, int))
 {
     auto* spin = new CUpDown;
     spin->setObjectName(Id(id));
     connect(spin, &CUpDown::stepped, this, [this, handler](int proposedDelta) {
-        Run([this, handler, proposedDelta] { (m_dlg.get()->*handler)(proposedDelta); });
+        Run([this, handler, proposedDelta] { handler(*m_dlg, proposedDelta); });
     });
     return spin;
 }
 
-QLineEdit* CMainWindow::AddEdit(int id, void (CCompanionDlg::*onChange)())
+QLineEdit* CMainWindow::AddEdit(int id, void (*onChange)(CSession&))
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(Id(id));
     // Only the user's changes arrive here: WriteControls holds the signals.
     connect(edit, &QLineEdit::textChanged, this, [this, onChange] {
-        Run([this, onChange] { (m_dlg.get()->*onChange)(); });
+        Run([this, onChange] { onChange(*m_dlg); });
     });
     return edit;
 }
@@ -414,13 +420,13 @@ QGroupBox* CMainWindow::Build7FFDGroup()
     auto* group = new QGroupBox("$7FFD Settings");
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("Current =", m_current7FFD));
-    column->addLayout(Row({m_ramBankText, AddUpDown(MainControlId::kRamBankSpin, &CCompanionDlg::OnRamBankSpin), Label("Ram_Bank")}));
+    column->addLayout(Row({m_ramBankText, AddUpDown(MainControlId::kRamBankSpin, &OnRamBankSpin), Label("Ram_Bank")}));
     column->addWidget(screen0);
     column->addWidget(screen1);
     column->addWidget(m_romA14);
     column->addWidget(m_lock);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate7FFD, [this] { return m_dlg->OnUpdate7FFD(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate7FFD, [this] { return OnUpdate7FFD(*m_dlg); }));
     return group;
 }
 
@@ -438,7 +444,7 @@ QGroupBox* CMainWindow::Build1FFDGroup()
     column->addWidget(m_d1);
     column->addWidget(m_d2RomA15);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate1FFD, [this] { return m_dlg->OnUpdate1FFD(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate1FFD, [this] { return OnUpdate1FFD(*m_dlg); }));
     return group;
 }
 
@@ -454,12 +460,12 @@ QGroupBox* CMainWindow::Build24DFGroup()
     group->setObjectName(Id(MainControlId::kGroup24DF));
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("Current =", m_current24DF));
-    column->addLayout(Row({m_clockText, AddUpDown(MainControlId::kClockSpin, &CCompanionDlg::OnClockSpin), Label("Z80 Clock")}));
-    column->addLayout(Row({m_romBankText, AddUpDown(MainControlId::kRomBankSpin, &CCompanionDlg::OnRomBankSpin), Label("MSB Rom_Bank")}));
+    column->addLayout(Row({m_clockText, AddUpDown(MainControlId::kClockSpin, &OnClockSpin), Label("Z80 Clock")}));
+    column->addLayout(Row({m_romBankText, AddUpDown(MainControlId::kRomBankSpin, &OnRomBankSpin), Label("MSB Rom_Bank")}));
     column->addWidget(m_shadowWrite);
     column->addWidget(m_shadowRead);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate24DF, [this] { return m_dlg->OnUpdate24DF(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate24DF, [this] { return OnUpdate24DF(*m_dlg); }));
     return group;
 }
 
@@ -480,7 +486,7 @@ QGroupBox* CMainWindow::Build34DFGroup()
     for (QCheckBox* box : {m_mode128K, m_int2, m_flashWriteEnable, m_contextDisable, m_regsLock, m_fastpageC000})
         column->addWidget(box);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate34DF, [this] { return m_dlg->OnUpdate34DF(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate34DF, [this] { return OnUpdate34DF(*m_dlg); }));
     return group;
 }
 
@@ -497,26 +503,26 @@ QGroupBox* CMainWindow::Build54DFGroup()
     m_fastPageBankText = ValueBox(AddText(MainControlId::kFastPageBankText), "31");
     m_value64DF = AddText(MainControlId::kValue64DF);
     m_ddrMsbText = ValueBox(AddText(MainControlId::kDdrMsbText), "63");
-    m_ddrMsbUpDown = AddUpDown(MainControlId::kDdrMsbSpin, &CCompanionDlg::OnDdrMsbSpin);
+    m_ddrMsbUpDown = AddUpDown(MainControlId::kDdrMsbSpin, &OnDdrMsbSpin);
 
     auto* group = new QGroupBox("$54DF / $64DF Settings");
     auto* column = new QVBoxLayout(group);
     column->addLayout(CurrentRow("$54DF =", m_value54DF));
     column->addLayout(Row({m_fastPage, m_fastPageWrite}));
     column->addLayout(Row({ram, rom}));
-    column->addLayout(Row({m_fastPageBankText, AddUpDown(MainControlId::kFastPageBankSpin, &CCompanionDlg::OnFastPageBankSpin), Label("Bank")}));
+    column->addLayout(Row({m_fastPageBankText, AddUpDown(MainControlId::kFastPageBankSpin, &OnFastPageBankSpin), Label("Bank")}));
     column->addLayout(CurrentRow("$64DF =", m_value64DF));
     column->addLayout(Row({m_ddrMsbText, m_ddrMsbUpDown, Label("DDRmsb")}));
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate54DF, [this] { return m_dlg->OnUpdate54DF(); }));
+    column->addWidget(AddButton("Update", MainControlId::kUpdate54DF, [this] { return OnUpdate54DF(*m_dlg); }));
     return group;
 }
 
 QGroupBox* CMainWindow::BuildTransferGroup()
 {
-    using P = CCompanionDlg::Preset;
+    using P = Preset;
     auto preset = [this](const char* text, int id, P which) {
-        return AddButton(text, id, [this, which] { return m_dlg->OnPreset(which); });
+        return AddButton(text, id, [this, which] { return OnPreset(*m_dlg, which); });
     };
     m_memoryMapBank = AddText(MainControlId::kMemoryMapBank);
     m_memoryMapBank->setMinimumWidth(m_memoryMapBank->fontMetrics().horizontalAdvance("FastPage $2047"));
@@ -539,11 +545,11 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     map->addLayout(Row({Label("0xC000 - 0xFFFF r/w"), m_memoryMapBank}), 3, 2);
     map->setColumnStretch(3, 1);
 
-    m_zxAddress = AddEdit(MainControlId::kZxAddress, &CCompanionDlg::OnChangeZxAddress);
-    m_length = AddEdit(MainControlId::kLength, &CCompanionDlg::OnChangeLengthOrJump);
-    m_bufferAddress = AddEdit(MainControlId::kBufferAddress, &CCompanionDlg::OnChangeBufferAddress);
+    m_zxAddress = AddEdit(MainControlId::kZxAddress, &OnChangeZxAddress);
+    m_length = AddEdit(MainControlId::kLength, &OnChangeLengthOrJump);
+    m_bufferAddress = AddEdit(MainControlId::kBufferAddress, &OnChangeBufferAddress);
     m_keepAddress = AddCheck("&Keep address", MainControlId::kKeepAddress);
-    connect(m_keepAddress, &QCheckBox::clicked, this, [this] { Run([this] { return m_dlg->OnKeepAddress(); }); });
+    connect(m_keepAddress, &QCheckBox::clicked, this, [this] { Run([this] { return OnKeepAddress(*m_dlg); }); });
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label("&zx Address", m_zxAddress), 0, 0);
@@ -553,8 +559,8 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     fields->addWidget(m_length, 1, 1);
     fields->addWidget(m_bufferAddress, 1, 2);
     fields->addWidget(m_keepAddress, 2, 2);
-    fields->addWidget(AddButton("&RX block", MainControlId::kRxBlock, [this] { return m_dlg->OnRxBlock(); }), 1, 3);
-    fields->addWidget(AddButton("T&X block", MainControlId::kTxBlock, [this] { return m_dlg->OnTxBlock(); }), 2, 3);
+    fields->addWidget(AddButton("&RX block", MainControlId::kRxBlock, [this] { return OnRxBlock(*m_dlg); }), 1, 3);
+    fields->addWidget(AddButton("T&X block", MainControlId::kTxBlock, [this] { return OnTxBlock(*m_dlg); }), 2, 3);
 
     m_status = AddText(MainControlId::kStatus);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -588,11 +594,11 @@ QGroupBox* CMainWindow::BuildTransferGroup()
 QWidget* CMainWindow::BuildViewPanel()
 {
     auto* panel = new QWidget;
-    m_logIn = AddButton("&Log IN", MainControlId::kLogIn, [this] { return m_dlg->LogInOut(); });
+    m_logIn = AddButton("&Log IN", MainControlId::kLogIn, [this] { return LogInOut(*m_dlg); });
     m_logIn->setParent(panel);
-    m_jumpAddress = AddEdit(MainControlId::kJumpAddress, &CCompanionDlg::OnChangeLengthOrJump);
+    m_jumpAddress = AddEdit(MainControlId::kJumpAddress, &OnChangeLengthOrJump);
     m_jumpAddress->setParent(panel);
-    QPushButton* jump = AddButton("&Jump", MainControlId::kJump, [this] { return m_dlg->OnJump(); });
+    QPushButton* jump = AddButton("&Jump", MainControlId::kJump, [this] { return OnJump(*m_dlg); });
     jump->setParent(panel);
     auto* exit = new QPushButton("Ex&it", panel);
     exit->setObjectName(Id(CommandId::kExit));
@@ -770,7 +776,7 @@ void CMainWindow::OnThresholdMoved()
     Run([this] {
         m_dlg->m_controls.lowThreshold = m_lowThreshold->value();
         m_dlg->m_controls.highThreshold = m_highThreshold->value();
-        m_dlg->OnThresholdScroll();
+        OnThresholdScroll(*m_dlg);
     });
 }
 

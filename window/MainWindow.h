@@ -112,8 +112,8 @@ private:
     QCheckBox* AddCheck(const char* text, int id);
     QRadioButton* AddRadio(const char* text, int id);
     QLabel* AddText(int id);
-    CUpDown* AddUpDown(int id, void (CCompanionDlg::*handler)(int));
-    QLineEdit* AddEdit(int id, void (CCompanionDlg::*onChange)());
+    CUpDown* AddUpDown(int id, void (*handler)(CSession&, int));
+    QLineEdit* AddEdit(int id, void (*onChange)(CSession&));
 
     // Runs the handler of a menu entry or button: the line state and the
     // outcome in the status bar afterwards. Nothing else is taken meanwhile:

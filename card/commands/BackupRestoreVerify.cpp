@@ -3,9 +3,9 @@
 // in "mmc-backup", written back from them or compared with them, each run
 // with its log, the layout header stored at the end, and a summary.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
@@ -32,7 +32,7 @@ class CSlotRun {
 public:
     // `slotBytes`: what the line carries for a slot besides its data sectors
     // (its FAT sector); `sectorBytes`: for each data sector.
-    CSlotRun(CCompanionDlg& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
+    CSlotRun(CSession& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
              long sectorBytes)
         : m_dlg(dlg), m_base(CardState(dlg).m_cardBase), m_first(first), m_last(last),
           m_folder(dlg.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
@@ -53,7 +53,7 @@ public:
     }
     long SectorBytes() const { return m_sectorBytes; }
 
-    CCompanionDlg& Dlg() { return m_dlg; }
+    CSession& Dlg() { return m_dlg; }
     const std::string& Folder() const { return m_folder; }
     const std::string& LogPath() const { return m_logPath; }
     int64_t Base() const { return m_base; }
@@ -237,7 +237,7 @@ private:
         return slots * (Card::kSlotSectors * m_sectorBytes + m_slotBytes);
     }
 
-    CCompanionDlg& m_dlg;
+    CSession& m_dlg;
     int64_t m_base;
     int m_first, m_last;
     std::string m_folder;
@@ -283,7 +283,7 @@ std::string GiveUpLine(const CSectorResult& result, int64_t sector, int slot, in
 
 // The backup folder must take the files and the log before anything is read
 // from the card: a run that cannot store what it reads is not started.
-bool BackupFolderUsable(CCompanionDlg& dlg)
+bool BackupFolderUsable(CSession& dlg)
 {
     std::string why;
     if (FolderWritable(dlg.m_startDirectory + "/" + kBackupFolder, why))
@@ -306,7 +306,7 @@ bool ReadStart(CFileReader& reader, size_t length, std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool SlotsInRange(CCompanionDlg& dlg, int first, int last)
+bool SlotsInRange(CSession& dlg, int first, int last)
 {
     if (first < 0 || first > kLastSlot || (last >= first && last > kLastSlot)) {
         dlg.Message(kSlotRangeMessage);
@@ -316,7 +316,7 @@ bool SlotsInRange(CCompanionDlg& dlg, int first, int last)
 }
 }  // namespace
 
-bool UpdateLayoutHeader(CCompanionDlg& dlg, int next)
+bool UpdateLayoutHeader(CSession& dlg, int next)
 {
     const int64_t base = CardState(dlg).m_cardBase;
     Card::Sector sector;
@@ -340,7 +340,7 @@ bool UpdateLayoutHeader(CCompanionDlg& dlg, int next)
     return ok;
 }
 
-Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool changedOnly)
+Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOnly)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
@@ -430,7 +430,7 @@ Outcome BackupSlots(CCompanionDlg& dlg, int first, int last, int next, bool chan
                       failed == 0);
 }
 
-Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool verifyWrites)
+Outcome RestoreSlots(CSession& dlg, int first, int last, int next, bool verifyWrites)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
@@ -545,7 +545,7 @@ Outcome RestoreSlots(CCompanionDlg& dlg, int first, int last, int next, bool ver
                       failed == 0);
 }
 
-Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
+Outcome VerifySlots(CSession& dlg, int first, int last, int next)
 {
     if (!SlotsInRange(dlg, first, last))
         return Outcome::Refused;
@@ -653,7 +653,7 @@ Outcome VerifySlots(CCompanionDlg& dlg, int first, int last, int next)
     return run.Finish(next, summary, words, badFat == 0 && badData == 0 && unopened == 0);
 }
 
-Outcome BackupRestoreVerify(CCompanionDlg& dlg)
+Outcome BackupRestoreVerify(CSession& dlg)
 {
     if (!BackupFolderUsable(dlg))
         return Outcome::Failed;

@@ -3,15 +3,16 @@
 
 #include "card/commands/CardCommands.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
-CCardState& CardState(CCompanionDlg& dlg)
+CCardState& CardState(CSession& dlg)
 {
-    return *dlg.m_card;
+    return dlg.State<CCardState>();
 }
 
 namespace {
@@ -23,7 +24,7 @@ bool WorthRepeating(const CSectorResult& result)
 }
 
 template <class Operation, class Data>
-CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, int64_t untilMs,
+CSectorResult Repeat(CSession& dlg, int64_t sector, Data data, int& calls, int64_t untilMs,
                      Operation operation)
 {
     CSectorResult result;
@@ -42,25 +43,25 @@ CSectorResult Repeat(CCompanionDlg& dlg, int64_t sector, Data data, int& calls, 
 }
 }  // namespace
 
-CSectorResult ReadDataSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data, int& calls, int64_t untilMs)
+CSectorResult ReadDataSector(CSession& dlg, int64_t sector, uint8_t* data, int& calls, int64_t untilMs)
 {
     return Repeat(dlg, sector, data, calls, untilMs, ReadSectorExchange);
 }
 
-CSectorResult WriteDataSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int& calls,
+CSectorResult WriteDataSector(CSession& dlg, int64_t sector, const uint8_t* data, int& calls,
                               int64_t untilMs)
 {
     return Repeat(dlg, sector, data, calls, untilMs, WriteSectorExchange);
 }
 
-int64_t ItemDeadline(CCompanionDlg& dlg, int64_t sectors, long lineBytes)
+int64_t ItemDeadline(CSession& dlg, int64_t sectors, long lineBytes)
 {
     const double perSecond = std::max(1.0, dlg.LineBytesPerSecond());
     return dlg.m_clock->NowMs() + int64_t(double(sectors) * double(lineBytes) * 1000.0 / perSecond) +
            kItemRetryMs;
 }
 
-SectorReadBack CheckWrittenSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
+SectorReadBack CheckWrittenSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
 {
     Card::Sector back;
     int calls = 0;
@@ -78,12 +79,12 @@ std::string ReadBackText(SectorReadBack result, int64_t sector)
                         static_cast<long long>(sector));
 }
 
-bool CardReachable(CCompanionDlg& dlg)
+bool CardReachable(CSession& dlg)
 {
-    return !CardState(dlg).ThroughBoard() || dlg.EnsureLoggedIn();
+    return !CardState(dlg).ThroughBoard() || EnsureLoggedIn(dlg);
 }
 
-bool LocateStore(CCompanionDlg& dlg)
+bool LocateStore(CSession& dlg)
 {
     CSectorResult failure;
     int64_t failedSector = 0;

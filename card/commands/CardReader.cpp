@@ -2,7 +2,7 @@
 // SD/MMC > "Use Card Reader or Image": the card commands on an image file or
 // a card reader's device in place of the card in the board, and back.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
@@ -15,18 +15,18 @@ const CFileQuery kCardQuery = {"Use Card Reader or Image",
                                "img",
                                true};
 
-CCardFile* FileAccess(CCompanionDlg& dlg)
+CCardFile* FileAccess(CSession& dlg)
 {
     return dynamic_cast<CCardFile*>(CardState(dlg).m_file.get());
 }
 }  // namespace
 
-std::string CardSourceText(CCompanionDlg& dlg)
+std::string CardSourceText(CSession& dlg)
 {
     return "Card: " + CardState(dlg).Access().Name();
 }
 
-bool UseCardFile(CCompanionDlg& dlg, const std::string& path, std::string& why, std::string* note)
+bool UseCardFile(CSession& dlg, const std::string& path, std::string& why, std::string* note)
 {
     std::unique_ptr<CCardFile> file = CCardFile::Open(path, CCardSystemPaths{}, why);
     if (!file)
@@ -40,7 +40,7 @@ bool UseCardFile(CCompanionDlg& dlg, const std::string& path, std::string& why, 
     return true;
 }
 
-void UseBoardCard(CCompanionDlg& dlg)
+void UseBoardCard(CSession& dlg)
 {
     CCardState& card = CardState(dlg);
     card.m_file.reset();
@@ -48,7 +48,7 @@ void UseBoardCard(CCompanionDlg& dlg)
     dlg.m_ui->ShowCardSource(CardSourceText(dlg));
 }
 
-Outcome UseCardReaderOrImage(CCompanionDlg& dlg)
+Outcome UseCardReaderOrImage(CSession& dlg)
 {
     CCardState& card = CardState(dlg);
     if (!card.ThroughBoard()) {
@@ -72,7 +72,7 @@ Outcome UseCardReaderOrImage(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-bool ConfirmRawWrite(CCompanionDlg& dlg, int64_t first, int64_t count)
+bool ConfirmRawWrite(CSession& dlg, int64_t first, int64_t count)
 {
     CCardFile* file = FileAccess(dlg);
     if (!file || !file->IsDevice())

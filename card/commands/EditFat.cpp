@@ -2,7 +2,7 @@
 // "Edit FAT": one FAT sector of the store at a time, edited in the dialog's
 // buffer and written back when the user loads another sector or ends with OK.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
@@ -43,7 +43,7 @@ void TakeRegisters(const CSnapRegsDlg& regs, FatEntry entry)
     std::copy(time.begin(), time.end(), entry.Time());
 }
 
-void OfferSlotArea(CCompanionDlg& dlg, const CFatEditDlg& fat, int length, int lengthUnit)
+void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int lengthUnit)
 {
     CRawCardDlg& raw = CardState(dlg).rawCardDlg;
     raw.m_positionText = Format("%lld", static_cast<long long>(fat.m_dataSector / 2));
@@ -53,7 +53,7 @@ void OfferSlotArea(CCompanionDlg& dlg, const CFatEditDlg& fat, int length, int l
 }
 }  // namespace
 
-Outcome EditFat(CCompanionDlg& dlg)
+Outcome EditFat(CSession& dlg)
 {
     if (!CardReachable(dlg))
         return Outcome::Failed;
@@ -77,7 +77,7 @@ Outcome EditFat(CCompanionDlg& dlg)
             break;
         switch (fat.m_action) {
         case CFatEditDlg::kEditEntry: {
-            CSnapRegsDlg& regs = dlg.m_snapshot->snapRegsDlg;
+            CSnapRegsDlg& regs = SnapshotState(dlg).snapRegsDlg;
             FillRegisters(regs, fat.Entry());
             if (dlg.m_ui->RunModal(regs))
                 TakeRegisters(regs, fat.Entry());

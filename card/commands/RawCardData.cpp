@@ -2,9 +2,9 @@
 // "Read / Write / Compare Raw Card Data": card sectors counted from the
 // card's first sector, to a file, from a file, or compared with a file.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
@@ -30,7 +30,7 @@ struct CRange {
 
 // The dialog, the log-in and the range. Nothing goes to the board for a range
 // the 24-bit sector numbers cannot reach.
-std::optional<CRange> AskRange(CCompanionDlg& dlg, Outcome& outcome)
+std::optional<CRange> AskRange(CSession& dlg, Outcome& outcome)
 {
     CRawCardDlg& raw = CardState(dlg).rawCardDlg;
     raw.OnInitDialog();
@@ -58,7 +58,7 @@ std::optional<CRange> AskRange(CCompanionDlg& dlg, Outcome& outcome)
     return range;
 }
 
-bool SaveFile(CCompanionDlg& dlg, const std::string& path, const std::vector<uint8_t>& bytes)
+bool SaveFile(CSession& dlg, const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::string why;
     if (WriteWholeFile(path, {{bytes.data(), bytes.size()}}, why))
@@ -73,7 +73,7 @@ std::string PartText(int64_t k, int64_t n)
 }
 }  // namespace
 
-Outcome ReadRawCardData(CCompanionDlg& dlg)
+Outcome ReadRawCardData(CSession& dlg)
 {
     Outcome outcome;
     const std::optional<CRange> range = AskRange(dlg, outcome);
@@ -111,7 +111,7 @@ Outcome ReadRawCardData(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-Outcome WriteRawCardData(CCompanionDlg& dlg)
+Outcome WriteRawCardData(CSession& dlg)
 {
     Outcome outcome;
     const std::optional<CRange> range = AskRange(dlg, outcome);
@@ -181,7 +181,7 @@ Outcome WriteRawCardData(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-Outcome CompareRawCardData(CCompanionDlg& dlg)
+Outcome CompareRawCardData(CSession& dlg)
 {
     Outcome outcome;
     const std::optional<CRange> range = AskRange(dlg, outcome);

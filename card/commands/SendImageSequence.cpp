@@ -2,13 +2,15 @@
 // "Send Image Sequence": pictures into consecutive slots, 4 bits a pixel,
 // each slot's entry named after its picture.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "link/Bytes.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,7 +54,7 @@ std::vector<std::string> ListPattern(const std::string& pattern)
 
 // The picture into `slot`. `entryWritten` is cleared when its FAT entry could
 // not be read or written: the picture still goes, and the user is told.
-Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::string& name, bool& entryWritten)
+Outcome SendOne(CSession& dlg, CLongCommand& run, int slot, const std::string& name, bool& entryWritten)
 {
     if (slot > kLastSlot) {
         dlg.Message(kSlotRangeMessage);
@@ -82,7 +84,7 @@ Outcome SendOne(CCompanionDlg& dlg, CLongCommand& run, int slot, const std::stri
             return Outcome::Cancelled;
         }
         run.Part(Format("slot %d, sector %d of %d", slot, k + 1, CardImage::kSectors));
-        const Card::Sector sector = CardImage::PackSector(dlg.m_view.displayPixels.data(), k);
+        const Card::Sector sector = CardImage::PackSector(ViewState(dlg).displayPixels.data(), k);
         const int64_t at = base + Card::FirstDataSectorOf(slot) + k;
         int calls = 0;
         const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls, untilMs);
@@ -104,7 +106,7 @@ Outcome Judged(Outcome sent, bool entriesWritten)
 }
 }  // namespace
 
-Outcome SendImageToCard(CCompanionDlg& dlg, int slot, const std::string& name)
+Outcome SendImageToCard(CSession& dlg, int slot, const std::string& name)
 {
     CLongCommand run(dlg, "Send Image", kPictureLineBytes);
     bool entryWritten = true;
@@ -112,9 +114,9 @@ Outcome SendImageToCard(CCompanionDlg& dlg, int slot, const std::string& name)
     return Judged(sent, entryWritten);
 }
 
-Outcome SendImageSequence(CCompanionDlg& dlg)
+Outcome SendImageSequence(CSession& dlg)
 {
-    if (dlg.m_view.picturePath.empty()) {
+    if (ViewState(dlg).picturePath.empty()) {
         dlg.Message("You should first load a single image.");
         return Outcome::Refused;
     }
@@ -130,7 +132,7 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
     }
     CImageSeqDlg& box = card.imageSeqDlg;
     box.m_firstBlockText = Format("%d", ReadLe16(first.data()));
-    box.m_sourcePattern = SourcePattern(dlg.m_view.picturePath);
+    box.m_sourcePattern = SourcePattern(ViewState(dlg).picturePath);
     box.OnInitDialog();
     if (!dlg.m_ui->RunModal(box))
         return Outcome::Cancelled;
@@ -151,7 +153,7 @@ Outcome SendImageSequence(CCompanionDlg& dlg)
         if (run.Cancelled())
             return Outcome::Cancelled;
         // Files of other kinds are passed over without a word.
-        if (!dlg.LoadPicture(folder + name))
+        if (!LoadPicture(dlg, folder + name))
             continue;
         const Outcome sent = SendOne(dlg, run, slot, name, entriesWritten);
         if (sent != Outcome::Done)

@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <string>
 
-class CCompanionDlg;
+class CSession;
 
 class CCardAccess {
 public:
     virtual ~CCardAccess() = default;
     // One sector, silently: the caller says what failed. `data` is written
     // only on success.
-    virtual CSectorResult Read(CCompanionDlg& dlg, int64_t sector, uint8_t* data) = 0;
-    virtual CSectorResult Write(CCompanionDlg& dlg, int64_t sector, const uint8_t* data) = 0;
+    virtual CSectorResult Read(CSession& dlg, int64_t sector, uint8_t* data) = 0;
+    virtual CSectorResult Write(CSession& dlg, int64_t sector, const uint8_t* data) = 0;
     // True for the board: the commands log in first, repeat failed sectors,
     // pause between items and count the line's time. The others need none of it.
     virtual bool ThroughBoard() const = 0;
@@ -31,8 +31,8 @@ public:
 // The card in the board, over the line.
 class CBoardCardAccess : public CCardAccess {
 public:
-    CSectorResult Read(CCompanionDlg& dlg, int64_t sector, uint8_t* data) override;
-    CSectorResult Write(CCompanionDlg& dlg, int64_t sector, const uint8_t* data) override;
+    CSectorResult Read(CSession& dlg, int64_t sector, uint8_t* data) override;
+    CSectorResult Write(CSession& dlg, int64_t sector, const uint8_t* data) override;
     bool ThroughBoard() const override { return true; }
     std::string Name() const override { return "the board's card"; }
 };

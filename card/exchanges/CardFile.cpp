@@ -223,7 +223,7 @@ std::string CCardFile::OpeningNote() const
     return note;
 }
 
-CSectorResult CCardFile::Read(CCompanionDlg& /*dlg*/, int64_t sector, uint8_t* data)
+CSectorResult CCardFile::Read(CSession& /*dlg*/, int64_t sector, uint8_t* data)
 {
     CSectorResult result;
     const uint64_t at = uint64_t(sector) * kSectorSize;
@@ -251,7 +251,7 @@ CSectorResult CCardFile::Read(CCompanionDlg& /*dlg*/, int64_t sector, uint8_t* d
     return result;
 }
 
-CSectorResult CCardFile::Write(CCompanionDlg& /*dlg*/, int64_t sector, const uint8_t* data)
+CSectorResult CCardFile::Write(CSession& /*dlg*/, int64_t sector, const uint8_t* data)
 {
     CSectorResult result;
     const uint64_t at = uint64_t(sector) * kSectorSize;

@@ -42,8 +42,8 @@ public:
     static std::unique_ptr<CCardFile> Open(const std::string& path, const CCardSystemPaths& paths,
                                            std::string& why);
 
-    CSectorResult Read(CCompanionDlg& dlg, int64_t sector, uint8_t* data) override;
-    CSectorResult Write(CCompanionDlg& dlg, int64_t sector, const uint8_t* data) override;
+    CSectorResult Read(CSession& dlg, int64_t sector, uint8_t* data) override;
+    CSectorResult Write(CSession& dlg, int64_t sector, const uint8_t* data) override;
     bool ThroughBoard() const override { return false; }
     std::string Name() const override;
 

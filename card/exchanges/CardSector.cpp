@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/exchanges/CardSector.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
+#include "card/commands/CardCommands.h"
 #include "card/exchanges/CardAccess.h"
 #include "link/MonitorProtocol.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
@@ -90,7 +92,7 @@ CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* 
 }
 
 template <class Once, class Data>
-CSectorResult Attempts(CCompanionDlg& dlg, int64_t sector, Data data, Once once)
+CSectorResult Attempts(CSession& dlg, int64_t sector, Data data, Once once)
 {
     CSectorResult result;
     if (!InRange(sector)) {
@@ -104,13 +106,13 @@ CSectorResult Attempts(CCompanionDlg& dlg, int64_t sector, Data data, Once once)
             return result;
         // A line that hung up stays closed; a board that answers not even
         // the fillers will not answer the next attempt either.
-        if (dlg.m_link.port.LineLost() || dlg.Resync() == ResyncResult::Silent)
+        if (dlg.m_link.port.LineLost() || Resync(dlg) == ResyncResult::Silent)
             break;
     }
     return result;
 }
 
-CSectorResult Reported(CCompanionDlg& dlg, CSectorResult result)
+CSectorResult Reported(CSession& dlg, CSectorResult result)
 {
     if (*result.message())
         dlg.Message(result.message());
@@ -139,37 +141,37 @@ const char* CSectorResult::message() const
     return "";
 }
 
-CSectorResult CBoardCardAccess::Read(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+CSectorResult CBoardCardAccess::Read(CSession& dlg, int64_t sector, uint8_t* data)
 {
     return Attempts(dlg, sector, data, ReadOnce);
 }
 
-CSectorResult CBoardCardAccess::Write(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+CSectorResult CBoardCardAccess::Write(CSession& dlg, int64_t sector, const uint8_t* data)
 {
     return Attempts(dlg, sector, data, WriteOnce);
 }
 
-CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+CSectorResult ReadSectorExchange(CSession& dlg, int64_t sector, uint8_t* data)
 {
-    return dlg.m_card->Access().Read(dlg, sector, data);
+    return CardState(dlg).Access().Read(dlg, sector, data);
 }
 
-CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+CSectorResult WriteSectorExchange(CSession& dlg, int64_t sector, const uint8_t* data)
 {
-    return dlg.m_card->Access().Write(dlg, sector, data);
+    return CardState(dlg).Access().Write(dlg, sector, data);
 }
 
-CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data)
+CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data)
 {
     return Reported(dlg, ReadSectorExchange(dlg, sector, data));
 }
 
-CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data)
+CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data)
 {
     return Reported(dlg, WriteSectorExchange(dlg, sector, data));
 }
 
-int64_t LocateCardLayout(CCompanionDlg& dlg, CSectorResult* failure, int64_t* failedSector)
+int64_t LocateCardLayout(CSession& dlg, CSectorResult* failure, int64_t* failedSector)
 {
     Card::Sector sector;
     for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {

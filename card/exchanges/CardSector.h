@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-class CCompanionDlg;
+class CSession;
 
 struct CSectorResult {
     enum class Kind {
@@ -38,13 +38,13 @@ struct CSectorResult {
 // One sector through the way the card is reached now (the board, or an image
 // file or device: card/exchanges/CardAccess.h), with no message. `data` is
 // written only on success.
-CSectorResult ReadSectorExchange(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
-CSectorResult WriteSectorExchange(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
+CSectorResult ReadSectorExchange(CSession& dlg, int64_t sector, uint8_t* data);
+CSectorResult WriteSectorExchange(CSession& dlg, int64_t sector, const uint8_t* data);
 
 // The same, with the failure's message shown after the last attempt.
 // Through the board both exchanges make up to three attempts.
-CSectorResult ReadCardSector(CCompanionDlg& dlg, int64_t sector, uint8_t* data);
-CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t* data);
+CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data);
+CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data);
 
 // The absolute sector where the store begins (a multiple of 256 MB), -1 when
 // the card holds none, or kCardUnreadable: the signature sector is probed at
@@ -53,7 +53,7 @@ CSectorResult WriteCardSector(CCompanionDlg& dlg, int64_t sector, const uint8_t*
 // the very first) is a card that could not be read: `failure` and
 // `failedSector` then say which read failed and how. The exchanges are silent.
 constexpr int64_t kCardUnreadable = -2;
-int64_t LocateCardLayout(CCompanionDlg& dlg, CSectorResult* failure = nullptr, int64_t* failedSector = nullptr);
+int64_t LocateCardLayout(CSession& dlg, CSectorResult* failure = nullptr, int64_t* failedSector = nullptr);
 
 // What the callers show when LocateCardLayout found nothing.
 extern const char* const kStoreNotFoundMessage;

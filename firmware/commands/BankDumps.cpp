@@ -4,12 +4,13 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "app/CompanionDlg.h"
-#include "app/LongCommand.h"
+#include "link/Session.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/exchanges/BankExchange.h"
 #include "link/MonitorProtocol.h"
+#include "link/commands/LinkCommands.h"
 
 #include <vector>
 
@@ -18,12 +19,12 @@ namespace {
 constexpr int kChipBanks = 32;
 constexpr uint8_t kVesper = 2;               // reads one ROM bank with 'M' and the plain bank number
 
-StatusSink StatusOf(CCompanionDlg& dlg)
+StatusSink StatusOf(CSession& dlg)
 {
     return [&dlg](const std::string& text) { dlg.ShowStatusText(text); };
 }
 
-void ShowFields(CCompanionDlg& dlg, int offset, const char* length)
+void ShowFields(CSession& dlg, int offset, const char* length)
 {
     dlg.UpdateData(true);
     dlg.m_controls.bufferAddress = std::to_string(offset);
@@ -34,11 +35,11 @@ void ShowFields(CCompanionDlg& dlg, int offset, const char* length)
 
 }  // namespace
 
-Outcome GetRomBank(CCompanionDlg& dlg)
+Outcome GetRomBank(CSession& dlg)
 {
-    if (!dlg.EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
-    CRomBankDlg& banks = dlg.m_firmware->romBankDlg;
+    CRomBankDlg& banks = FirmwareState(dlg).romBankDlg;
     banks.m_hardwareType = dlg.m_hardwareType;
     banks.OnInitDialog();
     if (!dlg.m_ui->RunModal(banks))
@@ -54,14 +55,14 @@ Outcome GetRomBank(CCompanionDlg& dlg)
         return Outcome::Failed;
     }
     ShowFields(dlg, 0, "16384");
-    dlg.ReadTransferFields();
-    dlg.RenderScreen();
+    ReadTransferFields(dlg);
+    dlg.BufferChanged();
     return Outcome::Done;
 }
 
-Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest)
+Outcome DumpFastpage(CSession& dlg, uint8_t firstRequest)
 {
-    if (!dlg.EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
     const bool rom = firstRequest & kRomChip;
     CLongCommand run(dlg, rom ? "ROM chip dump" : "RAM chip dump", long(kChipBanks) * kBankReplyBytes);
@@ -81,7 +82,7 @@ Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest)
         run.Advance(kBankReplyBytes);
         if (last.ok()) {
             ShowFields(dlg, offset, nullptr);
-            dlg.RenderScreen();              // the view shows the bank just received
+            dlg.BufferChanged();              // the view shows the bank just received
             continue;
         }
         if (!last.retriable()) {
@@ -95,7 +96,7 @@ Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest)
         dlg.Message(last.message());
     else {
         ShowFields(dlg, 0, "524288");
-        dlg.ReadTransferFields();
+        ReadTransferFields(dlg);
     }
     if (failed.empty())
         return Outcome::Done;
@@ -108,12 +109,12 @@ Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest)
     return Outcome::Failed;
 }
 
-Outcome DumpRamChip(CCompanionDlg& dlg)
+Outcome DumpRamChip(CSession& dlg)
 {
     return DumpFastpage(dlg, kRamChipFirst);
 }
 
-Outcome DumpRomChip(CCompanionDlg& dlg)
+Outcome DumpRomChip(CSession& dlg)
 {
     return DumpFastpage(dlg, kRomChipFirst);
 }

@@ -10,33 +10,33 @@
 #include <ctime>
 #include <string>
 
-class CCompanionDlg;
+class CSession;
 
 // File > "Upload 16K ROM" / "Upload 32K ROM" / "Upload 64K ROM"
-Outcome UploadRom16K(CCompanionDlg& dlg);
-Outcome UploadRom32K(CCompanionDlg& dlg);
-Outcome UploadRom64K(CCompanionDlg& dlg);
+Outcome UploadRom16K(CSession& dlg);
+Outcome UploadRom32K(CSession& dlg);
+Outcome UploadRom64K(CSession& dlg);
 // Flash > "Flash ROM" / "Flash Bootrom Firmware" / "Get Rom Bank"
-Outcome FlashRom(CCompanionDlg& dlg);
-Outcome FlashBootrom(CCompanionDlg& dlg);
-Outcome GetRomBank(CCompanionDlg& dlg);
+Outcome FlashRom(CSession& dlg);
+Outcome FlashBootrom(CSession& dlg);
+Outcome GetRomBank(CSession& dlg);
 // Tools > "Get FASTPAGE dump of entire RAM Chip" / "... ROM chip"
-Outcome DumpRamChip(CCompanionDlg& dlg);
-Outcome DumpRomChip(CCompanionDlg& dlg);
-Outcome DumpFastpage(CCompanionDlg& dlg, uint8_t firstRequest);
+Outcome DumpRamChip(CSession& dlg);
+Outcome DumpRomChip(CSession& dlg);
+Outcome DumpFastpage(CSession& dlg, uint8_t firstRequest);
 // Fpga > "Serial BootLoad" / "Reload and Boot Same file"
-Outcome SerialBootLoad(CCompanionDlg& dlg);
-Outcome ReloadAndBoot(CCompanionDlg& dlg);
+Outcome SerialBootLoad(CSession& dlg);
+Outcome ReloadAndBoot(CSession& dlg);
 // Fpga > "Xilinx .bit file SPI Flash Program" / "Compare" / "SPI Flash $F0000 Bootrom Programming"
-Outcome ProgramBitFile(CCompanionDlg& dlg);
-Outcome CompareBitFile(CCompanionDlg& dlg);
-Outcome ProgramSpiBootrom(CCompanionDlg& dlg);
+Outcome ProgramBitFile(CSession& dlg);
+Outcome CompareBitFile(CSession& dlg);
+Outcome ProgramSpiBootrom(CSession& dlg);
 // Tools > "Set RTC Time/Date" / "Get RTC Time/Date"
-Outcome SetRtc(CCompanionDlg& dlg);
-Outcome GetRtc(CCompanionDlg& dlg);
+Outcome SetRtc(CSession& dlg);
+Outcome GetRtc(CSession& dlg);
 // What Get RTC reads: logged in, the PC's clock at the time, then the board's
 // record. False when the log-in or the exchange failed (the user was told).
-bool ReadBoardClock(CCompanionDlg& dlg, CClockRecord& record, std::tm& pcNow);
+bool ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow);
 // "2023-12-31 23:59:58"
 std::string ClockText(const std::tm& t);
 
@@ -44,16 +44,16 @@ std::string ClockText(const std::tm& t);
 // transfer buffer at m_transfer.bufferOffset, at most the room left there. The count
 // read, or -1 when the dialog was cancelled (`cancelled` set) or the file
 // could not be read ("Unable to open file." shown).
-int OpenRomFile(CCompanionDlg& dlg, bool& cancelled);
+int OpenRomFile(CSession& dlg, bool& cancelled);
 
 // "Load Memory Block" for a loader command, the block then padded to 16,384
 // bytes with its message; Done only when a file was read.
-Outcome LoadForLoader(CCompanionDlg& dlg);
+Outcome LoadForLoader(CSession& dlg);
 
 // 'g' of m_transfer.length bytes from m_transfer.bufferOffset, with its own message on failure.
-bool FpgaSendBlock(CCompanionDlg& dlg);
+bool FpgaSendBlock(CSession& dlg);
 // True when that block lies inside the transfer buffer; else its message is shown.
-bool TransferBlockInBuffer(CCompanionDlg& dlg);
+bool TransferBlockInBuffer(CSession& dlg);
 // What a failed 'g' is called in its message ("No Reply from Fpga", ...).
 enum class FpgaBlockResult;
 const char* LoaderBlockProblem(FpgaBlockResult result);

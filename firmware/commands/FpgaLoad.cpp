@@ -4,11 +4,13 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
 #include "firmware/exchanges/Loader.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/SnapshotState.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +23,7 @@ constexpr const char* kBootUnanswered =
 constexpr uint8_t kErasedByte = 0xFF;
 
 // The loader's block from m_transfer.bufferOffset must lie inside the transfer buffer.
-bool BlockRoomAt(CCompanionDlg& dlg, int offset)
+bool BlockRoomAt(CSession& dlg, int offset)
 {
     if (offset >= 0 && offset <= kTransferBufferSize - Loader::kBlockSize)
         return true;
@@ -29,14 +31,14 @@ bool BlockRoomAt(CCompanionDlg& dlg, int offset)
     return false;
 }
 
-void FillBlock(CCompanionDlg& dlg)
+void FillBlock(CSession& dlg)
 {
     std::fill_n(dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset, Loader::kBlockSize, kErasedByte);
 }
 
 // The loader answers nothing to 'b' itself; its '*' to the 'U' before it is
 // the one sign that the command was heard.
-Outcome SendAndBoot(CCompanionDlg& dlg)
+Outcome SendAndBoot(CSession& dlg)
 {
     if (!LeaveMonitorForLoader(dlg))
         return Outcome::Failed;
@@ -51,7 +53,7 @@ Outcome SendAndBoot(CCompanionDlg& dlg)
 
 }  // namespace
 
-bool TransferBlockInBuffer(CCompanionDlg& dlg)
+bool TransferBlockInBuffer(CSession& dlg)
 {
     if (dlg.m_transfer.length > 0 && dlg.m_transfer.bufferOffset >= 0 &&
         dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length)
@@ -71,7 +73,7 @@ const char* LoaderBlockProblem(FpgaBlockResult result)
     return "Communication Error";
 }
 
-bool FpgaSendBlock(CCompanionDlg& dlg)
+bool FpgaSendBlock(CSession& dlg)
 {
     if (!TransferBlockInBuffer(dlg))
         return false;
@@ -86,9 +88,9 @@ bool FpgaSendBlock(CCompanionDlg& dlg)
 // Runs "Load Memory Block" for a loader command; Done when a file was read.
 // A cancelled dialog (or a file that could not be read) ends the command, so
 // that nothing is erased and no block of 0xFF is booted.
-Outcome LoadForLoader(CCompanionDlg& dlg)
+Outcome LoadForLoader(CSession& dlg)
 {
-    const Outcome loaded = dlg.LoadMemoryFile();
+    const Outcome loaded = LoadMemoryFile(dlg);
     if (loaded != Outcome::Done)
         return loaded;
     if (dlg.m_transfer.length != Loader::kBlockSize) {
@@ -96,12 +98,12 @@ Outcome LoadForLoader(CCompanionDlg& dlg)
         dlg.UpdateData(true);
         dlg.m_controls.length = std::to_string(Loader::kBlockSize);
         dlg.UpdateData(false);
-        dlg.ReadTransferFields();
+        ReadTransferFields(dlg);
     }
     return Outcome::Done;
 }
 
-Outcome SerialBootLoad(CCompanionDlg& dlg)
+Outcome SerialBootLoad(CSession& dlg)
 {
     if (!BlockRoomAt(dlg, dlg.m_transfer.bufferOffset))
         return Outcome::Refused;
@@ -111,17 +113,17 @@ Outcome SerialBootLoad(CCompanionDlg& dlg)
     return SendAndBoot(dlg);
 }
 
-Outcome ReloadAndBoot(CCompanionDlg& dlg)
+Outcome ReloadAndBoot(CSession& dlg)
 {
     if (!BlockRoomAt(dlg, dlg.m_transfer.bufferOffset))
         return Outcome::Refused;
     FillBlock(dlg);
     // Only a regular file is read: a FIFO there would block, a device never end.
-    if (dlg.m_snapshot->lastLoadedFile.empty() || KindOfPath(dlg.m_snapshot->lastLoadedFile) != PathKind::Regular) {
+    if (SnapshotState(dlg).lastLoadedFile.empty() || KindOfPath(SnapshotState(dlg).lastLoadedFile) != PathKind::Regular) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    const CAddrLenDlg& range = dlg.m_snapshot->addrLenDlg;
+    const CAddrLenDlg& range = SnapshotState(dlg).addrLenDlg;
     if (range.m_address < 0 || range.m_address > kTransferBufferSize) {
         dlg.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
@@ -129,7 +131,7 @@ Outcome ReloadAndBoot(CCompanionDlg& dlg)
     const long room = std::clamp<long>(kTransferBufferSize - range.m_address, 0, range.m_length);
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!ReadFileStart(dlg.m_snapshot->lastLoadedFile, static_cast<size_t>(room), bytes, why)) {
+    if (!ReadFileStart(SnapshotState(dlg).lastLoadedFile, static_cast<size_t>(room), bytes, why)) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }

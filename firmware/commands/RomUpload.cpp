@@ -4,14 +4,15 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/formats/RomImages.h"
 #include "link/MonitorProtocol.h"
 #include "snapshot/commands/SnapFileChoice.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,17 +42,17 @@ CFileQuery RomQuery()
 }
 
 // One SendBlock of the image fields as set; the status line ends in "[OK]" on success.
-bool SendImage(CCompanionDlg& dlg, uint8_t letter)
+bool SendImage(CSession& dlg, uint8_t letter)
 {
     std::string status;
-    if (dlg.SendBlock(status, true, letter) != 0)
+    if (SendBlock(dlg, status, true, letter) != 0)
         return false;
     status += "[OK]";
     dlg.ShowStatusText(status);
     return true;
 }
 
-void SetImageFields(CCompanionDlg& dlg, uint8_t bank, int32_t length)
+void SetImageFields(CSession& dlg, uint8_t bank, int32_t length)
 {
     dlg.m_transfer.bank = bank;
     dlg.m_transfer.address = 0;
@@ -59,7 +60,7 @@ void SetImageFields(CCompanionDlg& dlg, uint8_t bank, int32_t length)
 }
 
 // After 'E' the board runs the new ROM: the next command logs in afresh.
-Outcome UploadRom(CCompanionDlg& dlg)
+Outcome UploadRom(CSession& dlg)
 {
     if (!SendImage(dlg, Monitor::kSendRom))
         return Outcome::Failed;
@@ -72,7 +73,7 @@ Outcome UploadRom(CCompanionDlg& dlg)
 
 // A size message after a cancelled dialog still shows, as it always has; the
 // outcome says what happened.
-Outcome SizeRefused(CCompanionDlg& dlg, const char* message, bool cancelled, int n)
+Outcome SizeRefused(CSession& dlg, const char* message, bool cancelled, int n)
 {
     dlg.Message(message);
     if (cancelled)
@@ -82,7 +83,7 @@ Outcome SizeRefused(CCompanionDlg& dlg, const char* message, bool cancelled, int
 
 }  // namespace
 
-int OpenRomFile(CCompanionDlg& dlg, bool& cancelled)
+int OpenRomFile(CSession& dlg, bool& cancelled)
 {
     cancelled = false;
     const std::optional<std::string> path = dlg.ChooseOpenFile(RomQuery());
@@ -103,7 +104,7 @@ int OpenRomFile(CCompanionDlg& dlg, bool& cancelled)
     return static_cast<int>(bytes.size());
 }
 
-Outcome UploadRom16K(CCompanionDlg& dlg)
+Outcome UploadRom16K(CSession& dlg)
 {
     dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
@@ -114,7 +115,7 @@ Outcome UploadRom16K(CCompanionDlg& dlg)
     return UploadRom(dlg);
 }
 
-Outcome UploadRom32K(CCompanionDlg& dlg)
+Outcome UploadRom32K(CSession& dlg)
 {
     dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
@@ -137,7 +138,7 @@ namespace {
 
 // Reads an image of up to `largest` bytes to the start of the buffer: its
 // length, or nothing with `ended` saying how the command ends.
-std::optional<int> ReadImageUpTo(CCompanionDlg& dlg, int largest, const char* tooLarge, Outcome& ended)
+std::optional<int> ReadImageUpTo(CSession& dlg, int largest, const char* tooLarge, Outcome& ended)
 {
     dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
@@ -155,7 +156,7 @@ std::optional<int> ReadImageUpTo(CCompanionDlg& dlg, int largest, const char* to
 
 }  // namespace
 
-Outcome UploadRom64K(CCompanionDlg& dlg)
+Outcome UploadRom64K(CSession& dlg)
 {
     Outcome ended = Outcome::Done;
     const std::optional<int> n = ReadImageUpTo(dlg, kRomLargestImage, kSize64K, ended);
@@ -165,14 +166,14 @@ Outcome UploadRom64K(CCompanionDlg& dlg)
     return UploadRom(dlg);
 }
 
-Outcome FlashBootrom(CCompanionDlg& dlg)
+Outcome FlashBootrom(CSession& dlg)
 {
     Outcome ended = Outcome::Done;
     const std::optional<int> n = ReadImageUpTo(dlg, kRomBankSize, kSizeBootrom, ended);
     if (!n)
         return ended;
     const uint8_t type = dlg.m_hardwareType;
-    const int bank = BootromBank(type, dlg.m_firmware->romBankDlg.m_reservedBank);
+    const int bank = BootromBank(type, FirmwareState(dlg).romBankDlg.m_reservedBank);
     // The signature positions may lie past a short file: the buffer's older bytes are tested there.
     if (!LooksLikeBootrom(type, dlg.m_transfer.buffer.data()) &&
         !dlg.m_ui->AskYesNo(kNotBootrom, kWarningCaption))
@@ -187,7 +188,7 @@ Outcome FlashBootrom(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-Outcome FlashRom(CCompanionDlg& dlg)
+Outcome FlashRom(CSession& dlg)
 {
     dlg.m_transfer.bufferOffset = 0;
     bool cancelled = false;
@@ -197,7 +198,7 @@ Outcome FlashRom(CCompanionDlg& dlg)
     if (n > kRomLargestImage)
         return SizeRefused(dlg, kTooBig, false, n);
 
-    CRomBankDlg& banks = dlg.m_firmware->romBankDlg;
+    CRomBankDlg& banks = FirmwareState(dlg).romBankDlg;
     const uint8_t type = dlg.m_hardwareType;
     banks.m_step = RomBankStep(n);
     banks.m_hardwareType = type;

@@ -4,9 +4,10 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "firmware/exchanges/ClockExchange.h"
+#include "link/commands/LinkCommands.h"
 
 #include <ctime>
 
@@ -27,9 +28,9 @@ std::string ClockText(const std::tm& t)
                   t.tm_sec);
 }
 
-bool ReadBoardClock(CCompanionDlg& dlg, CClockRecord& record, std::tm& pcNow)
+bool ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow)
 {
-    if (!dlg.EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return false;
     pcNow = dlg.m_wallClock->LocalNow();
     const CClockResult result = GetBoardClock(dlg, record);
@@ -38,11 +39,11 @@ bool ReadBoardClock(CCompanionDlg& dlg, CClockRecord& record, std::tm& pcNow)
     return result.ok();
 }
 
-Outcome SetRtc(CCompanionDlg& dlg)
+Outcome SetRtc(CSession& dlg)
 {
     if (!dlg.m_ui->AskYesNo(kAskSet, kSetCaption))
         return Outcome::Cancelled;
-    if (!dlg.EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
     // Read once, before any byte goes out.
     const CClockRecord record = ClockRecordFrom(dlg.m_wallClock->LocalNow());
@@ -55,7 +56,7 @@ Outcome SetRtc(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-Outcome GetRtc(CCompanionDlg& dlg)
+Outcome GetRtc(CSession& dlg)
 {
     if (!dlg.m_ui->AskYesNo(kAskGet, kGetCaption))
         return Outcome::Cancelled;

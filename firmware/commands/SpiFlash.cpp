@@ -5,14 +5,15 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/exchanges/Loader.h"
 #include "firmware/formats/BitFile.h"
 #include "snapshot/commands/SnapFileChoice.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,7 +53,7 @@ CFileQuery BitQuery()
     return query;
 }
 
-void SetFields(CCompanionDlg& dlg, const char* offset, const char* length)
+void SetFields(CSession& dlg, const char* offset, const char* length)
 {
     dlg.UpdateData(true);
     if (offset)
@@ -60,7 +61,7 @@ void SetFields(CCompanionDlg& dlg, const char* offset, const char* length)
     if (length)
         dlg.m_controls.length = length;
     dlg.UpdateData(false);
-    dlg.ReadTransferFields();
+    ReadTransferFields(dlg);
 }
 
 // A .bit file as far as a command uses it: the header, then at most one byte
@@ -117,7 +118,7 @@ bool ReadBitInput(const std::string& path, long largestStream, CBitInput& in)
 
 // The chosen .bit file, read as far as used and checked; nothing when the
 // command ends here.
-std::optional<CBitInput> OpenBitFile(CCompanionDlg& dlg, long largestStream, Outcome& ended)
+std::optional<CBitInput> OpenBitFile(CSession& dlg, long largestStream, Outcome& ended)
 {
     const std::optional<std::string> path = dlg.ChooseOpenFile(BitQuery());
     if (!path) {
@@ -142,7 +143,7 @@ std::optional<CBitInput> OpenBitFile(CCompanionDlg& dlg, long largestStream, Out
 
 // False, with "Not a valid .bit file." and the reason in the status text,
 // when the header is no good.
-bool CheckBitHeader(CCompanionDlg& dlg, const CBitInput& in)
+bool CheckBitHeader(CSession& dlg, const CBitInput& in)
 {
     if (in.bit.ok())
         return true;
@@ -164,7 +165,7 @@ const char* WaitProblem(FlashWait wait, const char* late, const char* noHandshak
 // Reads `n` bytes from `page` on back and compares them with `expected`. A
 // reply shorter than the piece compares its missing bytes as different.
 // -1 when all agree, else the first offset that differs; `received` is the count that came.
-long ComparePiece(CCompanionDlg& dlg, uint16_t page, const uint8_t* expected, int n, int& received,
+long ComparePiece(CSession& dlg, uint16_t page, const uint8_t* expected, int n, int& received,
                   bool& handshake)
 {
     std::vector<uint8_t> back(Loader::kBlockSize);
@@ -179,7 +180,7 @@ long ComparePiece(CCompanionDlg& dlg, uint16_t page, const uint8_t* expected, in
 }
 
 // Reads the programmed range back ("--verify"); true when it holds the bytes sent.
-bool VerifyRange(CCompanionDlg& dlg, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
+bool VerifyRange(CSession& dlg, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
 {
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     for (int k = 0; k < pieces; ++k) {
@@ -207,7 +208,7 @@ bool VerifyRange(CCompanionDlg& dlg, uint16_t firstPage, const uint8_t* bytes, l
 }
 
 // The wait's problem in words, or the hung-up line's when that is why.
-bool ShowWaitProblem(CCompanionDlg& dlg, FlashWait wait, const char* late, const char* noHandshake = kCommError)
+bool ShowWaitProblem(CSession& dlg, FlashWait wait, const char* late, const char* noHandshake = kCommError)
 {
     const char* problem = WaitProblem(wait, late, noHandshake);
     if (!problem)
@@ -218,7 +219,7 @@ bool ShowWaitProblem(CCompanionDlg& dlg, FlashWait wait, const char* late, const
 
 }  // namespace
 
-Outcome ProgramBitFile(CCompanionDlg& dlg)
+Outcome ProgramBitFile(CSession& dlg)
 {
     Outcome ended = Outcome::Failed;
     const std::optional<CBitInput> in = OpenBitFile(dlg, kBitstreamRoom, ended);
@@ -248,7 +249,7 @@ Outcome ProgramBitFile(CCompanionDlg& dlg)
     const uint8_t* stream = in->Stream();
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     const int sectors = static_cast<int>((size + Loader::kSectorSize - 1) / Loader::kSectorSize);
-    const bool verify = dlg.m_firmware->verifyFlash;
+    const bool verify = FirmwareState(dlg).verifyFlash;
     CLongCommand run(dlg, "SPI Flash Program", long(pieces) * (Loader::kBlockSize + 16) * (verify ? 2 : 1),
                      sectors * kEraseSeconds + pieces * kProgramSeconds);
 
@@ -285,7 +286,7 @@ Outcome ProgramBitFile(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-Outcome CompareBitFile(CCompanionDlg& dlg)
+Outcome CompareBitFile(CSession& dlg)
 {
     Outcome ended = Outcome::Failed;
     const std::optional<CBitInput> in = OpenBitFile(dlg, Loader::kFlashSize, ended);
@@ -338,7 +339,7 @@ Outcome CompareBitFile(CCompanionDlg& dlg)
     return Outcome::Done;
 }
 
-Outcome ProgramSpiBootrom(CCompanionDlg& dlg)
+Outcome ProgramSpiBootrom(CSession& dlg)
 {
     SetFields(dlg, "0", nullptr);
     uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
@@ -357,7 +358,7 @@ Outcome ProgramSpiBootrom(CCompanionDlg& dlg)
     if (!LeaveMonitorForLoader(dlg))
         return Outcome::Failed;
 
-    const bool verify = dlg.m_firmware->verifyFlash;
+    const bool verify = FirmwareState(dlg).verifyFlash;
     CLongCommand run(dlg, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
                      kEraseSeconds + kProgramSeconds);
     run.Part("sector 15");

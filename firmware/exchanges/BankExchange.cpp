@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/exchanges/BankExchange.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ const char* CBankResult::message() const
     return "";
 }
 
-CBankResult BankAttempt(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int shownBank,
+CBankResult BankAttempt(CSession& dlg, uint8_t letter, uint8_t request, int shownBank,
                         uint8_t* out, const StatusSink& status)
 {
     using Kind = CBankResult::Kind;
@@ -70,7 +71,7 @@ CBankResult BankAttempt(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int
     return {Kind::Ok, got};
 }
 
-CBankResult FetchBank(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int shownBank,
+CBankResult FetchBank(CSession& dlg, uint8_t letter, uint8_t request, int shownBank,
                       uint8_t* out, const StatusSink& status)
 {
     CBankResult result;
@@ -79,7 +80,7 @@ CBankResult FetchBank(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int s
         if (!result.retriable())
             return result;
         dlg.m_clock->SleepMs(kRetryPauseMs);
-        if (dlg.Resync() == ResyncResult::Silent)
+        if (Resync(dlg) == ResyncResult::Silent)
             break;                           // a board that answers nothing gets no more tries
     }
     return result;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-class CCompanionDlg;
+class CSession;
 
 constexpr int kBankBytes = 16384;
 constexpr int kBankReplyBytes = kBankBytes + 2;
@@ -43,10 +43,10 @@ using StatusSink = std::function<void(const std::string&)>;
 
 // One attempt. `shownBank` is the number the status line names (hexadecimal).
 // On success the bank is in `out` (16,384 bytes); otherwise `out` is untouched.
-CBankResult BankAttempt(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int shownBank,
+CBankResult BankAttempt(CSession& dlg, uint8_t letter, uint8_t request, int shownBank,
                         uint8_t* out, const StatusSink& status);
 
 // Up to three attempts; after each failed one that may be retried (the third
 // included) a 500 ms pause and a resynchronisation of the monitor.
-CBankResult FetchBank(CCompanionDlg& dlg, uint8_t letter, uint8_t request, int shownBank,
+CBankResult FetchBank(CSession& dlg, uint8_t letter, uint8_t request, int shownBank,
                       uint8_t* out, const StatusSink& status);

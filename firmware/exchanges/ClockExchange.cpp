@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/exchanges/ClockExchange.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "link/MonitorProtocol.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ const char* CClockResult::message() const
     return "";
 }
 
-CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record)
+CClockResult SetBoardClock(CSession& dlg, const CClockRecord& record)
 {
     using Kind = CClockResult::Kind;
     CSerialPort& port = dlg.m_link.port;
@@ -47,7 +47,7 @@ CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record)
     return {port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError};
 }
 
-CClockResult GetBoardClock(CCompanionDlg& dlg, CClockRecord& record)
+CClockResult GetBoardClock(CSession& dlg, CClockRecord& record)
 {
     using Kind = CClockResult::Kind;
     CSerialPort& port = dlg.m_link.port;

@@ -5,7 +5,7 @@
 
 #include "firmware/formats/ClockRecord.h"
 
-class CCompanionDlg;
+class CSession;
 
 struct CClockResult {
     enum class Kind { Ok, NotRecognized, NoReply, CommunicationError };
@@ -15,5 +15,5 @@ struct CClockResult {
 };
 
 // The caller has made sure the monitor is logged in.
-CClockResult SetBoardClock(CCompanionDlg& dlg, const CClockRecord& record);
-CClockResult GetBoardClock(CCompanionDlg& dlg, CClockRecord& record);
+CClockResult SetBoardClock(CSession& dlg, const CClockRecord& record);
+CClockResult GetBoardClock(CSession& dlg, CClockRecord& record);

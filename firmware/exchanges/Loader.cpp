@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/exchanges/Loader.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
@@ -20,11 +21,11 @@ void SendPage(CSerialPort& port, uint16_t page)
 
 }  // namespace
 
-bool LeaveMonitorForLoader(CCompanionDlg& dlg)
+bool LeaveMonitorForLoader(CSession& dlg)
 {
     if (!dlg.m_link.loggedIn)
         return true;
-    if (dlg.LogOut() == Outcome::Done)
+    if (LogOut(dlg) == Outcome::Done)
         return true;
     // The log-out has said why it failed; a line that is gone needs no more words.
     if (!dlg.m_link.port.LineLost())
@@ -33,12 +34,12 @@ bool LeaveMonitorForLoader(CCompanionDlg& dlg)
     return false;
 }
 
-std::string LoaderProblem(const CCompanionDlg& dlg, const std::string& text)
+std::string LoaderProblem(const CSession& dlg, const std::string& text)
 {
     return dlg.m_link.port.LineLost() ? LineHungUpText(dlg.m_comPort) : text;
 }
 
-bool FpgaCommand(CCompanionDlg& dlg, uint8_t letter)
+bool FpgaCommand(CSession& dlg, uint8_t letter)
 {
     CSerialPort& port = dlg.m_link.port;
     port.Drain();                            // anything pending is thrown away
@@ -52,7 +53,7 @@ bool FpgaCommand(CCompanionDlg& dlg, uint8_t letter)
     return true;
 }
 
-FpgaBlockResult SendLoaderBlock(CCompanionDlg& dlg, const uint8_t* data, int n)
+FpgaBlockResult SendLoaderBlock(CSession& dlg, const uint8_t* data, int n)
 {
     if (!FpgaCommand(dlg, Loader::kBlock))
         return FpgaBlockResult::NoHandshake;
@@ -66,7 +67,7 @@ FpgaBlockResult SendLoaderBlock(CCompanionDlg& dlg, const uint8_t* data, int n)
     return port.m_rxBuffer[0] == Loader::kAck ? FpgaBlockResult::Ok : FpgaBlockResult::BadAcknowledge;
 }
 
-FlashWait EraseSector(CCompanionDlg& dlg, uint8_t sector)
+FlashWait EraseSector(CSession& dlg, uint8_t sector)
 {
     if (!FpgaCommand(dlg, Loader::kErase))
         return FlashWait::NoHandshake;
@@ -76,7 +77,7 @@ FlashWait EraseSector(CCompanionDlg& dlg, uint8_t sector)
     return dlg.m_link.port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
-FlashWait ProgramPages(CCompanionDlg& dlg, uint16_t page)
+FlashWait ProgramPages(CSession& dlg, uint16_t page)
 {
     if (!FpgaCommand(dlg, Loader::kProgram))
         return FlashWait::NoHandshake;
@@ -84,7 +85,7 @@ FlashWait ProgramPages(CCompanionDlg& dlg, uint16_t page)
     return dlg.m_link.port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
-CFlashRead ReadPages(CCompanionDlg& dlg, uint16_t page, uint8_t* out)
+CFlashRead ReadPages(CSession& dlg, uint16_t page, uint8_t* out)
 {
     CFlashRead read;
     if (!FpgaCommand(dlg, Loader::kRead))

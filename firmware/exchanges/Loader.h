@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class CCompanionDlg;
+class CSession;
 
 namespace Loader {
 constexpr uint8_t kHello = 'U';
@@ -28,31 +28,31 @@ constexpr int kFlashSize = 1 << 20;
 
 // The loader answers only while the monitor is logged out: a monitor this run
 // holds logged in is logged out first. False, with a message, when it would not go.
-bool LeaveMonitorForLoader(CCompanionDlg& dlg);
+bool LeaveMonitorForLoader(CSession& dlg);
 
 // `text`, or the hung-up line's own text when the line is gone: a command
 // that failed because the board vanished says so.
-std::string LoaderProblem(const CCompanionDlg& dlg, const std::string& text);
+std::string LoaderProblem(const CSession& dlg, const std::string& text);
 
 // Opens one loader command: true when the loader answered '*' and the
 // introducer and letter are on their way. Shows nothing.
-bool FpgaCommand(CCompanionDlg& dlg, uint8_t letter);
+bool FpgaCommand(CSession& dlg, uint8_t letter);
 
 enum class FpgaBlockResult { Ok, NoHandshake, NoReply, BadAcknowledge };
 // 'g' with `n` bytes from `data` and their 16-bit sum; no retry. Shows nothing.
-FpgaBlockResult SendLoaderBlock(CCompanionDlg& dlg, const uint8_t* data, int n);
+FpgaBlockResult SendLoaderBlock(CSession& dlg, const uint8_t* data, int n);
 
 enum class FlashWait { Done, NoHandshake, TimedOut };
 // 'e' of one 64 KB sector. On type 3 the loader needs a 3 s pause before its
 // answer is awaited; then 10 s at most.
-FlashWait EraseSector(CCompanionDlg& dlg, uint8_t sector);
+FlashWait EraseSector(CSession& dlg, uint8_t sector);
 // 'p': the last 'g' block into the flash from `page` on; 10 s at most. The
 // answer's value means nothing.
-FlashWait ProgramPages(CCompanionDlg& dlg, uint16_t page);
+FlashWait ProgramPages(CSession& dlg, uint16_t page);
 
 struct CFlashRead {
     bool handshake = false;
     int received = 0;                        // bytes that came, 16,384 when all did
 };
 // 'r': 16,384 bytes from `page` on into `out` (at most 16,384 are copied).
-CFlashRead ReadPages(CCompanionDlg& dlg, uint16_t page, uint8_t* out);
+CFlashRead ReadPages(CSession& dlg, uint16_t page, uint8_t* out);

@@ -3,6 +3,7 @@
 
 #include "app/CompanionDlg.h"
 #include "link/SerialPort.h"
+#include "screen/ViewState.h"
 
 #include <cerrno>
 #include <csignal>
@@ -175,8 +176,8 @@ CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
     dlg->SetClocks(clock, wallClock);
     dlg->m_startDirectory = ScratchDirectory();
     Lend(g_transferBuffer, dlg->m_transfer.buffer, kTransferBufferSize);
-    Lend(g_displayPixels, dlg->m_view.displayPixels, kPixelBufferSize);
-    Lend(g_sourcePixels, dlg->m_view.sourcePixels, kPixelBufferSize);
+    Lend(g_displayPixels, ViewState(*dlg).displayPixels, kPixelBufferSize);
+    Lend(g_sourcePixels, ViewState(*dlg).sourcePixels, kPixelBufferSize);
     std::error_code ec;
     m_previousDirectory = std::filesystem::current_path(ec);
     std::filesystem::current_path(ScratchDirectory(), ec);
@@ -186,8 +187,8 @@ CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 CFuzzSession::~CFuzzSession()
 {
     g_transferBuffer.swap(dlg->m_transfer.buffer);
-    g_displayPixels.swap(dlg->m_view.displayPixels);
-    g_sourcePixels.swap(dlg->m_view.sourcePixels);
+    g_displayPixels.swap(ViewState(*dlg).displayPixels);
+    g_sourcePixels.swap(ViewState(*dlg).sourcePixels);
     dlg->~CCompanionDlg();
     std::error_code ec;
     std::filesystem::current_path(m_previousDirectory, ec);

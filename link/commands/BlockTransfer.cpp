@@ -2,11 +2,12 @@
 // Memory blocks between the board and the transfer buffer, the transfer fields,
 // "TX block", "RX block", "Jump" and the address presets.
 
-#include "app/CompanionDlg.h"
-#include "app/LongCommand.h"
+#include "link/Session.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/BlockExchange.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
@@ -20,20 +21,20 @@ constexpr int kSendExtra = 1 + 1 + 5 + 2 + 1;   // letter, prompt, header, sum, 
 constexpr const char* kCancelledAfterBlock = "\r\nCancelled: the block was already on the line and went through whole.";
 constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0 stands for 65,536
 
-void AppendStatus(CCompanionDlg& dlg, std::string& status, const std::string& line)
+void AppendStatus(CSession& dlg, std::string& status, const std::string& line)
 {
     status += line;
     dlg.ShowStatusText(status);
 }
 
-CBlockHeader HeaderOf(const CCompanionDlg& dlg)
+CBlockHeader HeaderOf(const CSession& dlg)
 {
     return {dlg.m_transfer.bank, dlg.m_transfer.address, dlg.m_transfer.length};
 }
 
 // A block that would reach outside the transfer buffer, or outside what one
 // reply can hold, is never sent or received.
-bool BlockFits(const CCompanionDlg& dlg)
+bool BlockFits(const CSession& dlg)
 {
     return dlg.m_transfer.length > 0 && dlg.m_transfer.length <= kMaxBlockLength && dlg.m_transfer.bufferOffset >= 0 &&
            dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length;
@@ -41,189 +42,189 @@ bool BlockFits(const CCompanionDlg& dlg)
 
 }  // namespace
 
-int CCompanionDlg::SendBlock(std::string& status, bool replace, uint8_t letter)
+int SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t letter)
 {
-    const uint8_t bank = m_transfer.bank;        // a log-in reads the registers and would replace it
-    if (!EnsureLoggedIn())
+    const uint8_t bank = dlg.m_transfer.bank;        // a log-in reads the registers and would replace it
+    if (!EnsureLoggedIn(dlg))
         return 3;
-    m_transfer.bank = bank;
-    if (!BlockFits(*this)) {
-        Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
-                       m_transfer.length, m_transfer.bufferOffset));
+    dlg.m_transfer.bank = bank;
+    if (!BlockFits(dlg)) {
+        dlg.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
+                       dlg.m_transfer.length, dlg.m_transfer.bufferOffset));
         return 1;
     }
 
     CBlockTry t;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        const std::string line = Format("Sending %d Bytes... ", m_transfer.length);
+        const std::string line = Format("Sending %d Bytes... ", dlg.m_transfer.length);
         if (replace)
             status = line;
         else
             status += line;
-        ShowStatusText(status);
+        dlg.ShowStatusText(status);
 
-        t = SendBlockTry(m_link.port, letter, HeaderOf(*this), m_transfer.buffer.data() + m_transfer.bufferOffset);
+        t = SendBlockTry(dlg.m_link.port, letter, HeaderOf(dlg), dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset);
         if (!t.statusLines.empty())
-            AppendStatus(*this, status, t.statusLines);
+            AppendStatus(dlg, status, t.statusLines);
         if (t.Done())
             return 0;
         if (t.commandUnknown)
             break;                           // the monitor lacks the command: no point in retrying
         status.clear();                      // the control keeps showing the failed try
-        m_clock->SleepMs(kRetryPauseMs);
+        dlg.m_clock->SleepMs(kRetryPauseMs);
         // A board that answers nothing at all gets no more tries: it is reported now.
-        if (Resync() == ResyncResult::Silent || t.noFlash)
+        if (Resync(dlg) == ResyncResult::Silent || t.noFlash)
             break;
     }
-    Message(t.failure);                      // once, after the last try
+    dlg.Message(t.failure);                      // once, after the last try
     return t.result;
 }
 
-int CCompanionDlg::ReceiveBlock(std::string& status)
+int ReceiveBlock(CSession& dlg, std::string& status)
 {
-    if (!EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return 3;
-    if (!BlockFits(*this)) {
-        Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
-                       m_transfer.length, m_transfer.bufferOffset));
+    if (!BlockFits(dlg)) {
+        dlg.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
+                       dlg.m_transfer.length, dlg.m_transfer.bufferOffset));
         return 1;
     }
 
     CBlockTry t;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        AppendStatus(*this, status, Format("Receiving %d Bytes... ", m_transfer.length));
-        t = ReceiveBlockTry(m_link.port, HeaderOf(*this));
+        AppendStatus(dlg, status, Format("Receiving %d Bytes... ", dlg.m_transfer.length));
+        t = ReceiveBlockTry(dlg.m_link.port, HeaderOf(dlg));
         if (!t.statusLines.empty())
-            AppendStatus(*this, status, t.statusLines);
+            AppendStatus(dlg, status, t.statusLines);
         if (t.Done())
             break;
         status.clear();                      // the control keeps showing the failed try
-        m_clock->SleepMs(kRetryPauseMs);
-        if (Resync() == ResyncResult::Silent)
+        dlg.m_clock->SleepMs(kRetryPauseMs);
+        if (Resync(dlg) == ResyncResult::Silent)
             break;                           // no more tries for a board that answers nothing
     }
 
     if (!t.Done()) {
-        Message(t.failure);
+        dlg.Message(t.failure);
         return t.result;
     }
-    AppendStatus(*this, status, "[OK]");
-    std::copy_n(m_link.port.m_rxBuffer + 1, m_transfer.length, m_transfer.buffer.begin() + m_transfer.bufferOffset);
+    AppendStatus(dlg, status, "[OK]");
+    std::copy_n(dlg.m_link.port.m_rxBuffer + 1, dlg.m_transfer.length, dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset);
     return 0;
 }
 
-void CCompanionDlg::ReadTransferFields()
+void ReadTransferFields(CSession& dlg)
 {
-    UpdateData(true);
-    m_transfer.address = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
-    m_transfer.length = AtoI(m_controls.length);
-    m_transfer.bufferOffset = AtoI(m_controls.bufferAddress);
-    m_transfer.jumpAddress = static_cast<uint16_t>(AtoI(m_controls.jumpAddress));
+    dlg.UpdateData(true);
+    dlg.m_transfer.address = static_cast<uint16_t>(AtoI(dlg.m_controls.zxAddress));
+    dlg.m_transfer.length = AtoI(dlg.m_controls.length);
+    dlg.m_transfer.bufferOffset = AtoI(dlg.m_controls.bufferAddress);
+    dlg.m_transfer.jumpAddress = static_cast<uint16_t>(AtoI(dlg.m_controls.jumpAddress));
 }
 
-void CCompanionDlg::ShowTransferFields()
+void ShowTransferFields(CSession& dlg)
 {
-    m_controls.zxAddress = Format("%u", m_transfer.address);
-    m_controls.length = Format("%d", m_transfer.length);
-    m_controls.bufferAddress = Format("%d", m_transfer.bufferOffset);
-    m_controls.jumpAddress = Format("%u", m_transfer.jumpAddress);
-    UpdateData(false);
+    dlg.m_controls.zxAddress = Format("%u", dlg.m_transfer.address);
+    dlg.m_controls.length = Format("%d", dlg.m_transfer.length);
+    dlg.m_controls.bufferAddress = Format("%d", dlg.m_transfer.bufferOffset);
+    dlg.m_controls.jumpAddress = Format("%u", dlg.m_transfer.jumpAddress);
+    dlg.UpdateData(false);
 }
 
-bool CCompanionDlg::CheckBlockRange()
+bool CheckBlockRange(CSession& dlg)
 {
-    if (m_transfer.length == 0) {
-        Message("Please specify a Block Length > 0");
+    if (dlg.m_transfer.length == 0) {
+        dlg.Message("Please specify a Block Length > 0");
         return false;
     }
-    if (static_cast<uint32_t>(m_transfer.length) > kMaxBlockLength) {
-        Message("Block Length too big");
+    if (static_cast<uint32_t>(dlg.m_transfer.length) > kMaxBlockLength) {
+        dlg.Message("Block Length too big");
         return false;
     }
     // The header announces only the low 16 bits: the board would take the
     // bytes beyond 65,536 as commands.
-    if (m_transfer.length > kLargestAnnouncedBlock) {
-        Message(Format("Block Length too big: a block header announces at most %d bytes.",
+    if (dlg.m_transfer.length > kLargestAnnouncedBlock) {
+        dlg.Message(Format("Block Length too big: a block header announces at most %d bytes.",
                        kLargestAnnouncedBlock));
         return false;
     }
-    if (m_transfer.bufferOffset < 0 || m_transfer.bufferOffset > kTransferBufferSize - m_transfer.length) {
-        Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
+    if (dlg.m_transfer.bufferOffset < 0 || dlg.m_transfer.bufferOffset > kTransferBufferSize - dlg.m_transfer.length) {
+        dlg.Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
                        "(0 to %d).",
-                       m_transfer.bufferOffset, m_transfer.length, kTransferBufferSize - 1));
+                       dlg.m_transfer.bufferOffset, dlg.m_transfer.length, kTransferBufferSize - 1));
         return false;
     }
     return true;
 }
 
-Outcome CCompanionDlg::OnTxBlock()
+Outcome OnTxBlock(CSession& dlg)
 {
-    ReadTransferFields();
-    if (!CheckBlockRange())
+    ReadTransferFields(dlg);
+    if (!CheckBlockRange(dlg))
         return Outcome::Refused;
     std::string status;
     // One block: the bar follows its bytes on the line; a Cancel takes effect
     // once the block is through, never in the middle of it.
     bool sent = false, cancelled = false;
     {
-        CLongCommand run(*this, "TX block", m_transfer.length + kSendExtra);
-        sent = SendBlock(status, true, Monitor::kSendRam) == 0;
+        CLongCommand run(dlg, "TX block", dlg.m_transfer.length + kSendExtra);
+        sent = SendBlock(dlg, status, true, Monitor::kSendRam) == 0;
         cancelled = run.Cancelled();
     }
     if (sent) {
         status += "[OK]";
         if (cancelled)
             status += kCancelledAfterBlock;
-        ShowStatusText(status);
+        dlg.ShowStatusText(status);
     }
-    m_transfer.jumpAddress = m_transfer.address;
-    ShowTransferFields();
-    m_transfer.reloadAddress = m_transfer.address;
-    m_transfer.reloadOffset = m_transfer.bufferOffset;
+    dlg.m_transfer.jumpAddress = dlg.m_transfer.address;
+    ShowTransferFields(dlg);
+    dlg.m_transfer.reloadAddress = dlg.m_transfer.address;
+    dlg.m_transfer.reloadOffset = dlg.m_transfer.bufferOffset;
     if (!sent)
         return Outcome::Failed;
     return cancelled ? Outcome::Cancelled : Outcome::Done;
 }
 
-Outcome CCompanionDlg::OnRxBlock()
+Outcome OnRxBlock(CSession& dlg)
 {
-    ReadTransferFields();
-    if (!CheckBlockRange())
+    ReadTransferFields(dlg);
+    if (!CheckBlockRange(dlg))
         return Outcome::Refused;
     std::string status;
     bool received = false, cancelled = false;
     {
-        CLongCommand run(*this, "RX block", m_transfer.length + kReceiveExtra);
-        received = ReceiveBlock(status) == 0;
+        CLongCommand run(dlg, "RX block", dlg.m_transfer.length + kReceiveExtra);
+        received = ReceiveBlock(dlg, status) == 0;
         cancelled = run.Cancelled();
     }
-    RenderScreen();                          // whatever the result: a received screen shows at once
+    dlg.BufferChanged();                          // whatever the result: a received screen shows at once
     if (!received)
         return Outcome::Failed;
     if (cancelled) {
-        ShowStatusText(status + kCancelledAfterBlock);
+        dlg.ShowStatusText(status + kCancelledAfterBlock);
         return Outcome::Cancelled;
     }
     return Outcome::Done;
 }
 
-Outcome CCompanionDlg::OnJump()
+Outcome OnJump(CSession& dlg)
 {
-    if (!EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
-    ReadTransferFields();
-    const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(m_transfer.jumpAddress),
-                                static_cast<uint8_t>(m_transfer.jumpAddress >> 8)};
+    ReadTransferFields(dlg);
+    const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(dlg.m_transfer.jumpAddress),
+                                static_cast<uint8_t>(dlg.m_transfer.jumpAddress >> 8)};
     // Nothing answers a jump: a command the line did not take is the one sign of trouble.
-    if (m_link.port.Send(command, sizeof command) != sizeof command) {
-        Message("The JP Command was not sent: the line did not take it.");
+    if (dlg.m_link.port.Send(command, sizeof command) != sizeof command) {
+        dlg.Message("The JP Command was not sent: the line did not take it.");
         return Outcome::Failed;
     }
-    m_link.loggedIn = false;                      // the board leaves the monitor and runs from there
-    m_link.stateKnown = true;
-    m_controls.logInButton = "Log IN";
-    UpdateData(false);
-    Message("JP Command sent.", MsgIcon::Information);
+    dlg.m_link.loggedIn = false;                      // the board leaves the monitor and runs from there
+    dlg.m_link.stateKnown = true;
+    dlg.m_controls.logInButton = "Log IN";
+    dlg.UpdateData(false);
+    dlg.Message("JP Command sent.", MsgIcon::Information);
     return Outcome::Done;
 }
 
@@ -234,9 +235,9 @@ struct CPresetFields {
     const char* length;                      // nullptr: unchanged
 };
 
-CPresetFields PresetFields(CCompanionDlg::Preset preset)
+CPresetFields PresetFields(Preset preset)
 {
-    using P = CCompanionDlg::Preset;
+    using P = Preset;
     switch (preset) {
     case P::RomSpace: return {"0", "16384"};
     case P::First16K: return {"16384", "16384"};
@@ -252,54 +253,54 @@ CPresetFields PresetFields(CCompanionDlg::Preset preset)
 
 }  // namespace
 
-Outcome CCompanionDlg::OnPreset(Preset preset)
+Outcome OnPreset(CSession& dlg, Preset preset)
 {
-    UpdateData(true);
-    const std::string oldOffset = m_controls.bufferAddress;
+    dlg.UpdateData(true);
+    const std::string oldOffset = dlg.m_controls.bufferAddress;
     const CPresetFields fields = PresetFields(preset);
-    m_controls.zxAddress = fields.address;
+    dlg.m_controls.zxAddress = fields.address;
     if (fields.length)
-        m_controls.length = fields.length;
-    m_controls.bufferAddress = m_controls.keepAddress ? m_controls.zxAddress : "0";
-    UpdateData(false);
-    ReadTransferFields();
-    if (m_controls.bufferAddress != oldOffset)
-        RenderScreen();                      // the view follows the buffer offset
+        dlg.m_controls.length = fields.length;
+    dlg.m_controls.bufferAddress = dlg.m_controls.keepAddress ? dlg.m_controls.zxAddress : "0";
+    dlg.UpdateData(false);
+    ReadTransferFields(dlg);
+    if (dlg.m_controls.bufferAddress != oldOffset)
+        dlg.BufferChanged();                      // the view follows the buffer offset
     return Outcome::Done;
 }
 
-Outcome CCompanionDlg::OnKeepAddress()
+Outcome OnKeepAddress(CSession& dlg)
 {
-    UpdateData(true);
-    if (m_controls.keepAddress && m_controls.bufferAddress != m_controls.zxAddress) {
-        m_controls.bufferAddress = m_controls.zxAddress;
-        UpdateData(false);
-        RenderScreen();
+    dlg.UpdateData(true);
+    if (dlg.m_controls.keepAddress && dlg.m_controls.bufferAddress != dlg.m_controls.zxAddress) {
+        dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
+        dlg.UpdateData(false);
+        dlg.BufferChanged();
     }
     return Outcome::Done;
 }
 
-void CCompanionDlg::OnChangeZxAddress()
+void OnChangeZxAddress(CSession& dlg)
 {
-    UpdateData(true);
-    if (m_controls.keepAddress && m_controls.bufferAddress != m_controls.zxAddress) {
-        m_controls.bufferAddress = m_controls.zxAddress;
-        UpdateData(false);
-        RenderScreen();
+    dlg.UpdateData(true);
+    if (dlg.m_controls.keepAddress && dlg.m_controls.bufferAddress != dlg.m_controls.zxAddress) {
+        dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
+        dlg.UpdateData(false);
+        dlg.BufferChanged();
     }
 }
 
-void CCompanionDlg::OnChangeBufferAddress()
+void OnChangeBufferAddress(CSession& dlg)
 {
-    UpdateData(true);
-    if (m_controls.keepAddress && m_controls.bufferAddress != m_controls.zxAddress) {
-        m_controls.bufferAddress = m_controls.zxAddress;
-        UpdateData(false);
+    dlg.UpdateData(true);
+    if (dlg.m_controls.keepAddress && dlg.m_controls.bufferAddress != dlg.m_controls.zxAddress) {
+        dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
+        dlg.UpdateData(false);
     }
-    RenderScreen();
+    dlg.BufferChanged();
 }
 
-void CCompanionDlg::OnChangeLengthOrJump()
+void OnChangeLengthOrJump(CSession& dlg)
 {
-    UpdateData(true);
+    dlg.UpdateData(true);
 }

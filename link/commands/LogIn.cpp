@@ -2,10 +2,11 @@
 // Logging the monitor in and out, the one-byte acknowledge and resynchronising
 // after a broken exchange.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
+#include "link/commands/LinkCommands.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ static bool MonitorLeft(const CSerialPort& port)
 }
 
 // The second line of "No reply": what the user can check, given the port's state.
-static std::string NoReplyHint(const CCompanionDlg& dlg)
+static std::string NoReplyHint(const CSession& dlg)
 {
     if (dlg.m_link.port.LineLost())
         return "\n" + LineHungUpText(dlg.m_comPort);
@@ -37,12 +38,12 @@ static std::string NoReplyHint(const CCompanionDlg& dlg)
                   dlg.m_comPort, dlg.m_link.port.DevicePath().c_str());
 }
 
-static void ShowAckProblem(CCompanionDlg& dlg, const CAckReply& reply)
+static void ShowAckProblem(CSession& dlg, const CAckReply& reply)
 {
     dlg.Message(reply.replied ? reply.Reason() : reply.Reason() + NoReplyHint(dlg));
 }
 
-static void MarkLoggedIn(CCompanionDlg& dlg, bool in)
+static void MarkLoggedIn(CSession& dlg, bool in)
 {
     dlg.m_link.loggedIn = in;
     dlg.m_link.stateKnown = true;
@@ -50,13 +51,13 @@ static void MarkLoggedIn(CCompanionDlg& dlg, bool in)
     dlg.UpdateData(false);
 }
 
-bool CCompanionDlg::CheckAck(bool show)
+bool CheckAck(CSession& dlg, bool show)
 {
-    const CAckReply reply = WaitAck(m_link.port);
+    const CAckReply reply = WaitAck(dlg.m_link.port);
     if (reply.Acknowledged())
         return true;
     if (show)
-        ShowAckProblem(*this, reply);
+        ShowAckProblem(dlg, reply);
     return false;
 }
 
@@ -66,17 +67,17 @@ enum class LogInTry { LoggedIn, AlreadyIn, Refused };
 
 // One log-in: 'U', then the sequence. `unanswered` tells that 'U' brought no
 // byte at all; `reply` is the answer to the sequence. Shows nothing.
-LogInTry TryLogIn(CCompanionDlg& dlg, bool& unanswered, CAckReply& reply)
+LogInTry TryLogIn(CSession& dlg, bool& unanswered, CAckReply& reply)
 {
     CSerialPort& port = dlg.m_link.port;
     port.Send(&Monitor::kLogIn, 1);
     unanswered = false;
-    if (!dlg.CheckAck(false)) {
+    if (!CheckAck(dlg, false)) {
         // A reply counts only if it came in this exchange.
         const bool replied = port.m_rxCount > 0;
         unanswered = !replied;
         if (replied && port.m_rxBuffer[0] == Monitor::kResyncFirst)
-            dlg.Resync();
+            Resync(dlg);
         if (port.m_rxCount > 0 && port.m_rxBuffer[0] == Monitor::kUnknown)
             return LogInTry::AlreadyIn;
     }
@@ -87,58 +88,58 @@ LogInTry TryLogIn(CCompanionDlg& dlg, bool& unanswered, CAckReply& reply)
 
 }  // namespace
 
-Outcome CCompanionDlg::LogInOut()
+Outcome LogInOut(CSession& dlg)
 {
-    m_link.port.Drain();
-    if (m_link.loggedIn) {
-        if (!MonitorLeft(m_link.port))
-            return LogOut();
-        m_link.loggedIn = false;                  // and log in again below
-        m_link.stateKnown = true;
-        m_controls.logInButton = "Log IN";
+    dlg.m_link.port.Drain();
+    if (dlg.m_link.loggedIn) {
+        if (!MonitorLeft(dlg.m_link.port))
+            return LogOut(dlg);
+        dlg.m_link.loggedIn = false;                  // and log in again below
+        dlg.m_link.stateKnown = true;
+        dlg.m_controls.logInButton = "Log IN";
     }
 
     bool unanswered = false;
     CAckReply reply;
-    LogInTry result = TryLogIn(*this, unanswered, reply);
+    LogInTry result = TryLogIn(dlg, unanswered, reply);
     // A 'U' that brought nothing at all may never have reached the monitor
     // (the sequence after it then fell on a monitor that was not listening):
     // one more log-in, unless the line itself is gone.
-    if (result == LogInTry::Refused && unanswered && m_link.port.IsOpen() && !m_link.port.LineLost()) {
-        m_link.port.Drain();
-        result = TryLogIn(*this, unanswered, reply);
+    if (result == LogInTry::Refused && unanswered && dlg.m_link.port.IsOpen() && !dlg.m_link.port.LineLost()) {
+        dlg.m_link.port.Drain();
+        result = TryLogIn(dlg, unanswered, reply);
     }
     if (result == LogInTry::Refused) {
-        ShowAckProblem(*this, reply);
+        ShowAckProblem(dlg, reply);
         return Outcome::Failed;
     }
-    MarkLoggedIn(*this, true);
+    MarkLoggedIn(dlg, true);
     if (result == LogInTry::AlreadyIn) {          // already at command level
-        RequestRegisters();
+        RequestRegisters(dlg);
         return Outcome::Done;
     }
     // The log-in is made whatever the register request brings; a request that
     // goes unanswered has told the user so, and the panel keeps its values.
-    if (m_link.skipRegisterRequest)
-        m_link.skipRegisterRequest = false;
+    if (dlg.m_link.skipRegisterRequest)
+        dlg.m_link.skipRegisterRequest = false;
     else
-        RequestRegisters();
+        RequestRegisters(dlg);
     return Outcome::Done;
 }
 
-Outcome CCompanionDlg::LogOut(bool unknownState)
+Outcome LogOut(CSession& dlg, bool unknownState)
 {
-    CSerialPort& port = m_link.port;
+    CSerialPort& port = dlg.m_link.port;
     port.Drain();
-    if (m_link.loggedIn && MonitorLeft(port)) {
-        MarkLoggedIn(*this, false);               // the monitor has gone already
+    if (dlg.m_link.loggedIn && MonitorLeft(port)) {
+        MarkLoggedIn(dlg, false);               // the monitor has gone already
         return Outcome::Done;
     }
-    const uint8_t logout = Monitor::kLogOutBase + m_link.logoutMode;
+    const uint8_t logout = Monitor::kLogOutBase + dlg.m_link.logoutMode;
     port.Send(&logout, 1);
-    m_link.logoutMode = 0;
+    dlg.m_link.logoutMode = 0;
     const CAckReply reply = WaitAck(port);
-    MarkLoggedIn(*this, false);
+    MarkLoggedIn(dlg, false);
     if (reply.Acknowledged())
         return Outcome::Done;
     if (unknownState && !reply.replied && port.IsOpen() && !port.LineLost()) {
@@ -147,63 +148,63 @@ Outcome CCompanionDlg::LogOut(bool unknownState)
         port.Send(&Monitor::kFiller, 1);
         const CAckReply probe = WaitAck(port);
         if (probe.replied && probe.byte == Monitor::kNotLoggedIn) {
-            Message("The monitor was not logged in.", MsgIcon::Information);
+            dlg.Message("The monitor was not logged in.", MsgIcon::Information);
             return Outcome::Done;
         }
     }
-    ShowAckProblem(*this, reply);
+    ShowAckProblem(dlg, reply);
     return Outcome::Failed;
 }
 
-ResyncResult CCompanionDlg::Resync()
+ResyncResult Resync(CSession& dlg)
 {
     // A '!' logs in from here, and a '#' to that log-in resynchronises again:
     // one level of that is the monitor recovering, more is a board talking nonsense.
-    if (m_link.resyncDepth > 1)
+    if (dlg.m_link.resyncDepth > 1)
         return ResyncResult::Unsettled;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
         ~Depth() { --d; }
-    } depth(m_link.resyncDepth);
-    int64_t lastHeardMs = m_clock->NowMs();
+    } depth(dlg.m_link.resyncDepth);
+    int64_t lastHeardMs = dlg.m_clock->NowMs();
     for (int filler = 0; filler < kResyncLimit; ++filler) {
-        m_link.port.Send(&Monitor::kFiller, 1);
-        if (m_link.port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
-            if (m_clock->NowMs() - lastHeardMs >= kResyncSilenceMs)
+        dlg.m_link.port.Send(&Monitor::kFiller, 1);
+        if (dlg.m_link.port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
+            if (dlg.m_clock->NowMs() - lastHeardMs >= kResyncSilenceMs)
                 return ResyncResult::Silent;
             continue;
         }
-        lastHeardMs = m_clock->NowMs();
-        const uint8_t reply = m_link.port.m_rxBuffer[0];
+        lastHeardMs = dlg.m_clock->NowMs();
+        const uint8_t reply = dlg.m_link.port.m_rxBuffer[0];
         if (reply == Monitor::kUnknown)
             return ResyncResult::InStep;
         if (reply == Monitor::kNotLoggedIn) {
-            m_link.loggedIn = false;
-            LogInOut();
+            dlg.m_link.loggedIn = false;
+            LogInOut(dlg);
         }
     }
     return ResyncResult::Unsettled;
 }
 
-bool CCompanionDlg::EnsureLoggedIn()
+bool EnsureLoggedIn(CSession& dlg)
 {
-    if (m_link.loggedIn) {
-        m_link.port.Drain();                      // other waiting bytes are dropped
-        if (MonitorLeft(m_link.port)) {
-            m_link.loggedIn = false;
-            m_link.stateKnown = true;
-            m_controls.logInButton = "Log IN";
+    if (dlg.m_link.loggedIn) {
+        dlg.m_link.port.Drain();                      // other waiting bytes are dropped
+        if (MonitorLeft(dlg.m_link.port)) {
+            dlg.m_link.loggedIn = false;
+            dlg.m_link.stateKnown = true;
+            dlg.m_controls.logInButton = "Log IN";
         } else {
-            m_link.skipRegisterRequest = false;
+            dlg.m_link.skipRegisterRequest = false;
             return true;
         }
     }
-    LogInOut();
-    if (m_link.loggedIn) {
-        m_link.skipRegisterRequest = false;
+    LogInOut(dlg);
+    if (dlg.m_link.loggedIn) {
+        dlg.m_link.skipRegisterRequest = false;
         return true;
     }
-    Message("Unable to communicate.");
+    dlg.Message("Unable to communicate.");
     return false;
 }

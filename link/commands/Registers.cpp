@@ -2,11 +2,13 @@
 // The six machine registers: the request, the panel, the five writes and the
 // up-down controls.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/RegisterExchange.h"
+#include "link/commands/LinkCommands.h"
+#include "link/commands/RegisterPanel.h"
 
 #include <algorithm>
 
@@ -77,32 +79,32 @@ constexpr const char* kLockHint =
     "press that group's Update, then try again.";
 }  // namespace
 
-bool CCompanionDlg::RequestRegisters()
+bool RequestRegisters(CSession& dlg)
 {
-    const CRegisterRead read = ReadRegisters(m_link.port, RegisterReplyLength(m_hardwareType));
+    const CRegisterRead read = ReadRegisters(dlg.m_link.port, RegisterReplyLength(dlg.m_hardwareType));
     if (!read.ok) {
-        Message(read.failure + kCheckHardwareHint);
+        dlg.Message(read.failure + kCheckHardwareHint);
         return false;
     }
-    m_link.regs.reg7FFD = read.values[0];
-    m_link.regs.reg24DF = read.values[1];
-    m_link.regs.reg34DF = read.values[2];
-    m_link.regs.reg1FFD = read.values[3];
-    m_link.regs.reg54DF = read.values[4];
-    if (RegisterReplyLength(m_hardwareType) == 7)
-        m_link.regs.reg64DF = read.values[5];
-    m_link.regs.ramBank = m_link.regs.reg7FFD & 7;
-    m_link.regs.romBank = ((m_link.regs.reg24DF >> 3) & 7) << 2 | Bit(m_link.regs.reg1FFD, 2) << 1 | Bit(m_link.regs.reg7FFD, 4);
-    m_link.regs.clockIndex = m_link.regs.reg24DF & 7;
-    m_link.regs.fastPageBank = m_link.regs.reg54DF & 0x1F;
-    RefreshRegisterPanel();
+    dlg.m_link.regs.reg7FFD = read.values[0];
+    dlg.m_link.regs.reg24DF = read.values[1];
+    dlg.m_link.regs.reg34DF = read.values[2];
+    dlg.m_link.regs.reg1FFD = read.values[3];
+    dlg.m_link.regs.reg54DF = read.values[4];
+    if (RegisterReplyLength(dlg.m_hardwareType) == 7)
+        dlg.m_link.regs.reg64DF = read.values[5];
+    dlg.m_link.regs.ramBank = dlg.m_link.regs.reg7FFD & 7;
+    dlg.m_link.regs.romBank = ((dlg.m_link.regs.reg24DF >> 3) & 7) << 2 | Bit(dlg.m_link.regs.reg1FFD, 2) << 1 | Bit(dlg.m_link.regs.reg7FFD, 4);
+    dlg.m_link.regs.clockIndex = dlg.m_link.regs.reg24DF & 7;
+    dlg.m_link.regs.fastPageBank = dlg.m_link.regs.reg54DF & 0x1F;
+    RefreshRegisterPanel(dlg);
     return true;
 }
 
-void CCompanionDlg::RefreshRegisterPanel()
+void RefreshRegisterPanel(CSession& dlg)
 {
-    const RegisterState& r = m_link.regs;
-    CMainControls& c = m_controls;
+    const RegisterState& r = dlg.m_link.regs;
+    CMainControls& c = dlg.m_controls;
     c.current7FFD = Format("$%02X", r.reg7FFD);
     c.ramBankText = Format("%d", r.ramBank);
     c.romBankText = Format("$ %X", r.romBank);
@@ -122,11 +124,11 @@ void CCompanionDlg::RefreshRegisterPanel()
     c.value64DF = Format("$%02X", r.reg64DF);
     c.ddrMsbText = Format("%d", r.ddrMsb);
 
-    m_transfer.bank = r.reg7FFD & 7;
-    UpdateMemoryMapText();
+    dlg.m_transfer.bank = r.reg7FFD & 7;
+    UpdateMemoryMapText(dlg);
 
-    if (IsKnownHardware(m_hardwareType)) {
-        const CPanelEnabling& e = kEnablingByType[m_hardwareType];
+    if (IsKnownHardware(dlg.m_hardwareType)) {
+        const CPanelEnabling& e = kEnablingByType[dlg.m_hardwareType];
         c.ddrMsbEnabled = e.ddrMsb;
         c.flashWriteEnabled = e.flashWrite;
         c.fastpageC000Enabled = e.fastpageC000;
@@ -134,28 +136,28 @@ void CCompanionDlg::RefreshRegisterPanel()
     } else {
         c.shadowEnabled = false;             // the others stay as they were
     }
-    UpdateData(false);
+    dlg.UpdateData(false);
 }
 
-void CCompanionDlg::UpdateMemoryMapText()
+void UpdateMemoryMapText(CSession& dlg)
 {
-    if (Bit(m_link.regs.reg34DF, 7) && Bit(m_link.regs.reg54DF, 6))
-        m_controls.memoryMapBank = Format("FastPage $%d", (m_link.regs.reg54DF & 0x3F) + 32 * m_link.regs.reg64DF);
+    if (Bit(dlg.m_link.regs.reg34DF, 7) && Bit(dlg.m_link.regs.reg54DF, 6))
+        dlg.m_controls.memoryMapBank = Format("FastPage $%d", (dlg.m_link.regs.reg54DF & 0x3F) + 32 * dlg.m_link.regs.reg64DF);
     else
-        m_controls.memoryMapBank = Format("Ram_Bank %d", m_transfer.bank);
-    UpdateData(false);
+        dlg.m_controls.memoryMapBank = Format("Ram_Bank %d", dlg.m_transfer.bank);
+    dlg.UpdateData(false);
 }
 
 // The write is done once the monitor acknowledged it; the panel then shows
 // the registers as read back (a read-back that goes unanswered says so itself).
-Outcome CCompanionDlg::WriteRegister(uint8_t letter, const uint8_t* values, int count)
+Outcome WriteRegister(CSession& dlg, uint8_t letter, const uint8_t* values, int count)
 {
-    const RegisterWrite result = WriteRegisterBytes(m_link.port, letter, values, count);
+    const RegisterWrite result = WriteRegisterBytes(dlg.m_link.port, letter, values, count);
     if (result != RegisterWrite::Written)
-        Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
+        dlg.Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
     // After a refused write the panel goes back to what the board holds.
     if (result == RegisterWrite::Written || result == RegisterWrite::WriteProtected)
-        RequestRegisters();
+        RequestRegisters(dlg);
     return result == RegisterWrite::Written ? Outcome::Done : Outcome::Failed;
 }
 
@@ -163,10 +165,10 @@ namespace {
 
 // The common start of the five "Update" buttons: the panel as the user left
 // it, and a log-in that does not read the registers over it.
-bool PrepareUpdate(CCompanionDlg& dlg)
+bool PrepareUpdate(CSession& dlg)
 {
     dlg.m_link.skipRegisterRequest = true;
-    if (dlg.EnsureLoggedIn())
+    if (EnsureLoggedIn(dlg))
         return true;
     dlg.m_link.skipRegisterRequest = false;       // the next log-in must read the registers again
     return false;
@@ -174,82 +176,82 @@ bool PrepareUpdate(CCompanionDlg& dlg)
 
 }  // namespace
 
-Outcome CCompanionDlg::OnUpdate7FFD()
+Outcome OnUpdate7FFD(CSession& dlg)
 {
-    UpdateData(true);
-    if (!PrepareUpdate(*this))
+    dlg.UpdateData(true);
+    if (!PrepareUpdate(dlg))
         return Outcome::Failed;
-    const CMainControls& c = m_controls;
-    m_link.regs.reg7FFD = static_cast<uint8_t>(m_link.regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
-                                          (m_link.regs.reg7FFD & 0xC0));
-    return WriteRegister(Monitor::kWrite7FFD, &m_link.regs.reg7FFD, 1);
+    const CMainControls& c = dlg.m_controls;
+    dlg.m_link.regs.reg7FFD = static_cast<uint8_t>(dlg.m_link.regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
+                                          (dlg.m_link.regs.reg7FFD & 0xC0));
+    return WriteRegister(dlg, Monitor::kWrite7FFD, &dlg.m_link.regs.reg7FFD, 1);
 }
 
-Outcome CCompanionDlg::OnUpdate1FFD()
+Outcome OnUpdate1FFD(CSession& dlg)
 {
-    UpdateData(true);
-    const CMainControls& c = m_controls;
-    if ((m_link.regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
-        Message("Nothing to Update");
+    dlg.UpdateData(true);
+    const CMainControls& c = dlg.m_controls;
+    if ((dlg.m_link.regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
+        dlg.Message("Nothing to Update");
         return Outcome::Refused;
     }
-    if (!PrepareUpdate(*this))
+    if (!PrepareUpdate(dlg))
         return Outcome::Failed;
-    m_link.regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
-    return WriteRegister(Monitor::kWrite1FFD, &m_link.regs.reg1FFD, 1);
+    dlg.m_link.regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
+    return WriteRegister(dlg, Monitor::kWrite1FFD, &dlg.m_link.regs.reg1FFD, 1);
 }
 
-Outcome CCompanionDlg::OnUpdate24DF()
+Outcome OnUpdate24DF(CSession& dlg)
 {
-    UpdateData(true);
-    if (!PrepareUpdate(*this))
+    dlg.UpdateData(true);
+    if (!PrepareUpdate(dlg))
         return Outcome::Failed;
-    const CMainControls& c = m_controls;
-    m_link.regs.reg24DF = static_cast<uint8_t>(m_link.regs.clockIndex + 8 * ((m_link.regs.romBank >> 2) & 7) +
+    const CMainControls& c = dlg.m_controls;
+    dlg.m_link.regs.reg24DF = static_cast<uint8_t>(dlg.m_link.regs.clockIndex + 8 * ((dlg.m_link.regs.romBank >> 2) & 7) +
                                           64 * c.shadowWrite + 128 * c.shadowRead);
-    return WriteRegister(Monitor::kWrite24DF, &m_link.regs.reg24DF, 1);
+    return WriteRegister(dlg, Monitor::kWrite24DF, &dlg.m_link.regs.reg24DF, 1);
 }
 
-Outcome CCompanionDlg::OnUpdate34DF()
+Outcome OnUpdate34DF(CSession& dlg)
 {
-    UpdateData(true);
-    if (!PrepareUpdate(*this))
+    dlg.UpdateData(true);
+    if (!PrepareUpdate(dlg))
         return Outcome::Failed;
-    const CMainControls& c = m_controls;
-    m_link.regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
+    const CMainControls& c = dlg.m_controls;
+    dlg.m_link.regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
                                           32 * c.contextDisable + 64 * c.regsLock + 128 * c.fastpageC000);
-    return WriteRegister(Monitor::kWrite34DF, &m_link.regs.reg34DF, 1);
+    return WriteRegister(dlg, Monitor::kWrite34DF, &dlg.m_link.regs.reg34DF, 1);
 }
 
-Outcome CCompanionDlg::OnUpdate54DF()
+Outcome OnUpdate54DF(CSession& dlg)
 {
-    UpdateData(true);
-    if (!PrepareUpdate(*this))
+    dlg.UpdateData(true);
+    if (!PrepareUpdate(dlg))
         return Outcome::Failed;
-    const CMainControls& c = m_controls;
-    m_link.regs.reg54DF = static_cast<uint8_t>(m_link.regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
+    const CMainControls& c = dlg.m_controls;
+    dlg.m_link.regs.reg54DF = static_cast<uint8_t>(dlg.m_link.regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
                                           128 * c.fastPageWrite);
-    m_link.regs.reg64DF = m_link.regs.ddrMsb;
-    const uint8_t values[2] = {m_link.regs.reg54DF, m_link.regs.ddrMsb};
-    const Outcome written = WriteRegister(Monitor::kWrite54DF64DF, values, 2);
-    RequestRegisters();
+    dlg.m_link.regs.reg64DF = dlg.m_link.regs.ddrMsb;
+    const uint8_t values[2] = {dlg.m_link.regs.reg54DF, dlg.m_link.regs.ddrMsb};
+    const Outcome written = WriteRegister(dlg, Monitor::kWrite54DF64DF, values, 2);
+    RequestRegisters(dlg);
     return written;
 }
 
 // Up-down controls: the upper arrow proposes a negative change.
-void CCompanionDlg::OnRamBankSpin(int proposedDelta)
+void OnRamBankSpin(CSession& dlg, int proposedDelta)
 {
-    m_link.regs.ramBank = static_cast<uint8_t>(std::clamp(m_link.regs.ramBank - proposedDelta, 0, 7));
-    RefreshRegisterPanel();
+    dlg.m_link.regs.ramBank = static_cast<uint8_t>(std::clamp(dlg.m_link.regs.ramBank - proposedDelta, 0, 7));
+    RefreshRegisterPanel(dlg);
 }
 
-void CCompanionDlg::OnRomBankSpin(int proposedDelta)
+void OnRomBankSpin(CSession& dlg, int proposedDelta)
 {
-    if (proposedDelta < 0 && m_link.regs.romBank < 28)
-        m_link.regs.romBank += 4;
-    else if (proposedDelta > 0 && m_link.regs.romBank > 3)
-        m_link.regs.romBank -= 4;
-    RefreshRegisterPanel();
+    if (proposedDelta < 0 && dlg.m_link.regs.romBank < 28)
+        dlg.m_link.regs.romBank += 4;
+    else if (proposedDelta > 0 && dlg.m_link.regs.romBank > 3)
+        dlg.m_link.regs.romBank -= 4;
+    RefreshRegisterPanel(dlg);
 }
 
 namespace {
@@ -263,20 +265,20 @@ uint8_t StepWithin(uint8_t value, int proposedDelta, uint8_t top)
 }
 }  // namespace
 
-void CCompanionDlg::OnClockSpin(int proposedDelta)
+void OnClockSpin(CSession& dlg, int proposedDelta)
 {
-    m_link.regs.clockIndex = StepWithin(m_link.regs.clockIndex, proposedDelta, 7);
-    RefreshRegisterPanel();
+    dlg.m_link.regs.clockIndex = StepWithin(dlg.m_link.regs.clockIndex, proposedDelta, 7);
+    RefreshRegisterPanel(dlg);
 }
 
-void CCompanionDlg::OnFastPageBankSpin(int proposedDelta)
+void OnFastPageBankSpin(CSession& dlg, int proposedDelta)
 {
-    m_link.regs.fastPageBank = StepWithin(m_link.regs.fastPageBank, proposedDelta, 31);
-    RefreshRegisterPanel();
+    dlg.m_link.regs.fastPageBank = StepWithin(dlg.m_link.regs.fastPageBank, proposedDelta, 31);
+    RefreshRegisterPanel(dlg);
 }
 
-void CCompanionDlg::OnDdrMsbSpin(int proposedDelta)
+void OnDdrMsbSpin(CSession& dlg, int proposedDelta)
 {
-    m_link.regs.ddrMsb = StepWithin(m_link.regs.ddrMsb, proposedDelta, 63);
-    RefreshRegisterPanel();
+    dlg.m_link.regs.ddrMsb = StepWithin(dlg.m_link.regs.ddrMsb, proposedDelta, 63);
+    RefreshRegisterPanel(dlg);
 }

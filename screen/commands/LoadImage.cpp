@@ -2,11 +2,14 @@
 // "Load Image": a picture file scaled onto the whole view, then every colour
 // channel reduced to the board's three levels by the two threshold track bars.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "screen/formats/PictureFile.h"
 
 #include "app/Files.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <array>
 #include <cstdint>
@@ -41,18 +44,18 @@ const CFileQuery kOpenPictureQuery{
 
 // A file that cannot be read changes nothing and shows no box: the view
 // stays as it was.
-bool CCompanionDlg::LoadPicture(const std::string& path)
+bool LoadPicture(CSession& dlg, const std::string& path)
 {
     std::string why;
-    return LoadPicture(path, why);
+    return LoadPicture(dlg, path, why);
 }
 
-bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
+bool LoadPicture(CSession& dlg, const std::string& path, std::string& why)
 {
-    if (m_view.sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, m_view.sourcePixels.data(), why))
+    if (ViewState(dlg).sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, ViewState(dlg).sourcePixels.data(), why))
         return false;
-    m_view.pictureLoaded = true;
-    ApplyThresholds();
+    ViewState(dlg).pictureLoaded = true;
+    ApplyThresholds(dlg);
     return true;
 }
 
@@ -65,14 +68,14 @@ bool CCompanionDlg::LoadPicture(const std::string& path, std::string& why)
 // per pixel is table look-ups only: each channel is classed off, normal or
 // bright once per value, and the 27 combinations of three classes are resolved
 // once per call.
-void CCompanionDlg::ApplyThresholds()
+void ApplyThresholds(CSession& dlg)
 {
-    if (m_view.sourcePixels.size() < size_t(kViewImageSize) || m_view.displayPixels.size() < size_t(kViewImageSize))
+    if (ViewState(dlg).sourcePixels.size() < size_t(kViewImageSize) || ViewState(dlg).displayPixels.size() < size_t(kViewImageSize))
         return;
     enum Class : uint8_t { Off, Normal, Bright };
     std::array<uint8_t, 256> blueClass, greenClass, redClass;   // pre-multiplied by 9, 3 and 1
     for (int v = 0; v < 256; ++v) {
-        const Class c = v < m_view.lowThreshold ? Off : v >= m_view.highThreshold ? Bright : Normal;
+        const Class c = v < ViewState(dlg).lowThreshold ? Off : v >= ViewState(dlg).highThreshold ? Bright : Normal;
         blueClass[v] = uint8_t(9 * c);
         greenClass[v] = uint8_t(3 * c);
         redClass[v] = uint8_t(c);
@@ -85,40 +88,40 @@ void CCompanionDlg::ApplyThresholds()
             colour[i][k] = channel[k] == Off ? kOff : bright ? kBright : kNormal;
     }
 
-    const uint8_t* in = m_view.sourcePixels.data();
-    uint8_t* out = m_view.displayPixels.data();
+    const uint8_t* in = ViewState(dlg).sourcePixels.data();
+    uint8_t* out = ViewState(dlg).displayPixels.data();
     for (int i = 0; i < kViewImageSize; i += 3) {
         const std::array<uint8_t, 3>& c = colour[blueClass[in[i]] + greenClass[in[i + 1]] + redClass[in[i + 2]]];
         out[i] = c[0];
         out[i + 1] = c[1];
         out[i + 2] = c[2];
     }
-    BlitView();
+    BlitView(dlg);
 }
 
 // A picture that cannot be read leaves the view as it was and shows no box;
 // the outcome still says that the command did not do its work.
-Outcome CCompanionDlg::OpenPicture()
+Outcome OpenPicture(CSession& dlg)
 {
-    m_view.picturePath.clear();
-    const std::optional<std::string> chosen = ChooseOpenFile(kOpenPictureQuery);
+    ViewState(dlg).picturePath.clear();
+    const std::optional<std::string> chosen = dlg.ChooseOpenFile(kOpenPictureQuery);
     if (!chosen)
         return Outcome::Cancelled;           // the path stays empty: nothing is loaded
-    m_view.picturePath = *chosen;
+    ViewState(dlg).picturePath = *chosen;
     // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
-    const bool screen = ToLower(std::filesystem::path(m_view.picturePath).extension().string()) == ".scr";
-    if (screen ? LoadScreenFile(m_view.picturePath, why) : LoadPicture(m_view.picturePath, why))
+    const bool screen = ToLower(std::filesystem::path(ViewState(dlg).picturePath).extension().string()) == ".scr";
+    if (screen ? LoadScreenFile(dlg, ViewState(dlg).picturePath, why) : LoadPicture(dlg, ViewState(dlg).picturePath, why))
         return Outcome::Done;
-    m_ui->ShowNote(Format("%s was not loaded: %s.",
-                          std::filesystem::path(m_view.picturePath).filename().c_str(), why.c_str()));
+    dlg.m_ui->ShowNote(Format("%s was not loaded: %s.",
+                          std::filesystem::path(ViewState(dlg).picturePath).filename().c_str(), why.c_str()));
     return Outcome::Failed;
 }
 
 // A .scr is the screen memory itself: its 6,912 bytes go into the transfer
 // buffer at the Buffer Address, the fields are set for a TX block to the
 // screen at 16384, and the view shows it as received, without thresholds.
-bool CCompanionDlg::LoadScreenFile(const std::string& path, std::string& why)
+bool LoadScreenFile(CSession& dlg, const std::string& path, std::string& why)
 {
     std::vector<uint8_t> screen;
     if (!ReadFileStart(path, kScreenFileSize + 1, screen, why))
@@ -128,30 +131,30 @@ bool CCompanionDlg::LoadScreenFile(const std::string& path, std::string& why)
                      screen.size() > size_t(kScreenFileSize) ? "more" : std::to_string(screen.size()).c_str());
         return false;
     }
-    ReadTransferFields();
-    const long off = m_transfer.bufferOffset;
-    if (off < 0 || off + kScreenFileSize > long(m_transfer.buffer.size())) {
+    ReadTransferFields(dlg);
+    const long off = dlg.m_transfer.bufferOffset;
+    if (off < 0 || off + kScreenFileSize > long(dlg.m_transfer.buffer.size())) {
         why = Format("the screen at Buffer Address %ld would lie outside the transfer buffer", off);
         return false;
     }
-    std::copy(screen.begin(), screen.end(), m_transfer.buffer.begin() + off);
-    m_transfer.address = kScreenAddress;     // where the board keeps its screen
-    m_transfer.length = kScreenFileSize;
-    ShowTransferFields();
-    m_view.pictureLoaded = false;            // the bars must not redraw it from an old picture
-    RenderScreen();
+    std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin() + off);
+    dlg.m_transfer.address = kScreenAddress;     // where the board keeps its screen
+    dlg.m_transfer.length = kScreenFileSize;
+    ShowTransferFields(dlg);
+    ViewState(dlg).pictureLoaded = false;            // the bars must not redraw it from an old picture
+    RenderScreen(dlg);
     return true;
 }
 
 // Both track bars are read on every notification, whichever of them moved.
-Outcome CCompanionDlg::OnThresholdScroll()
+Outcome OnThresholdScroll(CSession& dlg)
 {
-    UpdateData(true);
-    m_view.lowThreshold = m_controls.lowThreshold;
-    m_view.highThreshold = m_controls.highThreshold;
+    dlg.UpdateData(true);
+    ViewState(dlg).lowThreshold = dlg.m_controls.lowThreshold;
+    ViewState(dlg).highThreshold = dlg.m_controls.highThreshold;
     // Without a picture there is nothing to reduce: a screen just received
     // must not be overwritten by the empty picture buffer.
-    if (m_view.pictureLoaded)
-        ApplyThresholds();
+    if (ViewState(dlg).pictureLoaded)
+        ApplyThresholds(dlg);
     return Outcome::Done;
 }

@@ -3,10 +3,13 @@
 // "Save Bitmap", which writes it out as a BMP or PNG picture, or as the
 // Spectrum's own 6,912 bytes of screen memory (.scr).
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Files.h"
 #include "app/TextUtil.h"
 #include "screen/formats/PictureFile.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <filesystem>
 #include <string>
@@ -37,20 +40,20 @@ bool WriteBmp(const std::string& path, const BitmapInfoHeader& info, const uint8
 // it had, since a screen made partly of bytes from outside the buffer would be
 // no screen at all. The "Buffer Address" field still shows the offset, so the
 // user sees why the view did not change.
-void CCompanionDlg::RenderScreen()
+void RenderScreen(CSession& dlg)
 {
-    ReadTransferFields();
-    const long off = m_transfer.bufferOffset;
-    const bool inside = off >= 0 && off + kScreenFileSize <= long(m_transfer.buffer.size());
-    if (inside && m_view.displayPixels.size() >= size_t(kViewImageSize))
-        DrawSpectrumScreen(m_transfer.buffer.data() + off, m_view.displayPixels.data());
-    BlitView();
+    ReadTransferFields(dlg);
+    const long off = dlg.m_transfer.bufferOffset;
+    const bool inside = off >= 0 && off + kScreenFileSize <= long(dlg.m_transfer.buffer.size());
+    if (inside && ViewState(dlg).displayPixels.size() >= size_t(kViewImageSize))
+        DrawSpectrumScreen(dlg.m_transfer.buffer.data() + off, ViewState(dlg).displayPixels.data());
+    BlitView(dlg);
 }
 
-void CCompanionDlg::BlitView()
+void BlitView(CSession& dlg)
 {
-    if (m_view.displayPixels.size() >= size_t(kViewImageSize))
-        m_ui->ShowView(m_view.displayPixels.data());
+    if (ViewState(dlg).displayPixels.size() >= size_t(kViewImageSize))
+        dlg.m_ui->ShowView(ViewState(dlg).displayPixels.data());
 }
 
 namespace {
@@ -66,45 +69,45 @@ PictureKind KindOfSave(const std::string& path)
 
 }  // namespace
 
-Outcome CCompanionDlg::SaveBitmap()
+Outcome SaveBitmap(CSession& dlg)
 {
-    const std::optional<std::string> path = ChooseSaveFile(kSaveBitmapQuery);
+    const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveBitmapQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why;
-    if (!WritePicture(*path, why)) {
-        Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
+    if (!WritePicture(dlg, *path, why)) {
+        dlg.Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
         return Outcome::Failed;
     }
     return Outcome::Done;
 }
 
 // The picture shown, or for a .scr the screen memory it was drawn from.
-bool CCompanionDlg::WritePicture(const std::string& path, std::string& why)
+bool WritePicture(CSession& dlg, const std::string& path, std::string& why)
 {
     const PictureKind kind = KindOfSave(path);
     if (kind == PictureKind::Screen) {
-        ReadTransferFields();
-        const long off = m_transfer.bufferOffset;
-        if (off < 0 || off + kScreenFileSize > long(m_transfer.buffer.size())) {
+        ReadTransferFields(dlg);
+        const long off = dlg.m_transfer.bufferOffset;
+        if (off < 0 || off + kScreenFileSize > long(dlg.m_transfer.buffer.size())) {
             why = Format("the screen at Buffer Address %ld would lie outside the transfer buffer", off);
             return false;
         }
-        return WriteWholeFile(path, {{m_transfer.buffer.data() + off, size_t(kScreenFileSize)}}, why);
+        return WriteWholeFile(path, {{dlg.m_transfer.buffer.data() + off, size_t(kScreenFileSize)}}, why);
     }
-    if (m_view.displayPixels.size() < m_view.bitmapInfo.sizeImage) {
+    if (ViewState(dlg).displayPixels.size() < ViewState(dlg).bitmapInfo.sizeImage) {
         why = "the picture buffer is not allocated";
         return false;
     }
     if (kind == PictureKind::Bmp)
-        return WriteBmp(path, m_view.bitmapInfo, m_view.displayPixels.data(), why);
+        return WriteBmp(path, ViewState(dlg).bitmapInfo, ViewState(dlg).displayPixels.data(), why);
     std::vector<uint8_t> png;
-    return EncodePng(m_view.bitmapInfo, m_view.displayPixels.data(), png, why) &&
+    return EncodePng(ViewState(dlg).bitmapInfo, ViewState(dlg).displayPixels.data(), png, why) &&
            WriteWholeFile(path, {{png.data(), png.size()}}, why);
 }
 
-// `pixels` holds at least info.sizeImage bytes (m_view.displayPixels holds 246,720).
-bool CCompanionDlg::WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels)
+// `pixels` holds at least info.sizeImage bytes (the view holds 246,720).
+bool WriteBmpFile(const std::string& path, const BitmapInfoHeader& info, const uint8_t* pixels)
 {
     std::string why;
     return WriteBmp(path, info, pixels, why);

@@ -2,12 +2,13 @@
 // "Edit SnapShot": the registers at the end of a .snap file, through the
 // register dialog, written back into the same file. Never talks to the board.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "app/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "snapshot/SnapshotState.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 #include <algorithm>
 
@@ -58,28 +59,28 @@ bool RewriteRegisters(const std::string& path, int registersAt, const uint8_t* r
 
 }  // namespace
 
-Outcome CCompanionDlg::EditSnapshot()
+Outcome EditSnapshot(CSession& dlg)
 {
     CSnapFile snap;
-    if (const Outcome opened = OpenSnapFile(*this, snap, "The file was not changed."); opened != Outcome::Done)
+    if (const Outcome opened = OpenSnapFile(dlg, snap, "The file was not changed."); opened != Outcome::Done)
         return opened;
 
-    std::copy(snap.data.begin(), snap.data.end(), m_transfer.buffer.begin());
-    uint8_t* regs = &m_transfer.buffer[snap.RegisterOffset()];
+    std::copy(snap.data.begin(), snap.data.end(), dlg.m_transfer.buffer.begin());
+    uint8_t* regs = &dlg.m_transfer.buffer[snap.RegisterOffset()];
     if (snap.version != kSnapVersion) {
-        Message(kSnapVersionWarning);
+        dlg.Message(kSnapVersionWarning);
         ClearMissingRegisterBytes(snap.version, regs);
     }
 
-    FillDialog(m_snapshot->snapRegsDlg, regs);
-    m_snapshot->snapRegsDlg.OnInitDialog();
-    if (!m_ui->RunModal(m_snapshot->snapRegsDlg))
+    FillDialog(SnapshotState(dlg).snapRegsDlg, regs);
+    SnapshotState(dlg).snapRegsDlg.OnInitDialog();
+    if (!dlg.m_ui->RunModal(SnapshotState(dlg).snapRegsDlg))
         return Outcome::Cancelled;           // the file is left as it is
 
-    TakeDialog(m_snapshot->snapRegsDlg, regs);
+    TakeDialog(SnapshotState(dlg).snapRegsDlg, regs);
     std::string why;
     if (!RewriteRegisters(snap.path, snap.RegisterOffset(), regs, why)) {
-        Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
+        dlg.Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
         return Outcome::Failed;
     }
     return Outcome::Done;

@@ -2,13 +2,15 @@
 // Memory blocks of the transfer buffer in raw files, "dump.bin", and the
 // reload-and-run cycle of firmware development.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "app/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "snapshot/SnapshotState.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,9 +32,9 @@ CFileQuery LoadRawQuery()
 
 // Opens the range dialog with these values; Done when it ended with OK on a
 // range that lies inside the buffer.
-Outcome AskRange(CCompanionDlg& dlg, const char* title, int address, int length)
+Outcome AskRange(CSession& dlg, const char* title, int address, int length)
 {
-    CAddrLenDlg& range = dlg.m_snapshot->addrLenDlg;
+    CAddrLenDlg& range = SnapshotState(dlg).addrLenDlg;
     range.m_title = title;
     range.m_address = address;
     range.m_length = length;
@@ -74,114 +76,114 @@ std::string DumpListing(const uint8_t* bytes, uint32_t n)
 
 }  // namespace
 
-Outcome CCompanionDlg::SaveMemoryBlock()
+Outcome SaveMemoryBlock(CSession& dlg)
 {
-    if (const Outcome range = AskRange(*this, "Save Block", m_transfer.bufferOffset, m_transfer.length); range != Outcome::Done)
+    if (const Outcome range = AskRange(dlg, "Save Block", dlg.m_transfer.bufferOffset, dlg.m_transfer.length); range != Outcome::Done)
         return range;
-    const std::optional<std::string> path = ChooseSaveFile(kSaveRawQuery);
+    const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why;
     // An empty range may start at the very end: point there, never index there.
-    const CFileChunk block{m_transfer.buffer.data() + m_snapshot->addrLenDlg.m_address, static_cast<size_t>(m_snapshot->addrLenDlg.m_length)};
+    const CFileChunk block{dlg.m_transfer.buffer.data() + SnapshotState(dlg).addrLenDlg.m_address, static_cast<size_t>(SnapshotState(dlg).addrLenDlg.m_length)};
     if (!WriteWholeFile(*path, {block}, why)) {
-        Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
+        dlg.Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
     }
     return Outcome::Done;
 }
 
-Outcome CCompanionDlg::LoadMemoryFile()
+Outcome LoadMemoryFile(CSession& dlg)
 {
-    const int rest = kTransferBufferSize - m_transfer.bufferOffset;
-    if (const Outcome range = AskRange(*this, "Load Block", m_transfer.bufferOffset, rest); range != Outcome::Done)
+    const int rest = kTransferBufferSize - dlg.m_transfer.bufferOffset;
+    if (const Outcome range = AskRange(dlg, "Load Block", dlg.m_transfer.bufferOffset, rest); range != Outcome::Done)
         return range;
-    const std::optional<std::string> path = ChooseOpenFile(LoadRawQuery());
+    const std::optional<std::string> path = dlg.ChooseOpenFile(LoadRawQuery());
     if (!path)
         return Outcome::Cancelled;
 
-    const int address = m_snapshot->addrLenDlg.m_address;
-    const long n = ReadInto(*path, m_transfer.buffer.data() + address, m_snapshot->addrLenDlg.m_length);
+    const int address = SnapshotState(dlg).addrLenDlg.m_address;
+    const long n = ReadInto(*path, dlg.m_transfer.buffer.data() + address, SnapshotState(dlg).addrLenDlg.m_length);
     if (n < 0) {
-        Message(kUnableToOpen);
+        dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    m_snapshot->lastLoadedFile = *path;
-    Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
+    SnapshotState(dlg).lastLoadedFile = *path;
+    dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
-    UpdateData(true);
-    m_transfer.address = static_cast<uint16_t>(AtoI(m_controls.zxAddress));
+    dlg.UpdateData(true);
+    dlg.m_transfer.address = static_cast<uint16_t>(AtoI(dlg.m_controls.zxAddress));
     if (n < kFullLengthLimit)
-        m_transfer.length = static_cast<int32_t>(n);
-    ShowTransferFields();
-    RenderScreen();
+        dlg.m_transfer.length = static_cast<int32_t>(n);
+    ShowTransferFields(dlg);
+    dlg.BufferChanged();
     return Outcome::Done;
 }
 
 // No log-in and no command: whatever the board has sent unasked. The bytes
 // reach the buffer and the listing even when "dump.bin" cannot be written;
 // the command has failed then all the same.
-Outcome CCompanionDlg::DummyReceive()
+Outcome DummyReceive(CSession& dlg)
 {
-    const uint32_t n = m_link.port.Poll(CSerialPort::kBufferSize, true);
-    std::copy_n(m_link.port.m_rxBuffer, n, m_transfer.buffer.begin());
+    const uint32_t n = dlg.m_link.port.Poll(CSerialPort::kBufferSize, true);
+    std::copy_n(dlg.m_link.port.m_rxBuffer, n, dlg.m_transfer.buffer.begin());
 
     std::string why;
-    const bool written = WriteWholeFile(kDumpFile, {{m_link.port.m_rxBuffer, n}}, why);
+    const bool written = WriteWholeFile(kDumpFile, {{dlg.m_link.port.m_rxBuffer, n}}, why);
     if (!written)
-        Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
-    Message(DumpListing(m_link.port.m_rxBuffer, n), MsgIcon::Information);
+        dlg.Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
+    dlg.Message(DumpListing(dlg.m_link.port.m_rxBuffer, n), MsgIcon::Information);
 
-    m_controls.bufferAddress = "0";
-    m_controls.length = std::to_string(n);
-    UpdateData(false);
-    ReadTransferFields();
+    dlg.m_controls.bufferAddress = "0";
+    dlg.m_controls.length = std::to_string(n);
+    dlg.UpdateData(false);
+    ReadTransferFields(dlg);
     return written ? Outcome::Done : Outcome::Failed;
 }
 
-Outcome CCompanionDlg::ReloadAndJump()
+Outcome ReloadAndJump(CSession& dlg)
 {
-    if (m_snapshot->lastLoadedFile.empty() || KindOfPath(m_snapshot->lastLoadedFile) != PathKind::Regular) {
-        Message(kUnableToOpen);
+    if (SnapshotState(dlg).lastLoadedFile.empty() || KindOfPath(SnapshotState(dlg).lastLoadedFile) != PathKind::Regular) {
+        dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     // The offset comes from the last TX block, which may have been refused
     // for lying outside the buffer.
-    if (!AddressRangeFits(m_transfer.reloadOffset, 0) || m_transfer.reloadOffset == kTransferBufferSize) {
-        Message("Address Range exceeds size of Buffer.");
+    if (!AddressRangeFits(dlg.m_transfer.reloadOffset, 0) || dlg.m_transfer.reloadOffset == kTransferBufferSize) {
+        dlg.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
     }
 
-    m_transfer.bufferOffset = m_transfer.reloadOffset;
-    m_transfer.jumpAddress = m_transfer.address = m_transfer.reloadAddress;
-    ShowTransferFields();
+    dlg.m_transfer.bufferOffset = dlg.m_transfer.reloadOffset;
+    dlg.m_transfer.jumpAddress = dlg.m_transfer.address = dlg.m_transfer.reloadAddress;
+    ShowTransferFields(dlg);
 
-    const long room = std::min(kTransferBufferSize - m_transfer.reloadAddress, kTransferBufferSize - m_transfer.bufferOffset);
-    const long n = ReadInto(m_snapshot->lastLoadedFile, m_transfer.buffer.data() + m_transfer.bufferOffset, room);
+    const long room = std::min(kTransferBufferSize - dlg.m_transfer.reloadAddress, kTransferBufferSize - dlg.m_transfer.bufferOffset);
+    const long n = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
     if (n < 0) {
-        Message(kUnableToOpen);
+        dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     if (n < kFullLengthLimit) {
-        m_transfer.length = static_cast<int32_t>(n);
-        ShowTransferFields();
+        dlg.m_transfer.length = static_cast<int32_t>(n);
+        ShowTransferFields(dlg);
     }
-    RenderScreen();
+    dlg.BufferChanged();
 
     // A length kept from before (the file being 64 KiB or more) must still
     // give a block inside the buffer and within what the line can carry.
-    if (m_transfer.length <= 0) {
-        Message("Please specify a Block Length > 0");
+    if (dlg.m_transfer.length <= 0) {
+        dlg.Message("Please specify a Block Length > 0");
         return Outcome::Refused;
     }
-    if (m_transfer.length > kMaxBlockLength || !AddressRangeFits(m_transfer.bufferOffset, m_transfer.length)) {
-        Message("Block Length too big");
+    if (dlg.m_transfer.length > kMaxBlockLength || !AddressRangeFits(dlg.m_transfer.bufferOffset, dlg.m_transfer.length)) {
+        dlg.Message("Block Length too big");
         return Outcome::Refused;
     }
     std::string status;
-    if (SendBlock(status, true, Monitor::kSendRam) != 0)
+    if (SendBlock(dlg, status, true, Monitor::kSendRam) != 0)
         return Outcome::Failed;
     status += "[OK]";
-    ShowStatusText(status);
-    return OnJump();
+    dlg.ShowStatusText(status);
+    return OnJump(dlg);
 }

@@ -2,8 +2,8 @@
 // The three capture commands of the "Snap" menu: the machine's register block
 // with 'Q', its RAM through the block receive, then a .snap file.
 
-#include "app/CompanionDlg.h"
-#include "app/LongCommand.h"
+#include "link/Session.h"
+#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
@@ -11,6 +11,8 @@
 #include "snapshot/exchanges/Z80Registers.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
@@ -39,18 +41,18 @@ void NoteInterruptState(uint8_t& logoutMode, uint8_t flags)
     logoutMode = (flags & SnapRegisterBlock::kInterruptModeMask) == 2 ? 2 : 1;
 }
 
-void SetCaptureFields(CCompanionDlg& dlg, const char* zxAddress, const char* length)
+void SetCaptureFields(CSession& dlg, const char* zxAddress, const char* length)
 {
     dlg.m_controls.zxAddress = zxAddress;
     dlg.m_controls.bufferAddress = "0";
     dlg.m_controls.length = length;
     dlg.UpdateData(false);
-    dlg.ReadTransferFields();
+    ReadTransferFields(dlg);
 }
 
 // Asks for the file and writes the version byte and `n` bytes from `data`,
 // whole or not at all.
-Outcome SaveSnapFile(CCompanionDlg& dlg, const uint8_t* data, size_t n)
+Outcome SaveSnapFile(CSession& dlg, const uint8_t* data, size_t n)
 {
     const std::optional<std::string> path = dlg.ChooseSaveFile(SnapSaveQuery());
     if (!path)
@@ -67,37 +69,37 @@ Outcome SaveSnapFile(CCompanionDlg& dlg, const uint8_t* data, size_t n)
 }  // namespace
 
 // The block stays in the port's buffer for the caller.
-bool CCompanionDlg::GetZ80Registers(std::string& statusText)
+bool GetZ80Registers(CSession& dlg, std::string& statusText)
 {
     statusText = "Getting Z80 Registers... ";
-    ShowStatusText(statusText);
-    const CZ80Registers regs = ReadZ80Registers(m_link.port);
+    dlg.ShowStatusText(statusText);
+    const CZ80Registers regs = ReadZ80Registers(dlg.m_link.port);
     if (regs.result == Z80Read::Ok) {
         statusText += "[OK]\r\n";
         return true;
     }
     const char* text = Z80ReadMessage(regs.result);
-    Message(text);
+    dlg.Message(text);
     if (regs.result != Z80Read::NotRecognized) {
         statusText += "\r\n";
         statusText += text;
-        ShowStatusText(statusText);
+        dlg.ShowStatusText(statusText);
     }
     return false;
 }
 
 // The 16K and 48K capture, on the transfer values the command has just set.
-Outcome CCompanionDlg::CaptureSnapshot()
+Outcome CaptureSnapshot(CSession& dlg)
 {
     std::string status;
-    const bool gotRegisters = GetZ80Registers(status);
-    ShowStatusText(status);
+    const bool gotRegisters = GetZ80Registers(dlg, status);
+    dlg.ShowStatusText(status);
     if (!gotRegisters)
         return Outcome::Failed;
 
     uint8_t regs[SnapRegisterBlock::kSize];
-    std::copy_n(m_link.port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
-    NoteInterruptState(m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
+    std::copy_n(dlg.m_link.port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
+    NoteInterruptState(dlg.m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
     // Only 48K memory is saved, so the machine must come back in 48K mode.
     regs[SnapRegisterBlock::kFlags] |= SnapRegisterBlock::kMode48K;
 
@@ -105,104 +107,104 @@ Outcome CCompanionDlg::CaptureSnapshot()
     // push goes below SP, so SP at the very end still works).
     const int sp = regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8;
     // The machine's state makes a snapshot that could not run: none is taken.
-    if (sp > m_transfer.address + m_transfer.length) {
-        Message(Format(kStackAboveMessage, sp));
+    if (sp > dlg.m_transfer.address + dlg.m_transfer.length) {
+        dlg.Message(Format(kStackAboveMessage, sp));
         return Outcome::Refused;
     }
 
-    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transfer.buffer[m_transfer.bufferOffset + m_transfer.length]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &dlg.m_transfer.buffer[dlg.m_transfer.bufferOffset + dlg.m_transfer.length]);
     // One block: the bar follows its bytes on the line. A Cancel takes effect
     // when the block is through, before the file is asked for.
     bool received = false, cancelled = false;
     {
-        CLongCommand run(*this, Format("%dK SnapShot", m_transfer.length / 1024), m_transfer.length + kBlockReplyExtra);
-        received = ReceiveBlock(status) == 0;
+        CLongCommand run(dlg, Format("%dK SnapShot", dlg.m_transfer.length / 1024), dlg.m_transfer.length + kBlockReplyExtra);
+        received = ReceiveBlock(dlg, status) == 0;
         cancelled = received && run.Cancelled();
     }
     if (!received)
         return Outcome::Failed;
     if (cancelled) {
-        ShowStatusText(status + kCancelledLine);
+        dlg.ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(*this, &m_transfer.buffer[m_transfer.bufferOffset], m_transfer.length + SnapRegisterBlock::kSize);
+    return SaveSnapFile(dlg, &dlg.m_transfer.buffer[dlg.m_transfer.bufferOffset], dlg.m_transfer.length + SnapRegisterBlock::kSize);
 }
 
 // The log-in on demand reads the board's registers too; a request for them
 // that goes unanswered has been told, but the snapshot does not depend on it.
-Outcome CCompanionDlg::OnSnapshot16K()
+Outcome OnSnapshot16K(CSession& dlg)
 {
-    if (!EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
-    SetCaptureFields(*this, "16384", "16384");
-    return CaptureSnapshot();
+    SetCaptureFields(dlg, "16384", "16384");
+    return CaptureSnapshot(dlg);
 }
 
-Outcome CCompanionDlg::OnSnapshot48K()
+Outcome OnSnapshot48K(CSession& dlg)
 {
-    if (!EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
-    SetCaptureFields(*this, "16384", "49152");
-    return CaptureSnapshot();
+    SetCaptureFields(dlg, "16384", "49152");
+    return CaptureSnapshot(dlg);
 }
 
-Outcome CCompanionDlg::OnSnapshot128K()
+Outcome OnSnapshot128K(CSession& dlg)
 {
-    if (!EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
-    SetCaptureFields(*this, "49152", "16384");
+    SetCaptureFields(dlg, "49152", "16384");
 
     std::string status;
-    const bool gotRegisters = GetZ80Registers(status);
-    ShowStatusText(status);
+    const bool gotRegisters = GetZ80Registers(dlg, status);
+    dlg.ShowStatusText(status);
     if (!gotRegisters)
         return Outcome::Failed;
 
-    const uint8_t* regs = m_link.port.m_rxBuffer;
-    NoteInterruptState(m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
+    const uint8_t* regs = dlg.m_link.port.m_rxBuffer;
+    NoteInterruptState(dlg.m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
     // With paging locked the board cannot page the banks in to be read.
     if (regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kPagingLock) {
-        Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
+        dlg.Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
         return Outcome::Refused;
     }
-    std::copy_n(regs, SnapRegisterBlock::kSize, &m_transfer.buffer[k128KRegistersAt]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &dlg.m_transfer.buffer[k128KRegistersAt]);
 
     // Each bank is read at $C000 with its number as the header's bank byte.
     // The progress covers all eight; a Cancel is taken between two banks (or
     // after the last one), never inside a receive, and no file is asked for.
-    const uint8_t savedBank = m_transfer.bank;
+    const uint8_t savedBank = dlg.m_transfer.bank;
     int result = 0;
     bool cancelled = false;
     {
-        CLongCommand run(*this, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
+        CLongCommand run(dlg, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
         for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
             if (run.Cancelled()) {
                 cancelled = true;
                 break;
             }
             run.Part(Format("bank %d of %d", bank + 1, k128KBanks));
-            // A log-in reads the registers and replaces m_transfer.bank, so make sure
+            // A log-in reads the registers and replaces dlg.m_transfer.bank, so make sure
             // of it before the bank byte is set, not inside the receive.
-            if (!EnsureLoggedIn()) {
+            if (!EnsureLoggedIn(dlg)) {
                 result = 3;
                 break;
             }
-            m_transfer.bank = static_cast<uint8_t>(bank);
-            UpdateMemoryMapText();
-            m_transfer.bufferOffset = bank * kBankBytes;
+            dlg.m_transfer.bank = static_cast<uint8_t>(bank);
+            UpdateMemoryMapText(dlg);
+            dlg.m_transfer.bufferOffset = bank * kBankBytes;
             status.clear();
-            result = ReceiveBlock(status);
+            result = ReceiveBlock(dlg, status);
             run.Advance(kBankBytes + kBlockReplyExtra);
         }
         if (result == 0 && !cancelled)
             cancelled = run.Cancelled();
     }
-    m_transfer.bank = savedBank;
+    dlg.m_transfer.bank = savedBank;
     if (result != 0)
         return Outcome::Failed;
     if (cancelled) {
-        ShowStatusText(status + kCancelledLine);
+        dlg.ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(*this, &m_transfer.buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
+    return SaveSnapFile(dlg, &dlg.m_transfer.buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/commands/SnapFileChoice.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/Outcome.h"
 
 // The commands copy a file's data into the transfer buffer whole.
@@ -19,7 +19,7 @@ CFileQuery SnapSaveQuery()
     return CFileQuery{"Save Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
 }
 
-Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail)
+Outcome OpenSnapFile(CSession& dlg, CSnapFile& snap, const char* refusedTail)
 {
     const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
     if (!path)

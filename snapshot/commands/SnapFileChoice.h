@@ -15,9 +15,9 @@ constexpr const char* kSnapVersionWarning =
 // no file was chosen, Failed when it could not be opened, Refused when its
 // contents cannot be used; the user has been told why, followed by
 // `refusedTail` (what did not happen).
-class CCompanionDlg;
+class CSession;
 enum class Outcome;
-Outcome OpenSnapFile(CCompanionDlg& dlg, CSnapFile& snap, const char* refusedTail);
+Outcome OpenSnapFile(CSession& dlg, CSnapFile& snap, const char* refusedTail);
 
 // The open and save dialogs of the snapshot commands: "zx-data", *.snap.
 struct CFileQuery;

@@ -2,12 +2,14 @@
 // "UpLoad SnapShot": registers with 'W', memory through the block send, then
 // the interrupt data with 'P', after which the machine runs on.
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "snapshot/exchanges/Z80Registers.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 
@@ -17,7 +19,7 @@ constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
 // 'W' with register bytes 0-11; the status text and a message tell a refusal.
-bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& status)
+bool SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& status)
 {
     status = "Sending Z80 Registers... ";
     dlg.ShowStatusText(status);
@@ -41,19 +43,19 @@ bool SendZ80Registers(CCompanionDlg& dlg, const uint8_t* regs, std::string& stat
 
 // The memory image: one block for 16K and 48K, bank by bank at $C000 for 128K.
 // Returns SendBlock's result for the last block sent.
-int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
+int SendMemory(CSession& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
 {
     dlg.m_transfer.bank = pagedBank;
     if (layout.kind != SnapKind::K128)
-        return dlg.SendBlock(status, false, Monitor::kSendRam);
+        return SendBlock(dlg, status, false, Monitor::kSendRam);
 
     int result = 0;
     for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
         dlg.m_transfer.bank = static_cast<uint8_t>(bank);
-        dlg.UpdateMemoryMapText();
+        UpdateMemoryMapText(dlg);
         dlg.m_transfer.bufferOffset = bank * kBankBytes;
         status.clear();
-        result = dlg.SendBlock(status, true, Monitor::kSendRam);
+        result = SendBlock(dlg, status, true, Monitor::kSendRam);
     }
     dlg.m_transfer.bank = pagedBank;
     return result;
@@ -63,47 +65,47 @@ int SendMemory(CCompanionDlg& dlg, const SnapLayout& layout, uint8_t pagedBank, 
 
 // A file of another version is uploaded after the warning: the warning alone
 // does not make the command fail.
-Outcome CCompanionDlg::UploadSnapshot()
+Outcome UploadSnapshot(CSession& dlg)
 {
     CSnapFile snap;
-    if (const Outcome opened = OpenSnapFile(*this, snap, "Nothing was sent."); opened != Outcome::Done)
+    if (const Outcome opened = OpenSnapFile(dlg, snap, "Nothing was sent."); opened != Outcome::Done)
         return opened;
-    if (!EnsureLoggedIn())
+    if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
 
-    std::copy(snap.data.begin(), snap.data.end(), m_transfer.buffer.begin());
+    std::copy(snap.data.begin(), snap.data.end(), dlg.m_transfer.buffer.begin());
     const SnapLayout& layout = *snap.layout;
-    uint8_t* regs = &m_transfer.buffer[layout.memoryBytes];
-    m_controls.zxAddress = layout.zxAddress;
-    m_controls.bufferAddress = "0";
-    m_controls.length = layout.length;
+    uint8_t* regs = &dlg.m_transfer.buffer[layout.memoryBytes];
+    dlg.m_controls.zxAddress = layout.zxAddress;
+    dlg.m_controls.bufferAddress = "0";
+    dlg.m_controls.length = layout.length;
     if (snap.version != kSnapVersion) {
-        Message(kSnapVersionWarning);
+        dlg.Message(kSnapVersionWarning);
         ClearMissingRegisterBytes(snap.version, regs);
     }
-    UpdateData(false);
-    ReadTransferFields();
+    dlg.UpdateData(false);
+    ReadTransferFields(dlg);
 
     std::string status;
-    if (!SendZ80Registers(*this, regs, status))
+    if (!SendZ80Registers(dlg, regs, status))
         return Outcome::Failed;
     const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
-    if (SendMemory(*this, layout, pagedBank, status) != 0) {
-        Message("Errore di comunicazione.");
+    if (SendMemory(dlg, layout, pagedBank, status) != 0) {
+        dlg.Message("Errore di comunicazione.");
         return Outcome::Failed;
     }
 
     status += "[OK]\r\nSending Interrupt Data... ";
-    ShowStatusText(status);
-    SendInterruptData(m_link.port, regs);         // a message the line did not take goes unanswered
-    if (!CheckAck(true))
+    dlg.ShowStatusText(status);
+    SendInterruptData(dlg.m_link.port, regs);         // a message the line did not take goes unanswered
+    if (!CheckAck(dlg, true))
         return Outcome::Failed;
     // The machine runs again: the monitor has left.
-    m_link.loggedIn = false;
-    m_link.stateKnown = true;
-    m_controls.logInButton = "Log IN";
-    UpdateData(false);
+    dlg.m_link.loggedIn = false;
+    dlg.m_link.stateKnown = true;
+    dlg.m_controls.logInButton = "Log IN";
+    dlg.UpdateData(false);
     status += "[OK]";
-    ShowStatusText(status);
+    dlg.ShowStatusText(status);
     return Outcome::Done;
 }

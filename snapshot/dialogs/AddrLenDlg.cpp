@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/dialogs/AddrLenDlg.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 #include "app/FrontEnd.h"
 #include "app/TextUtil.h"
 

@@ -4,6 +4,9 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 #include "support/Bench.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "screen/commands/ScreenCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,7 @@ namespace {
 struct COutcomeCase {
     const char* situation;
     void (*script)(CBench& bench);
-    Outcome (*run)(CCompanionDlg& dlg);
+    Outcome (*run)(CSession& dlg);
     Outcome expected;
 };
 
@@ -23,45 +26,45 @@ Bytes Snap48()
 
 const COutcomeCase kCases[] = {
     {"Save Bitmap, save dialog cancelled", [](CBench& b) { b.ui.saveFiles.push_back(""); },
-     [](CCompanionDlg& d) { return d.SaveBitmap(); }, Outcome::Cancelled},
+     [](CSession& d) { return SaveBitmap(d); }, Outcome::Cancelled},
     {"UpLoad SnapShot, open dialog cancelled", [](CBench& b) { b.ui.openFiles.push_back(""); },
-     [](CCompanionDlg& d) { return d.UploadSnapshot(); }, Outcome::Cancelled},
+     [](CSession& d) { return UploadSnapshot(d); }, Outcome::Cancelled},
     {"Edit SnapShot, register dialog cancelled",
      [](CBench& b) {
          WriteFileBytes(b.dir.File("a.snap"), Snap48());
          b.ui.openFiles.push_back(b.dir.File("a.snap"));
          b.ui.dialogs.push_back([](CModalDlg&) { return false; });
      },
-     [](CCompanionDlg& d) { return d.EditSnapshot(); }, Outcome::Cancelled},
+     [](CSession& d) { return EditSnapshot(d); }, Outcome::Cancelled},
     {"Save Memory Block, range dialog cancelled",
      [](CBench& b) { b.ui.dialogs.push_back([](CModalDlg&) { return false; }); },
-     [](CCompanionDlg& d) { return d.SaveMemoryBlock(); }, Outcome::Cancelled},
+     [](CSession& d) { return SaveMemoryBlock(d); }, Outcome::Cancelled},
     {"ZX-Quendor Clock Update, No to the question", [](CBench& b) { b.ui.answers.push_back(false); },
      SetRtc, Outcome::Cancelled},
     {"PC Clock Update, No to the question", [](CBench& b) { b.ui.answers.push_back(false); },
      GetRtc, Outcome::Cancelled},
     {"Serial Port, dialog cancelled", [](CBench& b) { b.ui.dialogs.push_back([](CModalDlg&) { return false; }); },
-     [](CCompanionDlg& d) { return d.OnSerialPort(); }, Outcome::Cancelled},
+     [](CSession& d) { return static_cast<CCompanionDlg&>(d).OnSerialPort(); }, Outcome::Cancelled},
     {"UpLoad SnapShot, file too short",
      [](CBench& b) {
          WriteFileBytes(b.dir.File("short.snap"), B({18}) + Pattern(20000));
          b.ui.openFiles.push_back(b.dir.File("short.snap"));
      },
-     [](CCompanionDlg& d) { return d.UploadSnapshot(); }, Outcome::Refused},
+     [](CSession& d) { return UploadSnapshot(d); }, Outcome::Refused},
     {"TX block of length 0", [](CBench& b) { b.SetTransfer(16384, 0, 0); },
-     [](CCompanionDlg& d) { return d.OnTxBlock(); }, Outcome::Refused},
+     [](CSession& d) { return OnTxBlock(d); }, Outcome::Refused},
     {"Load Image of a file that is no picture",
      [](CBench& b) {
          WriteFileBytes(b.dir.File("text.png"), B("not a picture"));
          b.ui.openFiles.push_back(b.dir.File("text.png"));
      },
-     [](CCompanionDlg& d) { return d.OpenPicture(); }, Outcome::Failed},
+     [](CSession& d) { return OpenPicture(d); }, Outcome::Failed},
     {"Save Memory Block into a folder that is not there",
      [](CBench& b) {
          b.ui.dialogs.push_back([](CModalDlg&) { return true; });
          b.ui.saveFiles.push_back(b.dir.File("none/block.bin"));
      },
-     [](CCompanionDlg& d) { return d.SaveMemoryBlock(); }, Outcome::Failed},
+     [](CSession& d) { return SaveMemoryBlock(d); }, Outcome::Failed},
 };
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST(Startup, ConfigurationChoosesPortAndType)
     EXPECT_TRUE(bench.dlg.m_link.port.IsOpen());
     EXPECT_EQ(bench.dlg.m_link.port.Mode(), "COM5: baud=115200 parity=N data=8 stop=1");
     EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 2);
-    EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_bankCount, 128);
-    EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_reservedBank, 60);
-    EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_firstBank, 64);
+    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_bankCount, 128);
+    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_reservedBank, 60);
+    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_firstBank, 64);
 }
 
 TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
@@ -246,7 +246,7 @@ TEST(Hardware, ChoosingATypeReopensAtItsSpeedEvenWhenAlreadyChecked)
     bench.dlg.SelectHardware(3);
     EXPECT_EQ(bench.dlg.m_link.port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
     EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 3);
-    EXPECT_EQ(bench.dlg.m_firmware->romBankDlg.m_bankCount, 256);
+    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_bankCount, 256);
     EXPECT_TRUE(bench.dlg.m_controls.fastpageC000Enabled);
     EXPECT_FALSE(bench.dlg.m_controls.flashWriteEnabled);
 }

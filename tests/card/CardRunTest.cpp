@@ -5,6 +5,8 @@
 #include "CardSim.h"
 #include "card/commands/CardCommands.h"
 #include "card/formats/SlotLogs.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +385,7 @@ TEST(SlotRuns, SlotsBeyondTheFatAreRefused)
 // ---- raw transfers -------------------------------------------------------------
 
 namespace {
-Outcome Raw(CCardSim& sim, Outcome (*handler)(CCompanionDlg&), const std::string& position, int positionUnit,
+Outcome Raw(CCardSim& sim, Outcome (*handler)(CSession&), const std::string& position, int positionUnit,
             const std::string& length, int lengthUnit, const std::string& file)
 {
     sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
@@ -563,7 +565,7 @@ void WritePicture(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
         pixels[i + 1] = g;
         pixels[i + 2] = r;
     }
-    ASSERT_TRUE(CCompanionDlg::WriteBmpFile(path, info, pixels.data()));
+    ASSERT_TRUE(WriteBmpFile(path, info, pixels.data()));
 }
 
 Outcome ImageSeq(CCardSim& sim, int first, bool current)
@@ -593,7 +595,7 @@ TEST(SendImageSequence, ThreePicturesFromSlot40)
     fs::create_directory(dir + "/sub.dir");
     const Bytes kept = MakeEntry(1, "Old", 3);
     sim.PutEntry(41, kept);
-    sim.bench.dlg.m_view.picturePath = dir + "/a.bmp";
+    ViewState(sim.bench.dlg).picturePath = dir + "/a.bmp";
 
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
     EXPECT_TRUE(sim.bench.ui.Messages().empty());
@@ -622,8 +624,8 @@ TEST(SendImageSequence, SendCurrentNamesTheEntryRawImageData)
     CCardSim sim;
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
-    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
+    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(LoadPicture(sim.bench.dlg, ViewState(sim.bench.dlg).picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Done);
     const Bytes entry = sim.Entry(9);
     EXPECT_EQ(std::string(entry.begin() + 3, entry.begin() + 17), "RAW Image Data");
@@ -638,7 +640,7 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
+    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
     // The tries are silent; the ending tells the sector once.
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
@@ -659,7 +661,7 @@ TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
+    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 2u);
@@ -676,8 +678,8 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     CCardSim sim(256, {"--fault", "hangup:7"});
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
-    sim.bench.dlg.m_view.picturePath = sim.bench.dir.File("one.bmp");
-    ASSERT_TRUE(sim.bench.dlg.LoadPicture(sim.bench.dlg.m_view.picturePath));
+    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(LoadPicture(sim.bench.dlg, ViewState(sim.bench.dlg).picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               (std::vector<std::string>{"Card sector " + std::to_string(sim.DataSector(9) + 1) +
@@ -904,7 +906,7 @@ TEST(SendImageSequence, OnlyRegularFilesAndEveryName)
     ASSERT_EQ(::mkfifo((dir + "/b.bmp").c_str(), 0644), 0);   // opening it would wait for a writer
     WriteFileBytes(dir + "/c", B("no dot, no picture"));       // listed, not loadable: passed over
     WritePicture(dir + "/d.bmp", 0, 0, 0);
-    sim.bench.dlg.m_view.picturePath = dir + "/a.bmp";
+    ViewState(sim.bench.dlg).picturePath = dir + "/a.bmp";
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
     EXPECT_EQ(sim.Entry(40)[3], 'a');
     EXPECT_EQ(sim.Entry(41)[3], 'd');
@@ -914,7 +916,7 @@ TEST(SendImageSequence, OnlyRegularFilesAndEveryName)
     const std::string empty = sim.bench.dir.File("none");
     fs::create_directory(empty);
     WriteFileBytes(empty + "/notes.txt", B("not a picture"));
-    sim.bench.dlg.m_view.picturePath = empty + "/gone.bmp";
+    ViewState(sim.bench.dlg).picturePath = empty + "/gone.bmp";
     sim.bench.ui.Clear();
     EXPECT_EQ(ImageSeq(sim, 50, false), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),

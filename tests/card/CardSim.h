@@ -10,6 +10,8 @@
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 #include "support/TestClock.h"
+#include "link/commands/LinkCommands.h"
+#include "card/commands/CardCommands.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -40,7 +42,7 @@ public:
             bench.dlg.SetClocks(m_fastClock, SystemWallClock());
         if (ready) {
             bench.Start();
-            ready = bench.dlg.EnsureLoggedIn();
+            ready = EnsureLoggedIn(bench.dlg);
         }
         bench.ui.Clear();
     }
@@ -76,7 +78,7 @@ public:
     }
     int64_t DataSector(int slot, int i = 0) const { return base + Card::FirstDataSectorOf(slot) + i; }
 
-    CCardState& Card() { return *bench.dlg.m_card; }
+    CCardState& Card() { return CardState(bench.dlg); }
 
     CBench bench{1, false};
     CChildProcess sim;                       // stopped before the bench goes

@@ -6,6 +6,7 @@
 
 #include "app/CompanionDlg.h"
 #include "card/formats/CardLayout.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ void WriteWhitePicture(const std::string& path)
 {
     BitmapInfoHeader info;
     const std::vector<uint8_t> pixels(kViewImageSize, 0xFF);
-    ASSERT_TRUE(CCompanionDlg::WriteBmpFile(path, info, pixels.data()));
+    ASSERT_TRUE(WriteBmpFile(path, info, pixels.data()));
 }
 }  // namespace
 

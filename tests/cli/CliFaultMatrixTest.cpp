@@ -18,6 +18,7 @@
 
 #include "app/CompanionDlg.h"
 #include "card/formats/CardLayout.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <algorithm>
 #include <functional>
@@ -394,7 +395,7 @@ void MakeCard(const CStartDir& dir)
     fs::create_directory(dir.File("pics"));
     BitmapInfoHeader info;
     const std::vector<uint8_t> white(kViewImageSize, 0xFF);
-    CCompanionDlg::WriteBmpFile(dir.File("pics/a.bmp"), info, white.data());
+    WriteBmpFile(dir.File("pics/a.bmp"), info, white.data());
 }
 
 // An output that a failed run left: a report must say where it stopped (or

@@ -14,6 +14,7 @@
 
 #include "app/CompanionDlg.h"
 #include "snapshot/formats/SnapFile.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <algorithm>
 #include <future>
@@ -123,7 +124,7 @@ struct Payloads {
         fs::create_directory(dir.File("pics"));
         BitmapInfoHeader info;
         const std::vector<uint8_t> white(kViewImageSize, 0xFF);
-        CCompanionDlg::WriteBmpFile(dir.File("pics/a.bmp"), info, white.data());
+        WriteBmpFile(dir.File("pics/a.bmp"), info, white.data());
     }
 
     Bytes block, rom16, rom16b, rom64, mem48, mem128, raw, boot, bit;

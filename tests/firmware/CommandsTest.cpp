@@ -2,7 +2,7 @@
 // The firmware commands against a scripted board: sizes and messages, the
 // bytes on the line, what is left in the buffer, and how each command ends.
 
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareCommands.h"
 #include "link/MonitorProtocol.h"
@@ -86,7 +86,7 @@ std::function<bool(CModalDlg&)> RangeOk()
 
 TEST(RomUpload, SizesAndMessages)
 {
-    using Handler = Outcome (*)(CCompanionDlg&);
+    using Handler = Outcome (*)(CSession&);
     struct Case {
         const char* name;
         Handler run;
@@ -169,7 +169,7 @@ TEST(FlashRom, PiecesOnType0)
         ExpectBlock(fw.Board(), 'F', 4, 1, Bytes(image.begin(), image.begin() + kBank));
         ExpectBlock(fw.Board(), 'F', 5, 0, Bytes(image.begin() + kBank, image.end()));
         fw.Start();
-        fw.Dlg().m_firmware->romBankDlg.m_bank = 5;   // as the last use left it
+        FirmwareState(fw.Dlg()).romBankDlg.m_bank = 5;   // as the last use left it
         EXPECT_EQ(FlashRom(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.Messages(), std::vector<std::string>{});
         EXPECT_EQ(fw.Dlg().m_transfer.bufferOffset, 2 * kBank);   // left past the last piece
@@ -183,7 +183,7 @@ TEST(FlashRom, PiecesOnType0)
         fw.bench.ui.dialogs.push_back(BankOk());
         ExpectBlock(fw.Board(), 'F', 9, 0, image);
         fw.Start();
-        fw.Dlg().m_firmware->romBankDlg.m_bank = 9;
+        FirmwareState(fw.Dlg()).romBankDlg.m_bank = 9;
         EXPECT_EQ(FlashRom(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
@@ -288,7 +288,7 @@ TEST(GetRomBank, LetterAndRequestByType)
         fw.bench.ui.dialogs.push_back(BankOk());
         fw.Board().Expect(c.sent, B("*") + bank + Le16(BlockSum(bank.data(), kBank)));
         fw.Start();
-        fw.Dlg().m_firmware->romBankDlg.m_bank = c.bank;
+        FirmwareState(fw.Dlg()).romBankDlg.m_bank = c.bank;
         fw.Dlg().m_controls.bufferAddress = "777";
         EXPECT_EQ(GetRomBank(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.bench.Buffer(0, kBank), bank);
@@ -679,7 +679,7 @@ constexpr const char* kBootromBlank =
 // of it after the log-in state has been dealt with.
 struct CLoaderRun {
     const char* name;
-    Outcome (*run)(CCompanionDlg&);
+    Outcome (*run)(CSession&);
     std::function<void(FwBench&)> script;
 };
 
@@ -762,7 +762,7 @@ TEST(LoaderCommands, NoToTheQuestionErasesNothing)
 {
     struct Case {
         const char* name;
-        Outcome (*run)(CCompanionDlg&);
+        Outcome (*run)(CSession&);
         bool loadDialog;
         const char* file;
         Bytes bytes;

@@ -10,6 +10,7 @@
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 #include "tests/firmware/FirmwareBench.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST(SimFlash, SpiBootromLandsInSector15)
     fw.bench.ui.dialogs.push_back([](CModalDlg&) { return true; });
     fw.bench.ui.openFiles = {fw.bench.dir.File("boot.rom")};
     fw.bench.ui.answers = {true};
-    fw.Dlg().m_firmware->verifyFlash = true;     // read back with 'r' as well
+    FirmwareState(fw.Dlg()).verifyFlash = true;     // read back with 'r' as well
     EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), Outcome::Done);
     EXPECT_EQ(fw.Messages().back(), "16384 Bytes Programmed.");
     Bytes back(kBank);
@@ -252,7 +253,7 @@ TEST(SimFlash, LoaderCommandsEndAsWhatHappened)
             fw.bench.ui.Clear();
         }
         if (c.logInFirst) {
-            ASSERT_EQ(fw.Dlg().LogInOut(), Outcome::Done);
+            ASSERT_EQ(LogInOut(fw.Dlg()), Outcome::Done);
             ASSERT_TRUE(fw.Dlg().m_link.loggedIn);
         }
         WriteFileBytes(fw.bench.dir.File("boot.bin"), Pattern(kBank, 6));

@@ -3,6 +3,7 @@
 
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(ReceiveBlock, AnswersOfTheBoard)
         bench.LogInQuietly();
         bench.SetTransfer(16384, c.data.size(), 100);
         std::string status;
-        EXPECT_EQ(bench.dlg.ReceiveBlock(status), c.result);
+        EXPECT_EQ(ReceiveBlock(bench.dlg, status), c.result);
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         const Bytes expected = c.result == 0 ? c.data : Bytes(c.data.size(), CBench::kFill);
         EXPECT_EQ(bench.Buffer(100, c.data.size()), expected);   // a failed receive leaves it alone
@@ -81,7 +82,7 @@ TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 6912, 0);
     std::string status;
-    EXPECT_EQ(bench.dlg.ReceiveBlock(status), 1);
+    EXPECT_EQ(ReceiveBlock(bench.dlg, status), 1);
     EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
 }
 
@@ -97,7 +98,7 @@ TEST(SendBlock, HeaderDataAndSumOnTheLine)
     bench.dlg.m_transfer.bank = 0;
     bench.dlg.m_controls.jumpAddress = "0";
     bench.SetTransfer(16384, 6912, 0);
-    EXPECT_EQ(bench.dlg.OnTxBlock(), Outcome::Done);
+    EXPECT_EQ(OnTxBlock(bench.dlg), Outcome::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.Messages().empty());
     EXPECT_EQ(bench.dlg.m_controls.status, "Sending 6912 Bytes... [OK]");
@@ -155,7 +156,7 @@ TEST(SendBlock, FailuresOfTheBoard)
         bench.SetTransfer(32768, 100, 500);
         bench.dlg.m_transfer.bank = 0;
         std::string status;
-        EXPECT_EQ(bench.dlg.SendBlock(status, true, c.letter), c.result);
+        EXPECT_EQ(SendBlock(bench.dlg, status, true, c.letter), c.result);
         EXPECT_EQ(bench.ui.Messages(), c.result ? std::vector<std::string>{c.box} : std::vector<std::string>{});
         EXPECT_EQ(bench.board.Unmet(), "");
         const std::string& shown = bench.ui.statuses.back();
@@ -172,7 +173,7 @@ TEST(SendBlock, NoPromptThreeTimes)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 10, 0);
     std::string status;
-    EXPECT_EQ(bench.dlg.SendBlock(status, true, 'R'), 1);
+    EXPECT_EQ(SendBlock(bench.dlg, status, true, 'R'), 1);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"No Reply or Sync Error."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -187,7 +188,7 @@ TEST(SendBlock, KeepsTheBankAcrossItsLogIn)
     bench.SetTransfer(49152, 4, 0);
     bench.dlg.m_transfer.bank = 3;
     std::string status;
-    EXPECT_EQ(bench.dlg.SendBlock(status, false, 'R'), 0);
+    EXPECT_EQ(SendBlock(bench.dlg, status, false, 'R'), 0);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -212,8 +213,8 @@ TEST(TransferButtons, RefuseBadLengthsAndRangesBeforeSending)
         bench.LogInQuietly();
         bench.dlg.m_controls.length = c.length;
         bench.dlg.m_controls.bufferAddress = c.offset;
-        EXPECT_EQ(bench.dlg.OnTxBlock(), Outcome::Refused);
-        EXPECT_EQ(bench.dlg.OnRxBlock(), Outcome::Refused);
+        EXPECT_EQ(OnTxBlock(bench.dlg), Outcome::Refused);
+        EXPECT_EQ(OnRxBlock(bench.dlg), Outcome::Refused);
         ASSERT_EQ(bench.ui.Messages().size(), 2u);
         for (const std::string& m : bench.ui.Messages())
             EXPECT_EQ(m.rfind(c.boxStart, 0), 0u) << m;
@@ -229,7 +230,7 @@ TEST(TransferButtons, AddressIsCutTo16Bits)
     bench.LogInQuietly();
     bench.dlg.m_controls.zxAddress = "70000";
     bench.dlg.m_controls.length = "1";
-    EXPECT_EQ(bench.dlg.OnTxBlock(), Outcome::Done);
+    EXPECT_EQ(OnTxBlock(bench.dlg), Outcome::Done);
     EXPECT_EQ(bench.dlg.m_controls.zxAddress, "4464");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -241,7 +242,7 @@ TEST(TransferButtons, JumpLeavesTheMonitor)
     bench.Start();
     bench.LogInQuietly();
     bench.dlg.m_controls.jumpAddress = "4660";
-    EXPECT_EQ(bench.dlg.OnJump(), Outcome::Done);
+    EXPECT_EQ(OnJump(bench.dlg), Outcome::Done);
     EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"JP Command sent."});
@@ -250,7 +251,7 @@ TEST(TransferButtons, JumpLeavesTheMonitor)
 
 TEST(TransferFields, PresetsAndKeepAddress)
 {
-    using P = CCompanionDlg::Preset;
+    using P = Preset;
     struct Case {
         P preset;
         bool keep;
@@ -271,7 +272,7 @@ TEST(TransferFields, PresetsAndKeepAddress)
         bench.dlg.m_controls.bufferAddress = "77";
         bench.dlg.m_controls.keepAddress = c.keep;
         const int viewsBefore = bench.ui.viewsShown;
-        EXPECT_EQ(bench.dlg.OnPreset(c.preset), Outcome::Done);
+        EXPECT_EQ(OnPreset(bench.dlg, c.preset), Outcome::Done);
         EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.address);
         EXPECT_EQ(bench.dlg.m_controls.length, c.length);
         EXPECT_EQ(bench.dlg.m_controls.bufferAddress, c.offset);
@@ -287,13 +288,13 @@ TEST(TransferFields, KeepAddressFollowsZxAddress)
     CMainControls& c = bench.dlg.m_controls;
     c.zxAddress = "30000";
     c.keepAddress = true;
-    EXPECT_EQ(bench.dlg.OnKeepAddress(), Outcome::Done);
+    EXPECT_EQ(OnKeepAddress(bench.dlg), Outcome::Done);
     EXPECT_EQ(c.bufferAddress, "30000");
     c.zxAddress = "1234";
-    bench.dlg.OnChangeZxAddress();
+    OnChangeZxAddress(bench.dlg);
     EXPECT_EQ(c.bufferAddress, "1234");
     c.bufferAddress = "99";                  // typed while ticked: set back
-    bench.dlg.OnChangeBufferAddress();
+    OnChangeBufferAddress(bench.dlg);
     EXPECT_EQ(c.bufferAddress, "1234");
     EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 1234);
 }

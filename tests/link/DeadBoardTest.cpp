@@ -7,6 +7,8 @@
 #include "link/MonitorProtocol.h"
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +65,18 @@ Bytes Header(int bank, int address, int length)
 }
 
 const CDeadCase kCases[] = {
-    {"Log IN", false, [](CBench&) {}, [](CBench& b) { return b.dlg.LogInOut(); },
+    {"Log IN", false, [](CBench&) {}, [](CBench& b) { return LogInOut(b.dlg); },
      "No reply from  ZX-Quendoro."},
     {"RX block", true, [](CBench&) {},
      [](CBench& b) {
          b.SetTransfer(16384, 6912, 0);
-         return b.dlg.OnRxBlock();
+         return OnRxBlock(b.dlg);
      },
      "Communication Error."},
     {"TX block", true, [](CBench&) {},
      [](CBench& b) {
          b.SetTransfer(16384, 6912, 0);
-         return b.dlg.OnTxBlock();
+         return OnTxBlock(b.dlg);
      },
      "No Reply or Sync Error."},
     {"TX block, board stops reading after the header", true,
@@ -83,20 +85,20 @@ const CDeadCase kCases[] = {
      },
      [](CBench& b) {
          b.SetTransfer(0x8000, 65536, 0);
-         return b.dlg.OnTxBlock();
+         return OnTxBlock(b.dlg);
      },
      "The block was not sent: the line stopped taking bytes."},
     {"RX block, board stops in the middle of the reply", true,
      [](CBench& b) { b.board.Expect(B("T"), B("p")).Expect(Header(0, 16384, 6912), B({0x11}) + Pattern(3000)); },
      [](CBench& b) {
          b.SetTransfer(16384, 6912, 0);
-         return b.dlg.OnRxBlock();
+         return OnRxBlock(b.dlg);
      },
      "Communication Error."},
     {"48K SnapShot", true, [](CBench&) {},
      [](CBench& b) {
          b.ui.saveFiles.push_back(b.dir.File("never.snap"));
-         return b.dlg.OnSnapshot48K();
+         return OnSnapshot48K(b.dlg);
      },
      "No reply."},
     {"UpLoad SnapShot", true,
@@ -104,8 +106,8 @@ const CDeadCase kCases[] = {
          WriteFileBytes(b.dir.File("a.snap"), B({kSnapVersion}) + Pattern(49152) + Pattern(18));
          b.ui.openFiles.push_back(b.dir.File("a.snap"));
      },
-     [](CBench& b) { return b.dlg.UploadSnapshot(); }, "No Reply."},
-    {"Update $7FFD", true, [](CBench&) {}, [](CBench& b) { return b.dlg.OnUpdate7FFD(); },
+     [](CBench& b) { return UploadSnapshot(b.dlg); }, "No Reply."},
+    {"Update $7FFD", true, [](CBench&) {}, [](CBench& b) { return OnUpdate7FFD(b.dlg); },
      "Nessuna risposta."},
 };
 
@@ -147,7 +149,7 @@ TEST(DeadBoard, ABoardThatAnswersGetsItsThreeTries)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 10, 0);
 
-    EXPECT_EQ(bench.dlg.OnRxBlock(), Outcome::Failed);
+    EXPECT_EQ(OnRxBlock(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -158,7 +160,7 @@ TEST(DeadBoard, AJumpTheLineDidNotTakeIsNotReportedAsSent)
     bench.LogInQuietly();
     bench.dlg.m_link.port.Close();
 
-    EXPECT_EQ(bench.dlg.OnJump(), Outcome::Failed);
+    EXPECT_EQ(OnJump(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"The JP Command was not sent: the line did not take it."});
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
 }

@@ -2,6 +2,7 @@
 // Logging in and out, the acknowledge check and resynchronising.
 
 #include "support/Bench.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(LogIn, AnswersOfTheMonitor)
         if (c.loggedIn)
             bench.board.Expect(B("S"), kRegs6);
         bench.Start();
-        EXPECT_EQ(bench.dlg.LogInOut(), c.loggedIn ? Outcome::Done : Outcome::Failed);
+        EXPECT_EQ(LogInOut(bench.dlg), c.loggedIn ? Outcome::Done : Outcome::Failed);
         EXPECT_EQ(bench.dlg.m_link.loggedIn, c.loggedIn);
         EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
@@ -71,7 +72,7 @@ TEST(LogIn, ResyncFirstThenAlreadyLoggedIn)
     CBench bench;
     bench.board.Expect(B("U"), B("#")).Expect(B({0}), B("?")).Expect(B("S"), kRegs6);
     bench.Start();
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -83,7 +84,7 @@ TEST(LogIn, StaleByteFromAnEarlierExchangeIsNoAnswer)
         bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
     bench.dlg.m_link.port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
-    EXPECT_FALSE(bench.dlg.EnsureLoggedIn());
+    EXPECT_FALSE(EnsureLoggedIn(bench.dlg));
     EXPECT_EQ(bench.ui.Headlines(),
               (std::vector<std::string>{"No reply from  ZX-Quendoro.", "Unable to communicate."}));
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -97,12 +98,12 @@ TEST(LogIn, LogOutCarriesTheInterruptModeOnce)
     bench.Start();
     bench.LogInQuietly();
     bench.dlg.m_link.logoutMode = 2;
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                    // out with 0x1D
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                    // out with 0x1D
     EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
     EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                    // in
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                    // out with 0x1B
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                    // in
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                    // out with 0x1B
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.Messages().empty());
 }
@@ -113,7 +114,7 @@ TEST(LogIn, SilentLogOutStillLogsOut)
     bench.board.Expect(B({0x1B}));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Failed);
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Failed);
     EXPECT_FALSE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
 }
@@ -125,7 +126,7 @@ TEST(LogIn, NoReplyNamesWhatToCheck)
     for (int attempt = 0; attempt < 2; ++attempt)
         bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Failed);
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Failed);
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCheck that the board is on and connected to COM1 (" +
                                           bench.dlg.m_link.port.DevicePath() +
@@ -133,7 +134,7 @@ TEST(LogIn, NoReplyNamesWhatToCheck)
 
     bench.ui.Clear();
     bench.dlg.m_link.port.Close();                // as when no device was there at start
-    EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Failed);
+    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Failed);
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCOM1 is not open: choose the board's "
                                       "port in Options > \"Serial Port\".");
@@ -147,7 +148,7 @@ TEST(LogIn, LoneAAMeansTheMonitorLeft)
     bench.Start();
     bench.LogInQuietly();
     SleepMs(100);                            // the 0xAA is waiting in the port
-    EXPECT_TRUE(bench.dlg.EnsureLoggedIn());
+    EXPECT_TRUE(EnsureLoggedIn(bench.dlg));
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -159,7 +160,7 @@ TEST(LogIn, OtherWaitingBytesAreDroppedAndTheCommandRuns)
     bench.Start();
     bench.LogInQuietly();
     SleepMs(100);
-    EXPECT_TRUE(bench.dlg.EnsureLoggedIn());
+    EXPECT_TRUE(EnsureLoggedIn(bench.dlg));
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");      // no log-in was attempted
 }
@@ -171,7 +172,7 @@ TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
         .Expect(B("S"), kRegs6).Expect(B({0}), B("?"));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(bench.dlg.Resync(), ResyncResult::InStep);
+    EXPECT_EQ(Resync(bench.dlg), ResyncResult::InStep);
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -183,7 +184,7 @@ TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
     CBench silent;
     silent.board.Expect(B({0})).Expect(B({0}));
     silent.Start();
-    EXPECT_EQ(silent.dlg.Resync(), ResyncResult::Silent);
+    EXPECT_EQ(Resync(silent.dlg), ResyncResult::Silent);
     EXPECT_TRUE(silent.ui.Messages().empty());
     EXPECT_EQ(silent.board.Unmet(), "");
 
@@ -191,7 +192,7 @@ TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
     for (int i = 0; i < 10; ++i)
         chatty.board.Expect(B({0}), B("x"));
     chatty.Start();
-    EXPECT_EQ(chatty.dlg.Resync(), ResyncResult::Unsettled);
+    EXPECT_EQ(Resync(chatty.dlg), ResyncResult::Unsettled);
     EXPECT_TRUE(chatty.ui.Messages().empty());
     EXPECT_EQ(chatty.board.Unmet(), "");
 }
@@ -221,7 +222,7 @@ TEST(LogIn, LogOutOfAnUnknownState)
             bench.board.Expect(B({0}), c.answerToFiller);
         bench.Start();
         ASSERT_FALSE(bench.dlg.m_link.stateKnown);
-        EXPECT_EQ(bench.dlg.LogOut(true), c.outcome);
+        EXPECT_EQ(LogOut(bench.dlg, true), c.outcome);
         EXPECT_FALSE(bench.dlg.m_link.loggedIn);
         EXPECT_TRUE(bench.dlg.m_link.stateKnown);
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);

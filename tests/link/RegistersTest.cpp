@@ -2,6 +2,7 @@
 // The register request, the panel and the five writes.
 
 #include "support/Bench.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ TEST(Registers, SixByteReplyFillsThePanel)
     CBench bench(0);
     bench.board.Expect(B("S"), B({0x07, 0x00, 0x00, 0x00, 0x00, '*'}));
     bench.Start();
-    EXPECT_TRUE(bench.dlg.RequestRegisters());
+    EXPECT_TRUE(RequestRegisters(bench.dlg));
     const CMainControls& c = bench.dlg.m_controls;
     EXPECT_EQ(bench.dlg.m_link.regs.ramBank, 7);
     EXPECT_EQ(c.ramBankText, "7");
@@ -28,7 +29,7 @@ TEST(Registers, DerivedValues)
     // $7FFD, $24DF, $34DF, $1FFD, $54DF, $64DF, '*'
     bench.board.Expect(B("S"), B({0x10, 0x2A, 0x80, 0x04, 0x65, 0x02, '*'}));
     bench.Start();
-    EXPECT_TRUE(bench.dlg.RequestRegisters());
+    EXPECT_TRUE(RequestRegisters(bench.dlg));
     EXPECT_EQ(bench.dlg.m_link.regs.romBank, 23);
     EXPECT_EQ(bench.dlg.m_controls.romBankText, "$ 17");
     EXPECT_EQ(bench.dlg.m_link.regs.clockIndex, 2);
@@ -57,7 +58,7 @@ TEST(Registers, BadRepliesLeaveThePanelAlone)
         CBench bench(c.type);
         bench.board.Expect(B("S"), c.reply);
         bench.Start();
-        EXPECT_FALSE(bench.dlg.RequestRegisters());
+        EXPECT_FALSE(RequestRegisters(bench.dlg));
         EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{c.box});
         // The likely cause: a board type that expects another reply.
         ASSERT_EQ(bench.ui.Messages().size(), 1u);
@@ -92,8 +93,8 @@ TEST(Registers, WriteReplies)
         bench.LogInQuietly();
         bench.dlg.m_link.regs.reg7FFD = 0xE3;     // the panel as read: bank 3, bits 6..7 set
         bench.dlg.m_link.regs.ramBank = 3;
-        bench.dlg.RefreshRegisterPanel();
-        EXPECT_EQ(bench.dlg.OnUpdate7FFD(), c.reply == B("*") ? Outcome::Done : Outcome::Failed);
+        RefreshRegisterPanel(bench.dlg);
+        EXPECT_EQ(OnUpdate7FFD(bench.dlg), c.reply == B("*") ? Outcome::Done : Outcome::Failed);
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
         if (c.reply == B("$")) {             // the remedy names the check box that locks
@@ -107,16 +108,16 @@ TEST(Registers, UpdateValuesFromThePanel)
 {
     struct Case {
         const char* name;
-        void (*edit)(CCompanionDlg&);
-        Outcome (CCompanionDlg::*update)();
+        void (*edit)(CSession&);
+        Outcome (*update)(CSession&);
         Bytes sent;
     } cases[] = {
-        {"$1FFD", [](CCompanionDlg& d) { d.m_controls.d0SpecialMode = d.m_controls.d2RomA15 = true; },
-         &CCompanionDlg::OnUpdate1FFD, B({'H', 0x05})},
-        {"$24DF", [](CCompanionDlg& d) { d.m_link.regs.clockIndex = 5; d.m_link.regs.romBank = 23; d.m_controls.shadowRead = true; },
-         &CCompanionDlg::OnUpdate24DF, B({'C', 5 + 8 * 5 + 128})},
-        {"$34DF", [](CCompanionDlg& d) { d.m_controls.mode128K = d.m_controls.regsLock = d.m_controls.fastpageC000 = true; },
-         &CCompanionDlg::OnUpdate34DF, B({'D', 1 + 64 + 128})},
+        {"$1FFD", [](CSession& d) { d.m_controls.d0SpecialMode = d.m_controls.d2RomA15 = true; },
+         &OnUpdate1FFD, B({'H', 0x05})},
+        {"$24DF", [](CSession& d) { d.m_link.regs.clockIndex = 5; d.m_link.regs.romBank = 23; d.m_controls.shadowRead = true; },
+         &OnUpdate24DF, B({'C', 5 + 8 * 5 + 128})},
+        {"$34DF", [](CSession& d) { d.m_controls.mode128K = d.m_controls.regsLock = d.m_controls.fastpageC000 = true; },
+         &OnUpdate34DF, B({'D', 1 + 64 + 128})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +126,7 @@ TEST(Registers, UpdateValuesFromThePanel)
         bench.Start();
         bench.LogInQuietly();
         c.edit(bench.dlg);
-        EXPECT_EQ((bench.dlg.*c.update)(), Outcome::Done);
+        EXPECT_EQ(c.update(bench.dlg), Outcome::Done);
         EXPECT_EQ(bench.board.Unmet(), "");
         EXPECT_TRUE(bench.ui.Messages().empty());
     }
@@ -142,7 +143,7 @@ TEST(Registers, Update54DFSendsBothValuesThenReadsTwice)
     bench.dlg.m_link.regs.ddrMsb = 3;
     bench.dlg.m_controls.fastPage = true;
     bench.dlg.m_controls.ramRom = 1;
-    EXPECT_EQ(bench.dlg.OnUpdate54DF(), Outcome::Done);
+    EXPECT_EQ(OnUpdate54DF(bench.dlg), Outcome::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -150,7 +151,7 @@ TEST(Registers, NothingToUpdateOn1FFD)
 {
     CBench bench;
     bench.Start();
-    EXPECT_EQ(bench.dlg.OnUpdate1FFD(), Outcome::Refused);
+    EXPECT_EQ(OnUpdate1FFD(bench.dlg), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Nothing to Update"});
     EXPECT_FALSE(bench.dlg.m_link.skipRegisterRequest);
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -164,7 +165,7 @@ TEST(Registers, UpdateThatLogsInWritesThePanelNotTheBoardsValues)
     bench.Start();
     bench.dlg.m_link.regs.ramBank = 3;
     bench.dlg.m_controls.screen = 1;
-    EXPECT_EQ(bench.dlg.OnUpdate7FFD(), Outcome::Done);
+    EXPECT_EQ(OnUpdate7FFD(bench.dlg), Outcome::Done);
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -175,30 +176,30 @@ TEST(Registers, UpDownControls)
     bench.Start();
     CCompanionDlg& d = bench.dlg;
     d.m_link.regs.romBank = 27;
-    d.OnRomBankSpin(-1);
+    OnRomBankSpin(d, -1);
     EXPECT_EQ(d.m_link.regs.romBank, 31);
-    d.OnRomBankSpin(-1);
+    OnRomBankSpin(d, -1);
     EXPECT_EQ(d.m_link.regs.romBank, 31);
     d.m_link.regs.romBank = 3;
-    d.OnRomBankSpin(+1);
+    OnRomBankSpin(d, +1);
     EXPECT_EQ(d.m_link.regs.romBank, 3);
 
-    d.OnRamBankSpin(-3);                     // an accelerated arrow
+    OnRamBankSpin(d, -3);                     // an accelerated arrow
     EXPECT_EQ(d.m_link.regs.ramBank, 3);
-    d.OnRamBankSpin(-9);
+    OnRamBankSpin(d, -9);
     EXPECT_EQ(d.m_link.regs.ramBank, 7);
-    d.OnRamBankSpin(+9);
+    OnRamBankSpin(d, +9);
     EXPECT_EQ(d.m_link.regs.ramBank, 0);
 
     d.m_link.regs.clockIndex = 7;
-    d.OnClockSpin(-1);
+    OnClockSpin(d, -1);
     EXPECT_EQ(d.m_controls.clockText, "42MHz/100");
-    d.OnDdrMsbSpin(+1);
+    OnDdrMsbSpin(d, +1);
     EXPECT_EQ(d.m_link.regs.ddrMsb, 0);
 
     // A tick not yet written goes back to the register's value.
     d.m_controls.lock = true;
-    d.OnRamBankSpin(-1);
+    OnRamBankSpin(d, -1);
     EXPECT_FALSE(d.m_controls.lock);
     EXPECT_EQ(bench.board.Unmet(), "");
 }

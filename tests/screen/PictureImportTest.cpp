@@ -3,6 +3,8 @@
 // must change nothing. The pictures are made here with the picture library.
 
 #include "ViewFixture.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <FreeImage.h>
 
@@ -64,7 +66,7 @@ std::string MakePaletted(const std::string& path, FREE_IMAGE_FORMAT format, int 
 }
 
 // Each view pixel shows the source pixel at (x * w / 320, y * h / 256), both from the top-left.
-void ExpectScaled(const CViewFixture& view, int w, int h, const ColourAt& colour)
+void ExpectScaled(CViewFixture& view, int w, int h, const ColourAt& colour)
 {
     int mismatches = 0;
     for (int y = 0; y < kViewHeight; ++y)
@@ -91,7 +93,7 @@ protected:
 TEST_F(PictureImport, LargerPictureKeepsEverySecondRowAndColumn)
 {
     const std::string path = MakeTrueColour(dir.File("big.png"), FIF_PNG, 640, 512, Unique);
-    ASSERT_TRUE(view.dlg.LoadPicture(path));
+    ASSERT_TRUE(LoadPicture(view.dlg, path));
     ExpectScaled(view, 640, 512, Unique);
     EXPECT_EQ(view.Source(1, 1), Unique(2, 2));
     EXPECT_EQ(view.Source(319, 255), Unique(638, 510));
@@ -102,7 +104,7 @@ TEST_F(PictureImport, LargerPictureKeepsEverySecondRowAndColumn)
 TEST_F(PictureImport, SmallerPictureShowsTwoByTwoBlocks)
 {
     const std::string path = MakeTrueColour(dir.File("small.bmp"), FIF_BMP, 160, 128, Unique);
-    ASSERT_TRUE(view.dlg.LoadPicture(path));
+    ASSERT_TRUE(LoadPicture(view.dlg, path));
     ExpectScaled(view, 160, 128, Unique);
     for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
         EXPECT_EQ(view.Source(10 + x, 20 + y), Unique(5, 10));
@@ -114,7 +116,7 @@ TEST_F(PictureImport, AnySizeFillsTheWholeView)
     for (auto [w, h] : {std::pair{1, 1}, {3, 700}, {333, 97}, {1024, 1000}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         const std::string path = MakeTrueColour(dir.File("odd.png"), FIF_PNG, w, h, Unique);
-        ASSERT_TRUE(view.dlg.LoadPicture(path));
+        ASSERT_TRUE(LoadPicture(view.dlg, path));
         ExpectScaled(view, w, h, Unique);
     }
 }
@@ -124,7 +126,7 @@ TEST_F(PictureImport, LoadedPictureIsShownReduced)
 {
     const ColourAt colour = [](int x, int) { return x < 2 ? Bgr{100, 150, 200} : Bgr{150, 150, 150}; };
     const std::string path = MakeTrueColour(dir.File("two.png"), FIF_PNG, 4, 4, colour);
-    ASSERT_TRUE(view.dlg.LoadPicture(path));
+    ASSERT_TRUE(LoadPicture(view.dlg, path));
     EXPECT_EQ(view.Shown(0, 0), Bgr({0, 255, 255}));
     EXPECT_EQ(view.Shown(319, 255), Bgr({180, 180, 180}));
 }
@@ -146,7 +148,7 @@ TEST_F(PictureImport, PalettedPicturesTakeTheirPaletteColours)
         const std::vector<Bgr> used(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 1u << k.bpp));
         // 13 columns: the pixels of a row end inside a byte and rows are padded.
         const std::string path = MakePaletted(dir.File(k.name), k.format, 13, 8, k.bpp, used);
-        ASSERT_TRUE(view.dlg.LoadPicture(path));
+        ASSERT_TRUE(LoadPicture(view.dlg, path));
         ExpectScaled(view, 13, 8, [&](int x, int y) { return used[(x + y) % used.size()]; });
     }
 }
@@ -158,7 +160,7 @@ TEST_F(PictureImport, AlphaChannelIsIgnored)
     for (const char* name : {"alpha.png", "alpha.tga", "alpha.tif"}) {
         SCOPED_TRACE(name);
         const std::string path = MakeTrueColour(dir.File(name), FreeImage_GetFIFFromFilename(name), 20, 16, Unique, 32, alpha);
-        ASSERT_TRUE(view.dlg.LoadPicture(path));
+        ASSERT_TRUE(LoadPicture(view.dlg, path));
         ExpectScaled(view, 20, 16, Unique);
     }
 }
@@ -185,7 +187,7 @@ TEST_F(PictureImport, SixteenBitPixelsBothLayouts)
         row[2] = l.pure[2];
         row[3] = 0;
         Save(picture, FIF_BMP, dir.File(l.name));
-        ASSERT_TRUE(view.dlg.LoadPicture(dir.File(l.name)));
+        ASSERT_TRUE(LoadPicture(view.dlg, dir.File(l.name)));
         ExpectScaled(view, 4, 1, [&](int x, int) { return expected[x]; });
     }
 }
@@ -199,7 +201,7 @@ TEST_F(PictureImport, WideChannelsAreConverted)
         row[0] = {0xFFFF, 0, 0};
         row[1] = {0, 0xFFFF, 0xFFFF};
         Save(picture, FIF_TIFF, dir.File("wide.tif"));
-        ASSERT_TRUE(view.dlg.LoadPicture(dir.File("wide.tif")));
+        ASSERT_TRUE(LoadPicture(view.dlg, dir.File("wide.tif")));
         ExpectScaled(view, 2, 1, [](int x, int) { return x == 0 ? Bgr{0, 0, 255} : Bgr{255, 255, 0}; });
     }
     {
@@ -208,7 +210,7 @@ TEST_F(PictureImport, WideChannelsAreConverted)
         row[0] = 0;
         row[1] = 0xFFFF;
         Save(picture, FIF_PNG, dir.File("grey16.png"));
-        ASSERT_TRUE(view.dlg.LoadPicture(dir.File("grey16.png")));
+        ASSERT_TRUE(LoadPicture(view.dlg, dir.File("grey16.png")));
         ExpectScaled(view, 2, 1, [](int x, int) { return x == 0 ? Bgr{0, 0, 0} : Bgr{255, 255, 255}; });
     }
 }
@@ -220,14 +222,14 @@ protected:
 
     void SetUp() override
     {
-        std::fill(view.dlg.m_view.sourcePixels.begin(), view.dlg.m_view.sourcePixels.end(), 77);
-        sourceBefore = view.dlg.m_view.sourcePixels;
-        displayBefore = view.dlg.m_view.displayPixels;
+        std::fill(ViewState(view.dlg).sourcePixels.begin(), ViewState(view.dlg).sourcePixels.end(), 77);
+        sourceBefore = ViewState(view.dlg).sourcePixels;
+        displayBefore = ViewState(view.dlg).displayPixels;
     }
     void ExpectNothingChanged()
     {
-        EXPECT_EQ(view.dlg.m_view.sourcePixels, sourceBefore);
-        EXPECT_EQ(view.dlg.m_view.displayPixels, displayBefore);
+        EXPECT_EQ(ViewState(view.dlg).sourcePixels, sourceBefore);
+        EXPECT_EQ(ViewState(view.dlg).displayPixels, displayBefore);
         EXPECT_EQ(view.ui.viewsShown, 0);
         EXPECT_TRUE(view.ui.shown.empty());
     }
@@ -251,10 +253,10 @@ TEST_F(FailedLoad, FilesThatAreNoPicture)
                                     dir.File("truncated.png"), dir.File("missing.png"), huge, std::string()}) {
         SCOPED_TRACE(path);
         std::string why;
-        EXPECT_FALSE(view.dlg.LoadPicture(path, why));
+        EXPECT_FALSE(LoadPicture(view.dlg, path, why));
         EXPECT_FALSE(why.empty());
         ExpectNothingChanged();
-        EXPECT_FALSE(view.dlg.m_view.pictureLoaded);
+        EXPECT_FALSE(ViewState(view.dlg).pictureLoaded);
     }
 }
 
@@ -274,7 +276,7 @@ TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
         SCOPED_TRACE(c.file);
         view.ui.notes.clear();
         view.ui.openFiles.push_back(dir.File(c.file));
-        view.dlg.OpenPicture();
+        OpenPicture(view.dlg);
         EXPECT_EQ(view.ui.notes, std::vector<std::string>{c.note});
         ExpectNothingChanged();
     }
@@ -283,9 +285,9 @@ TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
 TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
 {
     view.ui.openFiles.push_back("");
-    view.dlg.m_view.picturePath = "left from before";
-    view.dlg.OpenPicture();
-    EXPECT_EQ(view.dlg.m_view.picturePath, "");   // a cancel empties it and loads nothing
+    ViewState(view.dlg).picturePath = "left from before";
+    OpenPicture(view.dlg);
+    EXPECT_EQ(ViewState(view.dlg).picturePath, "");   // a cancel empties it and loads nothing
     ExpectNothingChanged();
 
     ASSERT_EQ(view.ui.fileQueries.size(), 1u);
@@ -319,8 +321,8 @@ TEST_F(FailedLoad, OpenPictureKeepsThePathOfAFileItCannotRead)
     const std::string path = dir.File("scene.net");
     std::ofstream(path) << "NET5";
     view.ui.openFiles.push_back(path);
-    view.dlg.OpenPicture();
-    EXPECT_EQ(fs::path(view.dlg.m_view.picturePath), fs::path(path));
+    OpenPicture(view.dlg);
+    EXPECT_EQ(fs::path(ViewState(view.dlg).picturePath), fs::path(path));
     ExpectNothingChanged();
 }
 
@@ -328,8 +330,8 @@ TEST_F(PictureImport, OpenPictureLoadsTheChosenFile)
 {
     const std::string path = MakeTrueColour(dir.File("chosen.png"), FIF_PNG, 320, 256, Unique);
     view.ui.openFiles.push_back(path);
-    view.dlg.OpenPicture();
-    EXPECT_EQ(fs::path(view.dlg.m_view.picturePath), fs::path(path));
+    OpenPicture(view.dlg);
+    EXPECT_EQ(fs::path(ViewState(view.dlg).picturePath), fs::path(path));
     ExpectScaled(view, 320, 256, Unique);
     EXPECT_EQ(view.ui.viewsShown, 1);
     EXPECT_TRUE(view.ui.shown.empty());
@@ -349,7 +351,7 @@ TEST_F(PictureImport, NewerBmpHeadersAsImageMagickWritesThem)
     for (const auto& [name, colour] : cases) {
         SCOPED_TRACE(name);
         std::string why;
-        ASSERT_TRUE(view.dlg.LoadPicture(std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, why)) << why;
+        ASSERT_TRUE(LoadPicture(view.dlg, std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, why)) << why;
         ExpectScaled(view, 8, 4, colour);
     }
 }
@@ -365,23 +367,23 @@ TEST_F(PictureImport, ScreenFileGoesIntoTheBufferReadyToSend)
     ASSERT_EQ(screen.size(), size_t(kScreenFileSize));
     view.PointAt(2000);
     view.ui.openFiles.push_back(scr);
-    EXPECT_EQ(view.dlg.OpenPicture(), Outcome::Done);
+    EXPECT_EQ(OpenPicture(view.dlg), Outcome::Done);
     EXPECT_TRUE(std::equal(screen.begin(), screen.end(), view.dlg.m_transfer.buffer.begin() + 2000));
     EXPECT_EQ(view.dlg.m_transfer.address, 16384);
     EXPECT_EQ(view.dlg.m_transfer.length, kScreenFileSize);
-    EXPECT_FALSE(view.dlg.m_view.pictureLoaded);
+    EXPECT_FALSE(ViewState(view.dlg).pictureLoaded);
 
     CViewFixture drawn;
     drawn.PutScreen(screen, 0);
-    drawn.dlg.RenderScreen();
-    EXPECT_EQ(view.dlg.m_view.displayPixels, drawn.dlg.m_view.displayPixels);
+    RenderScreen(drawn.dlg);
+    EXPECT_EQ(ViewState(view.dlg).displayPixels, ViewState(drawn.dlg).displayPixels);
 
     const std::string shorter = dir.File("short.scr");
     std::ofstream(shorter, std::ios::binary).write(reinterpret_cast<const char*>(screen.data()), 6911);
     const Bytes before = view.dlg.m_transfer.buffer;
     view.PointAt(0);
     view.ui.openFiles.push_back(shorter);
-    EXPECT_EQ(view.dlg.OpenPicture(), Outcome::Failed);
+    EXPECT_EQ(OpenPicture(view.dlg), Outcome::Failed);
     EXPECT_EQ(view.dlg.m_transfer.buffer, before);
 }
 

@@ -3,6 +3,8 @@
 // interleaved line order, the frame left alone and offsets outside the buffer.
 
 #include "ViewFixture.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,7 @@ TEST(RenderScreen, CellColours)
         screen[0] = c.bitmap;
         screen[kBitmapSize] = c.attribute;
         view.PutScreen(screen, 0);
-        view.dlg.RenderScreen();
+        RenderScreen(view.dlg);
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(view.Shown(32 + k, 32), c.pixels[k]) << "pixel " << k;
     }
@@ -98,7 +100,7 @@ TEST(RenderScreen, DisplayFileLineOrder)
         std::fill_n(screen.begin(), kBitmapSize, 0);
         screen[c.fileOffset] = 0xFF;
         view.PutScreen(screen, 0);
-        view.dlg.RenderScreen();
+        RenderScreen(view.dlg);
         int black = 0;
         for (int y = 32; y < 224; ++y)
             for (int x = 32; x < 288; ++x) {
@@ -117,7 +119,7 @@ TEST(RenderScreen, AttributeCellsInPlainOrder)
     Bytes screen(kScreenFileSize, 0);
     screen[kBitmapSize + 32 * 9 + 3] = 0x10;   // red paper in character row 9, column 3
     view.PutScreen(screen, 0);
-    view.dlg.RenderScreen();
+    RenderScreen(view.dlg);
     for (int y = 32; y < 224; ++y)
         for (int x = 32; x < 288; ++x) {
             const bool red = y >= 32 + 72 && y < 32 + 80 && x >= 32 + 24 && x < 32 + 32;
@@ -133,7 +135,7 @@ TEST(RenderScreen, FrameKeptAndOffsetHonoured)
     Bytes screen(kScreenFileSize, 0x78);     // bright white paper, no ink pixels
     std::fill_n(screen.begin(), kBitmapSize, 0);
     view.PutScreen(screen, 16384);
-    view.dlg.RenderScreen();
+    RenderScreen(view.dlg);
     EXPECT_EQ(view.ui.viewsShown, 1);
     for (int y = 0; y < kViewHeight; ++y)
         for (int x = 0; x < kViewWidth; ++x) {
@@ -143,7 +145,7 @@ TEST(RenderScreen, FrameKeptAndOffsetHonoured)
         }
     // The 257th row of the buffer is not part of the picture and is never written.
     for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)
-        ASSERT_EQ(view.dlg.m_view.displayPixels[i], CViewFixture::kFill);
+        ASSERT_EQ(ViewState(view.dlg).displayPixels[i], CViewFixture::kFill);
 }
 
 // The last offset whose 6,912 bytes still fit is drawn; one past it, or a
@@ -156,7 +158,7 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
         Bytes screen(kScreenFileSize, 0x38);
         std::fill_n(screen.begin(), kBitmapSize, 0);
         view.PutScreen(screen, lastFit);
-        view.dlg.RenderScreen();
+        RenderScreen(view.dlg);
         EXPECT_EQ(view.Shown(32, 32), kWhite);
         EXPECT_EQ(view.Shown(287, 223), kWhite);
     }
@@ -164,10 +166,10 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
         SCOPED_TRACE("offset " + std::to_string(offset));
         CViewFixture view;
         std::fill(view.dlg.m_transfer.buffer.begin(), view.dlg.m_transfer.buffer.end(), 0x38);
-        const Bytes before = view.dlg.m_view.displayPixels;
+        const Bytes before = ViewState(view.dlg).displayPixels;
         view.PointAt(offset);
-        view.dlg.RenderScreen();
-        EXPECT_EQ(view.dlg.m_view.displayPixels, before);
+        RenderScreen(view.dlg);
+        EXPECT_EQ(ViewState(view.dlg).displayPixels, before);
         EXPECT_TRUE(view.ui.shown.empty());
     }
 }
@@ -177,9 +179,9 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
 TEST(RenderScreen, ImportedBorderSurvivesARedraw)
 {
     CViewFixture view;
-    std::fill(view.dlg.m_view.sourcePixels.begin(), view.dlg.m_view.sourcePixels.end(), 200);
-    view.dlg.ApplyThresholds();              // all bright white
-    view.dlg.RenderScreen();                 // a black screen
+    std::fill(ViewState(view.dlg).sourcePixels.begin(), ViewState(view.dlg).sourcePixels.end(), 200);
+    ApplyThresholds(view.dlg);              // all bright white
+    RenderScreen(view.dlg);                 // a black screen
     EXPECT_EQ(view.Shown(0, 0), kBrightWhite);
     EXPECT_EQ(view.Shown(31, 100), kBrightWhite);
     EXPECT_EQ(view.Shown(288, 100), kBrightWhite);
@@ -216,7 +218,7 @@ TEST(RenderScreen, RealScreenFilesMatchAnIndependentDecoder)
         ASSERT_EQ(scr.size(), size_t(kScreenFileSize));
         CViewFixture view;
         view.PutScreen(scr, 100000);
-        view.dlg.RenderScreen();
+        RenderScreen(view.dlg);
         int mismatches = 0;
         for (int sy = 0; sy < 192; ++sy)
             for (int sx = 0; sx < 256; ++sx)

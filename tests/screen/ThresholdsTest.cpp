@@ -3,6 +3,8 @@
 // track bars.
 
 #include "ViewFixture.h"
+#include "screen/ViewState.h"
+#include "screen/commands/ScreenCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +39,16 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
         CViewFixture view;
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
-                SetPixel(view.dlg.m_view.sourcePixels, x, y, c.source);
-        view.dlg.m_view.lowThreshold = c.low;
-        view.dlg.m_view.highThreshold = c.high;
-        view.dlg.ApplyThresholds();
+                SetPixel(ViewState(view.dlg).sourcePixels, x, y, c.source);
+        ViewState(view.dlg).lowThreshold = c.low;
+        ViewState(view.dlg).highThreshold = c.high;
+        ApplyThresholds(view.dlg);
         EXPECT_EQ(view.ui.viewsShown, 1);
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
                 ASSERT_EQ(view.Shown(x, y), c.shown) << "x " << x << ", y " << y;
         for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)   // the spare row is not written
-            ASSERT_EQ(view.dlg.m_view.displayPixels[i], CViewFixture::kFill);
+            ASSERT_EQ(ViewState(view.dlg).displayPixels[i], CViewFixture::kFill);
     }
 }
 
@@ -54,11 +56,11 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
 TEST(ApplyThresholds, PixelsAreIndependent)
 {
     CViewFixture view;
-    SetPixel(view.dlg.m_view.sourcePixels, 0, 0, {150, 150, 150});
-    SetPixel(view.dlg.m_view.sourcePixels, 1, 0, {200, 0, 0});
-    SetPixel(view.dlg.m_view.sourcePixels, 0, 1, {150, 150, 150});
-    SetPixel(view.dlg.m_view.sourcePixels, 319, 255, {150, 0, 255});
-    view.dlg.ApplyThresholds();
+    SetPixel(ViewState(view.dlg).sourcePixels, 0, 0, {150, 150, 150});
+    SetPixel(ViewState(view.dlg).sourcePixels, 1, 0, {200, 0, 0});
+    SetPixel(ViewState(view.dlg).sourcePixels, 0, 1, {150, 150, 150});
+    SetPixel(ViewState(view.dlg).sourcePixels, 319, 255, {150, 0, 255});
+    ApplyThresholds(view.dlg);
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
     EXPECT_EQ(view.Shown(1, 0), Bgr({255, 0, 0}));
     EXPECT_EQ(view.Shown(0, 1), Bgr({180, 180, 180}));
@@ -71,25 +73,25 @@ TEST(ApplyThresholds, PixelsAreIndependent)
 TEST(ApplyThresholds, TrackBarsRedoTheReduction)
 {
     CViewFixture view;
-    std::fill(view.dlg.m_view.sourcePixels.begin(), view.dlg.m_view.sourcePixels.end(), 150);
-    view.dlg.m_view.pictureLoaded = true;         // as after "Load Image"
-    view.dlg.ApplyThresholds();
+    std::fill(ViewState(view.dlg).sourcePixels.begin(), ViewState(view.dlg).sourcePixels.end(), 150);
+    ViewState(view.dlg).pictureLoaded = true;         // as after "Load Image"
+    ApplyThresholds(view.dlg);
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
-    view.dlg.RenderScreen();
+    RenderScreen(view.dlg);
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
 
     view.dlg.m_controls.lowThreshold = 100;
     view.dlg.m_controls.highThreshold = 150;
-    view.dlg.OnThresholdScroll();
-    EXPECT_EQ(view.dlg.m_view.lowThreshold, 100);
-    EXPECT_EQ(view.dlg.m_view.highThreshold, 150);
+    OnThresholdScroll(view.dlg);
+    EXPECT_EQ(ViewState(view.dlg).lowThreshold, 100);
+    EXPECT_EQ(ViewState(view.dlg).highThreshold, 150);
     EXPECT_EQ(view.Shown(0, 0), Bgr({255, 255, 255}));
     EXPECT_EQ(view.Shown(100, 100), Bgr({255, 255, 255}));
 
     view.dlg.m_controls.lowThreshold = 151;
-    view.dlg.OnThresholdScroll();
+    OnThresholdScroll(view.dlg);
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
-    EXPECT_EQ(view.dlg.m_view.sourcePixels[0], 150);   // the loaded picture itself is kept
+    EXPECT_EQ(ViewState(view.dlg).sourcePixels[0], 150);   // the loaded picture itself is kept
     EXPECT_TRUE(view.ui.shown.empty());
 }
 
@@ -99,16 +101,16 @@ TEST(ApplyThresholds, WithoutAPictureTheBarsChangeNoPixel)
 {
     CViewFixture view;
     view.dlg.m_transfer.buffer[0] = 0xFF;     // a received screen with a lit byte
-    view.dlg.RenderScreen();
-    const Bytes shownBefore = view.dlg.m_view.displayPixels;
+    RenderScreen(view.dlg);
+    const Bytes shownBefore = ViewState(view.dlg).displayPixels;
     const int viewsBefore = view.ui.viewsShown;
 
     view.dlg.m_controls.lowThreshold = 10;
     view.dlg.m_controls.highThreshold = 20;
-    view.dlg.OnThresholdScroll();
-    EXPECT_EQ(view.dlg.m_view.lowThreshold, 10);
-    EXPECT_EQ(view.dlg.m_view.highThreshold, 20);
-    EXPECT_EQ(view.dlg.m_view.displayPixels, shownBefore);
+    OnThresholdScroll(view.dlg);
+    EXPECT_EQ(ViewState(view.dlg).lowThreshold, 10);
+    EXPECT_EQ(ViewState(view.dlg).highThreshold, 20);
+    EXPECT_EQ(ViewState(view.dlg).displayPixels, shownBefore);
     EXPECT_EQ(view.ui.viewsShown, viewsBefore);
 }
 

@@ -7,6 +7,7 @@
 #include "support/Bench.h"
 #include "support/Bytes.h"
 #include "support/ScriptedFrontEnd.h"
+#include "screen/ViewState.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -53,8 +54,8 @@ public:
     CViewFixture()
     {
         dlg.m_transfer.buffer.assign(kTransferBufferSize, 0);
-        dlg.m_view.displayPixels.assign(kPixelBufferSize, kFill);
-        dlg.m_view.sourcePixels.assign(kPixelBufferSize, 0);
+        ViewState(dlg).displayPixels.assign(kPixelBufferSize, kFill);
+        ViewState(dlg).sourcePixels.assign(kPixelBufferSize, 0);
     }
 
     // A display file at `offset` of the transfer buffer, named by the "Buffer Address" field.
@@ -69,6 +70,6 @@ public:
         dlg.m_transfer.bufferOffset = int32_t(offset);
     }
 
-    Bgr Shown(int x, int y) const { return PixelOf(dlg.m_view.displayPixels, x, y); }
-    Bgr Source(int x, int y) const { return PixelOf(dlg.m_view.sourcePixels, x, y); }
+    Bgr Shown(int x, int y) { return PixelOf(ViewState(dlg).displayPixels, x, y); }
+    Bgr Source(int x, int y) { return PixelOf(ViewState(dlg).sourcePixels, x, y); }
 };

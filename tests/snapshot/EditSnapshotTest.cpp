@@ -6,6 +6,7 @@
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(EditSnapshot, OkWritesTheEditedRegistersIntoTheSameFile)
         return dlg.OnOK();
     });
 
-    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Done);
+    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     EXPECT_EQ(shown.m_spText, "SP = $8000,  I = $3F");
@@ -76,7 +77,7 @@ TEST(EditSnapshot, OlderVersionGrowsToAFullBlock)
         return dlg.OnOK();
     });
 
-    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Done);
+    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{kSnapVersionWarning});
     EXPECT_EQ(shown.m_ddrMsb64DFText, "00");
@@ -98,7 +99,7 @@ TEST(EditSnapshot, BytesAfterTheBlockStay)
     WriteFileBytes(path, before);
     bench.ui.openFiles.push_back(path);
     bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
-    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Done);
+    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Done);
     EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -129,7 +130,7 @@ TEST(EditSnapshot, CancelOrABadFileLeavesTheFileAlone)
                 dlg.OnChangeBit();
                 return false;
             });
-        EXPECT_EQ(bench.dlg.EditSnapshot(), c.dialogOpens ? Outcome::Cancelled : Outcome::Refused);
+        EXPECT_EQ(EditSnapshot(bench.dlg), c.dialogOpens ? Outcome::Cancelled : Outcome::Refused);
         const Strings boxes = bench.ui.Messages();
         if (c.box.empty()) {
             EXPECT_EQ(boxes, Strings{});
@@ -147,6 +148,6 @@ TEST(EditSnapshot, MissingFile)
     CBench bench(0, false);
     bench.Start();
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.snap"));
-    EXPECT_EQ(bench.dlg.EditSnapshot(), Outcome::Failed);
+    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
 }

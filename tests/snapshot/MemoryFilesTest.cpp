@@ -4,6 +4,7 @@
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 #include "snapshot/SnapshotState.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/code.bin"));
         const int viewsBefore = bench.ui.viewsShown;
 
-        EXPECT_EQ(bench.dlg.LoadMemoryFile(), Outcome::Done);
+        EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Done);
 
         EXPECT_EQ(seen.title, "Load Block");
         EXPECT_EQ(seen.address, "0");
@@ -85,7 +86,7 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         EXPECT_EQ(bench.dlg.m_controls.length, std::to_string(c.lengthAfter));
         EXPECT_EQ(bench.dlg.m_transfer.address, 30000);
         EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 0);   // the dialog's address does not move it
-        EXPECT_EQ(bench.dlg.m_snapshot->lastLoadedFile, bench.dir.File("zx-data/code.bin"));
+        EXPECT_EQ(SnapshotState(bench.dlg).lastLoadedFile, bench.dir.File("zx-data/code.bin"));
         EXPECT_GT(bench.ui.viewsShown, viewsBefore);
     }
 }
@@ -97,15 +98,15 @@ TEST(LoadMemoryFile, NothingChangesWithoutAFile)
     CRangeSeen seen;
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "", ""));
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.bin"));
-    EXPECT_EQ(bench.dlg.LoadMemoryFile(), Outcome::Failed);
+    EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
-    EXPECT_EQ(bench.dlg.m_snapshot->lastLoadedFile, "");
+    EXPECT_EQ(SnapshotState(bench.dlg).lastLoadedFile, "");
     EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
     EXPECT_EQ(bench.Buffer(0, 16), Bytes(16, CBench::kFill));
 
     bench.ui.Clear();
     bench.ui.dialogs.push_back([](CModalDlg&) { return false; });   // Cancel: no file dialog follows
-    EXPECT_EQ(bench.dlg.LoadMemoryFile(), Outcome::Cancelled);
+    EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Cancelled);
     EXPECT_EQ(bench.ui.Messages(), Strings{});
 }
 
@@ -120,7 +121,7 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     CRangeSeen seen;
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "1500", "700"));
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/part.bin"));
-    EXPECT_EQ(bench.dlg.SaveMemoryBlock(), Outcome::Done);
+    EXPECT_EQ(SaveMemoryBlock(bench.dlg), Outcome::Done);
     EXPECT_EQ(seen.title, "Save Block");
     EXPECT_EQ(seen.address, "1000");
     EXPECT_EQ(seen.length, "6912");
@@ -133,7 +134,7 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     fs::create_directory(bench.dir.File("zx-data/taken.bin"));
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "", ""));
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/taken.bin"));
-    EXPECT_EQ(bench.dlg.SaveMemoryBlock(), Outcome::Failed);
+    EXPECT_EQ(SaveMemoryBlock(bench.dlg), Outcome::Failed);
     ASSERT_EQ(bench.ui.shown.size(), 1u);
     EXPECT_EQ(bench.ui.shown[0].text.rfind("The memory block was not saved (", 0), 0u) << bench.ui.shown[0].text;
     EXPECT_EQ(std::distance(fs::directory_iterator(bench.dir.File("zx-data")), fs::directory_iterator{}), 2);
@@ -157,7 +158,7 @@ TEST(SaveMemoryBlock, RangeOutsideTheBufferNeverReachesTheFile)
             dlg.m_length = c.length;
             return true;
         });
-        EXPECT_EQ(bench.dlg.SaveMemoryBlock(), Outcome::Refused);         // no file dialog is scripted: none may open
+        EXPECT_EQ(SaveMemoryBlock(bench.dlg), Outcome::Refused);         // no file dialog is scripted: none may open
         EXPECT_EQ(bench.ui.Messages(), Strings{"Address Range exceeds size of Buffer."});
     }
 }
@@ -182,7 +183,7 @@ TEST(DummyReceive, StoresAndListsWhatArrived)
         bench.SetTransfer(30000, 6912, 500);
         ASSERT_EQ(bench.board.Unmet(), "");  // everything is in the port now
 
-        EXPECT_EQ(bench.dlg.DummyReceive(), Outcome::Done);
+        EXPECT_EQ(DummyReceive(bench.dlg), Outcome::Done);
 
         const Strings boxes = bench.ui.Messages();
         ASSERT_EQ(boxes.size(), 1u);
@@ -208,7 +209,7 @@ TEST(DummyReceive, UnwritableDumpIsReported)
     CBench bench;
     bench.Start();
     fs::create_directory(bench.dir.File("dump.bin"));
-    EXPECT_EQ(bench.dlg.DummyReceive(), Outcome::Failed);
+    EXPECT_EQ(DummyReceive(bench.dlg), Outcome::Failed);
     const Strings boxes = bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("\"dump.bin\" was not written (", 0), 0u) << boxes[0];
@@ -221,7 +222,7 @@ TEST(ReloadAndJump, BeforeAnyLoad)
     CBench bench;
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(bench.dlg.ReloadAndJump(), Outcome::Failed);
+    EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -237,11 +238,11 @@ TEST(ReloadAndJump, SendsTheFileWhereTheLastTxBlockWentAndJumps)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("fw.bin"), code);
-    bench.dlg.m_snapshot->lastLoadedFile = bench.dir.File("fw.bin");
+    SnapshotState(bench.dlg).lastLoadedFile = bench.dir.File("fw.bin");
     bench.dlg.m_transfer.reloadAddress = 0x8000;      // as the last TX block left them
     bench.dlg.m_transfer.reloadOffset = 2000;
 
-    EXPECT_EQ(bench.dlg.ReloadAndJump(), Outcome::Done);
+    EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{"JP Command sent."});
     EXPECT_EQ(bench.Buffer(2000, 3000), code);
@@ -260,8 +261,8 @@ TEST(ReloadAndJump, EmptyFileIsNotSent)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("empty.bin"), {});
-    bench.dlg.m_snapshot->lastLoadedFile = bench.dir.File("empty.bin");
-    EXPECT_EQ(bench.dlg.ReloadAndJump(), Outcome::Refused);
+    SnapshotState(bench.dlg).lastLoadedFile = bench.dir.File("empty.bin");
+    EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Please specify a Block Length > 0"});
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");

@@ -7,6 +7,8 @@
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 #include "support/TestClock.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +63,11 @@ public:
         const std::string path = bench.dir.File("zx-data/" + name);
         bench.ui.saveFiles.push_back(path);
         if (kind == SnapKind::K16)
-            EXPECT_EQ(bench.dlg.OnSnapshot16K(), Outcome::Done);
+            EXPECT_EQ(OnSnapshot16K(bench.dlg), Outcome::Done);
         else if (kind == SnapKind::K48)
-            EXPECT_EQ(bench.dlg.OnSnapshot48K(), Outcome::Done);
+            EXPECT_EQ(OnSnapshot48K(bench.dlg), Outcome::Done);
         else
-            EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Done);
+            EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Done);
         return ReadFileBytes(path);
     }
 
@@ -100,7 +102,7 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         CSimBench sim;
         ASSERT_TRUE(sim.ready) << "the simulated board did not start";
         CBench& bench = sim.bench;
-        ASSERT_TRUE(bench.dlg.EnsureLoggedIn());
+        ASSERT_TRUE(EnsureLoggedIn(bench.dlg));
 
         // 1. The capture holds what the board holds, laid out byte by byte.
         const Bytes first = sim.Capture(t.kind, "first.snap");
@@ -127,12 +129,12 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         up[16] = 0x1F;
         WriteFileBytes(bench.dir.File("zx-data/edited.snap"), edited);
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/edited.snap"));
-        EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Done);
+        EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Done);
         EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{});
         EXPECT_FALSE(bench.dlg.m_link.loggedIn);
 
         // 3. A second capture finds exactly the uploaded snapshot.
-        ASSERT_TRUE(bench.dlg.EnsureLoggedIn());
+        ASSERT_TRUE(EnsureLoggedIn(bench.dlg));
         const Bytes second = sim.Capture(t.kind, "second.snap");
         EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{});
         ASSERT_EQ(second.size(), t.fileSize);

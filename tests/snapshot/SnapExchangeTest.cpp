@@ -6,6 +6,8 @@
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
+#include "snapshot/commands/SnapshotCommands.h"
+#include "link/commands/LinkCommands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -99,7 +101,7 @@ TEST(GetZ80Registers, RepliesOfTheBoard)
         bench.Start();
         bench.LogInQuietly();
         std::string status;
-        EXPECT_EQ(bench.dlg.GetZ80Registers(status), c.ok);
+        EXPECT_EQ(GetZ80Registers(bench.dlg, status), c.ok);
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(bench.board.Unmet(), "");
@@ -113,7 +115,7 @@ TEST(Snapshot16K, FailedRegisterRequestTouchesNothing)
     bench.board.Expect(B("Q"), B("?"));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(bench.dlg.OnSnapshot16K(), Outcome::Failed);               // no file dialog is scripted: none may open
+    EXPECT_EQ(OnSnapshot16K(bench.dlg), Outcome::Failed);               // no file dialog is scripted: none may open
     EXPECT_EQ(bench.ui.Messages(), Strings{"Command was Not Recognized."});
     EXPECT_EQ(bench.Buffer(16384, 18), Bytes(18, CBench::kFill));
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -155,7 +157,7 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
         if (c.saved)
             bench.ui.saveFiles.push_back(file);
 
-        EXPECT_EQ(c.is48K ? bench.dlg.OnSnapshot48K() : bench.dlg.OnSnapshot16K(),
+        EXPECT_EQ(c.is48K ? OnSnapshot48K(bench.dlg) : OnSnapshot16K(bench.dlg),
                   c.saved ? Outcome::Done : Outcome::Refused);
 
         EXPECT_EQ(bench.dlg.m_controls.zxAddress, "16384");
@@ -179,7 +181,7 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
             EXPECT_FALSE(fs::exists(file));
             EXPECT_EQ(bench.Buffer(0, 16402), Bytes(16402, CBench::kFill));
         }
-        EXPECT_EQ(bench.dlg.LogInOut(), Outcome::Done);                // Log OUT with the noted interrupt mode
+        EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                // Log OUT with the noted interrupt mode
         EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -195,7 +197,7 @@ TEST(Snapshot16K48K, UnwritableFileIsReported)
     bench.LogInQuietly();
     fs::create_directory(bench.dir.File("zx-data/taken.snap"));   // a directory holds the name
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/taken.snap"));
-    EXPECT_EQ(bench.dlg.OnSnapshot16K(), Outcome::Failed);
+    EXPECT_EQ(OnSnapshot16K(bench.dlg), Outcome::Failed);
     ASSERT_EQ(bench.ui.shown.size(), 1u);
     EXPECT_EQ(bench.ui.shown[0].text.rfind("The SnapShot was not saved (", 0), 0u) << bench.ui.shown[0].text;
     EXPECT_EQ(bench.ui.shown[0].icon, MsgIcon::Warning);
@@ -212,7 +214,7 @@ TEST(Snapshot128K, LockedPagingIsRefused)
     bench.board.Expect(B("Q"), RegisterReply(RegisterBlock(0xC000, 0x30, 0x04)));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Refused);
+    EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"$7FFD register is LOCKED: $30.\n\r\nPlease perform a 48K snapshot."});
     EXPECT_EQ(bench.dlg.m_link.logoutMode, 1);    // noted before the refusal
     EXPECT_EQ(bench.Buffer(131072, 18), Bytes(18, CBench::kFill));
@@ -235,7 +237,7 @@ TEST(Snapshot128K, EightBanksAtC000AndTheBlockAsSent)
     bench.dlg.m_transfer.bank = 5;
     const std::string file = bench.dir.File("zx-data/big.snap");
     bench.ui.saveFiles.push_back(file);
-    EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Done);
+    EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     const Bytes saved = ReadFileBytes(file);
@@ -270,7 +272,7 @@ TEST(Snapshot128K, CancelBetweenBanksWritesNoFile)
         bench.LogInQuietly();
         int banksSeen = 0;
         bench.ui.cancel = [&] { return banksSeen++ == c.banksReceived; };
-        EXPECT_EQ(bench.dlg.OnSnapshot128K(), Outcome::Cancelled);
+        EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Cancelled);
 
         EXPECT_EQ(bench.board.Unmet(), "");  // no bank after the cancel
         EXPECT_TRUE(bench.ui.saveFiles.empty());
@@ -300,7 +302,7 @@ TEST(Snapshot16K48K, CancelDuringTheBlockWritesNoFile)
     bench.Start();
     bench.LogInQuietly();
     bench.ui.cancel = [] { return true; };
-    EXPECT_EQ(bench.dlg.OnSnapshot48K(), Outcome::Cancelled);
+    EXPECT_EQ(OnSnapshot48K(bench.dlg), Outcome::Cancelled);
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.fileQueries.empty());
     EXPECT_EQ(bench.ui.longCommands, Strings{"48K SnapShot"});
@@ -345,7 +347,7 @@ TEST(UploadSnapshot, RegisterChecksumIsTheSumOfSixWords)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("w.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("w.snap"));
-    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"The command was Not Recognized."});
     EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... \r\nUnknown Command.");
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -380,7 +382,7 @@ TEST(UploadSnapshot, KindFromTheLengthAtTheBoundaries)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("u.snap"), B({18}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("u.snap"));
-        EXPECT_EQ(bench.dlg.UploadSnapshot(), c.registersAt < 0 ? Outcome::Refused : Outcome::Done);
+        EXPECT_EQ(UploadSnapshot(bench.dlg), c.registersAt < 0 ? Outcome::Refused : Outcome::Done);
 
         if (c.registersAt < 0) {
             ASSERT_EQ(bench.ui.shown.size(), 1u);
@@ -427,7 +429,7 @@ TEST(UploadSnapshot, OlderVersionSendsItsMissingBytesAsZero)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("old.snap"), B({c.version}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("old.snap"));
-        EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Done);
+        EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Done);
         EXPECT_EQ(bench.ui.Messages(), Strings{kSnapVersionWarning});
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -454,7 +456,7 @@ TEST(UploadSnapshot, RegisterStepFailures)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("r.snap"), B({18}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("r.snap"));
-        EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
+        EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
         EXPECT_EQ(bench.ui.Messages(), Strings{c.box});
         EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... " + c.statusLine);
         EXPECT_TRUE(bench.dlg.m_link.loggedIn);
@@ -474,7 +476,7 @@ TEST(UploadSnapshot, FailedBankStopsTheUpload)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("f.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("f.snap"));
-    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), (Strings{"Command Not Recognized.", "Errore di comunicazione."}));
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.dlg.m_transfer.bank, 4);     // back to the snapshot's bank
@@ -493,7 +495,7 @@ TEST(UploadSnapshot, MissingInterruptAcknowledgeKeepsTheLogIn)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("p.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("p.snap"));
-    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"});
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -505,7 +507,7 @@ TEST(UploadSnapshot, UnreadableFile)
     bench.Start();
     bench.LogInQuietly();
     bench.ui.openFiles.push_back(bench.dir.File("absent.snap"));
-    EXPECT_EQ(bench.dlg.UploadSnapshot(), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }

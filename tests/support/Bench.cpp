@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/Bench.h"
+#include "link/commands/LinkCommands.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -70,7 +71,7 @@ void CBench::SetTransfer(int address, int length, int offset)
     dlg.m_controls.zxAddress = std::to_string(address);
     dlg.m_controls.length = std::to_string(length);
     dlg.m_controls.bufferAddress = std::to_string(offset);
-    dlg.ReadTransferFields();
+    ReadTransferFields(dlg);
 }
 
 Bytes CBench::Buffer(int offset, int length) const

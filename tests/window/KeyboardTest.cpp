@@ -18,6 +18,7 @@
 #include "window/DialogViews.h"
 #include "window/FirmwareViews.h"
 #include "window/Widgets.h"
+#include "screen/ViewState.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -225,7 +226,7 @@ TEST(Keyboard, ThresholdValuesBesideTheBars)
     bar->setFocus();
     QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(high->text(), "181");
-    EXPECT_EQ(bench.window->Dlg().m_view.highThreshold, 181);
+    EXPECT_EQ(ViewState(bench.window->Dlg()).highThreshold, 181);
 }
 
 TEST(Keyboard, WindowKeepsItsSize)

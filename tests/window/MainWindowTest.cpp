@@ -6,6 +6,7 @@
 
 #include "window/Widgets.h"
 #include "firmware/FirmwareState.h"
+#include "screen/ViewState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -466,8 +467,8 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     CWindowBench bench;
     bench.Start();
     CCompanionDlg& dlg = bench.window->Dlg();
-    std::fill(dlg.m_view.sourcePixels.begin(), dlg.m_view.sourcePixels.end(), 150);
-    dlg.m_view.pictureLoaded = true;              // as after "Load Image"
+    std::fill(ViewState(dlg).sourcePixels.begin(), ViewState(dlg).sourcePixels.end(), 150);
+    ViewState(dlg).pictureLoaded = true;              // as after "Load Image"
     QSlider* low = bench.Find<QSlider>(1093);
     QSlider* high = bench.Find<QSlider>(1094);
 
@@ -477,8 +478,8 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(255, 255, 255));
     low->setValue(200);                      // below the lower one: off
     EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(0, 0, 0));
-    EXPECT_EQ(dlg.m_view.lowThreshold, 200);
-    EXPECT_EQ(dlg.m_view.highThreshold, 140);
+    EXPECT_EQ(ViewState(dlg).lowThreshold, 200);
+    EXPECT_EQ(ViewState(dlg).highThreshold, 140);
 }
 
 // The status text shows the board's line breaks, and however long it gets the
@@ -523,7 +524,7 @@ TEST(MainWindow, AboutBoxAndTheBankDialog)
         caption = d.windowTitle();
         d.reject();
     });
-    EXPECT_FALSE(bench.window->RunModal(bench.window->Dlg().m_firmware->romBankDlg));
+    EXPECT_FALSE(bench.window->RunModal(FirmwareState(bench.window->Dlg()).romBankDlg));
     EXPECT_EQ(caption, "ROM_BANK Select");
 }
 

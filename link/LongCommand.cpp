@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/LongCommand.h"
+#include "link/LongCommand.h"
 
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace {
 constexpr int kShowEveryMs = 100;            // a progress display needs no more
 }  // namespace
 
-CLongCommand::CLongCommand(CCompanionDlg& dlg, const std::string& title, long totalBytes,
+CLongCommand::CLongCommand(CSession& dlg, const std::string& title, long totalBytes,
                            double extraSeconds)
     : m_dlg(dlg), m_outer(dlg.m_longCommand), m_total(std::max(totalBytes, 0L)),
       m_extraSeconds(extraSeconds), m_startMs(dlg.m_clock->NowMs())

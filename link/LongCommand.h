@@ -22,7 +22,7 @@
 //
 //     {
 //         CLongCommand run(dlg, "RX block", length + 4);
-//         received = dlg.ReceiveBlock(status) == 0;
+//         received = ReceiveBlock(dlg, status) == 0;
 //         cancelled = run.Cancelled();
 //     }                                           // progress and Cancel go away here
 //
@@ -33,14 +33,14 @@
 #include <cstdint>
 #include <string>
 
-class CCompanionDlg;
+class CSession;
 
 class CLongCommand {
 public:
     // `totalBytes`: what the whole command moves on the line (an estimate is
     // fine); `extraSeconds`: waits the line speed does not show (flash erase
     // and program times), spread evenly over the bytes.
-    CLongCommand(CCompanionDlg& dlg, const std::string& title, long totalBytes,
+    CLongCommand(CSession& dlg, const std::string& title, long totalBytes,
                  double extraSeconds = 0);
     ~CLongCommand();
     CLongCommand(const CLongCommand&) = delete;
@@ -64,7 +64,7 @@ public:
 private:
     void Show();
 
-    CCompanionDlg& m_dlg;
+    CSession& m_dlg;
     CLongCommand* m_outer;
     std::string m_part;
     long m_total;

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CompanionDlg.h"
+#include "link/Session.h"
 
-#include "app/LongCommand.h"
-#include "card/CardState.h"
-#include "firmware/FirmwareState.h"
-#include "snapshot/SnapshotState.h"
+#include "link/LongCommand.h"
 
 #include <filesystem>
 #include <system_error>
@@ -16,9 +13,7 @@ namespace {
 constexpr uint32_t kProgressFrom = 1024;
 }
 
-CCompanionDlg::CCompanionDlg(CFrontEnd& ui)
-    : m_ui(&ui), m_snapshot(std::make_unique<CSnapshotState>()), m_card(std::make_unique<CCardState>()),
-      m_firmware(std::make_unique<CFirmwareState>())
+CSession::CSession(CFrontEnd& ui) : m_ui(&ui)
 {
     m_link.port.SetProgress([this](uint32_t got, uint32_t wanted) {
         if (m_longCommand)
@@ -29,25 +24,25 @@ CCompanionDlg::CCompanionDlg(CFrontEnd& ui)
     m_link.port.SetIdle([this] { m_ui->KeepAlive(); });
 }
 
-double CCompanionDlg::LineBytesPerSecond() const
+double CSession::LineBytesPerSecond() const
 {
     constexpr double kBitsPerByte = 10;      // start, eight data bits, stop
     return BaudRateFor(m_hardwareType) / kBitsPerByte;
 }
 
-void CCompanionDlg::SetClocks(CClock& clock, CWallClock& wallClock)
+void CSession::SetClocks(CClock& clock, CWallClock& wallClock)
 {
     m_clock = &clock;
     m_wallClock = &wallClock;
     m_link.port.SetClock(clock);
 }
 
-CCompanionDlg::~CCompanionDlg()
+CSession::~CSession()
 {
     m_link.port.Close();
 }
 
-void CCompanionDlg::UpdateData(bool saveAndValidate)
+void CSession::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate)
         m_ui->ReadControls(m_controls);
@@ -55,13 +50,13 @@ void CCompanionDlg::UpdateData(bool saveAndValidate)
         m_ui->WriteControls(m_controls);
 }
 
-void CCompanionDlg::ShowStatusText(const std::string& text)
+void CSession::ShowStatusText(const std::string& text)
 {
     m_controls.status = text;
     m_ui->ShowStatus(text);
 }
 
-void CCompanionDlg::Message(const std::string& text, MsgIcon icon)
+void CSession::Message(const std::string& text, MsgIcon icon)
 {
     m_ui->ShowMessage(text, "Tarvic", icon);
 }
@@ -84,12 +79,12 @@ std::optional<std::string> TakeChosenPath(std::optional<std::string> chosen)
 
 }  // namespace
 
-std::optional<std::string> CCompanionDlg::ChooseOpenFile(const CFileQuery& query)
+std::optional<std::string> CSession::ChooseOpenFile(const CFileQuery& query)
 {
     return TakeChosenPath(m_ui->AskOpenFile(query));
 }
 
-std::optional<std::string> CCompanionDlg::ChooseSaveFile(const CFileQuery& query)
+std::optional<std::string> CSession::ChooseSaveFile(const CFileQuery& query)
 {
     return TakeChosenPath(m_ui->AskSaveFile(query));
 }

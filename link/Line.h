@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The line as the commands use it: the port, the clock that waits and pauses
+// take their time from, and the way back into step after a broken exchange.
+// Exchanges take the port alone and tell what came back; a command that
+// wants more than one attempt hands them to Attempts() here, and decides on
+// its own what to tell the user, once, after the last one.
+
+#include "app/Clock.h"
+#include "link/SerialPort.h"
+
+#include <functional>
+
+class CSession;
+
+class CLine {
+public:
+    explicit CLine(CSession& session);
+
+    CSerialPort& Port() const { return m_port; }
+    CClock& Clock() const { return m_clock; }
+
+    // After a failed attempt: `pauseMs` of quiet, then the monitor brought back
+    // to its command level. False when no further attempt can succeed: the
+    // line hung up, or the board answers not even the fillers.
+    bool Recover(int pauseMs = 0);
+
+    // Runs `attempt` until it succeeds or may not be repeated, at most `tries`
+    // times, recovering between attempts. Returns the last result.
+    //   done(result): the attempt succeeded, or failed in a way another
+    //   attempt will not mend (a refusal, a missing command).
+    template <class Result>
+    Result Attempts(int tries, int pauseMs, const std::function<Result()>& attempt,
+                    const std::function<bool(const Result&)>& done)
+    {
+        Result result = attempt();
+        for (int k = 1; k < tries && !done(result); ++k) {
+            if (!Recover(pauseMs))
+                break;
+            result = attempt();
+        }
+        return result;
+    }
+
+private:
+    CSession& m_session;
+    CSerialPort& m_port;
+    CClock& m_clock;
+};

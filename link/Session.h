@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What every command works with: the person in front of the program (through
+// CFrontEnd), the controls' values, the line and the transfer fields, the
+// board settings and the clocks. The main object is one of these; each
+// subsystem keeps its own state in it as a part, made on first use, so that
+// nothing here names a subsystem above the line.
+
+#include "app/Clock.h"
+#include "app/FrontEnd.h"
+#include "app/HardwareType.h"
+#include "app/MainControls.h"
+#include "app/Settings.h"
+#include "link/LinkState.h"
+#include "link/TransferState.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+class CLongCommand;
+
+class CSession {
+public:
+    explicit CSession(CFrontEnd& ui);
+    virtual ~CSession();
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    // "Read every control into its member" / "write every member into its control".
+    void UpdateData(bool saveAndValidate);
+    // Sets the status text (control 1035) and shows it at once.
+    void ShowStatusText(const std::string& text);
+    // Open and save dialogs; a chosen file makes its directory the current one.
+    std::optional<std::string> ChooseOpenFile(const CFileQuery& query);
+    std::optional<std::string> ChooseSaveFile(const CFileQuery& query);
+    void Message(const std::string& text, MsgIcon icon = MsgIcon::Warning);
+
+    // Bytes a second the line carries at the hardware type's speed.
+    double LineBytesPerSecond() const;
+    // Tests replace the clocks; the port waits on the same clock.
+    void SetClocks(CClock& clock, CWallClock& wallClock);
+
+    // The transfer buffer changed where the screen may lie (a block received,
+    // a file loaded, the fields moved): whoever shows the screen draws it
+    // again. The main object hooks the view here.
+    void BufferChanged()
+    {
+        if (m_bufferChanged)
+            m_bufferChanged();
+    }
+    std::function<void()> m_bufferChanged;
+
+    // A subsystem's own state (the view, the snapshot dialogs, the card store,
+    // the firmware dialogs): made the first time it is asked for, kept until
+    // the session ends.
+    template <class Part>
+    Part& State()
+    {
+        std::shared_ptr<void>& slot = m_parts[std::type_index(typeid(Part))];
+        if (!slot)
+            slot = std::make_shared<Part>();
+        return *static_cast<Part*>(slot.get());
+    }
+
+    CFrontEnd* m_ui;
+    CClock* m_clock = &SystemClock();
+    CWallClock* m_wallClock = &SystemWallClock();
+    CLongCommand* m_longCommand = nullptr;   // the long command running, if any
+    CMainControls m_controls;
+
+    // Configuration: the start directory, Tarvic.ini and Tarvic.cfg.
+    std::string m_startDirectory;
+    CBoardSettings m_settings;
+    int m_comPort = 1;
+    uint8_t m_hardwareType = 0;
+    // tarvic-cli --card-image: the run needs no board, and no port is opened.
+    bool m_noSerialPort = false;
+
+    // The line and the transfer fields, used by nearly every command.
+    CLinkState m_link;
+    CTransferState m_transfer;
+
+private:
+    std::map<std::type_index, std::shared_ptr<void>> m_parts;
+};

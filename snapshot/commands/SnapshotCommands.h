@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The commands of snapshots and memory files.
+
+#include "app/Outcome.h"
+
+#include <string>
+
+class CSession;
+
+bool GetZ80Registers(CSession& dlg, std::string& statusText);
+Outcome CaptureSnapshot(CSession& dlg);
+Outcome OnSnapshot16K(CSession& dlg);
+Outcome OnSnapshot48K(CSession& dlg);
+Outcome OnSnapshot128K(CSession& dlg);
+Outcome UploadSnapshot(CSession& dlg);
+Outcome EditSnapshot(CSession& dlg);
+Outcome SaveMemoryBlock(CSession& dlg);
+Outcome LoadMemoryFile(CSession& dlg);
+Outcome DummyReceive(CSession& dlg);
+Outcome ReloadAndJump(CSession& dlg);
