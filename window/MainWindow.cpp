@@ -3,7 +3,8 @@
 
 #include "app/CommandIds.h"
 #include "app/ControlIds.h"
-#include "app/MenuCommands.h"
+#include "app/CommandTable.h"
+#include "app/HardwareType.h"
 #include "link/PortNames.h"
 
 #include "window/DialogViews.h"
@@ -213,150 +214,77 @@ static std::string PlainText(const char* text)
     return s.toStdString();
 }
 
-template <class F>
-CMainWindow::Handler CMainWindow::Wrap(F handler)
+// The commands of Options and Help work on the port or on nothing: they run
+// without opening a closed port first.
+static bool OpensPortFirst(int id)
 {
-    return [handler]() -> std::optional<Outcome> {
-        if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
-            handler();
-            return std::nullopt;
-        } else {
-            return handler();
-        }
-    };
+    return id != CommandId::kSerialPort && id != CommandId::kReconnect && id != CommandId::kAbout;
 }
 
-QAction* CMainWindow::AddCommand(QMenu* menu, const char* text, int id, Handler handler, bool reconnect)
+CMainWindow::Handler CMainWindow::Runner(const CCommand& command)
 {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(Id(id));
-    if (handler)
-        connect(action, &QAction::triggered, this, [this, name = PlainText(text), handler, reconnect] {
-            RunCommand(name, handler, reconnect);
-        });
-    else
-        action->setEnabled(false);           // the command is not part of this build yet
+    return [this, handler = command.handler]() -> std::optional<Outcome> { return handler(*m_dlg); };
+}
+
+QAction* CMainWindow::AddCommand(QMenu* menu, const CCommand& command)
+{
+    QAction* action = menu->addAction(command.text);
+    action->setObjectName(Id(command.id));
+    if (command.id == CommandId::kExit) {
+        // Exit closes the window, which runs the shut-down: not a command of its own.
+        connect(action, &QAction::triggered, this, &CMainWindow::OnExitCommand);
+        return action;
+    }
+    connect(action, &QAction::triggered, this, [this, &command] {
+        RunCommand(PlainText(command.text), Runner(command), OpensPortFirst(command.id));
+    });
     return action;
 }
 
 // Menus and the main buttons carry mnemonics (Alt+F opens File, Alt+R is
 // "RX block"); the letters are unique across the menu bar and the window.
+// Every entry comes from the command table, in the menu bar's order.
 void CMainWindow::BuildMenus()
 {
-    auto call = [this](auto handler) {
-        return Wrap([this, handler] { return handler(*m_dlg); });
-    };
-    auto app = [this](Outcome (CCompanionDlg::*handler)()) {
-        return Wrap([this, handler] { return (m_dlg.get()->*handler)(); });
-    };
-    // Card and firmware entries: the handler their subsystem lists for the id.
-    auto subsystem = [this](int commandId) -> Handler {
-        const MenuHandler handler = FindMenuHandler(commandId);
-        if (!handler)
-            return nullptr;
-        return [this, handler]() -> std::optional<Outcome> { return handler(*m_dlg); };
-    };
+    for (const CMenuLayout& layout : MenuBar()) {
+        QMenu* menu = menuBar()->addMenu(layout.title);
+        menu->setObjectName(layout.name);
+        for (const int id : layout.ids) {
+            if (id == kSeparator)
+                menu->addSeparator();
+            else if (id == kHardwareMenu)
+                BuildHardwareMenu(menu);
+            else
+                AddCommand(menu, *FindCommand(id));
+        }
+    }
+}
 
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("File");
-    AddCommand(file, "&Load Memory Block", CommandId::kLoadMemoryBlock, call(&LoadMemoryFile));
-    AddCommand(file, "&Save Memory Block", CommandId::kSaveMemoryBlock, call(&SaveMemoryBlock));
-    file->addSeparator();
-    AddCommand(file, "&UpLoad SnapShot", CommandId::kUploadSnapshot, call(&UploadSnapshot));
-    file->addSeparator();
-    AddCommand(file, "Upload &16K ROM", CommandId::kUploadRom16K, subsystem(CommandId::kUploadRom16K));
-    AddCommand(file, "Upload &32K ROM", CommandId::kUploadRom32K, subsystem(CommandId::kUploadRom32K));
-    AddCommand(file, "Upload &64K ROM", CommandId::kUploadRom64K, subsystem(CommandId::kUploadRom64K));
-    file->addSeparator();
-    AddCommand(file, "Load &Image", CommandId::kLoadImage, call(&OpenPicture));
-    AddCommand(file, "Save &Bitmap", CommandId::kSaveBitmap, call(&SaveBitmap));
-    QAction* exit = file->addAction("E&xit Program");
-    exit->setObjectName(Id(CommandId::kExit));
-    connect(exit, &QAction::triggered, this, &CMainWindow::OnExitCommand);
-
-    QMenu* options = menuBar()->addMenu("&Options");
-    options->setObjectName("Options");
+void CMainWindow::BuildHardwareMenu(QMenu* options)
+{
     QMenu* hardware = options->addMenu("&Hardware");
     hardware->setObjectName("Hardware");
     for (int t = 0; t < kHardwareTypeCount; ++t) {
-        const CHardwareEntry& entry = kHardwareEntries[t];
-        QAction* action = hardware->addAction(entry.menuText);
-        action->setObjectName(Id(entry.commandId));
+        const CCommand& command = *FindCommand(kHardwareEntries[t].commandId);
+        QAction* action = hardware->addAction(command.text);
+        action->setObjectName(Id(command.id));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, t, name = std::string(entry.menuText)] {
-            RunCommand(name, Wrap([this, t] { return m_dlg->SelectHardware(static_cast<uint8_t>(t)); }), false);
+        connect(action, &QAction::triggered, this, [this, &command] {
+            RunCommand(command.text, Runner(command), false);
             // Qt toggles a checkable entry by itself; the check marks are the state object's.
             ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
         });
         m_hardwareActions[t] = action;
     }
-    options->addSeparator();
-    AddCommand(options, "&Serial Port", CommandId::kSerialPort, app(&CCompanionDlg::OnSerialPort), false);
-    AddCommand(options, "&Reconnect", CommandId::kReconnect, app(&CCompanionDlg::OnReconnect), false);
-
-    QMenu* tools = menuBar()->addMenu("&Tools");
-    tools->setObjectName("Tools");
-    AddCommand(tools, "&Dummy Receive", CommandId::kDummyReceive, call(&DummyReceive));
-    AddCommand(tools, "&Reload && JP (firmware debug)", CommandId::kReloadAndJump, call(&ReloadAndJump));
-    tools->addSeparator();
-    AddCommand(tools, "&Set RTC Time/Date", CommandId::kSetRtc, subsystem(CommandId::kSetRtc));
-    AddCommand(tools, "&Get RTC Time/Date", CommandId::kGetRtc, subsystem(CommandId::kGetRtc));
-    tools->addSeparator();
-    AddCommand(tools, "Get FASTPAGE dump of entire R&AM Chip", CommandId::kDumpRamChip, subsystem(CommandId::kDumpRamChip));
-    AddCommand(tools, "Get FASTPAGE dump of entire R&OM chip", CommandId::kDumpRomChip, subsystem(CommandId::kDumpRomChip));
-
-    QMenu* snap = menuBar()->addMenu("S&nap");
-    snap->setObjectName("Snap");
-    AddCommand(snap, "&16K SnapShot", CommandId::kSnapshot16K, call(&OnSnapshot16K));
-    AddCommand(snap, "&48K SnapShot", CommandId::kSnapshot48K, call(&OnSnapshot48K));
-    AddCommand(snap, "1&28K SnapShot", CommandId::kSnapshot128K, call(&OnSnapshot128K));
-    snap->addSeparator();
-    AddCommand(snap, "&Edit SnapShot", CommandId::kEditSnapshot, call(&EditSnapshot));
-
-    QMenu* flash = menuBar()->addMenu("Fl&ash");
-    flash->setObjectName("Flash");
-    AddCommand(flash, "&Flash ROM", CommandId::kFlashRom, subsystem(CommandId::kFlashRom));
-    flash->addSeparator();
-    AddCommand(flash, "Flash &Bootrom Firmware", CommandId::kFlashBootrom, subsystem(CommandId::kFlashBootrom));
-    flash->addSeparator();
-    AddCommand(flash, "&Get Rom Bank", CommandId::kGetRomBank, subsystem(CommandId::kGetRomBank));
-
-    QMenu* card = menuBar()->addMenu("SD/&MMC");
-    card->setObjectName("SD/MMC");
-    AddCommand(card, "&Edit FAT", CommandId::kEditFat, subsystem(CommandId::kEditFat));
-    card->addSeparator();
-    AddCommand(card, "SnapShot &Backup / Restore / Verify", CommandId::kBackupRestoreVerify, subsystem(CommandId::kBackupRestoreVerify));
-    AddCommand(card, "Send &Image Sequence", CommandId::kSendImageSequence, subsystem(CommandId::kSendImageSequence));
-    card->addSeparator();
-    AddCommand(card, "&Read Raw Card Data", CommandId::kReadRawCard, subsystem(CommandId::kReadRawCard));
-    AddCommand(card, "&Write Raw Card Data", CommandId::kWriteRawCard, subsystem(CommandId::kWriteRawCard));
-    AddCommand(card, "&Compare Raw Card Data", CommandId::kCompareRawCard, subsystem(CommandId::kCompareRawCard));
-    card->addSeparator();
-    AddCommand(card, "&Use Card Reader or Image…", CommandId::kUseCardReader, subsystem(CommandId::kUseCardReader));
-
-    QMenu* fpga = menuBar()->addMenu("F&pga");
-    fpga->setObjectName("Fpga");
-    AddCommand(fpga, "&Serial BootLoad", CommandId::kSerialBootLoad, subsystem(CommandId::kSerialBootLoad));
-    AddCommand(fpga, "&Reload and Boot Same file", CommandId::kReloadAndBoot, subsystem(CommandId::kReloadAndBoot));
-    fpga->addSeparator();
-    AddCommand(fpga, "Xilinx .bit file SPI Flash &Program", CommandId::kBitFileProgram, subsystem(CommandId::kBitFileProgram));
-    AddCommand(fpga, "Xilinx .bit file SPI Flash &Compare", CommandId::kBitFileCompare, subsystem(CommandId::kBitFileCompare));
-    fpga->addSeparator();
-    AddCommand(fpga, "SPI Flash $F0000 &Bootrom Programming", CommandId::kSpiBootromProgram, subsystem(CommandId::kSpiBootromProgram));
-
-    // The usual Help menu holds the about box.
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->setObjectName("Help");
-    AddCommand(help, "&About Tarvic...", CommandId::kAbout, app(&CCompanionDlg::OnAbout), false);
 }
 
-template <class F>
-QPushButton* CMainWindow::AddButton(const char* text, int id, F handler)
+QPushButton* CMainWindow::AddButton(int id)
 {
-    auto* button = new QPushButton(text);
+    const CCommand& command = *FindCommand(id);
+    auto* button = new QPushButton(command.text);
     button->setObjectName(Id(id));
     // Named by what the button says when pressed: "Log IN" becomes "Log OUT".
-    connect(button, &QPushButton::clicked, this, [this, button, run = Wrap(handler)] {
+    connect(button, &QPushButton::clicked, this, [this, button, run = Runner(command)] {
         RunCommand(PlainText(button->text().toUtf8().constData()), run);
     });
     return button;
@@ -426,7 +354,7 @@ QGroupBox* CMainWindow::Build7FFDGroup()
     column->addWidget(m_romA14);
     column->addWidget(m_lock);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate7FFD, [this] { return OnUpdate7FFD(*m_dlg); }));
+    column->addWidget(AddButton(MainControlId::kUpdate7FFD));
     return group;
 }
 
@@ -444,7 +372,7 @@ QGroupBox* CMainWindow::Build1FFDGroup()
     column->addWidget(m_d1);
     column->addWidget(m_d2RomA15);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate1FFD, [this] { return OnUpdate1FFD(*m_dlg); }));
+    column->addWidget(AddButton(MainControlId::kUpdate1FFD));
     return group;
 }
 
@@ -465,7 +393,7 @@ QGroupBox* CMainWindow::Build24DFGroup()
     column->addWidget(m_shadowWrite);
     column->addWidget(m_shadowRead);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate24DF, [this] { return OnUpdate24DF(*m_dlg); }));
+    column->addWidget(AddButton(MainControlId::kUpdate24DF));
     return group;
 }
 
@@ -486,7 +414,7 @@ QGroupBox* CMainWindow::Build34DFGroup()
     for (QCheckBox* box : {m_mode128K, m_int2, m_flashWriteEnable, m_contextDisable, m_regsLock, m_fastpageC000})
         column->addWidget(box);
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate34DF, [this] { return OnUpdate34DF(*m_dlg); }));
+    column->addWidget(AddButton(MainControlId::kUpdate34DF));
     return group;
 }
 
@@ -514,16 +442,12 @@ QGroupBox* CMainWindow::Build54DFGroup()
     column->addLayout(CurrentRow("$64DF =", m_value64DF));
     column->addLayout(Row({m_ddrMsbText, m_ddrMsbUpDown, Label("DDRmsb")}));
     column->addStretch();
-    column->addWidget(AddButton("Update", MainControlId::kUpdate54DF, [this] { return OnUpdate54DF(*m_dlg); }));
+    column->addWidget(AddButton(MainControlId::kUpdate54DF));
     return group;
 }
 
 QGroupBox* CMainWindow::BuildTransferGroup()
 {
-    using P = Preset;
-    auto preset = [this](const char* text, int id, P which) {
-        return AddButton(text, id, [this, which] { return OnPreset(*m_dlg, which); });
-    };
     m_memoryMapBank = AddText(MainControlId::kMemoryMapBank);
     m_memoryMapBank->setMinimumWidth(m_memoryMapBank->fontMetrics().horizontalAdvance("FastPage $2047"));
 
@@ -531,14 +455,14 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     auto* map = new QGridLayout;
     map->setHorizontalSpacing(6);
     map->setVerticalSpacing(3);
-    map->addWidget(preset("Rom Space", MainControlId::kPresetRomSpace, P::RomSpace), 0, 0);
-    map->addWidget(preset("&48K", MainControlId::kPreset48K, P::Area48K), 0, 1);
-    map->addWidget(preset("First 16K", MainControlId::kPresetFirst16K, P::First16K), 1, 0);
-    map->addWidget(preset("&Screen", MainControlId::kPresetScreen, P::Screen), 1, 1);
-    map->addWidget(preset("0x8000", MainControlId::kPreset0x8000, P::Area0x8000), 2, 0);
-    map->addWidget(preset("30.000", MainControlId::kPreset30000, P::Addr30000), 2, 1);
-    map->addWidget(preset("Upper 16K", MainControlId::kPresetUpper16K, P::Upper16K), 3, 0);
-    map->addWidget(preset("40.000", MainControlId::kPreset40000, P::Addr40000), 3, 1);
+    map->addWidget(AddButton(MainControlId::kPresetRomSpace), 0, 0);
+    map->addWidget(AddButton(MainControlId::kPreset48K), 0, 1);
+    map->addWidget(AddButton(MainControlId::kPresetFirst16K), 1, 0);
+    map->addWidget(AddButton(MainControlId::kPresetScreen), 1, 1);
+    map->addWidget(AddButton(MainControlId::kPreset0x8000), 2, 0);
+    map->addWidget(AddButton(MainControlId::kPreset30000), 2, 1);
+    map->addWidget(AddButton(MainControlId::kPresetUpper16K), 3, 0);
+    map->addWidget(AddButton(MainControlId::kPreset40000), 3, 1);
     map->addWidget(Label("0x0000 - 0x3FFF Bootrom"), 0, 2);
     map->addWidget(Label("0x4000 - 0x7FFF r/w  Ram_Bank 5"), 1, 2);
     map->addWidget(Label("0x8000 - 0xBFFF r/w  Ram_Bank 2"), 2, 2);
@@ -549,7 +473,8 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     m_length = AddEdit(MainControlId::kLength, &OnChangeLengthOrJump);
     m_bufferAddress = AddEdit(MainControlId::kBufferAddress, &OnChangeBufferAddress);
     m_keepAddress = AddCheck("&Keep address", MainControlId::kKeepAddress);
-    connect(m_keepAddress, &QCheckBox::clicked, this, [this] { Run([this] { return OnKeepAddress(*m_dlg); }); });
+    connect(m_keepAddress, &QCheckBox::clicked, this,
+            [this] { Run([this] { ::RunCommand(*m_dlg, MainControlId::kKeepAddress); }); });
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label("&zx Address", m_zxAddress), 0, 0);
@@ -559,8 +484,8 @@ QGroupBox* CMainWindow::BuildTransferGroup()
     fields->addWidget(m_length, 1, 1);
     fields->addWidget(m_bufferAddress, 1, 2);
     fields->addWidget(m_keepAddress, 2, 2);
-    fields->addWidget(AddButton("&RX block", MainControlId::kRxBlock, [this] { return OnRxBlock(*m_dlg); }), 1, 3);
-    fields->addWidget(AddButton("T&X block", MainControlId::kTxBlock, [this] { return OnTxBlock(*m_dlg); }), 2, 3);
+    fields->addWidget(AddButton(MainControlId::kRxBlock), 1, 3);
+    fields->addWidget(AddButton(MainControlId::kTxBlock), 2, 3);
 
     m_status = AddText(MainControlId::kStatus);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -594,11 +519,11 @@ QGroupBox* CMainWindow::BuildTransferGroup()
 QWidget* CMainWindow::BuildViewPanel()
 {
     auto* panel = new QWidget;
-    m_logIn = AddButton("&Log IN", MainControlId::kLogIn, [this] { return LogInOut(*m_dlg); });
+    m_logIn = AddButton(MainControlId::kLogIn);
     m_logIn->setParent(panel);
     m_jumpAddress = AddEdit(MainControlId::kJumpAddress, &OnChangeLengthOrJump);
     m_jumpAddress->setParent(panel);
-    QPushButton* jump = AddButton("&Jump", MainControlId::kJump, [this] { return OnJump(*m_dlg); });
+    QPushButton* jump = AddButton(MainControlId::kJump);
     jump->setParent(panel);
     auto* exit = new QPushButton("Ex&it", panel);
     exit->setObjectName(Id(CommandId::kExit));
@@ -776,7 +701,7 @@ void CMainWindow::OnThresholdMoved()
     Run([this] {
         m_dlg->m_controls.lowThreshold = m_lowThreshold->value();
         m_dlg->m_controls.highThreshold = m_highThreshold->value();
-        OnThresholdScroll(*m_dlg);
+        ::RunCommand(*m_dlg, MainControlId::kLowThreshold);
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/CompanionDlg.h"
 #include "app/FrontEnd.h"
+#include "link/Command.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -104,11 +105,14 @@ private:
     void SetTabOrder();
     // A command's handler; its outcome when it reports one.
     using Handler = std::function<std::optional<Outcome>()>;
-    template <class F> static Handler Wrap(F handler);
     // `reconnect`: a port that is not open is opened first (not for the
     // entries that open it themselves).
-    QAction* AddCommand(QMenu* menu, const char* text, int id, Handler handler, bool reconnect = true);
-    template <class F> QPushButton* AddButton(const char* text, int id, F handler);
+    // The handler of a command of the table, run on the main object.
+    Handler Runner(const CCommand& command);
+    QAction* AddCommand(QMenu* menu, const CCommand& command);
+    void BuildHardwareMenu(QMenu* options);
+    // The button of a command of the table: its text, its id, its handler.
+    QPushButton* AddButton(int id);
     QCheckBox* AddCheck(const char* text, int id);
     QRadioButton* AddRadio(const char* text, int id);
     QLabel* AddText(int id);

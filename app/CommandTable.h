@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Every command of the program in one table: each subsystem's own list, and
+// the main object's (Options, Help, Exit). The window builds its menus and
+// wires its buttons from here, tarvic-cli runs its commands through here, and
+// the tests find each command by its id.
+
+#include "link/Command.h"
+
+#include <string>
+#include <vector>
+
+class CSession;
+
+// Every command, each subsystem's in the order it lists them.
+const CCommandList& AllCommands();
+// The command with this id, or nullptr.
+const CCommand* FindCommand(int id);
+// The command that tarvic-cli's `cliName` runs, or nullptr.
+const CCommand* FindCliCommand(const std::string& cliName);
+// Runs the command with this id on the session; Refused for an id no table has.
+Outcome RunCommand(CSession& session, int id);
+
+// The menu bar: each menu's title (with its mnemonic), its object name, and
+// its entries by command id, kSeparator between groups. Options > Hardware
+// is a submenu of its own (kHardwareMenu in the Options list).
+struct CMenuLayout {
+    const char* title;                       // "&File"
+    const char* name;                        // "File"
+    std::vector<int> ids;
+};
+constexpr int kSeparator = 0;
+constexpr int kHardwareMenu = -1;
+const std::vector<CMenuLayout>& MenuBar();
