@@ -114,21 +114,3 @@ public:
         (void)outcome;
     }
 };
-
-// A front end that answers every dialog through one function: tarvic-cli
-// from its arguments, the tests from a script. Each answer checks the
-// dialog's class itself.
-class CAnsweringFrontEnd : public CFrontEnd {
-public:
-    virtual bool Answer(CModalDlg& dlg) = 0;
-
-    bool Show(CAboutDlg& dlg) override;
-    bool Show(CAddrLenDlg& dlg) override;
-    bool Show(CComPortDlg& dlg) override;
-    bool Show(CSnapRegsDlg& dlg) override;
-    bool Show(CFatEditDlg& dlg) override;
-    bool Show(CBackupDlg& dlg) override;
-    bool Show(CRawCardDlg& dlg) override;
-    bool Show(CImageSeqDlg& dlg) override;
-    bool Show(CRomBankDlg& dlg) override;
-};

@@ -13,6 +13,7 @@
 // "hold" variants make the simulator hold back short replies as a USB serial
 // adapter with a latency timer of that many ms does.
 
+#include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"

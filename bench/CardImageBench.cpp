@@ -8,6 +8,7 @@
 // reader's device is after its first pass; the .mmc files and the logs are
 // written through the program's one file writer (each file synced to disk).
 
+#include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"

@@ -2,6 +2,7 @@
 // The view is redrawn after every received screen and on every track-bar
 // notification while the user drags: both must stay far below a frame's time.
 
+#include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "screen/ViewState.h"
 #include "screen/commands/ScreenCommands.h"

@@ -6,7 +6,7 @@
 // handler's outcome; this front end only notes a refusal it found itself (an
 // answer the arguments do not give, a file that is not there).
 
-#include "app/FrontEnd.h"
+#include "app/AnsweringFrontEnd.h"
 
 #include <csignal>
 #include <deque>

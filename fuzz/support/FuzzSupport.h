@@ -6,7 +6,7 @@
 // next reply taken from the fuzz input.
 
 #include "app/Clock.h"
-#include "app/FrontEnd.h"
+#include "app/AnsweringFrontEnd.h"
 #include "app/ModalDlg.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // The tests' front end: records what a user would have seen and answers from a
 // script. A question, file dialog or dialog nobody scripted fails the test.
 
-#include "app/FrontEnd.h"
+#include "app/AnsweringFrontEnd.h"
 #include "app/MainControls.h"
 #include "app/ModalDlg.h"
 

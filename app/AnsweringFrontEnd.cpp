@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/FrontEnd.h"
+#include "app/AnsweringFrontEnd.h"
 
 #include "app/AboutDlg.h"
 #include "link/dialogs/ComPortDlg.h"
