@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "app/AppDialogs.h"
 #include "app/ModalDlg.h"
 #include <string>
 
 // "About Tarvic": the icon, the version and OK.
-class CAboutDlg : public CDialog<CAboutDlg> {
+class CAboutDlg : public CDialog<CAboutDlg, CAppDialogs> {
 public:
     int ResourceId() const override { return 100; }
     std::string Caption() const override { return "About Tarvic"; }

@@ -3,12 +3,13 @@
 // A front end without windows: every dialog of every subsystem is answered
 // through one function.
 
+#include "app/DialogViews.h"
 #include "app/FrontEnd.h"
 
 // A front end that answers every dialog through one function: tarvic-cli
 // from its arguments, the tests from a script. Each answer checks the
 // dialog's class itself.
-class CAnsweringFrontEnd : public CFrontEnd {
+class CAnsweringFrontEnd : public CFrontEnd, public CDialogViews {
 public:
     virtual bool Answer(CModalDlg& dlg) = 0;
 

@@ -54,7 +54,7 @@ public:
     virtual std::optional<std::string> AskSaveFile(const CFileQuery& query) = 0;
     // Runs one of the small dialogs; true when it ended with OK. The dialog's
     // value members are filled by the caller before and read by it after.
-    // Each front end shows each dialog class through its CDialogHost overload.
+    // Each front end shows each dialog class through its view of it (app/DialogViews.h).
     bool RunModal(CModalDlg& dlg) { return dlg.ShowIn(*this); }
 
     // "Read every control into its member": the window copies its widgets

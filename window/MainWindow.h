@@ -6,6 +6,7 @@
 // end in this thread before the next event is taken.
 
 #include "app/CompanionDlg.h"
+#include "app/DialogViews.h"
 #include "app/FrontEnd.h"
 #include "link/Command.h"
 
@@ -34,7 +35,7 @@ class CElidedLabel;
 class CUpDown;
 class CViewWidget;
 
-class CMainWindow : public QMainWindow, public CFrontEnd {
+class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews {
     Q_OBJECT
 public:
     explicit CMainWindow(QWidget* parent = nullptr);

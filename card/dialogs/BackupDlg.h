@@ -4,11 +4,12 @@
 // snapshot-save slot and the store's offset, then one of three buttons.
 
 #include "app/ModalDlg.h"
+#include "card/dialogs/CardDialogs.h"
 
 #include <cstdint>
 #include <string>
 
-class CBackupDlg : public CDialog<CBackupDlg> {
+class CBackupDlg : public CDialog<CBackupDlg, CCardDialogs> {
 public:
     enum Action : uint8_t { kNone = 0, kBackup = 1, kRestore = 2, kVerify = 3 };
     static constexpr int kOffsetStepMb = 256;

@@ -4,12 +4,13 @@
 // a PC buffer. Value members and the rules of the controls; no widgets.
 
 #include "app/ModalDlg.h"
+#include "card/dialogs/CardDialogs.h"
 #include "card/formats/CardLayout.h"
 
 #include <cstdint>
 #include <string>
 
-class CFatEditDlg : public CDialog<CFatEditDlg> {
+class CFatEditDlg : public CDialog<CFatEditDlg, CCardDialogs> {
 public:
     // How the dialog was ended.
     enum Action : uint8_t {

@@ -4,10 +4,11 @@
 // pictures come from; OK sends the directory, "Send Current" the view alone.
 
 #include "app/ModalDlg.h"
+#include "card/dialogs/CardDialogs.h"
 
 #include <string>
 
-class CImageSeqDlg : public CDialog<CImageSeqDlg> {
+class CImageSeqDlg : public CDialog<CImageSeqDlg, CCardDialogs> {
 public:
     int ResourceId() const override { return 136; }
     std::string Caption() const override { return "Image sequence Transfer"; }

@@ -5,11 +5,12 @@
 // the next use.
 
 #include "app/ModalDlg.h"
+#include "card/dialogs/CardDialogs.h"
 
 #include <cstdint>
 #include <string>
 
-class CRawCardDlg : public CDialog<CRawCardDlg> {
+class CRawCardDlg : public CDialog<CRawCardDlg, CCardDialogs> {
 public:
     enum Unit : int { kKb = 0, kMb = 1 };
     static constexpr const char* kWarningText =

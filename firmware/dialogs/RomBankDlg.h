@@ -5,11 +5,12 @@
 // are kept from one use to the next.
 
 #include "app/ModalDlg.h"
+#include "firmware/dialogs/FirmwareDialogs.h"
 
 #include <cstdint>
 #include <string>
 
-class CRomBankDlg : public CDialog<CRomBankDlg> {
+class CRomBankDlg : public CDialog<CRomBankDlg, CFirmwareDialogs> {
 public:
     int ResourceId() const override { return 135; }
     std::string Caption() const override { return "ROM_BANK Select"; }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "app/ModalDlg.h"
+#include "link/dialogs/LinkDialogs.h"
 #include <string>
 
 // "Com Port Selection": one number 1..32 stepped by an up-down control, and the
 // device that number reaches on this machine.
-class CComPortDlg : public CDialog<CComPortDlg> {
+class CComPortDlg : public CDialog<CComPortDlg, CLinkDialogs> {
 public:
     int ResourceId() const override { return 129; }
     std::string Caption() const override { return "Com Port Selection"; }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "app/ModalDlg.h"
+#include "snapshot/dialogs/SnapshotDialogs.h"
 #include <string>
 
 class CFrontEnd;
 
 // Dialog 131: an offset and a length inside the transfer buffer.
-class CAddrLenDlg : public CDialog<CAddrLenDlg> {
+class CAddrLenDlg : public CDialog<CAddrLenDlg, CSnapshotDialogs> {
 public:
     int ResourceId() const override { return 131; }
     std::string Caption() const override { return m_title; }

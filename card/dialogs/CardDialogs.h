@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The dialogs of the card commands, as every front end shows them: each runs the dialog
+// modally and is true when it ended with OK.
+
+class CFatEditDlg;
+class CBackupDlg;
+class CRawCardDlg;
+class CImageSeqDlg;
+
+class CCardDialogs {
+public:
+    virtual ~CCardDialogs() = default;
+    virtual bool Show(CFatEditDlg& dlg) = 0;
+    virtual bool Show(CBackupDlg& dlg) = 0;
+    virtual bool Show(CRawCardDlg& dlg) = 0;
+    virtual bool Show(CImageSeqDlg& dlg) = 0;
+};
