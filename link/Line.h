@@ -42,6 +42,30 @@ public:
         return result;
     }
 
+    // What a command's attempt calls for once it has ended.
+    enum class Next {
+        Finish,                              // done, or failed with the monitor still in step: nothing more
+        RecoverThenFinish,                   // failed, and no attempt will mend it, but the line is out of step
+        RecoverThenRetry,                    // failed: recover, and try again while tries remain
+    };
+
+    // Like Attempts(), but every attempt that leaves the line out of step is
+    // followed by a recovery, the last one too, so that the monitor is at its
+    // command level for whatever the user does next. Returns the last result.
+    template <class Result>
+    Result AttemptsInStep(int tries, int pauseMs, const std::function<Result()>& attempt,
+                          const std::function<Next(const Result&)>& next)
+    {
+        Result result = attempt();
+        for (int made = 1;; ++made) {
+            const Next step = next(result);
+            if (step == Next::Finish || !Recover(pauseMs) || step == Next::RecoverThenFinish || made >= tries)
+                break;
+            result = attempt();
+        }
+        return result;
+    }
+
 private:
     CSession& m_session;
     CSerialPort& m_port;

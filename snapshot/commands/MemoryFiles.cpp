@@ -5,6 +5,7 @@
 #include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/WaitingBytes.h"
 #include "app/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -125,17 +127,17 @@ Outcome LoadMemoryFile(CSession& dlg)
 // the command has failed then all the same.
 Outcome DummyReceive(CSession& dlg)
 {
-    const uint32_t n = dlg.m_link.port.Poll(CSerialPort::kBufferSize, true);
-    std::copy_n(dlg.m_link.port.m_rxBuffer, n, dlg.m_transfer.buffer.begin());
+    const std::vector<uint8_t> came = TakeWaitingBytes(dlg.m_link.port);
+    std::copy(came.begin(), came.end(), dlg.m_transfer.buffer.begin());
 
     std::string why;
-    const bool written = WriteWholeFile(kDumpFile, {{dlg.m_link.port.m_rxBuffer, n}}, why);
+    const bool written = WriteWholeFile(kDumpFile, {{came.data(), came.size()}}, why);
     if (!written)
         dlg.Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
-    dlg.Message(DumpListing(dlg.m_link.port.m_rxBuffer, n), MsgIcon::Information);
+    dlg.Message(DumpListing(came.data(), static_cast<uint32_t>(came.size())), MsgIcon::Information);
 
     dlg.m_controls.bufferAddress = "0";
-    dlg.m_controls.length = std::to_string(n);
+    dlg.m_controls.length = std::to_string(came.size());
     dlg.UpdateData(false);
     ReadTransferFields(dlg);
     return written ? Outcome::Done : Outcome::Failed;
@@ -181,7 +183,7 @@ Outcome ReloadAndJump(CSession& dlg)
         return Outcome::Refused;
     }
     std::string status;
-    if (SendBlock(dlg, status, true, Monitor::kSendRam) != 0)
+    if (SendBlock(dlg, status, true, Monitor::kSendRam) != BlockResult::Done)
         return Outcome::Failed;
     status += "[OK]";
     dlg.ShowStatusText(status);
