@@ -137,37 +137,37 @@ void ShowTransferFields(CSession& dlg)
     dlg.UpdateData(false);
 }
 
-bool CheckBlockRange(CSession& dlg)
+Outcome CheckBlockRange(CSession& dlg)
 {
     if (dlg.m_transfer.length == 0) {
         dlg.Message("Please specify a Block Length > 0");
-        return false;
+        return Outcome::Refused;
     }
     if (static_cast<uint32_t>(dlg.m_transfer.length) > kMaxBlockLength) {
         dlg.Message("Block Length too big");
-        return false;
+        return Outcome::Refused;
     }
     // The header announces only the low 16 bits: the board would take the
     // bytes beyond 65,536 as commands.
     if (dlg.m_transfer.length > kLargestAnnouncedBlock) {
         dlg.Message(Format("Block Length too big: a block header announces at most %d bytes.",
                        kLargestAnnouncedBlock));
-        return false;
+        return Outcome::Refused;
     }
     if (dlg.m_transfer.bufferOffset < 0 || dlg.m_transfer.bufferOffset > kTransferBufferSize - dlg.m_transfer.length) {
         dlg.Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
                        "(0 to %d).",
                        dlg.m_transfer.bufferOffset, dlg.m_transfer.length, kTransferBufferSize - 1));
-        return false;
+        return Outcome::Refused;
     }
-    return true;
+    return Outcome::Done;
 }
 
 Outcome OnTxBlock(CSession& dlg)
 {
     ReadTransferFields(dlg);
-    if (!CheckBlockRange(dlg))
-        return Outcome::Refused;
+    if (const Outcome range = CheckBlockRange(dlg); range != Outcome::Done)
+        return range;
     std::string status;
     // One block: the bar follows its bytes on the line; a Cancel takes effect
     // once the block is through, never in the middle of it.
@@ -195,8 +195,8 @@ Outcome OnTxBlock(CSession& dlg)
 Outcome OnRxBlock(CSession& dlg)
 {
     ReadTransferFields(dlg);
-    if (!CheckBlockRange(dlg))
-        return Outcome::Refused;
+    if (const Outcome range = CheckBlockRange(dlg); range != Outcome::Done)
+        return range;
     std::string status;
     bool received = false, cancelled = false;
     {

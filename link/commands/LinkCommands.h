@@ -75,5 +75,5 @@ void OnChangeZxAddress(CSession& dlg);       // edit 1019 text changed
 void OnChangeBufferAddress(CSession& dlg);   // edit 1033 text changed
 void OnChangeLengthOrJump(CSession& dlg);    // edits 1020 and 1037
 // Refuses, with its message, a length or range that the TX and RX buttons
-// must not send; true when the transfer may go ahead.
-bool CheckBlockRange(CSession& dlg);
+// must not send; Done when the transfer may go ahead.
+Outcome CheckBlockRange(CSession& dlg);

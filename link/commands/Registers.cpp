@@ -102,8 +102,8 @@ constexpr const char* kLockHint =
 Outcome RequestRegisters(CSession& dlg)
 {
     const CRegisterRead read = ReadRegisters(dlg.m_link.port, RegisterReplyLength(dlg.m_hardwareType));
-    if (!read.ok) {
-        dlg.Message(read.failure + kCheckHardwareHint);
+    if (read.result != RegisterRead::Read) {
+        dlg.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
         return Outcome::Failed;
     }
     dlg.m_link.regs.reg7FFD = read.values[0];

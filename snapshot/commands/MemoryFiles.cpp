@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -53,13 +54,13 @@ Outcome AskRange(CSession& dlg, const char* title, int address, int length)
 }
 
 // Reads at most `maximum` bytes of the file at `path` to `dest`. Returns the
-// count, or -1 when the file cannot be opened or read; then `dest` is unchanged.
-long ReadInto(const std::string& path, uint8_t* dest, long maximum)
+// count, or nothing when the file cannot be opened or read; then `dest` is unchanged.
+std::optional<long> ReadInto(const std::string& path, uint8_t* dest, long maximum)
 {
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadFileStart(path, static_cast<size_t>(std::max(maximum, 0L)), bytes, why))
-        return -1;
+        return std::nullopt;
     std::copy(bytes.begin(), bytes.end(), dest);
     return static_cast<long>(bytes.size());
 }
@@ -105,11 +106,12 @@ Outcome LoadMemoryFile(CSession& dlg)
         return Outcome::Cancelled;
 
     const int address = SnapshotState(dlg).addrLenDlg.m_address;
-    const long n = ReadInto(*path, dlg.m_transfer.buffer.data() + address, SnapshotState(dlg).addrLenDlg.m_length);
-    if (n < 0) {
+    const std::optional<long> read = ReadInto(*path, dlg.m_transfer.buffer.data() + address, SnapshotState(dlg).addrLenDlg.m_length);
+    if (!read) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
+    const long n = *read;
     SnapshotState(dlg).lastLoadedFile = *path;
     dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
@@ -161,11 +163,12 @@ Outcome ReloadAndJump(CSession& dlg)
     ShowTransferFields(dlg);
 
     const long room = std::min(kTransferBufferSize - dlg.m_transfer.reloadAddress, kTransferBufferSize - dlg.m_transfer.bufferOffset);
-    const long n = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
-    if (n < 0) {
+    const std::optional<long> read = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
+    if (!read) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
+    const long n = *read;
     if (n < kFullLengthLimit) {
         dlg.m_transfer.length = static_cast<int32_t>(n);
         ShowTransferFields(dlg);
