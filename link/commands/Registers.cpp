@@ -43,33 +43,14 @@ template <class Controls, class Visit>
 void ForEachGroupBox(Controls& c, PanelGroup group, Visit visit)
 {
     switch (group) {
-    case PanelGroup::Reg7FFD:
-        visit(c.screen, 3);
-        visit(c.romA14, 4);
-        visit(c.lock, 5);
-        break;
-    case PanelGroup::Reg1FFD:
-        visit(c.d0SpecialMode, 0);
-        visit(c.d1, 1);
-        visit(c.d2RomA15, 2);
-        break;
-    case PanelGroup::Reg24DF:
-        visit(c.shadowWrite, 6);
-        visit(c.shadowRead, 7);
-        break;
+    case PanelGroup::Reg7FFD: visit(c.screen, 3); visit(c.romA14, 4); visit(c.lock, 5); break;
+    case PanelGroup::Reg1FFD: visit(c.d0SpecialMode, 0); visit(c.d1, 1); visit(c.d2RomA15, 2); break;
+    case PanelGroup::Reg24DF: visit(c.shadowWrite, 6); visit(c.shadowRead, 7); break;
     case PanelGroup::Reg34DF:
-        visit(c.mode128K, 0);
-        visit(c.int2, 1);
-        visit(c.flashWriteEnable, 4);
-        visit(c.contextDisable, 5);
-        visit(c.regsLock, 6);
-        visit(c.fastpageC000, 7);
+        visit(c.mode128K, 0); visit(c.int2, 1); visit(c.flashWriteEnable, 4);
+        visit(c.contextDisable, 5); visit(c.regsLock, 6); visit(c.fastpageC000, 7);
         break;
-    case PanelGroup::Reg54DF:
-        visit(c.ramRom, 5);
-        visit(c.fastPage, 6);
-        visit(c.fastPageWrite, 7);
-        break;
+    case PanelGroup::Reg54DF: visit(c.ramRom, 5); visit(c.fastPage, 6); visit(c.fastPageWrite, 7); break;
     }
 }
 
