@@ -161,7 +161,7 @@ CommandRun ParseRegisters(CArgs&)
             dlg.m_link.skipRegisterRequest = false;
             return Outcome::Failed;
         }
-        if (!RequestRegisters(dlg))
+        if (RequestRegisters(dlg) != Outcome::Done)
             return Outcome::Failed;
         ui.Print(RegisterPanelText(dlg));
         return Outcome::Done;

@@ -11,8 +11,11 @@ CLine::CLine(CSession& session)
 
 bool CLine::Recover(int pauseMs)
 {
-    if (m_port.LineLost())
-        return false;
+    return !m_port.LineLost() && PauseAndResync(pauseMs);
+}
+
+bool CLine::PauseAndResync(int pauseMs)
+{
     if (pauseMs > 0)
         m_clock.SleepMs(pauseMs);
     return Resync(m_session) != ResyncResult::Silent;

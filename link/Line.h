@@ -42,7 +42,38 @@ public:
         return result;
     }
 
+    // What a command's attempt calls for once it has ended.
+    enum class Next {
+        Finish,                              // done, or failed with the monitor still in step: nothing more
+        RecoverThenFinish,                   // failed, and no attempt will mend it, but the line is out of step
+        RecoverThenRetry,                    // failed: recover, and try again while tries remain
+    };
+
+    // Like Attempts(), but every attempt that leaves the line out of step is
+    // followed by the pause and a resynchronisation, the last one too, so that
+    // the monitor is at its command level for whatever the user does next.
+    // Only a board that answers not even the fillers ends the tries early; on
+    // a line that hung up every attempt fails at once, and the tries run out.
+    // Returns the last result.
+    template <class Result>
+    Result AttemptsInStep(int tries, int pauseMs, const std::function<Result()>& attempt,
+                          const std::function<Next(const Result&)>& next)
+    {
+        Result result = attempt();
+        for (int made = 1;; ++made) {
+            const Next step = next(result);
+            if (step == Next::Finish || !PauseAndResync(pauseMs) || step == Next::RecoverThenFinish ||
+                made >= tries)
+                break;
+            result = attempt();
+        }
+        return result;
+    }
+
 private:
+    // The pause, then the fillers; false when the board answered none of them.
+    bool PauseAndResync(int pauseMs);
+
     CSession& m_session;
     CSerialPort& m_port;
     CClock& m_clock;

@@ -22,7 +22,7 @@
 //
 //     {
 //         CLongCommand run(dlg, "RX block", length + 4);
-//         received = ReceiveBlock(dlg, status) == 0;
+//         received = ReceiveBlock(dlg, status) == BlockResult::Done;
 //         cancelled = run.Cancelled();
 //     }                                           // progress and Cancel go away here
 //

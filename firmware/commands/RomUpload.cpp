@@ -45,7 +45,7 @@ CFileQuery RomQuery()
 bool SendImage(CSession& dlg, uint8_t letter)
 {
     std::string status;
-    if (SendBlock(dlg, status, true, letter) != 0)
+    if (SendBlock(dlg, status, true, letter) != BlockResult::Done)
         return false;
     status += "[OK]";
     dlg.ShowStatusText(status);

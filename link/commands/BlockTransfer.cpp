@@ -6,7 +6,9 @@
 #include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
+#include "link/Line.h"
 #include "link/exchanges/BlockExchange.h"
+#include "link/exchanges/JumpExchange.h"
 #include "link/commands/LinkCommands.h"
 
 #include <algorithm>
@@ -40,77 +42,81 @@ bool BlockFits(const CSession& dlg)
            dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length;
 }
 
-}  // namespace
-
-int SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t letter)
+// What both directions check before a block: a log-in, and a block that fits.
+BlockResult ReadyForBlock(CSession& dlg)
 {
-    const uint8_t bank = dlg.m_transfer.bank;        // a log-in reads the registers and would replace it
     if (!EnsureLoggedIn(dlg))
-        return 3;
-    dlg.m_transfer.bank = bank;
+        return BlockResult::NotLoggedIn;
     if (!BlockFits(dlg)) {
         dlg.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
                        dlg.m_transfer.length, dlg.m_transfer.bufferOffset));
-        return 1;
+        return BlockResult::DoesNotFit;
     }
+    return BlockResult::Done;
+}
 
-    CBlockTry t;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
-        const std::string line = Format("Sending %d Bytes... ", dlg.m_transfer.length);
-        if (replace)
-            status = line;
-        else
-            status += line;
-        dlg.ShowStatusText(status);
+}  // namespace
 
-        t = SendBlockTry(dlg.m_link.port, letter, HeaderOf(dlg), dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset);
-        if (!t.statusLines.empty())
-            AppendStatus(dlg, status, t.statusLines);
-        if (t.Done())
-            return 0;
-        if (t.commandUnknown)
-            break;                           // the monitor lacks the command: no point in retrying
-        status.clear();                      // the control keeps showing the failed try
-        dlg.m_clock->SleepMs(kRetryPauseMs);
-        // A board that answers nothing at all gets no more tries: it is reported now.
-        if (Resync(dlg) == ResyncResult::Silent || t.noFlash)
-            break;
-    }
-    dlg.Message(t.failure);                      // once, after the last try
+BlockResult SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t letter)
+{
+    const uint8_t bank = dlg.m_transfer.bank;        // a log-in reads the registers and would replace it
+    const BlockResult ready = ReadyForBlock(dlg);
+    dlg.m_transfer.bank = bank;
+    if (ready != BlockResult::Done)
+        return ready;
+    CLine line(dlg);
+    const CBlockTry t = line.AttemptsInStep<CBlockTry>(
+        kTries, kRetryPauseMs,
+        [&] {
+            const std::string start = Format("Sending %d Bytes... ", dlg.m_transfer.length);
+            status = replace ? start : status + start;
+            dlg.ShowStatusText(status);
+            const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(dlg),
+                                                dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset);
+            if (!sent.statusLines.empty())
+                AppendStatus(dlg, status, sent.statusLines);
+            if (!sent.Done() && !sent.commandUnknown)
+                status.clear();              // the control keeps showing the failed try
+            return sent;
+        },
+        [](const CBlockTry& sent) {
+            // A monitor that lacks the command is in step and will not learn it;
+            // a missing flash ROM stays missing, but the line is out of step.
+            if (sent.Done() || sent.commandUnknown)
+                return CLine::Next::Finish;
+            return sent.noFlash ? CLine::Next::RecoverThenFinish : CLine::Next::RecoverThenRetry;
+        });
+    if (!t.Done())
+        dlg.Message(t.failure);                  // once, after the last try
     return t.result;
 }
 
-int ReceiveBlock(CSession& dlg, std::string& status)
+BlockResult ReceiveBlock(CSession& dlg, std::string& status)
 {
-    if (!EnsureLoggedIn(dlg))
-        return 3;
-    if (!BlockFits(dlg)) {
-        dlg.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
-                       dlg.m_transfer.length, dlg.m_transfer.bufferOffset));
-        return 1;
-    }
-
-    CBlockTry t;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
-        AppendStatus(dlg, status, Format("Receiving %d Bytes... ", dlg.m_transfer.length));
-        t = ReceiveBlockTry(dlg.m_link.port, HeaderOf(dlg));
-        if (!t.statusLines.empty())
-            AppendStatus(dlg, status, t.statusLines);
-        if (t.Done())
-            break;
-        status.clear();                      // the control keeps showing the failed try
-        dlg.m_clock->SleepMs(kRetryPauseMs);
-        if (Resync(dlg) == ResyncResult::Silent)
-            break;                           // no more tries for a board that answers nothing
-    }
-
+    if (const BlockResult ready = ReadyForBlock(dlg); ready != BlockResult::Done)
+        return ready;
+    CLine line(dlg);
+    const CBlockTry t = line.AttemptsInStep<CBlockTry>(
+        kTries, kRetryPauseMs,
+        [&] {
+            AppendStatus(dlg, status, Format("Receiving %d Bytes... ", dlg.m_transfer.length));
+            const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(dlg),
+                                                       dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset);
+            if (!received.statusLines.empty())
+                AppendStatus(dlg, status, received.statusLines);
+            if (!received.Done())
+                status.clear();              // the control keeps showing the failed try
+            return received;
+        },
+        [](const CBlockTry& received) {
+            return received.Done() ? CLine::Next::Finish : CLine::Next::RecoverThenRetry;
+        });
     if (!t.Done()) {
         dlg.Message(t.failure);
         return t.result;
     }
     AppendStatus(dlg, status, "[OK]");
-    std::copy_n(dlg.m_link.port.m_rxBuffer + 1, dlg.m_transfer.length, dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset);
-    return 0;
+    return BlockResult::Done;
 }
 
 void ReadTransferFields(CSession& dlg)
@@ -131,44 +137,44 @@ void ShowTransferFields(CSession& dlg)
     dlg.UpdateData(false);
 }
 
-bool CheckBlockRange(CSession& dlg)
+Outcome CheckBlockRange(CSession& dlg)
 {
     if (dlg.m_transfer.length == 0) {
         dlg.Message("Please specify a Block Length > 0");
-        return false;
+        return Outcome::Refused;
     }
     if (static_cast<uint32_t>(dlg.m_transfer.length) > kMaxBlockLength) {
         dlg.Message("Block Length too big");
-        return false;
+        return Outcome::Refused;
     }
     // The header announces only the low 16 bits: the board would take the
     // bytes beyond 65,536 as commands.
     if (dlg.m_transfer.length > kLargestAnnouncedBlock) {
         dlg.Message(Format("Block Length too big: a block header announces at most %d bytes.",
                        kLargestAnnouncedBlock));
-        return false;
+        return Outcome::Refused;
     }
     if (dlg.m_transfer.bufferOffset < 0 || dlg.m_transfer.bufferOffset > kTransferBufferSize - dlg.m_transfer.length) {
         dlg.Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
                        "(0 to %d).",
                        dlg.m_transfer.bufferOffset, dlg.m_transfer.length, kTransferBufferSize - 1));
-        return false;
+        return Outcome::Refused;
     }
-    return true;
+    return Outcome::Done;
 }
 
 Outcome OnTxBlock(CSession& dlg)
 {
     ReadTransferFields(dlg);
-    if (!CheckBlockRange(dlg))
-        return Outcome::Refused;
+    if (const Outcome range = CheckBlockRange(dlg); range != Outcome::Done)
+        return range;
     std::string status;
     // One block: the bar follows its bytes on the line; a Cancel takes effect
     // once the block is through, never in the middle of it.
     bool sent = false, cancelled = false;
     {
         CLongCommand run(dlg, "TX block", dlg.m_transfer.length + kSendExtra);
-        sent = SendBlock(dlg, status, true, Monitor::kSendRam) == 0;
+        sent = SendBlock(dlg, status, true, Monitor::kSendRam) == BlockResult::Done;
         cancelled = run.Cancelled();
     }
     if (sent) {
@@ -189,13 +195,13 @@ Outcome OnTxBlock(CSession& dlg)
 Outcome OnRxBlock(CSession& dlg)
 {
     ReadTransferFields(dlg);
-    if (!CheckBlockRange(dlg))
-        return Outcome::Refused;
+    if (const Outcome range = CheckBlockRange(dlg); range != Outcome::Done)
+        return range;
     std::string status;
     bool received = false, cancelled = false;
     {
         CLongCommand run(dlg, "RX block", dlg.m_transfer.length + kReceiveExtra);
-        received = ReceiveBlock(dlg, status) == 0;
+        received = ReceiveBlock(dlg, status) == BlockResult::Done;
         cancelled = run.Cancelled();
     }
     dlg.BufferChanged();                          // whatever the result: a received screen shows at once
@@ -213,17 +219,12 @@ Outcome OnJump(CSession& dlg)
     if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
     ReadTransferFields(dlg);
-    const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(dlg.m_transfer.jumpAddress),
-                                static_cast<uint8_t>(dlg.m_transfer.jumpAddress >> 8)};
     // Nothing answers a jump: a command the line did not take is the one sign of trouble.
-    if (dlg.m_link.port.Send(command, sizeof command) != sizeof command) {
+    if (SendJump(dlg.m_link.port, dlg.m_transfer.jumpAddress) != JumpResult::Sent) {
         dlg.Message("The JP Command was not sent: the line did not take it.");
         return Outcome::Failed;
     }
-    dlg.m_link.loggedIn = false;                      // the board leaves the monitor and runs from there
-    dlg.m_link.stateKnown = true;
-    dlg.m_controls.logInButton = "Log IN";
-    dlg.UpdateData(false);
+    MarkLoggedIn(dlg, false);                     // the board leaves the monitor and runs from there
     dlg.Message("JP Command sent.", MsgIcon::Information);
     return Outcome::Done;
 }
@@ -269,35 +270,39 @@ Outcome OnPreset(CSession& dlg, Preset preset)
     return Outcome::Done;
 }
 
-Outcome OnKeepAddress(CSession& dlg)
+namespace {
+
+// With "keep address" ticked the buffer offset follows the ZX address.
+// True when the offset field was changed.
+bool BufferAddressFollows(CSession& dlg)
 {
     dlg.UpdateData(true);
-    if (dlg.m_controls.keepAddress && dlg.m_controls.bufferAddress != dlg.m_controls.zxAddress) {
-        dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
-        dlg.UpdateData(false);
+    if (!dlg.m_controls.keepAddress || dlg.m_controls.bufferAddress == dlg.m_controls.zxAddress)
+        return false;
+    dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
+    dlg.UpdateData(false);
+    return true;
+}
+
+}  // namespace
+
+Outcome OnKeepAddress(CSession& dlg)
+{
+    if (BufferAddressFollows(dlg))
         dlg.BufferChanged();
-    }
     return Outcome::Done;
 }
 
 void OnChangeZxAddress(CSession& dlg)
 {
-    dlg.UpdateData(true);
-    if (dlg.m_controls.keepAddress && dlg.m_controls.bufferAddress != dlg.m_controls.zxAddress) {
-        dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
-        dlg.UpdateData(false);
+    if (BufferAddressFollows(dlg))
         dlg.BufferChanged();
-    }
 }
 
 void OnChangeBufferAddress(CSession& dlg)
 {
-    dlg.UpdateData(true);
-    if (dlg.m_controls.keepAddress && dlg.m_controls.bufferAddress != dlg.m_controls.zxAddress) {
-        dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
-        dlg.UpdateData(false);
-    }
-    dlg.BufferChanged();
+    BufferAddressFollows(dlg);
+    dlg.BufferChanged();                     // the view follows the offset typed, or the one set back
 }
 
 void OnChangeLengthOrJump(CSession& dlg)

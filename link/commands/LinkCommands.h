@@ -5,11 +5,13 @@
 // other subsystems share say what happened in their own results.
 
 #include "app/Outcome.h"
+#include "link/exchanges/BlockExchange.h"
 
 #include <cstdint>
 #include <string>
 
 class CSession;
+struct CAckReply;
 
 // How a resynchronisation ended: the monitor back at its command level, a
 // board that answered but never settled, or one that answered nothing at all
@@ -17,7 +19,12 @@ class CSession;
 enum class ResyncResult { InStep, Unsettled, Silent };
 
 // ---- Log-in and handshake (link/commands/LogIn.cpp) ----
-bool CheckAck(CSession& dlg, bool show);
+// The message box for an acknowledge that did not come: the byte that came
+// instead, or "No reply" with what the user can check.
+void ShowAckProblem(CSession& dlg, const CAckReply& reply);
+// The program now knows the monitor to be logged in (or out): the button
+// says so at once.
+void MarkLoggedIn(CSession& dlg, bool in);
 Outcome LogInOut(CSession& dlg);             // button 1004
 // The log-out byte and its '*', whatever the log-in state says.
 // `unknownState`: the program does not know that the monitor is logged in
@@ -28,8 +35,9 @@ ResyncResult Resync(CSession& dlg);
 bool EnsureLoggedIn(CSession& dlg);
 
 // ---- Registers (link/commands/Registers.cpp) ----
-// True when the six registers came and the panel shows them.
-bool RequestRegisters(CSession& dlg);
+// Done when the six registers came and the panel shows them; Failed when
+// they did not, and the user has been told.
+Outcome RequestRegisters(CSession& dlg);
 void RefreshRegisterPanel(CSession& dlg);
 void UpdateMemoryMapText(CSession& dlg);
 // Done when the monitor acknowledged the write.
@@ -49,8 +57,12 @@ void OnFastPageBankSpin(CSession& dlg, int proposedDelta);   // 1114
 void OnDdrMsbSpin(CSession& dlg, int proposedDelta);         // 1118
 
 // ---- Block transfer (link/commands/BlockTransfer.cpp) ----
-int SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t letter);
-int ReceiveBlock(CSession& dlg, std::string& status);
+// One block between the transfer buffer and the board, with a log-in first
+// if needed and up to three tries. `status` is the status text the tries
+// add to (`replace`: a send starts it afresh); the user has been told of
+// any result but Done, once.
+BlockResult SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t letter);
+BlockResult ReceiveBlock(CSession& dlg, std::string& status);
 void ReadTransferFields(CSession& dlg);
 void ShowTransferFields(CSession& dlg);
 Outcome OnTxBlock(CSession& dlg);
@@ -63,5 +75,5 @@ void OnChangeZxAddress(CSession& dlg);       // edit 1019 text changed
 void OnChangeBufferAddress(CSession& dlg);   // edit 1033 text changed
 void OnChangeLengthOrJump(CSession& dlg);    // edits 1020 and 1037
 // Refuses, with its message, a length or range that the TX and RX buttons
-// must not send; true when the transfer may go ahead.
-bool CheckBlockRange(CSession& dlg);
+// must not send; Done when the transfer may go ahead.
+Outcome CheckBlockRange(CSession& dlg);

@@ -11,9 +11,9 @@
 #include "link/commands/RegisterPanel.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
-
 
 constexpr const char* kClockTexts[8] = {"3.5MHz",   "7MHz",      "14MHz",     "21Mhz",
                                         "7MHz/100", "14MHz/100", "28MHz/100", "42MHz/100"};
@@ -35,37 +35,38 @@ const char* ClockText(int index)
     return kClockTexts[index & 7];
 }
 
-void SetGroupBoxes(CMainControls& c, PanelGroup group, uint8_t v)
+namespace {
+
+// Each check box or radio button of a group with the bit of the group's
+// register it stands for. `visit(box, bit)` is called for each of them.
+template <class Controls, class Visit>
+void ForEachGroupBox(Controls& c, PanelGroup group, Visit visit)
 {
     switch (group) {
-    case PanelGroup::Reg7FFD:
-        c.screen = Bit(v, 3);
-        c.romA14 = Bit(v, 4);
-        c.lock = Bit(v, 5);
-        break;
-    case PanelGroup::Reg1FFD:
-        c.d0SpecialMode = Bit(v, 0);
-        c.d1 = Bit(v, 1);
-        c.d2RomA15 = Bit(v, 2);
-        break;
-    case PanelGroup::Reg24DF:
-        c.shadowWrite = Bit(v, 6);
-        c.shadowRead = Bit(v, 7);
-        break;
+    case PanelGroup::Reg7FFD: visit(c.screen, 3); visit(c.romA14, 4); visit(c.lock, 5); break;
+    case PanelGroup::Reg1FFD: visit(c.d0SpecialMode, 0); visit(c.d1, 1); visit(c.d2RomA15, 2); break;
+    case PanelGroup::Reg24DF: visit(c.shadowWrite, 6); visit(c.shadowRead, 7); break;
     case PanelGroup::Reg34DF:
-        c.mode128K = Bit(v, 0);
-        c.int2 = Bit(v, 1);
-        c.flashWriteEnable = Bit(v, 4);
-        c.contextDisable = Bit(v, 5);
-        c.regsLock = Bit(v, 6);
-        c.fastpageC000 = Bit(v, 7);
+        visit(c.mode128K, 0); visit(c.int2, 1); visit(c.flashWriteEnable, 4);
+        visit(c.contextDisable, 5); visit(c.regsLock, 6); visit(c.fastpageC000, 7);
         break;
-    case PanelGroup::Reg54DF:
-        c.ramRom = Bit(v, 5);
-        c.fastPage = Bit(v, 6);
-        c.fastPageWrite = Bit(v, 7);
-        break;
+    case PanelGroup::Reg54DF: visit(c.ramRom, 5); visit(c.fastPage, 6); visit(c.fastPageWrite, 7); break;
     }
+}
+
+// The bits of the group's register that its boxes set, the others 0.
+int GroupBoxesValue(const CMainControls& c, PanelGroup group)
+{
+    int value = 0;
+    ForEachGroupBox(c, group, [&value](const auto& box, int bit) { value += static_cast<int>(box) << bit; });
+    return value;
+}
+
+}  // namespace
+
+void SetGroupBoxes(CMainControls& c, PanelGroup group, uint8_t v)
+{
+    ForEachGroupBox(c, group, [v](auto& box, int bit) { box = Bit(v, bit); });
 }
 
 namespace {
@@ -79,12 +80,12 @@ constexpr const char* kLockHint =
     "press that group's Update, then try again.";
 }  // namespace
 
-bool RequestRegisters(CSession& dlg)
+Outcome RequestRegisters(CSession& dlg)
 {
     const CRegisterRead read = ReadRegisters(dlg.m_link.port, RegisterReplyLength(dlg.m_hardwareType));
-    if (!read.ok) {
-        dlg.Message(read.failure + kCheckHardwareHint);
-        return false;
+    if (read.result != RegisterRead::Read) {
+        dlg.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
+        return Outcome::Failed;
     }
     dlg.m_link.regs.reg7FFD = read.values[0];
     dlg.m_link.regs.reg24DF = read.values[1];
@@ -98,7 +99,7 @@ bool RequestRegisters(CSession& dlg)
     dlg.m_link.regs.clockIndex = dlg.m_link.regs.reg24DF & 7;
     dlg.m_link.regs.fastPageBank = dlg.m_link.regs.reg54DF & 0x1F;
     RefreshRegisterPanel(dlg);
-    return true;
+    return Outcome::Done;
 }
 
 void RefreshRegisterPanel(CSession& dlg)
@@ -174,65 +175,63 @@ bool PrepareUpdate(CSession& dlg)
     return false;
 }
 
+// One group's "Update" once the panel is read: the log-in, then the group's
+// register made of its boxes and of `kept()` (the bits the boxes do not
+// stand for, taken after the log-in), written with `letter`.
+Outcome UpdateGroup(CSession& dlg, PanelGroup group, uint8_t letter, uint8_t& reg, const std::function<int()>& kept)
+{
+    if (!PrepareUpdate(dlg))
+        return Outcome::Failed;
+    reg = static_cast<uint8_t>(kept() + GroupBoxesValue(dlg.m_controls, group));
+    return WriteRegister(dlg, letter, &reg, 1);
+}
+
+int NothingKept() { return 0; }
+
 }  // namespace
 
 Outcome OnUpdate7FFD(CSession& dlg)
 {
     dlg.UpdateData(true);
-    if (!PrepareUpdate(dlg))
-        return Outcome::Failed;
-    const CMainControls& c = dlg.m_controls;
-    dlg.m_link.regs.reg7FFD = static_cast<uint8_t>(dlg.m_link.regs.ramBank + 8 * c.screen + 16 * c.romA14 + 32 * c.lock +
-                                          (dlg.m_link.regs.reg7FFD & 0xC0));
-    return WriteRegister(dlg, Monitor::kWrite7FFD, &dlg.m_link.regs.reg7FFD, 1);
+    const RegisterState& r = dlg.m_link.regs;
+    return UpdateGroup(dlg, PanelGroup::Reg7FFD, Monitor::kWrite7FFD, dlg.m_link.regs.reg7FFD,
+                       [&r] { return r.ramBank + (r.reg7FFD & 0xC0); });
 }
 
 Outcome OnUpdate1FFD(CSession& dlg)
 {
     dlg.UpdateData(true);
-    const CMainControls& c = dlg.m_controls;
-    if ((dlg.m_link.regs.reg1FFD & 7) == 0 && !c.d0SpecialMode && !c.d1 && !c.d2RomA15) {
+    if ((dlg.m_link.regs.reg1FFD & 7) == 0 && GroupBoxesValue(dlg.m_controls, PanelGroup::Reg1FFD) == 0) {
         dlg.Message("Nothing to Update");
         return Outcome::Refused;
     }
-    if (!PrepareUpdate(dlg))
-        return Outcome::Failed;
-    dlg.m_link.regs.reg1FFD = static_cast<uint8_t>(c.d0SpecialMode + 2 * c.d1 + 4 * c.d2RomA15);
-    return WriteRegister(dlg, Monitor::kWrite1FFD, &dlg.m_link.regs.reg1FFD, 1);
+    return UpdateGroup(dlg, PanelGroup::Reg1FFD, Monitor::kWrite1FFD, dlg.m_link.regs.reg1FFD, NothingKept);
 }
 
 Outcome OnUpdate24DF(CSession& dlg)
 {
     dlg.UpdateData(true);
-    if (!PrepareUpdate(dlg))
-        return Outcome::Failed;
-    const CMainControls& c = dlg.m_controls;
-    dlg.m_link.regs.reg24DF = static_cast<uint8_t>(dlg.m_link.regs.clockIndex + 8 * ((dlg.m_link.regs.romBank >> 2) & 7) +
-                                          64 * c.shadowWrite + 128 * c.shadowRead);
-    return WriteRegister(dlg, Monitor::kWrite24DF, &dlg.m_link.regs.reg24DF, 1);
+    const RegisterState& r = dlg.m_link.regs;
+    return UpdateGroup(dlg, PanelGroup::Reg24DF, Monitor::kWrite24DF, dlg.m_link.regs.reg24DF,
+                       [&r] { return r.clockIndex + 8 * ((r.romBank >> 2) & 7); });
 }
 
 Outcome OnUpdate34DF(CSession& dlg)
 {
     dlg.UpdateData(true);
-    if (!PrepareUpdate(dlg))
-        return Outcome::Failed;
-    const CMainControls& c = dlg.m_controls;
-    dlg.m_link.regs.reg34DF = static_cast<uint8_t>(c.mode128K + 2 * c.int2 + 16 * c.flashWriteEnable +
-                                          32 * c.contextDisable + 64 * c.regsLock + 128 * c.fastpageC000);
-    return WriteRegister(dlg, Monitor::kWrite34DF, &dlg.m_link.regs.reg34DF, 1);
+    return UpdateGroup(dlg, PanelGroup::Reg34DF, Monitor::kWrite34DF, dlg.m_link.regs.reg34DF, NothingKept);
 }
 
+// $54DF goes with $64DF (the DDR bits above the fast page), in one write of two bytes.
 Outcome OnUpdate54DF(CSession& dlg)
 {
     dlg.UpdateData(true);
     if (!PrepareUpdate(dlg))
         return Outcome::Failed;
-    const CMainControls& c = dlg.m_controls;
-    dlg.m_link.regs.reg54DF = static_cast<uint8_t>(dlg.m_link.regs.fastPageBank + 32 * c.ramRom + 64 * c.fastPage +
-                                          128 * c.fastPageWrite);
-    dlg.m_link.regs.reg64DF = dlg.m_link.regs.ddrMsb;
-    const uint8_t values[2] = {dlg.m_link.regs.reg54DF, dlg.m_link.regs.ddrMsb};
+    RegisterState& r = dlg.m_link.regs;
+    r.reg54DF = static_cast<uint8_t>(r.fastPageBank + GroupBoxesValue(dlg.m_controls, PanelGroup::Reg54DF));
+    r.reg64DF = r.ddrMsb;
+    const uint8_t values[2] = {r.reg54DF, r.ddrMsb};
     const Outcome written = WriteRegister(dlg, Monitor::kWrite54DF64DF, values, 2);
     RequestRegisters(dlg);
     return written;

@@ -27,7 +27,7 @@ void SendHeader(CSerialPort& port, const CBlockHeader& h)
     port.Send(bytes, sizeof bytes);
 }
 
-void Fail(CBlockTry& t, int result, const std::string& failure, const std::string& line)
+void Fail(CBlockTry& t, BlockResult result, const std::string& failure, const std::string& line)
 {
     t.result = result;
     t.failure = failure;
@@ -45,19 +45,19 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
     port.WaitFor(1, Monitor::kReplyMs, true);
     if (OnlyReply(port, Monitor::kUnknown)) {
         t.commandUnknown = true;             // the monitor lacks the command
-        Fail(t, 1, "Command Not Recognized.", "\r\nUnknown Command.");
+        Fail(t, BlockResult::Failed, "Command Not Recognized.", "\r\nUnknown Command.");
         return t;
     }
     if (FirstReply(port, Monitor::kHeaderPrompt)) {
         SendHeader(port, header);
         port.WaitFor(1, Monitor::kHeaderReplyMs, true);
     } else {
-        Fail(t, 1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
+        Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
     }
 
     if (OnlyReply(port, Monitor::kResyncFirst) && letter == Monitor::kSendFlash) {
         t.noFlash = true;
-        Fail(t, 1, "No Flashrom Installed.", "\r\nNo Flashrom Installed.");
+        Fail(t, BlockResult::Failed, "No Flashrom Installed.", "\r\nNo Flashrom Installed.");
     } else if (FirstReply(port, Monitor::kAck)) {
         if (t.Done()) {
             const uint16_t sum = BlockSum(data, n);
@@ -66,20 +66,20 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
             // is told as such, not as a missing reply.
             const uint32_t took = port.Send(data, n);
             if (took != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
-                Fail(t, 1, "The block was not sent: the line stopped taking bytes.",
+                Fail(t, BlockResult::Failed, "The block was not sent: the line stopped taking bytes.",
                      Format("\r\nThe line took %u of %d bytes.", took, n));
             else if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
-                Fail(t, 1, "No Reply.", "\r\nNo Reply.");
+                Fail(t, BlockResult::Failed, "No Reply.", "\r\nNo Reply.");
             else if (port.m_rxBuffer[0] != Monitor::kAck)
-                Fail(t, 2, "Communication Error", "\r\nCommunication Error.");
+                Fail(t, BlockResult::BadData, "Communication Error", "\r\nCommunication Error.");
         }
     } else if (t.Done()) {
-        Fail(t, 1, "Sync Error.", "\r\nSync Error.");
+        Fail(t, BlockResult::Failed, "Sync Error.", "\r\nSync Error.");
     }
     return t;
 }
 
-CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header)
+CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header, uint8_t* into)
 {
     CBlockTry t;
     const int n = header.length;
@@ -87,7 +87,7 @@ CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header)
     port.Send(&Monitor::kReceiveBlock, 1);
     port.WaitFor(1, Monitor::kReplyMs, true);
     if (!FirstReply(port, Monitor::kHeaderPrompt))
-        Fail(t, 1, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
+        Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
     SendHeader(port, header);                // sent even without the prompt
 
     // One lead byte, the data, their sum (low byte first) and one trail byte.
@@ -95,9 +95,11 @@ CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header)
     const uint8_t* reply = port.m_rxBuffer;
     if (got < n + 4) {
         // A short reply outweighs a missing prompt: the user sees how much came.
-        Fail(t, 1, "Communication Error.", Format("\r\nReceived just %d bytes.", std::max(got - 4, 0)));
+        Fail(t, BlockResult::Failed, "Communication Error.", Format("\r\nReceived just %d bytes.", std::max(got - 4, 0)));
     } else if (reply[n + 1] != (BlockSum(reply + 1, n) & 0xFF) || reply[n + 2] != (BlockSum(reply + 1, n) >> 8)) {
-        Fail(t, 2, "CheckSum Error.", "\r\nCheckSum Error.");
+        Fail(t, BlockResult::BadData, "CheckSum Error.", "\r\nCheckSum Error.");
     }
+    if (t.Done())
+        std::copy_n(reply + 1, n, into);
     return t;
 }

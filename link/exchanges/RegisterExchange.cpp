@@ -13,17 +13,27 @@ CRegisterRead ReadRegisters(CSerialPort& port, uint32_t replyLength)
     port.Send(&Monitor::kReadRegisters, 1);
     const uint32_t n = std::min<uint32_t>(replyLength, 7);
     if (port.WaitFor(n, Monitor::kReplyMs, true) < n) {
-        read.failure = "Richiesta registri: Nessuna risposta.";
+        read.result = RegisterRead::NoReply;
         return read;
     }
     const uint8_t* reply = port.m_rxBuffer;
     if (reply[n - 1] != Monitor::kAck) {
-        read.failure = "Richiesta registri: Risposta inattesa";
+        read.result = RegisterRead::UnexpectedReply;
         return read;
     }
     std::copy_n(reply, n - 1, read.values);
-    read.ok = true;
+    read.result = RegisterRead::Read;
     return read;
+}
+
+const char* RegisterReadMessage(RegisterRead result)
+{
+    switch (result) {
+    case RegisterRead::Read: return "";
+    case RegisterRead::NoReply: return "Richiesta registri: Nessuna risposta.";
+    case RegisterRead::UnexpectedReply: return "Richiesta registri: Risposta inattesa";
+    }
+    return "Richiesta registri: Risposta inattesa";
 }
 
 RegisterWrite WriteRegisterBytes(CSerialPort& port, uint8_t letter, const uint8_t* values, int count)

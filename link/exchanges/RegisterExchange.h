@@ -4,13 +4,13 @@
 // and 'K' write one (two for 'K').
 
 #include <cstdint>
-#include <string>
 
 class CSerialPort;
 
+enum class RegisterRead { Read, NoReply, UnexpectedReply };
+
 struct CRegisterRead {
-    bool ok = false;
-    std::string failure;                     // the message box's text when not ok
+    RegisterRead result = RegisterRead::NoReply;
     // In the order of the reply: $7FFD, $24DF, $34DF, $1FFD, $54DF, $64DF
     // ($64DF only where the reply carries it, else 0).
     uint8_t values[6] = {};
@@ -18,6 +18,9 @@ struct CRegisterRead {
 
 // 'S' and its reply of `replyLength` bytes (6 or 7 by hardware type) ending in '*'.
 CRegisterRead ReadRegisters(CSerialPort& port, uint32_t replyLength);
+
+// The message box's text for a read that did not bring the registers.
+const char* RegisterReadMessage(RegisterRead result);
 
 enum class RegisterWrite { Written, WriteProtected, NotRecognized, NoReply, UnknownResponse };
 

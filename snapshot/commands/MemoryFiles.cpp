@@ -5,6 +5,7 @@
 #include "link/Session.h"
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/WaitingBytes.h"
 #include "app/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,13 +54,13 @@ Outcome AskRange(CSession& dlg, const char* title, int address, int length)
 }
 
 // Reads at most `maximum` bytes of the file at `path` to `dest`. Returns the
-// count, or -1 when the file cannot be opened or read; then `dest` is unchanged.
-long ReadInto(const std::string& path, uint8_t* dest, long maximum)
+// count, or nothing when the file cannot be opened or read; then `dest` is unchanged.
+std::optional<long> ReadInto(const std::string& path, uint8_t* dest, long maximum)
 {
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadFileStart(path, static_cast<size_t>(std::max(maximum, 0L)), bytes, why))
-        return -1;
+        return std::nullopt;
     std::copy(bytes.begin(), bytes.end(), dest);
     return static_cast<long>(bytes.size());
 }
@@ -103,11 +106,12 @@ Outcome LoadMemoryFile(CSession& dlg)
         return Outcome::Cancelled;
 
     const int address = SnapshotState(dlg).addrLenDlg.m_address;
-    const long n = ReadInto(*path, dlg.m_transfer.buffer.data() + address, SnapshotState(dlg).addrLenDlg.m_length);
-    if (n < 0) {
+    const std::optional<long> read = ReadInto(*path, dlg.m_transfer.buffer.data() + address, SnapshotState(dlg).addrLenDlg.m_length);
+    if (!read) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
+    const long n = *read;
     SnapshotState(dlg).lastLoadedFile = *path;
     dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
@@ -125,17 +129,17 @@ Outcome LoadMemoryFile(CSession& dlg)
 // the command has failed then all the same.
 Outcome DummyReceive(CSession& dlg)
 {
-    const uint32_t n = dlg.m_link.port.Poll(CSerialPort::kBufferSize, true);
-    std::copy_n(dlg.m_link.port.m_rxBuffer, n, dlg.m_transfer.buffer.begin());
+    const std::vector<uint8_t> came = TakeWaitingBytes(dlg.m_link.port);
+    std::copy(came.begin(), came.end(), dlg.m_transfer.buffer.begin());
 
     std::string why;
-    const bool written = WriteWholeFile(kDumpFile, {{dlg.m_link.port.m_rxBuffer, n}}, why);
+    const bool written = WriteWholeFile(kDumpFile, {{came.data(), came.size()}}, why);
     if (!written)
         dlg.Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
-    dlg.Message(DumpListing(dlg.m_link.port.m_rxBuffer, n), MsgIcon::Information);
+    dlg.Message(DumpListing(came.data(), static_cast<uint32_t>(came.size())), MsgIcon::Information);
 
     dlg.m_controls.bufferAddress = "0";
-    dlg.m_controls.length = std::to_string(n);
+    dlg.m_controls.length = std::to_string(came.size());
     dlg.UpdateData(false);
     ReadTransferFields(dlg);
     return written ? Outcome::Done : Outcome::Failed;
@@ -159,11 +163,12 @@ Outcome ReloadAndJump(CSession& dlg)
     ShowTransferFields(dlg);
 
     const long room = std::min(kTransferBufferSize - dlg.m_transfer.reloadAddress, kTransferBufferSize - dlg.m_transfer.bufferOffset);
-    const long n = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
-    if (n < 0) {
+    const std::optional<long> read = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
+    if (!read) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
+    const long n = *read;
     if (n < kFullLengthLimit) {
         dlg.m_transfer.length = static_cast<int32_t>(n);
         ShowTransferFields(dlg);
@@ -181,7 +186,7 @@ Outcome ReloadAndJump(CSession& dlg)
         return Outcome::Refused;
     }
     std::string status;
-    if (SendBlock(dlg, status, true, Monitor::kSendRam) != 0)
+    if (SendBlock(dlg, status, true, Monitor::kSendRam) != BlockResult::Done)
         return Outcome::Failed;
     status += "[OK]";
     dlg.ShowStatusText(status);

@@ -68,15 +68,14 @@ Outcome SaveSnapFile(CSession& dlg, const uint8_t* data, size_t n)
 
 }  // namespace
 
-// The block stays in the port's buffer for the caller.
-bool GetZ80Registers(CSession& dlg, std::string& statusText)
+CZ80Registers GetZ80Registers(CSession& dlg, std::string& statusText)
 {
     statusText = "Getting Z80 Registers... ";
     dlg.ShowStatusText(statusText);
     const CZ80Registers regs = ReadZ80Registers(dlg.m_link.port);
     if (regs.result == Z80Read::Ok) {
         statusText += "[OK]\r\n";
-        return true;
+        return regs;
     }
     const char* text = Z80ReadMessage(regs.result);
     dlg.Message(text);
@@ -85,20 +84,19 @@ bool GetZ80Registers(CSession& dlg, std::string& statusText)
         statusText += text;
         dlg.ShowStatusText(statusText);
     }
-    return false;
+    return regs;
 }
 
 // The 16K and 48K capture, on the transfer values the command has just set.
 Outcome CaptureSnapshot(CSession& dlg)
 {
     std::string status;
-    const bool gotRegisters = GetZ80Registers(dlg, status);
+    CZ80Registers read = GetZ80Registers(dlg, status);
     dlg.ShowStatusText(status);
-    if (!gotRegisters)
+    if (read.result != Z80Read::Ok)
         return Outcome::Failed;
 
-    uint8_t regs[SnapRegisterBlock::kSize];
-    std::copy_n(dlg.m_link.port.m_rxBuffer, SnapRegisterBlock::kSize, regs);
+    uint8_t* regs = read.block;
     NoteInterruptState(dlg.m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
     // Only 48K memory is saved, so the machine must come back in 48K mode.
     regs[SnapRegisterBlock::kFlags] |= SnapRegisterBlock::kMode48K;
@@ -118,7 +116,7 @@ Outcome CaptureSnapshot(CSession& dlg)
     bool received = false, cancelled = false;
     {
         CLongCommand run(dlg, Format("%dK SnapShot", dlg.m_transfer.length / 1024), dlg.m_transfer.length + kBlockReplyExtra);
-        received = ReceiveBlock(dlg, status) == 0;
+        received = ReceiveBlock(dlg, status) == BlockResult::Done;
         cancelled = received && run.Cancelled();
     }
     if (!received)
@@ -155,12 +153,12 @@ Outcome OnSnapshot128K(CSession& dlg)
     SetCaptureFields(dlg, "49152", "16384");
 
     std::string status;
-    const bool gotRegisters = GetZ80Registers(dlg, status);
+    const CZ80Registers read = GetZ80Registers(dlg, status);
     dlg.ShowStatusText(status);
-    if (!gotRegisters)
+    if (read.result != Z80Read::Ok)
         return Outcome::Failed;
 
-    const uint8_t* regs = dlg.m_link.port.m_rxBuffer;
+    const uint8_t* regs = read.block;
     NoteInterruptState(dlg.m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
     // With paging locked the board cannot page the banks in to be read.
     if (regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kPagingLock) {
@@ -173,11 +171,11 @@ Outcome OnSnapshot128K(CSession& dlg)
     // The progress covers all eight; a Cancel is taken between two banks (or
     // after the last one), never inside a receive, and no file is asked for.
     const uint8_t savedBank = dlg.m_transfer.bank;
-    int result = 0;
+    BlockResult result = BlockResult::Done;
     bool cancelled = false;
     {
         CLongCommand run(dlg, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
-        for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
+        for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
             if (run.Cancelled()) {
                 cancelled = true;
                 break;
@@ -186,7 +184,7 @@ Outcome OnSnapshot128K(CSession& dlg)
             // A log-in reads the registers and replaces dlg.m_transfer.bank, so make sure
             // of it before the bank byte is set, not inside the receive.
             if (!EnsureLoggedIn(dlg)) {
-                result = 3;
+                result = BlockResult::NotLoggedIn;
                 break;
             }
             dlg.m_transfer.bank = static_cast<uint8_t>(bank);
@@ -196,11 +194,11 @@ Outcome OnSnapshot128K(CSession& dlg)
             result = ReceiveBlock(dlg, status);
             run.Advance(kBankBytes + kBlockReplyExtra);
         }
-        if (result == 0 && !cancelled)
+        if (result == BlockResult::Done && !cancelled)
             cancelled = run.Cancelled();
     }
     dlg.m_transfer.bank = savedBank;
-    if (result != 0)
+    if (result != BlockResult::Done)
         return Outcome::Failed;
     if (cancelled) {
         dlg.ShowStatusText(status + kCancelledLine);

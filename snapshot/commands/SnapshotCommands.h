@@ -3,12 +3,15 @@
 // The commands of snapshots and memory files.
 
 #include "app/Outcome.h"
+#include "snapshot/exchanges/Z80Registers.h"
 
 #include <string>
 
 class CSession;
 
-bool GetZ80Registers(CSession& dlg, std::string& statusText);
+// 'Q' with its status line; a read that failed has been told. The block, when
+// read, is the checked copy in the result.
+CZ80Registers GetZ80Registers(CSession& dlg, std::string& statusText);
 Outcome CaptureSnapshot(CSession& dlg);
 Outcome OnSnapshot16K(CSession& dlg);
 Outcome OnSnapshot48K(CSession& dlg);

@@ -19,7 +19,7 @@ constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
 // 'W' with register bytes 0-11; the status text and a message tell a refusal.
-bool SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& status)
+Z80Write SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& status)
 {
     status = "Sending Z80 Registers... ";
     dlg.ShowStatusText(status);
@@ -28,7 +28,7 @@ bool SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& status)
         status += line;
         dlg.ShowStatusText(status);
         dlg.Message(box);
-        return false;
+        return result;
     };
     switch (result) {
     case Z80Write::NoReply: return fail("\r\nNo Reply.", "No Reply.");
@@ -38,19 +38,19 @@ bool SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& status)
     }
     status += "[OK]\r\n";
     dlg.ShowStatusText(status);
-    return true;
+    return result;
 }
 
 // The memory image: one block for 16K and 48K, bank by bank at $C000 for 128K.
 // Returns SendBlock's result for the last block sent.
-int SendMemory(CSession& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
+BlockResult SendMemory(CSession& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
 {
     dlg.m_transfer.bank = pagedBank;
     if (layout.kind != SnapKind::K128)
         return SendBlock(dlg, status, false, Monitor::kSendRam);
 
-    int result = 0;
-    for (int bank = 0; bank < k128KBanks && result == 0; ++bank) {
+    BlockResult result = BlockResult::Done;
+    for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
         dlg.m_transfer.bank = static_cast<uint8_t>(bank);
         UpdateMemoryMapText(dlg);
         dlg.m_transfer.bufferOffset = bank * kBankBytes;
@@ -87,24 +87,22 @@ Outcome UploadSnapshot(CSession& dlg)
     ReadTransferFields(dlg);
 
     std::string status;
-    if (!SendZ80Registers(dlg, regs, status))
+    if (SendZ80Registers(dlg, regs, status) != Z80Write::Accepted)
         return Outcome::Failed;
     const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
-    if (SendMemory(dlg, layout, pagedBank, status) != 0) {
+    if (SendMemory(dlg, layout, pagedBank, status) != BlockResult::Done) {
         dlg.Message("Errore di comunicazione.");
         return Outcome::Failed;
     }
 
     status += "[OK]\r\nSending Interrupt Data... ";
     dlg.ShowStatusText(status);
-    SendInterruptData(dlg.m_link.port, regs);         // a message the line did not take goes unanswered
-    if (!CheckAck(dlg, true))
+    const CAckReply ack = SendInterruptData(dlg.m_link.port, regs);
+    if (!ack.Acknowledged()) {
+        ShowAckProblem(dlg, ack);
         return Outcome::Failed;
-    // The machine runs again: the monitor has left.
-    dlg.m_link.loggedIn = false;
-    dlg.m_link.stateKnown = true;
-    dlg.m_controls.logInButton = "Log IN";
-    dlg.UpdateData(false);
+    }
+    MarkLoggedIn(dlg, false);                     // the machine runs again: the monitor has left
     status += "[OK]";
     dlg.ShowStatusText(status);
     return Outcome::Done;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/dialogs/AddrLenDlg.h"
 
-#include "link/Session.h"
 #include "app/FrontEnd.h"
+#include "link/TransferState.h"
 #include "app/TextUtil.h"
 
 #include <string>

@@ -62,10 +62,11 @@ Z80Write WriteZ80Registers(CSerialPort& port, const uint8_t* block)
     return reply == Monitor::kAck ? Z80Write::Accepted : Z80Write::Refused;
 }
 
-bool SendInterruptData(CSerialPort& port, const uint8_t* block)
+CAckReply SendInterruptData(CSerialPort& port, const uint8_t* block)
 {
     uint8_t message[1 + SnapRegisterBlock::kInterruptBytes];
     message[0] = Monitor::kPutInterruptData;
     std::copy_n(block + SnapRegisterBlock::kZ80Bytes, SnapRegisterBlock::kInterruptBytes, message + 1);
-    return port.Send(message, sizeof message) == sizeof message;
+    port.Send(message, sizeof message);
+    return WaitAck(port);
 }

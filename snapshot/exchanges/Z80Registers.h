@@ -5,6 +5,7 @@
 // which the machine runs on. Layout: SnapRegisterBlock (link/MonitorProtocol.h).
 
 #include "link/MonitorProtocol.h"
+#include "link/exchanges/Ack.h"
 
 #include <cstdint>
 
@@ -27,6 +28,6 @@ enum class Z80Write { Accepted, NoReply, NotRecognized, Refused };
 // 'W', bytes 0-11 of `block` and their word sum; the one-byte answer.
 Z80Write WriteZ80Registers(CSerialPort& port, const uint8_t* block);
 
-// 'P' and bytes 12-17 of `block`; true when the line took them. The
-// acknowledge is the caller's to wait for.
-bool SendInterruptData(CSerialPort& port, const uint8_t* block);
+// 'P' and bytes 12-17 of `block`, and the acknowledge (a message the line
+// did not take goes unanswered).
+CAckReply SendInterruptData(CSerialPort& port, const uint8_t* block);

@@ -11,7 +11,7 @@ TEST(Registers, SixByteReplyFillsThePanel)
     CBench bench(0);
     bench.board.Expect(B("S"), B({0x07, 0x00, 0x00, 0x00, 0x00, '*'}));
     bench.Start();
-    EXPECT_TRUE(RequestRegisters(bench.dlg));
+    EXPECT_EQ(RequestRegisters(bench.dlg), Outcome::Done);
     const CMainControls& c = bench.dlg.m_controls;
     EXPECT_EQ(bench.dlg.m_link.regs.ramBank, 7);
     EXPECT_EQ(c.ramBankText, "7");
@@ -29,7 +29,7 @@ TEST(Registers, DerivedValues)
     // $7FFD, $24DF, $34DF, $1FFD, $54DF, $64DF, '*'
     bench.board.Expect(B("S"), B({0x10, 0x2A, 0x80, 0x04, 0x65, 0x02, '*'}));
     bench.Start();
-    EXPECT_TRUE(RequestRegisters(bench.dlg));
+    EXPECT_EQ(RequestRegisters(bench.dlg), Outcome::Done);
     EXPECT_EQ(bench.dlg.m_link.regs.romBank, 23);
     EXPECT_EQ(bench.dlg.m_controls.romBankText, "$ 17");
     EXPECT_EQ(bench.dlg.m_link.regs.clockIndex, 2);
@@ -58,7 +58,7 @@ TEST(Registers, BadRepliesLeaveThePanelAlone)
         CBench bench(c.type);
         bench.board.Expect(B("S"), c.reply);
         bench.Start();
-        EXPECT_FALSE(RequestRegisters(bench.dlg));
+        EXPECT_EQ(RequestRegisters(bench.dlg), Outcome::Failed);
         EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{c.box});
         // The likely cause: a board type that expects another reply.
         ASSERT_EQ(bench.ui.Messages().size(), 1u);

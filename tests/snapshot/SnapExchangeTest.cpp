@@ -101,7 +101,11 @@ TEST(GetZ80Registers, RepliesOfTheBoard)
         bench.Start();
         bench.LogInQuietly();
         std::string status;
-        EXPECT_EQ(GetZ80Registers(bench.dlg, status), c.ok);
+        const CZ80Registers read = GetZ80Registers(bench.dlg, status);
+        EXPECT_EQ(read.result == Z80Read::Ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(Bytes(read.block, read.block + 18), Slice(c.reply, 0, 18));   // the block as checked
+        }
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(bench.board.Unmet(), "");

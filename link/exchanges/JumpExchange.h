@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// 'J' and an address: the board leaves the monitor and runs from there.
+
+#include <cstdint>
+
+class CSerialPort;
+
+// Nothing answers a jump: a command the line did not take is the one sign of trouble.
+enum class JumpResult { Sent, NotTaken };
+
+JumpResult SendJump(CSerialPort& port, uint16_t address);
