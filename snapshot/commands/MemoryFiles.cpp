@@ -108,7 +108,7 @@ Outcome LoadMemoryFile(CSession& dlg)
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    SnapshotState(dlg).lastLoadedFile = *path;
+    dlg.m_transfer.lastLoadedFile = *path;
     dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
     dlg.UpdateData(true);
@@ -143,7 +143,7 @@ Outcome DummyReceive(CSession& dlg)
 
 Outcome ReloadAndJump(CSession& dlg)
 {
-    if (SnapshotState(dlg).lastLoadedFile.empty() || KindOfPath(SnapshotState(dlg).lastLoadedFile) != PathKind::Regular) {
+    if (dlg.m_transfer.lastLoadedFile.empty() || KindOfPath(dlg.m_transfer.lastLoadedFile) != PathKind::Regular) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
@@ -159,7 +159,7 @@ Outcome ReloadAndJump(CSession& dlg)
     ShowTransferFields(dlg);
 
     const long room = std::min(kTransferBufferSize - dlg.m_transfer.reloadAddress, kTransferBufferSize - dlg.m_transfer.bufferOffset);
-    const long n = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
+    const long n = ReadInto(dlg.m_transfer.lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
     if (n < 0) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
