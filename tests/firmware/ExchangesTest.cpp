@@ -90,6 +90,23 @@ TEST(BankExchange, AnswersOfTheBoard)
     }
 }
 
+TEST(BankExchange, ABoardSilentAfterAShortReplyGetsNoMoreTries)
+{
+    FwBench fw(1);
+    Bytes reply = BankReply(Pattern(kBankBytes, 3));
+    reply.pop_back();
+    fw.bench.board.Expect(B("I") + B({0x65}), B("*")).Say(reply);   // the fillers after it go unanswered
+    fw.Start();
+    Bytes out(kBankBytes);
+    const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x65, 0x65, out.data());
+    EXPECT_EQ(r.kind, CBankResult::Kind::ShortReply);
+    EXPECT_EQ(fw.clock.pauses, std::vector<int>{500});   // one recovery, given up: no second pause
+    const Bytes sent = fw.bench.board.Received();
+    ASSERT_GT(sent.size(), 2u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), B("I") + B({0x65}));
+    EXPECT_EQ(Bytes(sent.begin() + 2, sent.end()), Bytes(sent.size() - 2, 0));   // fillers only, no second request
+}
+
 TEST(BankExchange, RefusalsAreNotRetried)
 {
     struct Case {
