@@ -13,6 +13,7 @@
 #include "screen/ViewState.h"
 #include "screen/formats/PictureFile.h"
 #include "snapshot/SnapshotState.h"
+#include "snapshot/commands/SnapshotCommands.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -44,6 +45,13 @@ void MakeCurrent(const std::string& dir)
 CCompanionDlg::CCompanionDlg(CFrontEnd& ui) : CSession(ui)
 {
     m_bufferChanged = [this] { RenderScreen(*this); };
+    // The loader commands load and reload their image as "Load Memory Block" does.
+    CFirmwareState& firmware = FirmwareState(*this);
+    firmware.loadMemoryBlock = LoadMemoryFile;
+    firmware.memoryBlockRange = [](CSession& session) {
+        const CAddrLenDlg& range = SnapshotState(session).addrLenDlg;
+        return CBufferRange{range.m_address, range.m_length};
+    };
 }
 
 CCompanionDlg::~CCompanionDlg() = default;
@@ -92,7 +100,7 @@ void CCompanionDlg::OnInitDialog()
     m_controls.length = "6912";
     m_controls.bufferAddress = "0";
     m_controls.jumpAddress = "0";
-    SnapshotState(*this).lastLoadedFile.clear();
+    m_transfer.lastLoadedFile.clear();
     m_transfer.reloadAddress = 0;
     m_transfer.reloadOffset = 0;
     m_controls.status.clear();

@@ -172,8 +172,8 @@ CommandRun ParseRtcGet(CArgs& args)
     return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         std::tm now{};
         CClockRecord record{};
-        if (!ReadBoardClock(dlg, record, now))
-            return Outcome::Failed;
+        if (const Outcome read = ReadBoardClock(dlg, record, now); read != Outcome::Done)
+            return read;
         std::tm board{};
         std::string why;
         std::vector<int> bytes(record.begin(), record.end());

@@ -4,6 +4,7 @@
 // moved, where the next one goes, and the address "Reload" returns to.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int kTransferBufferSize = 524306;  // 32 banks of 16,384 and one 18-byte register block
@@ -18,4 +19,7 @@ struct CTransferState {
     uint16_t jumpAddress = 0;
     uint16_t reloadAddress = 0;
     int32_t reloadOffset = 0;
+    // The file "Load Memory Block" read into the buffer last: what "Reload and
+    // Jump" and "Reload and Boot Same file" read again.
+    std::string lastLoadedFile;
 };

@@ -11,7 +11,6 @@
 struct CSnapshotState {
     CAddrLenDlg addrLenDlg;
     CSnapRegsDlg snapRegsDlg;
-    std::string lastLoadedFile;              // what Reload and Jump reads again
 };
 
 // What the snapshot commands keep, in the session.

@@ -4,7 +4,7 @@
 // the menus. Each runs to its end and says how it ended.
 
 #include "app/Outcome.h"
-#include "firmware/exchanges/ClockExchange.h"
+#include "firmware/formats/ClockRecord.h"
 
 #include <cstdint>
 #include <ctime>
@@ -35,25 +35,7 @@ Outcome ProgramSpiBootrom(CSession& dlg);
 Outcome SetRtc(CSession& dlg);
 Outcome GetRtc(CSession& dlg);
 // What Get RTC reads: logged in, the PC's clock at the time, then the board's
-// record. False when the log-in or the exchange failed (the user was told).
-bool ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow);
+// record. Failed when the log-in or the exchange failed (the user was told).
+Outcome ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow);
 // "2023-12-31 23:59:58"
 std::string ClockText(const std::tm& t);
-
-// The shared open dialog of the ROM commands: reads the chosen file into the
-// transfer buffer at m_transfer.bufferOffset, at most the room left there. The count
-// read, or -1 when the dialog was cancelled (`cancelled` set) or the file
-// could not be read ("Unable to open file." shown).
-int OpenRomFile(CSession& dlg, bool& cancelled);
-
-// "Load Memory Block" for a loader command, the block then padded to 16,384
-// bytes with its message; Done only when a file was read.
-Outcome LoadForLoader(CSession& dlg);
-
-// 'g' of m_transfer.length bytes from m_transfer.bufferOffset, with its own message on failure.
-bool FpgaSendBlock(CSession& dlg);
-// True when that block lies inside the transfer buffer; else its message is shown.
-bool TransferBlockInBuffer(CSession& dlg);
-// What a failed 'g' is called in its message ("No Reply from Fpga", ...).
-enum class FpgaBlockResult;
-const char* LoaderBlockProblem(FpgaBlockResult result);

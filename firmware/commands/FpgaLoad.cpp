@@ -4,137 +4,91 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "link/Session.h"
+#include "app/CommonTexts.h"
 #include "app/Files.h"
-#include "firmware/exchanges/Loader.h"
-#include "snapshot/commands/SnapFileChoice.h"
-#include "snapshot/SnapshotState.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "firmware/FirmwareState.h"
+#include "firmware/commands/FirmwareSteps.h"
+#include "link/Session.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
-constexpr const char* kPadded = "File length should be 16384 bytes. Buffer padded.";
 constexpr const char* kBootUnanswered =
     "The block was sent, but the loader did not answer the boot command: the block was not started.";
 constexpr uint8_t kErasedByte = 0xFF;
 
-// The loader's block from m_transfer.bufferOffset must lie inside the transfer buffer.
-bool BlockRoomAt(CSession& dlg, int offset)
+// The loader's block from m_transfer.bufferOffset must lie inside the
+// transfer buffer; it is filled with erased bytes before the image goes in.
+bool ClearBlock(CSession& dlg)
 {
-    if (offset >= 0 && offset <= kTransferBufferSize - Loader::kBlockSize)
-        return true;
-    dlg.Message("Address Range exceeds size of Buffer.");
-    return false;
-}
-
-void FillBlock(CSession& dlg)
-{
-    std::fill_n(dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset, Loader::kBlockSize, kErasedByte);
+    const int offset = dlg.m_transfer.bufferOffset;
+    if (offset < 0 || offset > kTransferBufferSize - Loader::kBlockSize) {
+        dlg.Message(kRangeExceedsBuffer);
+        return false;
+    }
+    std::fill_n(dlg.m_transfer.buffer.begin() + offset, Loader::kBlockSize, kErasedByte);
+    return true;
 }
 
 // The loader answers nothing to 'b' itself; its '*' to the 'U' before it is
 // the one sign that the command was heard.
 Outcome SendAndBoot(CSession& dlg)
 {
-    if (!LeaveMonitorForLoader(dlg))
+    if (LeaveMonitorForLoader(dlg) != Outcome::Done || FpgaSendBlock(dlg) != Outcome::Done)
         return Outcome::Failed;
-    if (!FpgaSendBlock(dlg))
-        return Outcome::Failed;
-    if (!FpgaCommand(dlg, Loader::kBoot)) {
+    if (FpgaCommand(LoaderOf(dlg), Loader::kBoot) != LoaderHandshake::Ready) {
         dlg.Message(LoaderProblem(dlg, kBootUnanswered));
         return Outcome::Failed;
     }
     return Outcome::Done;
 }
 
-}  // namespace
-
-bool TransferBlockInBuffer(CSession& dlg)
+// The file "Load Memory Block" read last, read again into the range its
+// dialog holds. Only a regular file is read: a FIFO there would block, a
+// device never end.
+Outcome ReloadLastFile(CSession& dlg)
 {
-    if (dlg.m_transfer.length > 0 && dlg.m_transfer.bufferOffset >= 0 &&
-        dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length)
-        return true;
-    dlg.Message("Address Range exceeds size of Buffer.");
-    return false;
-}
-
-const char* LoaderBlockProblem(FpgaBlockResult result)
-{
-    switch (result) {
-    case FpgaBlockResult::Ok: return "";
-    case FpgaBlockResult::NoReply: return "No Reply from Fpga";
-    case FpgaBlockResult::NoHandshake:
-    case FpgaBlockResult::BadAcknowledge: return "Communication Error";
+    const std::string& path = dlg.m_transfer.lastLoadedFile;
+    const auto& rangeOf = FirmwareState(dlg).memoryBlockRange;
+    if (path.empty() || KindOfPath(path) != PathKind::Regular || !rangeOf) {
+        dlg.Message(kUnableToOpen);
+        return Outcome::Failed;
     }
-    return "Communication Error";
-}
-
-bool FpgaSendBlock(CSession& dlg)
-{
-    if (!TransferBlockInBuffer(dlg))
-        return false;
-    const FpgaBlockResult result =
-        SendLoaderBlock(dlg, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, dlg.m_transfer.length);
-    if (result == FpgaBlockResult::Ok)
-        return true;
-    dlg.Message(LoaderProblem(dlg, LoaderBlockProblem(result)));
-    return false;
-}
-
-// Runs "Load Memory Block" for a loader command; Done when a file was read.
-// A cancelled dialog (or a file that could not be read) ends the command, so
-// that nothing is erased and no block of 0xFF is booted.
-Outcome LoadForLoader(CSession& dlg)
-{
-    const Outcome loaded = LoadMemoryFile(dlg);
-    if (loaded != Outcome::Done)
-        return loaded;
-    if (dlg.m_transfer.length != Loader::kBlockSize) {
-        dlg.Message(kPadded);
-        dlg.UpdateData(true);
-        dlg.m_controls.length = std::to_string(Loader::kBlockSize);
-        dlg.UpdateData(false);
-        ReadTransferFields(dlg);
+    const CBufferRange range = rangeOf(dlg);
+    if (range.address < 0 || range.address > kTransferBufferSize) {
+        dlg.Message(kRangeExceedsBuffer);
+        return Outcome::Refused;
     }
+    const long room = std::clamp<long>(kTransferBufferSize - range.address, 0, range.length);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadFileStart(path, static_cast<size_t>(room), bytes, why)) {
+        dlg.Message(kUnableToOpen);
+        return Outcome::Failed;
+    }
+    std::copy(bytes.begin(), bytes.end(), dlg.m_transfer.buffer.begin() + range.address);
     return Outcome::Done;
 }
 
+// The loader's block cleared, the image put in by `fill`, then sent and started.
+Outcome BootImage(CSession& dlg, Outcome (*fill)(CSession&))
+{
+    if (!ClearBlock(dlg))
+        return Outcome::Refused;
+    if (const Outcome filled = fill(dlg); filled != Outcome::Done)
+        return filled;
+    return SendAndBoot(dlg);
+}
+
+}  // namespace
+
 Outcome SerialBootLoad(CSession& dlg)
 {
-    if (!BlockRoomAt(dlg, dlg.m_transfer.bufferOffset))
-        return Outcome::Refused;
-    FillBlock(dlg);
-    if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
-        return loaded;
-    return SendAndBoot(dlg);
+    return BootImage(dlg, LoadForLoader);
 }
 
 Outcome ReloadAndBoot(CSession& dlg)
 {
-    if (!BlockRoomAt(dlg, dlg.m_transfer.bufferOffset))
-        return Outcome::Refused;
-    FillBlock(dlg);
-    // Only a regular file is read: a FIFO there would block, a device never end.
-    if (SnapshotState(dlg).lastLoadedFile.empty() || KindOfPath(SnapshotState(dlg).lastLoadedFile) != PathKind::Regular) {
-        dlg.Message(kUnableToOpen);
-        return Outcome::Failed;
-    }
-    const CAddrLenDlg& range = SnapshotState(dlg).addrLenDlg;
-    if (range.m_address < 0 || range.m_address > kTransferBufferSize) {
-        dlg.Message("Address Range exceeds size of Buffer.");
-        return Outcome::Refused;
-    }
-    const long room = std::clamp<long>(kTransferBufferSize - range.m_address, 0, range.m_length);
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!ReadFileStart(SnapshotState(dlg).lastLoadedFile, static_cast<size_t>(room), bytes, why)) {
-        dlg.Message(kUnableToOpen);
-        return Outcome::Failed;
-    }
-    std::copy(bytes.begin(), bytes.end(), dlg.m_transfer.buffer.begin() + range.m_address);
-    return SendAndBoot(dlg);
+    return BootImage(dlg, ReloadLastFile);
 }

@@ -4,14 +4,15 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "link/Session.h"
+#include "app/CommonTexts.h"
 #include "app/Files.h"
-#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
+#include "firmware/commands/FirmwareSteps.h"
 #include "firmware/formats/RomImages.h"
+#include "link/LongCommand.h"
 #include "link/MonitorProtocol.h"
-#include "snapshot/commands/SnapFileChoice.h"
+#include "link/Session.h"
 #include "link/commands/LinkCommands.h"
 
 #include <algorithm>
@@ -71,26 +72,37 @@ Outcome UploadRom(CSession& dlg)
     return Outcome::Done;
 }
 
-// A size message after a cancelled dialog still shows, as it always has; the
-// outcome says what happened.
-Outcome SizeRefused(CSession& dlg, const char* message, bool cancelled, int n)
+// A size message after a cancelled dialog (or an unreadable file) still
+// shows, as it always has; the outcome says what happened.
+Outcome SizeRefused(CSession& dlg, const char* message, const CRomFileRead& read)
 {
     dlg.Message(message);
-    if (cancelled)
-        return Outcome::Cancelled;
-    return n < 0 ? Outcome::Failed : Outcome::Refused;
+    return read.outcome != Outcome::Done ? read.outcome : Outcome::Refused;
+}
+
+// Reads an image of 1 to `largest` bytes to the start of the buffer. Any
+// outcome but Done ends the command: a file too large with `tooLarge`, an
+// empty one Refused without a word.
+CRomFileRead ReadImageUpTo(CSession& dlg, int largest, const char* tooLarge)
+{
+    dlg.m_transfer.bufferOffset = 0;
+    const CRomFileRead read = OpenRomFile(dlg);
+    if (read.outcome != Outcome::Done)
+        return read;
+    if (read.length == 0)
+        return {Outcome::Refused, 0};
+    if (read.length > largest)
+        return {SizeRefused(dlg, tooLarge, read), read.length};
+    return read;
 }
 
 }  // namespace
 
-int OpenRomFile(CSession& dlg, bool& cancelled)
+CRomFileRead OpenRomFile(CSession& dlg)
 {
-    cancelled = false;
     const std::optional<std::string> path = dlg.ChooseOpenFile(RomQuery());
-    if (!path) {
-        cancelled = true;
-        return -1;
-    }
+    if (!path)
+        return {Outcome::Cancelled, 0};
     // A file larger than the room reads as exactly the room; the size rules
     // of each command then refuse it. Only a regular file is read.
     const long room = std::max(0L, static_cast<long>(kTransferBufferSize) - dlg.m_transfer.bufferOffset);
@@ -98,19 +110,18 @@ int OpenRomFile(CSession& dlg, bool& cancelled)
     std::string why;
     if (!ReadFileStart(*path, static_cast<size_t>(room), bytes, why)) {
         dlg.Message(kUnableToOpen);
-        return -1;
+        return {Outcome::Failed, 0};
     }
     std::copy(bytes.begin(), bytes.end(), dlg.m_transfer.buffer.begin() + dlg.m_transfer.bufferOffset);
-    return static_cast<int>(bytes.size());
+    return {Outcome::Done, static_cast<int>(bytes.size())};
 }
 
 Outcome UploadRom16K(CSession& dlg)
 {
     dlg.m_transfer.bufferOffset = 0;
-    bool cancelled = false;
-    const int n = OpenRomFile(dlg, cancelled);
-    if (n != kRomBankSize)
-        return SizeRefused(dlg, kSize16K, cancelled, n);
+    const CRomFileRead read = OpenRomFile(dlg);
+    if (read.outcome != Outcome::Done || read.length != kRomBankSize)
+        return SizeRefused(dlg, kSize16K, read);
     SetImageFields(dlg, 0, kRomBankSize);
     return UploadRom(dlg);
 }
@@ -118,67 +129,43 @@ Outcome UploadRom16K(CSession& dlg)
 Outcome UploadRom32K(CSession& dlg)
 {
     dlg.m_transfer.bufferOffset = 0;
-    bool cancelled = false;
-    const int n = OpenRomFile(dlg, cancelled);
+    const CRomFileRead first = OpenRomFile(dlg);
+    const int n = first.outcome == Outcome::Done ? first.length : -1;
     if (n == kRomBankSize) {
         dlg.Message(kAskRom1, MsgIcon::Information);
         dlg.m_transfer.bufferOffset = kRomBankSize;
-        const int m = OpenRomFile(dlg, cancelled);
-        if (m != kRomBankSize)
-            return SizeRefused(dlg, kSize32K, cancelled, m);
+        const CRomFileRead second = OpenRomFile(dlg);
+        if (second.outcome != Outcome::Done || second.length != kRomBankSize)
+            return SizeRefused(dlg, kSize32K, second);
     } else if (n != kRom32KSize) {
-        return SizeRefused(dlg, kSize16Or32K, cancelled, n);
+        return SizeRefused(dlg, kSize16Or32K, first);
     }
     dlg.m_transfer.bufferOffset = 0;
     SetImageFields(dlg, 0, kRom32KSize);
     return UploadRom(dlg);
 }
 
-namespace {
-
-// Reads an image of up to `largest` bytes to the start of the buffer: its
-// length, or nothing with `ended` saying how the command ends.
-std::optional<int> ReadImageUpTo(CSession& dlg, int largest, const char* tooLarge, Outcome& ended)
-{
-    dlg.m_transfer.bufferOffset = 0;
-    bool cancelled = false;
-    const int n = OpenRomFile(dlg, cancelled);
-    if (n < 1) {
-        ended = cancelled ? Outcome::Cancelled : n < 0 ? Outcome::Failed : Outcome::Refused;
-        return std::nullopt;
-    }
-    if (n > largest) {
-        ended = SizeRefused(dlg, tooLarge, false, n);
-        return std::nullopt;
-    }
-    return n;
-}
-
-}  // namespace
-
 Outcome UploadRom64K(CSession& dlg)
 {
-    Outcome ended = Outcome::Done;
-    const std::optional<int> n = ReadImageUpTo(dlg, kRomLargestImage, kSize64K, ended);
-    if (!n)
-        return ended;
-    SetImageFields(dlg, 0, *n);
+    const CRomFileRead image = ReadImageUpTo(dlg, kRomLargestImage, kSize64K);
+    if (image.outcome != Outcome::Done)
+        return image.outcome;
+    SetImageFields(dlg, 0, image.length);
     return UploadRom(dlg);
 }
 
 Outcome FlashBootrom(CSession& dlg)
 {
-    Outcome ended = Outcome::Done;
-    const std::optional<int> n = ReadImageUpTo(dlg, kRomBankSize, kSizeBootrom, ended);
-    if (!n)
-        return ended;
+    const CRomFileRead image = ReadImageUpTo(dlg, kRomBankSize, kSizeBootrom);
+    if (image.outcome != Outcome::Done)
+        return image.outcome;
     const uint8_t type = dlg.m_hardwareType;
     const int bank = BootromBank(type, FirmwareState(dlg).romBankDlg.m_reservedBank);
     // The signature positions may lie past a short file: the buffer's older bytes are tested there.
     if (!LooksLikeBootrom(type, dlg.m_transfer.buffer.data()) &&
         !dlg.m_ui->AskYesNo(kNotBootrom, kWarningCaption))
         return Outcome::Cancelled;
-    SetImageFields(dlg, static_cast<uint8_t>(bank), *n);
+    SetImageFields(dlg, static_cast<uint8_t>(bank), image.length);
     if (!SendImage(dlg, Monitor::kSendFlash))
         return Outcome::Failed;
     if (type == 0)
@@ -190,13 +177,10 @@ Outcome FlashBootrom(CSession& dlg)
 
 Outcome FlashRom(CSession& dlg)
 {
-    dlg.m_transfer.bufferOffset = 0;
-    bool cancelled = false;
-    const int n = OpenRomFile(dlg, cancelled);
-    if (n < 1)
-        return cancelled ? Outcome::Cancelled : n < 0 ? Outcome::Failed : Outcome::Refused;
-    if (n > kRomLargestImage)
-        return SizeRefused(dlg, kTooBig, false, n);
+    const CRomFileRead image = ReadImageUpTo(dlg, kRomLargestImage, kTooBig);
+    if (image.outcome != Outcome::Done)
+        return image.outcome;
+    const int n = image.length;
 
     CRomBankDlg& banks = FirmwareState(dlg).romBankDlg;
     const uint8_t type = dlg.m_hardwareType;

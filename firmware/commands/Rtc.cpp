@@ -20,6 +20,17 @@ constexpr const char* kAskGet =
 constexpr const char* kSetCaption = "ZX-Quendor Clock Update";
 constexpr const char* kGetCaption = "PC Clock Update";
 
+const char* ClockProblem(ClockReply reply)
+{
+    switch (reply) {
+    case ClockReply::Ok: return "";
+    case ClockReply::NotRecognized: return "Command was Not Recognized.";
+    case ClockReply::NoReply: return "No Reply";
+    case ClockReply::CommunicationError: return "Communication Error.";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string ClockText(const std::tm& t)
@@ -28,15 +39,16 @@ std::string ClockText(const std::tm& t)
                   t.tm_sec);
 }
 
-bool ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow)
+Outcome ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow)
 {
     if (!EnsureLoggedIn(dlg))
-        return false;
+        return Outcome::Failed;
     pcNow = dlg.m_wallClock->LocalNow();
-    const CClockResult result = GetBoardClock(dlg, record);
-    if (!result.ok())
-        dlg.Message(result.message());
-    return result.ok();
+    const ClockReply reply = GetBoardClock(dlg.m_link.port, record);
+    if (reply == ClockReply::Ok)
+        return Outcome::Done;
+    dlg.Message(ClockProblem(reply));
+    return Outcome::Failed;
 }
 
 Outcome SetRtc(CSession& dlg)
@@ -47,9 +59,9 @@ Outcome SetRtc(CSession& dlg)
         return Outcome::Failed;
     // Read once, before any byte goes out.
     const CClockRecord record = ClockRecordFrom(dlg.m_wallClock->LocalNow());
-    const CClockResult result = SetBoardClock(dlg, record);
-    if (!result.ok()) {
-        dlg.Message(result.message());
+    const ClockReply reply = SetBoardClock(dlg.m_link.port, record);
+    if (reply != ClockReply::Ok) {
+        dlg.Message(ClockProblem(reply));
         return Outcome::Failed;
     }
     dlg.Message("ZX-Quendor Date and Time has been Updated.", MsgIcon::Information);
@@ -62,8 +74,8 @@ Outcome GetRtc(CSession& dlg)
         return Outcome::Cancelled;
     std::tm now{};
     CClockRecord record{};
-    if (!ReadBoardClock(dlg, record, now))
-        return Outcome::Failed;
+    if (const Outcome read = ReadBoardClock(dlg, record, now); read != Outcome::Done)
+        return read;
     std::tm local{};
     std::string why;
     if (!LocalTimeFrom(record.data(), now, local, why)) {

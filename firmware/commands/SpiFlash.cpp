@@ -5,14 +5,14 @@
 
 #include "firmware/commands/FirmwareCommands.h"
 
-#include "link/Session.h"
+#include "app/CommonTexts.h"
 #include "app/Files.h"
-#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "firmware/FirmwareState.h"
-#include "firmware/exchanges/Loader.h"
+#include "firmware/commands/FirmwareSteps.h"
 #include "firmware/formats/BitFile.h"
-#include "snapshot/commands/SnapFileChoice.h"
+#include "link/LongCommand.h"
+#include "link/Session.h"
 #include "link/commands/LinkCommands.h"
 
 #include <algorithm>
@@ -162,59 +162,112 @@ const char* WaitProblem(FlashWait wait, const char* late, const char* noHandshak
     return noHandshake;
 }
 
+// A piece of the flash read back and compared with what it should hold.
+struct CPieceCompare {
+    bool handshake = false;                  // the loader took the 'r'
+    int received = 0;                        // bytes that came, 16,384 when all did
+    long differsAt = -1;                     // the first offset that differs; -1 when all agree
+
+    // The line carried the whole exchange (a hung-up line spoils what came).
+    bool Heard(const CSession& dlg) const { return handshake && !dlg.m_link.port.LineLost(); }
+};
+
 // Reads `n` bytes from `page` on back and compares them with `expected`. A
 // reply shorter than the piece compares its missing bytes as different.
-// -1 when all agree, else the first offset that differs; `received` is the count that came.
-long ComparePiece(CSession& dlg, uint16_t page, const uint8_t* expected, int n, int& received,
-                  bool& handshake)
+CPieceCompare ComparePiece(CSession& dlg, uint16_t page, const uint8_t* expected, int n)
 {
     std::vector<uint8_t> back(Loader::kBlockSize);
-    const CFlashRead read = ReadPages(dlg, page, back.data());
-    handshake = read.handshake;
-    received = read.received;
+    const CFlashRead read = ReadPages(LoaderOf(dlg), page, back.data());
+    CPieceCompare piece{read.handshake, read.received, -1};
     const int valid = std::min(read.received, Loader::kBlockSize);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && piece.differsAt < 0; ++i)
         if (i >= valid || back[i] != expected[i])
-            return i;
-    return -1;
+            piece.differsAt = i;
+    return piece;
 }
 
-// Reads the programmed range back ("--verify"); true when it holds the bytes sent.
-bool VerifyRange(CSession& dlg, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
+// Reads the programmed range back ("--verify"): Done when it holds the bytes
+// sent, else Failed with the message that says where it does not.
+Outcome VerifyRange(CSession& dlg, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
 {
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     for (int k = 0; k < pieces; ++k) {
         run.Part(Format("verifying piece %d of %d", k + 1, pieces));
         const long at = long(k) * Loader::kBlockSize;
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - at));
-        int received = 0;
-        bool handshake = false;
-        const long diff = ComparePiece(dlg, static_cast<uint16_t>(firstPage + k * Loader::kPagesPerBlock),
-                                       bytes + at, n, received, handshake);
+        const CPieceCompare piece =
+            ComparePiece(dlg, static_cast<uint16_t>(firstPage + k * Loader::kPagesPerBlock), bytes + at, n);
         run.Advance(Loader::kBlockSize);
-        if (!handshake || dlg.m_link.port.LineLost()) {
+        if (!piece.Heard(dlg)) {
             dlg.Message(LoaderProblem(dlg, kCommError));
-            return false;
+            return Outcome::Failed;
         }
-        if (diff >= 0) {
-            dlg.Message(Format("Verify failed: the flash differs at offset %ld%s.", at + diff,
-                               received != Loader::kBlockSize
-                                   ? Format(" (received %d bytes)", received).c_str()
+        if (piece.differsAt >= 0) {
+            dlg.Message(Format("Verify failed: the flash differs at offset %ld%s.", at + piece.differsAt,
+                               piece.received != Loader::kBlockSize
+                                   ? Format(" (received %d bytes)", piece.received).c_str()
                                    : ""));
-            return false;
+            return Outcome::Failed;
         }
     }
-    return true;
+    return Outcome::Done;
 }
 
-// The wait's problem in words, or the hung-up line's when that is why.
-bool ShowWaitProblem(CSession& dlg, FlashWait wait, const char* late, const char* noHandshake = kCommError)
+// Done when the flash step finished; else Failed, with the wait's problem in
+// words, or the hung-up line's when that is why.
+Outcome FlashStep(CSession& dlg, FlashWait wait, const char* late, const char* noHandshake = kCommError)
 {
     const char* problem = WaitProblem(wait, late, noHandshake);
     if (!problem)
-        return false;
+        return Outcome::Done;
     dlg.Message(LoaderProblem(dlg, problem));
-    return true;
+    return Outcome::Failed;
+}
+
+// The piece of the flash from `page` on, its block already in the transfer
+// buffer: sent with 'g', its sector erased first when the piece opens one,
+// then programmed.
+Outcome ProgramPiece(CSession& dlg, uint16_t page)
+{
+    if (FpgaSendBlock(dlg) != Outcome::Done) {
+        if (!dlg.m_link.port.LineLost())     // the hung-up line has been told already
+            dlg.Message(kCommError);
+        return Outcome::Failed;
+    }
+    if ((page & 0xFF) == 0) {
+        const FlashWait erased =
+            EraseSector(LoaderOf(dlg), *dlg.m_clock, dlg.m_hardwareType, static_cast<uint8_t>(page >> 8));
+        if (FlashStep(dlg, erased, kEraseLate) != Outcome::Done)
+            return Outcome::Failed;
+    }
+    return FlashStep(dlg, ProgramPages(LoaderOf(dlg), page), kProgramLate);
+}
+
+// The bitstream into the flash from address 0, piece by piece through the
+// block at m_transfer.bufferOffset.
+Outcome ProgramStream(CSession& dlg, const uint8_t* stream, long size, CLongCommand& run)
+{
+    const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
+    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
+    long total = 0;
+    uint16_t page = 0;
+    for (int k = 0; k < pieces; ++k, page += Loader::kPagesPerBlock) {
+        // Between pieces only: a sector erased is programmed before anything else.
+        if (run.Cancelled()) {
+            dlg.Message(Format("Programming stopped after %ld bytes: the flash holds only part of "
+                               "the bitstream.", total));
+            return Outcome::Cancelled;
+        }
+        run.Part(Format("piece %d of %d", k + 1, pieces));
+        const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
+        std::fill_n(block, Loader::kBlockSize, kErasedByte);
+        std::copy_n(stream + total, n, block);
+        if (const Outcome programmed = ProgramPiece(dlg, page); programmed != Outcome::Done)
+            return programmed;
+        total += n;
+        run.Advance(Loader::kBlockSize + 16);
+    }
+    return Outcome::Done;
 }
 
 }  // namespace
@@ -243,46 +296,19 @@ Outcome ProgramBitFile(CSession& dlg)
                                    in->bit.header.Summary().c_str(), size),
                             kProgramCaption))
         return Outcome::Cancelled;
-    if (!LeaveMonitorForLoader(dlg))
+    if (LeaveMonitorForLoader(dlg) != Outcome::Done)
         return Outcome::Failed;
 
-    const uint8_t* stream = in->Stream();
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     const int sectors = static_cast<int>((size + Loader::kSectorSize - 1) / Loader::kSectorSize);
     const bool verify = FirmwareState(dlg).verifyFlash;
     CLongCommand run(dlg, "SPI Flash Program", long(pieces) * (Loader::kBlockSize + 16) * (verify ? 2 : 1),
                      sectors * kEraseSeconds + pieces * kProgramSeconds);
-
-    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
-    long total = 0;
-    uint16_t page = 0;
-    for (int k = 0; k < pieces; ++k, page += Loader::kPagesPerBlock) {
-        // Between pieces only: a sector erased is programmed before anything else.
-        if (run.Cancelled()) {
-            dlg.Message(Format("Programming stopped after %ld bytes: the flash holds only part of "
-                               "the bitstream.", total));
-            return Outcome::Cancelled;
-        }
-        run.Part(Format("piece %d of %d", k + 1, pieces));
-        const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
-        std::fill_n(block, Loader::kBlockSize, kErasedByte);
-        std::copy_n(stream + total, n, block);
-        if (!FpgaSendBlock(dlg)) {
-            if (!dlg.m_link.port.LineLost())     // the hung-up line has been told already
-                dlg.Message(kCommError);
-            return Outcome::Failed;
-        }
-        if ((page & 0xFF) == 0 &&
-            ShowWaitProblem(dlg, EraseSector(dlg, static_cast<uint8_t>(page >> 8)), kEraseLate))
-            return Outcome::Failed;
-        if (ShowWaitProblem(dlg, ProgramPages(dlg, page), kProgramLate))
-            return Outcome::Failed;
-        total += n;
-        run.Advance(Loader::kBlockSize + 16);
-    }
-    if (verify && !VerifyRange(dlg, 0, stream, size, run))
+    if (const Outcome programmed = ProgramStream(dlg, in->Stream(), size, run); programmed != Outcome::Done)
+        return programmed;
+    if (verify && VerifyRange(dlg, 0, in->Stream(), size, run) != Outcome::Done)
         return Outcome::Failed;
-    dlg.Message(Format("%ld Bytes Programmed.", total), MsgIcon::Information);
+    dlg.Message(Format("%ld Bytes Programmed.", size), MsgIcon::Information);
     return Outcome::Done;
 }
 
@@ -304,7 +330,7 @@ Outcome CompareBitFile(CSession& dlg)
                            size, Loader::kFlashSize));
         return Outcome::Refused;
     }
-    if (!LeaveMonitorForLoader(dlg))
+    if (LeaveMonitorForLoader(dlg) != Outcome::Done)
         return Outcome::Failed;
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     CLongCommand run(dlg, "SPI Flash Compare", long(pieces) * Loader::kBlockSize);
@@ -319,17 +345,15 @@ Outcome CompareBitFile(CSession& dlg)
         run.Part(Format("piece %d of %d", k + 1, pieces));
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
         std::copy_n(in->Stream() + total, n, block);
-        int received = 0;
-        bool handshake = false;
-        const long diff = ComparePiece(dlg, page, block, n, received, handshake);
-        if (!handshake || dlg.m_link.port.LineLost()) {
+        const CPieceCompare piece = ComparePiece(dlg, page, block, n);
+        if (!piece.Heard(dlg)) {
             dlg.Message(LoaderProblem(dlg, kCommError));
             return Outcome::Failed;
         }
         run.Advance(Loader::kBlockSize);
-        if (received != Loader::kBlockSize)
-            dlg.Message(Format("received %d bytes", received));
-        if (diff >= 0) {
+        if (piece.received != Loader::kBlockSize)
+            dlg.Message(Format("received %d bytes", piece.received));
+        if (piece.differsAt >= 0) {
             dlg.Message(Format("Comparison failed at offset %ld", total));
             return Outcome::Failed;
         }
@@ -347,22 +371,23 @@ Outcome ProgramSpiBootrom(CSession& dlg)
     // A cancelled load ends here: sector 15 is never erased for nothing.
     if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
         return loaded;
-    if (!TransferBlockInBuffer(dlg))
-        return Outcome::Refused;
+    if (const Outcome inside = TransferBlockInBuffer(dlg); inside != Outcome::Done)
+        return inside;
     block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;   // where the load left it
     if (!dlg.m_ui->AskYesNo(Format("The boot ROM sector of the SPI flash ($F0000) will be erased and "
                                    "programmed with %d bytes.\r\n\r\nProceed?",
                                    dlg.m_transfer.length),
                             kBootromCaption))
         return Outcome::Cancelled;
-    if (!LeaveMonitorForLoader(dlg))
+    if (LeaveMonitorForLoader(dlg) != Outcome::Done)
         return Outcome::Failed;
 
     const bool verify = FirmwareState(dlg).verifyFlash;
     CLongCommand run(dlg, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
                      kEraseSeconds + kProgramSeconds);
     run.Part("sector 15");
-    if (ShowWaitProblem(dlg, EraseSector(dlg, kBootromSector), kEraseLate, kEraseCommError))
+    const FlashWait erased = EraseSector(LoaderOf(dlg), *dlg.m_clock, dlg.m_hardwareType, kBootromSector);
+    if (FlashStep(dlg, erased, kEraseLate, kEraseCommError) != Outcome::Done)
         return Outcome::Failed;
     // From here until the program step is done the board has no boot firmware:
     // the block gets more than one try, and a failure says what is at stake.
@@ -370,19 +395,19 @@ Outcome ProgramSpiBootrom(CSession& dlg)
     for (int attempt = 0; attempt < kBootromSendTries && sent != FpgaBlockResult::Ok; ++attempt) {
         if (attempt > 0 && dlg.m_link.port.LineLost())
             break;
-        sent = SendLoaderBlock(dlg, block, dlg.m_transfer.length);
+        sent = SendLoaderBlock(LoaderOf(dlg), block, dlg.m_transfer.length);
     }
     if (sent != FpgaBlockResult::Ok) {
         dlg.Message(LoaderProblem(dlg, LoaderBlockProblem(sent)));
         dlg.Message(kBootromBlank);
         return Outcome::Failed;
     }
-    if (ShowWaitProblem(dlg, ProgramPages(dlg, kBootromPage), kProgramLate)) {
+    if (FlashStep(dlg, ProgramPages(LoaderOf(dlg), kBootromPage), kProgramLate) != Outcome::Done) {
         dlg.Message(kBootromBlank);
         return Outcome::Failed;
     }
     run.Advance(Loader::kBlockSize);
-    if (verify && !VerifyRange(dlg, kBootromPage, block, Loader::kBlockSize, run))
+    if (verify && VerifyRange(dlg, kBootromPage, block, Loader::kBlockSize, run) != Outcome::Done)
         return Outcome::Failed;
     dlg.Message(Format("%d Bytes Programmed.", dlg.m_transfer.length), MsgIcon::Information);
     return Outcome::Done;

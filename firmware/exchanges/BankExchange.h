@@ -6,9 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
-class CSession;
+class CSerialPort;
 
 constexpr int kBankBytes = 16384;
 constexpr int kBankReplyBytes = kBankBytes + 2;
@@ -34,19 +33,11 @@ struct CBankResult {
     bool ok() const { return kind == Kind::Ok; }
     // A short reply or a bad sum is worth another attempt.
     bool retriable() const { return kind == Kind::ShortReply || kind == Kind::ChecksumError; }
-    // The line the user is shown.
-    const char* message() const;
 };
 
-// Where an exchange writes its status line ("Receiving Bank 5... --> OK").
-using StatusSink = std::function<void(const std::string&)>;
-
-// One attempt. `shownBank` is the number the status line names (hexadecimal).
-// On success the bank is in `out` (16,384 bytes); otherwise `out` is untouched.
-CBankResult BankAttempt(CSession& dlg, uint8_t letter, uint8_t request, int shownBank,
-                        uint8_t* out, const StatusSink& status);
-
-// Up to three attempts; after each failed one that may be retried (the third
-// included) a 500 ms pause and a resynchronisation of the monitor.
-CBankResult FetchBank(CSession& dlg, uint8_t letter, uint8_t request, int shownBank,
-                      uint8_t* out, const StatusSink& status);
+// One request on a monitor that is logged in; no retry. `hardwareType` 0
+// prompts with 'p' before the request byte. `receiving` is called once the
+// board has acknowledged, before its 16,386 bytes are awaited. On success the
+// bank is in `out` (16,384 bytes); otherwise `out` is untouched.
+CBankResult RequestBank(CSerialPort& port, uint8_t hardwareType, uint8_t letter, uint8_t request,
+                        uint8_t* out, const std::function<void()>& receiving);

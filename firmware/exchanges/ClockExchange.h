@@ -5,15 +5,16 @@
 
 #include "firmware/formats/ClockRecord.h"
 
-class CSession;
+class CSerialPort;
 
-struct CClockResult {
-    enum class Kind { Ok, NotRecognized, NoReply, CommunicationError };
-    Kind kind = Kind::Ok;
-    bool ok() const { return kind == Kind::Ok; }
-    const char* message() const;
+// How a clock exchange ended.
+enum class ClockReply {
+    Ok,
+    NotRecognized,          // '?' alone to the command letter
+    NoReply,                // nothing, or less than the record, within the reply time
+    CommunicationError,     // a byte other than '*' where '*' belongs
 };
 
 // The caller has made sure the monitor is logged in.
-CClockResult SetBoardClock(CSession& dlg, const CClockRecord& record);
-CClockResult GetBoardClock(CSession& dlg, CClockRecord& record);
+ClockReply SetBoardClock(CSerialPort& port, const CClockRecord& record);
+ClockReply GetBoardClock(CSerialPort& port, CClockRecord& record);

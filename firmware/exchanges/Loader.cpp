@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/exchanges/Loader.h"
 
-#include "link/Session.h"
+#include "app/Clock.h"
 #include "link/MonitorProtocol.h"
-#include "link/exchanges/Ack.h"
-#include "link/commands/LinkCommands.h"
+#include "link/SerialPort.h"
 
 #include <algorithm>
 
@@ -19,45 +18,34 @@ void SendPage(CSerialPort& port, uint16_t page)
     port.Send(bytes, 2);
 }
 
+FlashWait AwaitFlash(CSerialPort& port)
+{
+    return port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+}
+
 }  // namespace
 
-bool LeaveMonitorForLoader(CSession& dlg)
+LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter)
 {
-    if (!dlg.m_link.loggedIn)
-        return true;
-    if (LogOut(dlg) == Outcome::Done)
-        return true;
-    // The log-out has said why it failed; a line that is gone needs no more words.
-    if (!dlg.m_link.port.LineLost())
-        dlg.Message("The monitor did not log out, and the FPGA loader answers only while it is logged out: "
-                    "nothing was sent to the loader.");
-    return false;
-}
-
-std::string LoaderProblem(const CSession& dlg, const std::string& text)
-{
-    return dlg.m_link.port.LineLost() ? LineHungUpText(dlg.m_comPort) : text;
-}
-
-bool FpgaCommand(CSession& dlg, uint8_t letter)
-{
-    CSerialPort& port = dlg.m_link.port;
+    CSerialPort& port = loader.port;
     port.Drain();                            // anything pending is thrown away
     port.Send(&Loader::kHello, 1);
-    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0 || port.m_rxBuffer[0] != Loader::kAck)
-        return false;
+    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
+        return LoaderHandshake::NoReply;
+    if (port.m_rxBuffer[0] != Loader::kAck)
+        return LoaderHandshake::WrongReply;
     // The introducer belongs to the loader's firmware: like the log-in
     // sequence it never shows in a trace.
-    port.SendSecret(&dlg.m_settings.fpgaIntroducer, 1);
+    port.SendSecret(&loader.introducer, 1);
     port.Send(&letter, 1);
-    return true;
+    return LoaderHandshake::Ready;
 }
 
-FpgaBlockResult SendLoaderBlock(CSession& dlg, const uint8_t* data, int n)
+FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n)
 {
-    if (!FpgaCommand(dlg, Loader::kBlock))
+    if (FpgaCommand(loader, Loader::kBlock) != LoaderHandshake::Ready)
         return FpgaBlockResult::NoHandshake;
-    CSerialPort& port = dlg.m_link.port;
+    CSerialPort& port = loader.port;
     const uint16_t sum = BlockSum(data, n);
     const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
     port.Send(data, static_cast<uint32_t>(n));
@@ -67,32 +55,32 @@ FpgaBlockResult SendLoaderBlock(CSession& dlg, const uint8_t* data, int n)
     return port.m_rxBuffer[0] == Loader::kAck ? FpgaBlockResult::Ok : FpgaBlockResult::BadAcknowledge;
 }
 
-FlashWait EraseSector(CSession& dlg, uint8_t sector)
+FlashWait EraseSector(const CLoaderLine& loader, CClock& clock, uint8_t hardwareType, uint8_t sector)
 {
-    if (!FpgaCommand(dlg, Loader::kErase))
+    if (FpgaCommand(loader, Loader::kErase) != LoaderHandshake::Ready)
         return FlashWait::NoHandshake;
-    dlg.m_link.port.Send(&sector, 1);
-    if (dlg.m_hardwareType == kMite)
-        dlg.m_clock->SleepMs(kMiteErasePauseMs);
-    return dlg.m_link.port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    loader.port.Send(&sector, 1);
+    if (hardwareType == kMite)
+        clock.SleepMs(kMiteErasePauseMs);
+    return AwaitFlash(loader.port);
 }
 
-FlashWait ProgramPages(CSession& dlg, uint16_t page)
+FlashWait ProgramPages(const CLoaderLine& loader, uint16_t page)
 {
-    if (!FpgaCommand(dlg, Loader::kProgram))
+    if (FpgaCommand(loader, Loader::kProgram) != LoaderHandshake::Ready)
         return FlashWait::NoHandshake;
-    SendPage(dlg.m_link.port, page);
-    return dlg.m_link.port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    SendPage(loader.port, page);
+    return AwaitFlash(loader.port);
 }
 
-CFlashRead ReadPages(CSession& dlg, uint16_t page, uint8_t* out)
+CFlashRead ReadPages(const CLoaderLine& loader, uint16_t page, uint8_t* out)
 {
     CFlashRead read;
-    if (!FpgaCommand(dlg, Loader::kRead))
+    if (FpgaCommand(loader, Loader::kRead) != LoaderHandshake::Ready)
         return read;
     read.handshake = true;
-    SendPage(dlg.m_link.port, page);
-    read.received = static_cast<int>(dlg.m_link.port.WaitFor(Loader::kBlockSize, Monitor::kCardReplyMs, true));
-    std::copy_n(dlg.m_link.port.m_rxBuffer, std::min(read.received, Loader::kBlockSize), out);
+    SendPage(loader.port, page);
+    read.received = static_cast<int>(loader.port.WaitFor(Loader::kBlockSize, Monitor::kCardReplyMs, true));
+    std::copy_n(loader.port.m_rxBuffer, std::min(read.received, Loader::kBlockSize), out);
     return read;
 }

@@ -112,7 +112,7 @@ Outcome LoadMemoryFile(CSession& dlg)
         return Outcome::Failed;
     }
     const long n = *read;
-    SnapshotState(dlg).lastLoadedFile = *path;
+    dlg.m_transfer.lastLoadedFile = *path;
     dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
     dlg.UpdateData(true);
@@ -147,7 +147,7 @@ Outcome DummyReceive(CSession& dlg)
 
 Outcome ReloadAndJump(CSession& dlg)
 {
-    if (SnapshotState(dlg).lastLoadedFile.empty() || KindOfPath(SnapshotState(dlg).lastLoadedFile) != PathKind::Regular) {
+    if (dlg.m_transfer.lastLoadedFile.empty() || KindOfPath(dlg.m_transfer.lastLoadedFile) != PathKind::Regular) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;
     }
@@ -163,7 +163,7 @@ Outcome ReloadAndJump(CSession& dlg)
     ShowTransferFields(dlg);
 
     const long room = std::min(kTransferBufferSize - dlg.m_transfer.reloadAddress, kTransferBufferSize - dlg.m_transfer.bufferOffset);
-    const std::optional<long> read = ReadInto(SnapshotState(dlg).lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
+    const std::optional<long> read = ReadInto(dlg.m_transfer.lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
     if (!read) {
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;

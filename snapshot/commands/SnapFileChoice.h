@@ -4,9 +4,9 @@
 // them: a .snap file is asked for in "zx-data" and read, or the user is told
 // why it cannot be used.
 
+#include "app/CommonTexts.h"
 #include "snapshot/formats/SnapFile.h"
 
-constexpr const char* kUnableToOpen = "Unable to open file.";
 constexpr const char* kSnapVersionWarning =
     "Warning, this SnapShot was taken with a different SW version.";
 

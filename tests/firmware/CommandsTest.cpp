@@ -5,6 +5,7 @@
 #include "link/LongCommand.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareSteps.h"
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 #include "tests/firmware/FirmwareBench.h"
@@ -147,9 +148,9 @@ TEST(RomUpload, OpenRomFileReadsNoMoreThanTheRoom)
     fw.Start();
     fw.Dlg().m_transfer.bufferOffset = kTransferBufferSize - 100;
     fw.Open(fw.File("big.rom", Pattern(5000)));
-    bool cancelled = true;
-    EXPECT_EQ(OpenRomFile(fw.Dlg(), cancelled), 100);
-    EXPECT_FALSE(cancelled);
+    const CRomFileRead read = OpenRomFile(fw.Dlg());
+    EXPECT_EQ(read.outcome, Outcome::Done);
+    EXPECT_EQ(read.length, 100);
     EXPECT_EQ(fw.bench.ui.fileQueries.at(0).title, "Open Binary ROM file");
     EXPECT_EQ(fw.bench.ui.fileQueries.at(0).initialDir, "ROMS");
 }

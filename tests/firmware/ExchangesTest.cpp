@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The bank request and the FPGA loader's exchanges against a scripted board:
-// the exact bytes on the line and what each way of answering means.
+// The bank request (with the retries of its command step) and the FPGA
+// loader's exchanges against a scripted board: the exact bytes on the line
+// and what each way of answering means.
 
+#include "firmware/commands/FirmwareSteps.h"
 #include "firmware/exchanges/BankExchange.h"
 #include "firmware/exchanges/Loader.h"
 #include "link/MonitorProtocol.h"
@@ -73,10 +75,9 @@ TEST(BankExchange, AnswersOfTheBoard)
                 board.Expect(B({0}), B("?"));    // Resync
         }
         fw.Start();
-        std::vector<std::string> statuses;
         Bytes out(kBankBytes, 0xE5);
-        const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x65, 0x65, out.data(),
-                                        [&](const std::string& s) { statuses.push_back(s); });
+        const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x65, 0x65, out.data());
+        const std::vector<std::string>& statuses = fw.bench.ui.statuses;
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(out, r.ok() ? bank : Bytes(kBankBytes, 0xE5));   // a failure leaves it alone
         EXPECT_EQ(fw.clock.pauses, c.pauses);
@@ -87,6 +88,23 @@ TEST(BankExchange, AnswersOfTheBoard)
         }
         EXPECT_EQ(board.Unmet(), "");
     }
+}
+
+TEST(BankExchange, ABoardSilentAfterAShortReplyGetsNoMoreTries)
+{
+    FwBench fw(1);
+    Bytes reply = BankReply(Pattern(kBankBytes, 3));
+    reply.pop_back();
+    fw.bench.board.Expect(B("I") + B({0x65}), B("*")).Say(reply);   // the fillers after it go unanswered
+    fw.Start();
+    Bytes out(kBankBytes);
+    const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x65, 0x65, out.data());
+    EXPECT_EQ(r.kind, CBankResult::Kind::ShortReply);
+    EXPECT_EQ(fw.clock.pauses, std::vector<int>{500});   // one recovery, given up: no second pause
+    const Bytes sent = fw.bench.board.Received();
+    ASSERT_GT(sent.size(), 2u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), B("I") + B({0x65}));
+    EXPECT_EQ(Bytes(sent.begin() + 2, sent.end()), Bytes(sent.size() - 2, 0));   // fillers only, no second request
 }
 
 TEST(BankExchange, RefusalsAreNotRetried)
@@ -113,9 +131,9 @@ TEST(BankExchange, RefusalsAreNotRetried)
             fw.bench.board.Expect(B("I") + B({0x40}), c.afterRequest);
         fw.Start();
         Bytes out(kBankBytes);
-        const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x40, 0x40, out.data(), [](const std::string&) {});
+        const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x40, 0x40, out.data());
         EXPECT_EQ(r.kind, c.kind);
-        EXPECT_STREQ(r.message(), c.message);
+        EXPECT_STREQ(BankProblem(r), c.message);
         EXPECT_TRUE(fw.clock.pauses.empty());
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -128,15 +146,17 @@ TEST(Loader, HandshakeAndIntroducer)
         FwBench fw(1);
         fw.bench.board.Expect(B("U"), B("*")).ExpectSecret(B({kIntroducer}) + B("b"));
         fw.Start();
-        EXPECT_TRUE(FpgaCommand(fw.bench.dlg, 'b'));
+        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.dlg), 'b'), LoaderHandshake::Ready);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
-    for (const Bytes& answer : {B("?"), B(""), B("#*")}) {
+    const std::pair<Bytes, LoaderHandshake> refusals[] = {
+        {B("?"), LoaderHandshake::WrongReply}, {B(""), LoaderHandshake::NoReply}, {B("#*"), LoaderHandshake::WrongReply}};
+    for (const auto& [answer, handshake] : refusals) {
         SCOPED_TRACE("U answered " + Hex(answer));
         FwBench fw(1);
         fw.bench.board.Expect(B("U"), answer);
         fw.Start();
-        EXPECT_FALSE(FpgaCommand(fw.bench.dlg, 'b'));
+        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.dlg), 'b'), handshake);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
         EXPECT_EQ(fw.bench.board.Received(), B("U"));   // no introducer went out
     }
@@ -163,7 +183,7 @@ TEST(Loader, BlockAndFlashCommands)
         open(fw.bench.board, 'g');
         fw.bench.board.Expect(block + Le16(BlockSum(block.data(), block.size())), c.answer);
         fw.Start();
-        EXPECT_EQ(SendLoaderBlock(fw.bench.dlg, block.data(), Loader::kBlockSize), c.result);
+        EXPECT_EQ(SendLoaderBlock(LoaderOf(fw.bench.dlg), block.data(), Loader::kBlockSize), c.result);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
 
@@ -173,7 +193,7 @@ TEST(Loader, BlockAndFlashCommands)
         open(fw.bench.board, 'e');
         fw.bench.board.Expect(B({0x07}), B("*"));
         fw.Start();
-        EXPECT_EQ(EraseSector(fw.bench.dlg, 7), FlashWait::Done);
+        EXPECT_EQ(EraseSector(LoaderOf(fw.bench.dlg), fw.clock, type, 7), FlashWait::Done);
         EXPECT_EQ(fw.clock.pauses, type == 3 ? std::vector<int>{3000} : std::vector<int>{});
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -184,7 +204,7 @@ TEST(Loader, BlockAndFlashCommands)
         fw.bench.board.Expect(B({0x01, 0x40}));   // page high byte first
         fw.Start();
         const int64_t from = fw.clock.NowMs();
-        EXPECT_EQ(ProgramPages(fw.bench.dlg, 0x0140), FlashWait::TimedOut);
+        EXPECT_EQ(ProgramPages(LoaderOf(fw.bench.dlg), 0x0140), FlashWait::TimedOut);
         EXPECT_GE(fw.clock.NowMs() - from, 10000);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -195,7 +215,7 @@ TEST(Loader, BlockAndFlashCommands)
         fw.bench.board.Expect(B({0x0F, 0x00}), Bytes(block.begin(), block.end() - 1));
         fw.Start();
         Bytes out(Loader::kBlockSize, 0x11);
-        const CFlashRead read = ReadPages(fw.bench.dlg, 0x0F00, out.data());
+        const CFlashRead read = ReadPages(LoaderOf(fw.bench.dlg), 0x0F00, out.data());
         EXPECT_TRUE(read.handshake);
         EXPECT_EQ(read.received, Loader::kBlockSize - 1);
         EXPECT_EQ(Bytes(out.begin(), out.end() - 1), Bytes(block.begin(), block.end() - 1));

@@ -5,6 +5,7 @@
 
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareSteps.h"
 #include "firmware/exchanges/Loader.h"
 #include "firmware/formats/BitFile.h"
 #include "support/Bench.h"
@@ -56,7 +57,7 @@ Bytes ReadFlash(CCompanionDlg& dlg, size_t n)
     Bytes all;
     for (uint16_t page = 0; all.size() < n; page += Loader::kPagesPerBlock) {
         Bytes piece(Loader::kBlockSize);
-        if (ReadPages(dlg, page, piece.data()).received != Loader::kBlockSize)
+        if (ReadPages(LoaderOf(dlg), page, piece.data()).received != Loader::kBlockSize)
             return {};
         all = all + piece;
     }
@@ -100,8 +101,8 @@ TEST(SimFlash, ProgramWithoutEraseIsCaughtByTheCompare)
     const Bytes other = ReadFileBytes(Testdata("xc3s200an.bit"));
     const CBitFile bit = ParseBitFile(other);
     ASSERT_TRUE(bit.ok());
-    ASSERT_EQ(SendLoaderBlock(fw.Dlg(), other.data() + bit.bitstreamOffset, kBank), FpgaBlockResult::Ok);
-    ASSERT_EQ(ProgramPages(fw.Dlg(), 0), FlashWait::Done);
+    ASSERT_EQ(SendLoaderBlock(LoaderOf(fw.Dlg()), other.data() + bit.bitstreamOffset, kBank), FpgaBlockResult::Ok);
+    ASSERT_EQ(ProgramPages(LoaderOf(fw.Dlg()), 0), FlashWait::Done);
 
     fw.bench.ui.Clear();
     fw.bench.ui.openFiles = {Testdata("xc3s200an.bit")};
@@ -155,9 +156,9 @@ TEST(SimFlash, SpiBootromLandsInSector15)
     EXPECT_EQ(ProgramSpiBootrom(fw.Dlg()), Outcome::Done);
     EXPECT_EQ(fw.Messages().back(), "16384 Bytes Programmed.");
     Bytes back(kBank);
-    ASSERT_EQ(ReadPages(fw.Dlg(), 0x0F00, back.data()).received, kBank);
+    ASSERT_EQ(ReadPages(LoaderOf(fw.Dlg()), 0x0F00, back.data()).received, kBank);
     EXPECT_EQ(back, image);
-    ASSERT_EQ(ReadPages(fw.Dlg(), 0x0E00, back.data()).received, kBank);
+    ASSERT_EQ(ReadPages(LoaderOf(fw.Dlg()), 0x0E00, back.data()).received, kBank);
     EXPECT_EQ(back, Bytes(kBank, 0xFF));      // sector 14 untouched
 }
 

@@ -86,7 +86,7 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         EXPECT_EQ(bench.dlg.m_controls.length, std::to_string(c.lengthAfter));
         EXPECT_EQ(bench.dlg.m_transfer.address, 30000);
         EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 0);   // the dialog's address does not move it
-        EXPECT_EQ(SnapshotState(bench.dlg).lastLoadedFile, bench.dir.File("zx-data/code.bin"));
+        EXPECT_EQ(bench.dlg.m_transfer.lastLoadedFile, bench.dir.File("zx-data/code.bin"));
         EXPECT_GT(bench.ui.viewsShown, viewsBefore);
     }
 }
@@ -100,7 +100,7 @@ TEST(LoadMemoryFile, NothingChangesWithoutAFile)
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.bin"));
     EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
-    EXPECT_EQ(SnapshotState(bench.dlg).lastLoadedFile, "");
+    EXPECT_EQ(bench.dlg.m_transfer.lastLoadedFile, "");
     EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
     EXPECT_EQ(bench.Buffer(0, 16), Bytes(16, CBench::kFill));
 
@@ -238,7 +238,7 @@ TEST(ReloadAndJump, SendsTheFileWhereTheLastTxBlockWentAndJumps)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("fw.bin"), code);
-    SnapshotState(bench.dlg).lastLoadedFile = bench.dir.File("fw.bin");
+    bench.dlg.m_transfer.lastLoadedFile = bench.dir.File("fw.bin");
     bench.dlg.m_transfer.reloadAddress = 0x8000;      // as the last TX block left them
     bench.dlg.m_transfer.reloadOffset = 2000;
 
@@ -261,7 +261,7 @@ TEST(ReloadAndJump, EmptyFileIsNotSent)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("empty.bin"), {});
-    SnapshotState(bench.dlg).lastLoadedFile = bench.dir.File("empty.bin");
+    bench.dlg.m_transfer.lastLoadedFile = bench.dir.File("empty.bin");
     EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Please specify a Block Length > 0"});
     EXPECT_TRUE(bench.dlg.m_link.loggedIn);
