@@ -186,7 +186,7 @@ int OpenRegular(const std::string& path, std::string& why)
 {
     const PathKind kind = KindOfPath(path);
     if (kind != PathKind::Regular && kind != PathKind::Missing && kind != PathKind::Unreachable &&
-        kind != PathKind::LinkLoop) {
+        kind != PathKind::LinkLoop && kind != PathKind::ThroughAFile) {
         why = NotRegular(path, kind);
         return -1;
     }
@@ -213,12 +213,22 @@ int OpenRegular(const std::string& path, std::string& why)
 
 PathKind KindOfPath(const std::string& path)
 {
+    std::string why;
+    return KindOfPath(path, why);
+}
+
+PathKind KindOfPath(const std::string& path, std::string& why)
+{
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
         return KindOfMode(st.st_mode);
-    switch (errno) {
-    case ENOENT: return PathKind::Missing;
+    const int error = errno;
+    if (error == ENOENT)
+        return PathKind::Missing;
+    why = std::strerror(error);
+    switch (error) {
     case ELOOP: return PathKind::LinkLoop;
+    case ENOTDIR: return PathKind::ThroughAFile;
     default: return PathKind::Unreachable;
     }
 }
@@ -235,6 +245,7 @@ const char* DescribePathKind(PathKind kind)
     case PathKind::Socket: return "a socket";
     case PathKind::LinkLoop: return "a loop of symbolic links";
     case PathKind::Unreachable: return "out of reach (no permission to look)";
+    case PathKind::ThroughAFile: return "not there (the path goes on past a file)";
     }
     return "unknown";
 }

@@ -73,10 +73,17 @@ std::string SaveNameOf(const std::string& typed, const std::string& defaultExt);
 // file, not a folder", "... is read-only"), when it is not a folder or not writable.
 bool FolderWritable(const std::string& folder, std::string& why);
 
-enum class PathKind { Missing, Regular, Directory, CharDevice, BlockDevice, Fifo, Socket, LinkLoop, Unreachable };
+enum class PathKind {
+    Missing, Regular, Directory, CharDevice, BlockDevice, Fifo, Socket, LinkLoop, Unreachable, ThroughAFile
+};
 
 // What stands at `path`, following symbolic links (a loop is LinkLoop; a path
-// that cannot be examined, e.g. for lack of rights, is Unreachable).
+// that goes on past a file as if it were a folder, "a.bin/x", is ThroughAFile:
+// nothing can stand there; a path that cannot be examined, e.g. for lack of
+// rights, is Unreachable).
 PathKind KindOfPath(const std::string& path);
+// The same, with the system's reason in `why` when `path` could not be
+// examined (LinkLoop, Unreachable, ThroughAFile).
+PathKind KindOfPath(const std::string& path, std::string& why);
 // "a directory", "a FIFO", "a character device", ... for messages.
 const char* DescribePathKind(PathKind kind);

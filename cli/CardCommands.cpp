@@ -3,10 +3,13 @@
 // the image sequence, each the menu entry's handler with its dialogs
 // answered from the arguments.
 
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
+#include "card/commands/CardMenu.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
@@ -69,12 +72,12 @@ std::string FatJson(CFatEditDlg& d)
     return out;
 }
 
-CommandRun ParseFat(CArgs& args)
+CommandRun ParseFat(CArgs& args, int command)
 {
     const bool json = args.Flag("--json");
     const int sector = static_cast<int>(args.Number("SECTOR", 0, CFatEditDlg::kLastFatSector));
     args.End();
-    return [sector, json](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [sector, json, command](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
         CardState(dlg).fatEditDlg.m_fatSector = sector;
         bool shown = false;
         ui.QueueDialog(AnswerDialog<CFatEditDlg>([&ui, &shown, json](CFatEditDlg& d) {
@@ -85,7 +88,7 @@ CommandRun ParseFat(CArgs& args)
             shown = true;
             return false;                    // Cancel: nothing reaches the card
         }));
-        const Outcome outcome = EditFat(dlg);
+        const Outcome outcome = RunCommand(dlg, command);
         // A view: leaving it with Cancel is its successful end.
         return outcome == Outcome::Cancelled && shown ? Outcome::Done : outcome;
     };
@@ -148,7 +151,7 @@ void CheckEntryTime(const std::string& text)
         throw CUsageError(Format("%s, not \"%s\"", kForm, text.c_str()));
 }
 
-CommandRun ParseFatSet(CArgs& args)
+CommandRun ParseFatSet(CArgs& args, int command)
 {
     CFatEdit e;
     e.name = args.TextOption("--name");
@@ -163,7 +166,7 @@ CommandRun ParseFatSet(CArgs& args)
         e.header = DecimalText(*header);
     const int slot = static_cast<int>(args.Number("SLOT", 0, kLastSlot));
     args.End();
-    return [slot, e](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [slot, e, command](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
         CardState(dlg).fatEditDlg.m_fatSector = slot / Card::kEntriesPerSector;
         ui.QueueDialog(AnswerDialog<CFatEditDlg>([slot, e](CFatEditDlg& d) {
             d.m_slotIndex = static_cast<uint8_t>(slot % Card::kEntriesPerSector);
@@ -192,14 +195,14 @@ CommandRun ParseFatSet(CArgs& args)
                 return true;
             }));
         }
-        return EditFat(dlg);
+        return RunCommand(dlg, command);
     };
 }
 
 // ---- backup, restore, verify ---------------------------------------------------------
 
 template <CBackupDlg::Action Action>
-CommandRun ParseSlotRun(CArgs& args)
+CommandRun ParseSlotRun(CArgs& args, int command)
 {
     const bool verifyWrites = Action == CBackupDlg::kRestore && args.Flag("--verify");
     const bool changedOnly = Action == CBackupDlg::kBackup && args.Flag("--changed");
@@ -225,7 +228,7 @@ CommandRun ParseSlotRun(CArgs& args)
             d.OnActionButton(Action);
             return true;
         }));
-        return BackupRestoreVerify(dlg);
+        return RunCommand(dlg, command);
     };
 }
 
@@ -240,10 +243,9 @@ std::string KbText(int64_t bytes, const char* what)
     return DecimalText(bytes / kKilo);
 }
 
-template <Outcome (*Handler)(CSession&)>
-CommandRun ParseRaw(CArgs& args)
+CommandRun ParseRaw(CArgs& args, int command)
 {
-    const bool verifyWrites = Handler == WriteRawCardData && args.Flag("--verify");
+    const bool verifyWrites = command == CommandId::kWriteRawCard && args.Flag("--verify");
     const std::string file = args.File("FILE");
     const std::string position = KbText(args.Number("POSITION", 0, int64_t(1) << 40, true), "POSITION");
     const int64_t lengthBytes = args.Number("LENGTH", 0, int64_t(1) << 40, true);
@@ -262,13 +264,13 @@ CommandRun ParseRaw(CArgs& args)
             return true;
         }));
         ui.QueueFile(file);
-        return Handler(dlg);
+        return RunCommand(dlg, command);
     };
 }
 
 // ---- image-seq ---------------------------------------------------------------------------
 
-CommandRun ParseImageSeq(CArgs& args)
+CommandRun ParseImageSeq(CArgs& args, int command)
 {
     const bool current = args.Flag("--current");
     const int64_t first = args.Number("FIRST_SLOT", 0, kLastSlot);
@@ -280,44 +282,46 @@ CommandRun ParseImageSeq(CArgs& args)
                 d.OnSendCurrent();
             return true;
         }));
-        return SendImageSequence(dlg);
+        return RunCommand(dlg, command);
     };
 }
 }  // namespace
 
+// The tarvic-cli commands that run a command of the card's table.
 bool IsCardCommand(const std::string& name)
 {
-    static const char* const kNames[] = {"fat",     "fat-set",  "backup",      "restore",  "verify",
-                                         "raw-read", "raw-write", "raw-compare", "image-seq"};
-    for (const char* card : kNames)
-        if (name == card)
+    const CCommandEntry* entry = CliCommands().Find(name);
+    if (!entry)
+        return false;
+    for (const CCommand& command : CardCommands())
+        if (command.id == entry->command)
             return true;
     return false;
 }
 
 void AddCardCommands(CCommandTable& table)
 {
+    using namespace CommandId;
     table.Add({
-        {"fat", "SECTOR [--json]",
-         "\"Edit FAT\" at that FAT sector, left with Cancel: prints the sector's entries (--json: one "
-         "object per slot)",
-         ParseFat},
-        {"fat-set", "SLOT [--name TEXT] [--type N] [--time TEXT] [--header N]",
-         "\"Edit FAT\": the slot's sector loaded, the fields edited, OK", ParseFatSet},
-        {"backup", "FIRST LAST [--next N] [--offset-mb M] [--changed]",
-         "\"SnapShot Backup / Restore / Verify\", Backup (--changed: slots whose file matches are left alone)",
-         ParseSlotRun<CBackupDlg::kBackup>},
-        {"restore", "FIRST LAST [--next N] [--offset-mb M] [--verify]",
-         "\"SnapShot Backup / Restore / Verify\", Restore (--verify: each written sector read back and compared)",
-         ParseSlotRun<CBackupDlg::kRestore>},
-        {"verify", "FIRST LAST [--next N] [--offset-mb M]", "\"SnapShot Backup / Restore / Verify\", Verify",
-         ParseSlotRun<CBackupDlg::kVerify>},
-        {"raw-read", "FILE POSITION LENGTH", "\"Read Raw Card Data\"", ParseRaw<ReadRawCardData>},
-        {"raw-write", "FILE POSITION LENGTH [--verify]",
-         "\"Write Raw Card Data\" (--verify: each written sector read back and compared)",
-         ParseRaw<WriteRawCardData>},
-        {"raw-compare", "FILE POSITION LENGTH", "\"Compare Raw Card Data\"", ParseRaw<CompareRawCardData>},
-        {"image-seq", "FIRST_SLOT [--current]", "\"Send Image Sequence\" (OK, or \"Send Current\")",
-         ParseImageSeq},
+        TableCommand(kEditFat, "fat", "SECTOR [--json]",
+                     "{} at that FAT sector, left with Cancel: prints the sector's entries (--json: one "
+                     "object per slot)",
+                     ParseFat),
+        TableCommand(kEditFat, "fat-set", "SLOT [--name TEXT] [--type N] [--time TEXT] [--header N]",
+                     "{}: the slot's sector loaded, the fields edited, OK", ParseFatSet),
+        TableCommand(kBackupRestoreVerify, "backup", "FIRST LAST [--next N] [--offset-mb M] [--changed]",
+                     "{}, Backup (--changed: slots whose file matches are left alone)",
+                     ParseSlotRun<CBackupDlg::kBackup>),
+        TableCommand(kBackupRestoreVerify, "restore", "FIRST LAST [--next N] [--offset-mb M] [--verify]",
+                     "{}, Restore (--verify: each written sector read back and compared)",
+                     ParseSlotRun<CBackupDlg::kRestore>),
+        TableCommand(kBackupRestoreVerify, "verify", "FIRST LAST [--next N] [--offset-mb M]", "{}, Verify",
+                     ParseSlotRun<CBackupDlg::kVerify>),
+        TableCommand(kReadRawCard, "FILE POSITION LENGTH", "{}", ParseRaw),
+        TableCommand(kWriteRawCard, "FILE POSITION LENGTH [--verify]",
+                     "{} (--verify: each written sector read back and compared)", ParseRaw),
+        TableCommand(kCompareRawCard, "FILE POSITION LENGTH", "{}", ParseRaw),
+        TableCommand(kSendImageSequence, "FIRST_SLOT [--current]", "{} (OK, or \"Send Current\")",
+                     ParseImageSeq),
     });
 }

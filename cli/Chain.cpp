@@ -17,7 +17,7 @@ constexpr size_t kHelpWidth = 79;
 
 std::string UsageLine(const CCommandEntry& entry)
 {
-    return std::string("usage: tarvic-cli ") + entry.name + (*entry.arguments ? " " : "") +
+    return std::string("usage: tarvic-cli ") + entry.name + (!entry.arguments.empty() ? " " : "") +
            entry.arguments;
 }
 }  // namespace
@@ -72,9 +72,9 @@ void PrintUsage(std::ostream& out)
         out << line << "\n";
     }
     out << "\nCommands:\n";
-    for (const CCommandEntry& entry : AllCommands().All()) {
+    for (const CCommandEntry& entry : CliCommands().All()) {
         std::string line = std::string("  ") + entry.name;
-        if (*entry.arguments)
+        if (!entry.arguments.empty())
             line += std::string(" ") + entry.arguments;
         if (line.size() + 2 > kHelpColumn)
             line += "\n" + std::string(kHelpColumn, ' ');
@@ -173,7 +173,7 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
             good = false;
             continue;
         }
-        const CCommandEntry* entry = AllCommands().Find(group.front());
+        const CCommandEntry* entry = CliCommands().Find(group.front());
         if (!entry) {
             errors << "tarvic-cli: unknown command \"" << group.front()
                    << "\" (tarvic-cli --help lists them)\n";

@@ -24,20 +24,16 @@ const char* Describe(const CFileQuery& query)
 
 // Why `path` is no file to open: what it is, or why it cannot be looked at.
 // Empty for a regular file (a link to one included).
-std::string WhyNotAFile(const std::filesystem::path& path)
+std::string WhyNotAFile(const std::string& path)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    switch (status.type()) {
-    case fs::file_type::regular: return "";
-    case fs::file_type::not_found: return "no such file";
-    case fs::file_type::directory: return "is a directory";
-    case fs::file_type::fifo: return "is a FIFO";
-    case fs::file_type::character: return "is a character device";
-    case fs::file_type::block: return "is a block device";
-    case fs::file_type::socket: return "is a socket";
-    default: return ec ? ec.message() : "is not a regular file";
+    std::string why;
+    switch (const PathKind kind = KindOfPath(path, why)) {
+    case PathKind::Regular: return "";
+    case PathKind::Missing:
+    case PathKind::ThroughAFile: return "no such file";
+    case PathKind::LinkLoop:
+    case PathKind::Unreachable: return why;
+    default: return std::string("is ") + DescribePathKind(kind);
     }
 }
 } // namespace
@@ -101,7 +97,7 @@ std::optional<std::string> CCliFrontEnd::NextFile(const CFileQuery& query, bool 
     // The open dialog accepts only a file that exists; here that means the
     // command is refused, and says why.
     if (!forSaving && query.mustExist) {
-        if (const std::string why = WhyNotAFile(path); !why.empty()) {
+        if (const std::string why = WhyNotAFile(path.string()); !why.empty()) {
             Refuse(Format("%s: %s (\"%s\")", path.c_str(), why.c_str(), Describe(query)));
             return std::nullopt;
         }

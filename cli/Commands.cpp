@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
 
+#include "app/CommandTable.h"
 #include "app/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 namespace {
 constexpr int64_t kKilo = 1024;
@@ -175,6 +177,55 @@ void CArgs::End() const
                                          : Format("unexpected argument \"%s\"", word.c_str()));
 }
 
+std::vector<std::string> CliNamesOf(const CCommand& command)
+{
+    std::istringstream in(command.cliNames);
+    std::vector<std::string> names;
+    for (std::string name; in >> name;)
+        names.push_back(name);
+    return names;
+}
+
+std::string PlainText(const char* text)
+{
+    std::string plain;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '&' && *++c == '\0')
+            break;
+        plain += *c;
+    }
+    return plain;
+}
+
+CCommandEntry OwnCommand(const char* name, const char* arguments, const char* runs, OwnParser parse)
+{
+    return {name, arguments, runs, kOwnCommand, parse};
+}
+
+CCommandEntry TableCommand(int command, const char* arguments, const char* runs, TableParser parse)
+{
+    return TableCommand(command, nullptr, arguments, runs, parse);
+}
+
+// A mistake here is the program's, not the user's: it stops the tool at its
+// first look at its commands, and every test with it.
+CCommandEntry TableCommand(int command, const char* name, const char* arguments, const char* runs,
+                           TableParser parse)
+{
+    const CCommand* entry = FindCommand(command);
+    if (!entry)
+        throw std::logic_error(Format("tarvic-cli claims command %d, which no table has", command));
+    const std::vector<std::string> names = CliNamesOf(*entry);
+    if (!name && names.size() != 1)
+        throw std::logic_error(Format("command %d has %zu tarvic-cli names: which is meant?", command,
+                                      names.size()));
+    std::string text = runs;
+    if (const size_t at = text.find("{}"); at != std::string::npos)
+        text.replace(at, 2, "\"" + PlainText(entry->text) + "\"");
+    return {name ? name : names.front(), arguments, text, command,
+            [parse, command](CArgs& args) { return parse(args, command); }};
+}
+
 void CCommandTable::Add(const std::vector<CCommandEntry>& entries)
 {
     m_entries.insert(m_entries.end(), entries.begin(), entries.end());
@@ -188,7 +239,7 @@ const CCommandEntry* CCommandTable::Find(const std::string& name) const
     return nullptr;
 }
 
-const CCommandTable& AllCommands()
+const CCommandTable& CliCommands()
 {
     static const CCommandTable table = [] {
         CCommandTable t;

@@ -5,6 +5,7 @@
 // that a whole chain is checked before the first byte goes to the board.
 
 #include "app/Outcome.h"
+#include "link/Command.h"
 
 #include <cstdint>
 #include <functional>
@@ -72,12 +73,34 @@ private:
 // itself); the exit status and the rest of the chain follow that outcome.
 using CommandRun = std::function<Outcome(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
 
+// The parser of one of the tool's own commands, and of a command of the
+// program's table (app/CommandTable.h): that one is given the id of the
+// table's command, which its run hands to RunCommand. Both throw CUsageError.
+using OwnParser = CommandRun (*)(CArgs& args);
+using TableParser = CommandRun (*)(CArgs& args, int command);
+
+constexpr int kOwnCommand = 0;               // no command of the table has id 0
+
 struct CCommandEntry {
-    const char* name;
-    const char* arguments;                   // as the usage text shows them
-    const char* runs;                        // what it runs in the window, one line
-    CommandRun (*parse)(CArgs& args);        // throws CUsageError
+    std::string name;
+    std::string arguments;                   // as the usage text shows them
+    std::string runs;                        // what it runs in the window, one line
+    // The command of the table whose tarvic-cli names include this one, or
+    // kOwnCommand. `update` and `hardware` each pick one of a family of
+    // buttons or entries by their argument; they name the first of it.
+    int command = kOwnCommand;
+    std::function<CommandRun(CArgs& args)> parse;
 };
+
+// One of the tool's own commands (ports, registers): nothing of it is in the table.
+CCommandEntry OwnCommand(const char* name, const char* arguments, const char* runs, OwnParser parse);
+// A command that runs `command` of the table, named by the table's one
+// tarvic-cli name for it, or by `name`, one of its several. "{}" in `runs`
+// stands for the command's menu or button text in quotes, without its
+// mnemonic marks: "{} (FILE2 answers ...)" -> "\"Upload 32K ROM\" (FILE2 answers ...)".
+CCommandEntry TableCommand(int command, const char* arguments, const char* runs, TableParser parse);
+CCommandEntry TableCommand(int command, const char* name, const char* arguments, const char* runs,
+                           TableParser parse);
 
 class CCommandTable {
 public:
@@ -99,7 +122,12 @@ bool IsCardCommand(const std::string& name);
 void AddFirmwareCommands(CCommandTable& table);
 
 // Every command the tool knows.
-const CCommandTable& AllCommands();
+const CCommandTable& CliCommands();
+
+// The words of a table command's tarvic-cli names.
+std::vector<std::string> CliNamesOf(const CCommand& command);
+// A menu or button text without its mnemonic marks ("&&" is a plain "&").
+std::string PlainText(const char* text);
 
 // A number as the window's decimal edit fields hold it.
 std::string DecimalText(int64_t value);

@@ -2,7 +2,11 @@
 // Commands of the serial link, the log-in, the register panel and the block
 // transfer fields.
 
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
+#include "app/ControlIds.h"
+#include "app/HardwareType.h"
 #include "app/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
@@ -91,37 +95,40 @@ CommandRun ParsePorts(CArgs& args)
     };
 }
 
-CommandRun ParseSerialPort(CArgs& args)
+CommandRun ParseSerialPort(CArgs& args, int command)
 {
     const int port = static_cast<int>(args.Number("N", 1, kMaxComPort));
-    return [port](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [port, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerDialog<CComPortDlg>([port](CComPortDlg& d) {
             d.m_comPort = port;
             d.Refresh();
             return true;
         }));
-        return dlg.OnSerialPort();
+        return RunCommand(dlg, command);
     };
 }
 
-CommandRun ParseHardware(CArgs& args)
+// The Options > Hardware entry of type T.
+CommandRun ParseHardware(CArgs& args, int)
 {
-    const auto type = static_cast<uint8_t>(args.Number("T", 0, kHardwareTypeCount - 1));
-    return [type](CCompanionDlg& dlg, CCliFrontEnd&) { return dlg.SelectHardware(type); };
+    const int entry = kHardwareEntries[args.Number("T", 0, kHardwareTypeCount - 1)].commandId;
+    return [entry](CCompanionDlg& dlg, CCliFrontEnd&) { return RunCommand(dlg, entry); };
 }
 
 // ---- login, logout, registers ----------------------------------------------
 
-CommandRun ParseLogin(CArgs&)
+CommandRun ParseLogin(CArgs&, int command)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        return dlg.m_link.loggedIn ? Outcome::Done : LogInOut(dlg);
+    return [command](CCompanionDlg& dlg, CCliFrontEnd&) {
+        return dlg.m_link.loggedIn ? Outcome::Done : RunCommand(dlg, command);
     };
 }
 
 // A new run does not know whether an earlier one (that crashed) left the
 // monitor logged in: the log-out byte goes out whatever this run believes.
-CommandRun ParseLogout(CArgs&)
+// The button, logged in, logs in anew when it finds the monitor gone; this
+// only logs out, so it calls the log-out itself.
+CommandRun ParseLogout(CArgs&, int)
 {
     return [](CCompanionDlg& dlg, CCliFrontEnd&) {
         if (dlg.m_link.stateKnown && !dlg.m_link.loggedIn)
@@ -212,15 +219,15 @@ struct CRegisterGroup {
     PanelGroup group;
     uint8_t panelBits;                       // the bits the group's controls can set
     const char* notOnPanel;                  // what happens to the others
-    Outcome (*update)(CSession&);
+    int updateButton;
 };
 
 const CRegisterGroup kRegisterGroups[] = {
-    {"7FFD", PanelGroup::Reg7FFD, 0x3F, "bits 6-7 are kept from the register", &OnUpdate7FFD},
-    {"1FFD", PanelGroup::Reg1FFD, 0x07, "bits 3-7 are always written as 0", &OnUpdate1FFD},
-    {"24DF", PanelGroup::Reg24DF, 0xFF, "", &OnUpdate24DF},
-    {"34DF", PanelGroup::Reg34DF, 0xF3, "bits 2-3 are always written as 0", &OnUpdate34DF},
-    {"54DF", PanelGroup::Reg54DF, 0xFF, "", &OnUpdate54DF},
+    {"7FFD", PanelGroup::Reg7FFD, 0x3F, "bits 6-7 are kept from the register", MainControlId::kUpdate7FFD},
+    {"1FFD", PanelGroup::Reg1FFD, 0x07, "bits 3-7 are always written as 0", MainControlId::kUpdate1FFD},
+    {"24DF", PanelGroup::Reg24DF, 0xFF, "", MainControlId::kUpdate24DF},
+    {"34DF", PanelGroup::Reg34DF, 0xF3, "bits 2-3 are always written as 0", MainControlId::kUpdate34DF},
+    {"54DF", PanelGroup::Reg54DF, 0xFF, "", MainControlId::kUpdate54DF},
 };
 
 const CRegisterGroup& FindGroup(std::string name)
@@ -237,7 +244,8 @@ const CRegisterGroup& FindGroup(std::string name)
     throw CUsageError("REG must be 7FFD, 1FFD, 24DF, 34DF or 54DF");
 }
 
-CommandRun ParseUpdate(CArgs& args)
+// Every group's "Update" is named `update`; REG picks the group.
+CommandRun ParseUpdate(CArgs& args, int)
 {
     const CRegisterGroup& group = FindGroup(args.Word("REG"));
     const auto value = static_cast<uint8_t>(args.Number("VALUE", 0, 0xFF));
@@ -266,7 +274,7 @@ CommandRun ParseUpdate(CArgs& args)
             return Outcome::Refused;
         }
         SetGroupBoxes(c, group.group, value);
-        return group.update(dlg);
+        return RunCommand(dlg, group.updateButton);
     };
 }
 
@@ -298,50 +306,44 @@ void FillTransferFields(CMainControls& c, const CTransferArgs& t)
         c.bufferAddress = DecimalText(*t.offset);
 }
 
-CommandRun ParseRx(CArgs& args)
+CommandRun ParseTransfer(CArgs& args, int command)
 {
     const CTransferArgs t = ReadTransferArgs(args);
-    return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
+    return [t, command](CCompanionDlg& dlg, CCliFrontEnd&) {
         FillTransferFields(dlg.m_controls, t);
-        return OnRxBlock(dlg);
+        return RunCommand(dlg, command);
     };
 }
 
-CommandRun ParseTx(CArgs& args)
-{
-    const CTransferArgs t = ReadTransferArgs(args);
-    return [t](CCompanionDlg& dlg, CCliFrontEnd&) {
-        FillTransferFields(dlg.m_controls, t);
-        return OnTxBlock(dlg);
-    };
-}
-
-CommandRun ParseJump(CArgs& args)
+CommandRun ParseJump(CArgs& args, int command)
 {
     const int64_t address = args.Number("ADDRESS", 0, kMaxZxAddress);
-    return [address](CCompanionDlg& dlg, CCliFrontEnd&) {
+    return [address, command](CCompanionDlg& dlg, CCliFrontEnd&) {
         dlg.m_controls.jumpAddress = DecimalText(address);
-        return OnJump(dlg);
+        return RunCommand(dlg, command);
     };
 }
 } // namespace
 
 void AddLinkCommands(CCommandTable& table)
 {
+    using namespace MainControlId;
     table.Add({
-        {"ports", "[--json] [--verbose]",
-         "lists the serial devices found (by-id name, driver, USB id, the COM numbers that reach each) "
-         "and the COM numbers that lead to a device; --json: one object per device; --verbose: also "
-         "the open line and its low-latency mode", ParsePorts},
-        {"serial-port", "N", "\"Serial Port\" dialog ended with OK at N (1..32)", ParseSerialPort},
-        {"hardware", "T", "Options > Hardware entry T (0..3)", ParseHardware},
-        {"login", "", "\"Log IN\" when logged out", ParseLogin},
-        {"logout", "", "\"Log OUT\", sent even when this run has not logged in", ParseLogout},
-        {"registers", "", "log-in if needed, register request, prints the panel", ParseRegisters},
-        {"update", "REG VALUE [DDRMSB]", "the group's controls from VALUE, then its \"Update\"",
-         ParseUpdate},
-        {"rx", "ADDRESS LENGTH [OFFSET]", "transfer fields, then \"RX block\"", ParseRx},
-        {"tx", "ADDRESS LENGTH [OFFSET]", "transfer fields, then \"TX block\"", ParseTx},
-        {"jump", "ADDRESS", "jump field, then \"Jump\"", ParseJump},
+        OwnCommand("ports", "[--json] [--verbose]",
+                   "lists the serial devices found (by-id name, driver, USB id, the COM numbers that reach each) "
+                   "and the COM numbers that lead to a device; --json: one object per device; --verbose: also "
+                   "the open line and its low-latency mode",
+                   ParsePorts),
+        TableCommand(CommandId::kSerialPort, "N", "{} dialog ended with OK at N (1..32)", ParseSerialPort),
+        TableCommand(kHardwareEntries[0].commandId, "T", "Options > Hardware entry T (0..3)", ParseHardware),
+        TableCommand(kLogIn, "login", "", "{} when logged out", ParseLogin),
+        TableCommand(kLogIn, "logout", "", "\"Log OUT\", sent even when this run has not logged in",
+                     ParseLogout),
+        OwnCommand("registers", "", "log-in if needed, register request, prints the panel", ParseRegisters),
+        TableCommand(kUpdate7FFD, "REG VALUE [DDRMSB]", "the group's controls from VALUE, then its {}",
+                     ParseUpdate),
+        TableCommand(kRxBlock, "ADDRESS LENGTH [OFFSET]", "transfer fields, then {}", ParseTransfer),
+        TableCommand(kTxBlock, "ADDRESS LENGTH [OFFSET]", "transfer fields, then {}", ParseTransfer),
+        TableCommand(kJump, "ADDRESS", "jump field, then {}", ParseJump),
     });
 }

@@ -1,28 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the snapshots and the memory files.
 
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
 #include "app/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
-#include "snapshot/dialogs/AddrLenDlg.h"
+#include "cli/Runs.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
-#include "snapshot/commands/SnapshotCommands.h"
 
 namespace {
 constexpr int64_t kMaxByte = 0xFF;
-
-// ---- snap16, snap48, snap128, upload-snap -------------------------------------
-
-template <Outcome (*Handler)(CSession&)>
-CommandRun ParseFileCommand(CArgs& args)
-{
-    const std::string file = args.File("FILE");
-    return [file](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        ui.QueueFile(file);
-        return Handler(dlg);
-    };
-}
 
 // ---- edit-snap -------------------------------------------------------------------
 
@@ -90,7 +79,7 @@ void TypeSnapRegs(CSnapRegsDlg& d, const CSnapRegsEdit& e)
         d.m_fastPage7FText = Format("%02X", static_cast<unsigned>(*e.fastPage7F));
 }
 
-CommandRun ParseEditSnap(CArgs& args)
+CommandRun ParseEditSnap(CArgs& args, int command)
 {
     CSnapRegsEdit e;
     // The dialog has no control for bits 6-7 of $7FFD nor 3-7 of $1FFD: they
@@ -107,7 +96,7 @@ CommandRun ParseEditSnap(CArgs& args)
         throw CUsageError("--flags: bits 1-0 (the interrupt mode) must be 0, 1 or 2");
     const std::string file = args.File("FILE");
 
-    return [file, e](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, e, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         bool shown = false;
         ui.QueueFile(file);
         ui.QueueDialog(AnswerDialog<CSnapRegsDlg>([e, &ui, &shown](CSnapRegsDlg& d) {
@@ -124,7 +113,7 @@ CommandRun ParseEditSnap(CArgs& args)
             }
             return true;
         }));
-        const Outcome outcome = EditSnapshot(dlg);
+        const Outcome outcome = RunCommand(dlg, command);
         // Without options the command is a view: showing the registers and
         // leaving with Cancel is all it was asked to do.
         if (!e.Any() && shown && outcome == Outcome::Cancelled)
@@ -134,10 +123,6 @@ CommandRun ParseEditSnap(CArgs& args)
 }
 
 // ---- load-block, save-block -----------------------------------------------------
-
-struct CRange {
-    std::optional<int64_t> address, length;
-};
 
 CRange ReadRange(CArgs& args, bool bothOrNone)
 {
@@ -152,70 +137,34 @@ CRange ReadRange(CArgs& args, bool bothOrNone)
     return r;
 }
 
-// Fills "Address" and "Length" of dialog 131 as a user types them: the address
-// first, since typing it resets the length to the rest of the buffer.
-ModalAnswer AnswerAddrLen(const CRange& r, CCliFrontEnd& ui)
-{
-    return AnswerDialog<CAddrLenDlg>([r, &ui](CAddrLenDlg& d) {
-        d.OnInitDialog();
-        if (r.address) {
-            d.m_addressText = DecimalText(*r.address);
-            d.OnChangeAddress();
-        }
-        if (r.length)
-            d.m_lengthText = DecimalText(*r.length);
-        if (d.OnOK(ui))
-            return true;
-        ui.Refuse("the dialog \"" + d.Caption() + "\" refused the range");
-        return false;
-    });
-}
-
-CommandRun ParseLoadBlock(CArgs& args)
+CommandRun ParseLoadBlock(CArgs& args, int command)
 {
     const std::string file = args.File("FILE");
-    const CRange range = ReadRange(args, false);
-    return [file, range](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        ui.QueueDialog(AnswerAddrLen(range, ui));
-        ui.QueueFile(file);
-        return LoadMemoryFile(dlg);
-    };
+    return RangeThenFile(file, ReadRange(args, false), command);
 }
 
-CommandRun ParseSaveBlock(CArgs& args)
+CommandRun ParseSaveBlock(CArgs& args, int command)
 {
     const std::string file = args.File("FILE");
-    const CRange range = ReadRange(args, true);
-    return [file, range](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        ui.QueueDialog(AnswerAddrLen(range, ui));
-        ui.QueueFile(file);
-        return SaveMemoryBlock(dlg);
-    };
-}
-
-CommandRun ParseDummyReceive(CArgs&)
-{
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return DummyReceive(dlg); };
-}
-
-CommandRun ParseReloadJp(CArgs&)
-{
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) { return ReloadAndJump(dlg); };
+    return RangeThenFile(file, ReadRange(args, true), command);
 }
 } // namespace
 
 void AddSnapshotCommands(CCommandTable& table)
 {
+    using namespace CommandId;
     table.Add({
-        {"snap16", "FILE", "\"16K SnapShot\"", ParseFileCommand<&OnSnapshot16K>},
-        {"snap48", "FILE", "\"48K SnapShot\"", ParseFileCommand<&OnSnapshot48K>},
-        {"snap128", "FILE", "\"128K SnapShot\"", ParseFileCommand<&OnSnapshot128K>},
-        {"upload-snap", "FILE", "\"UpLoad SnapShot\"", ParseFileCommand<&UploadSnapshot>},
-        {"edit-snap", "FILE [--7ffd V] [--flags V] [--24df V] [--1ffd V] [--54df V] [--7f V] [--64df V]",
-         "\"Edit SnapShot\": prints the registers; with options sets them, OK", ParseEditSnap},
-        {"load-block", "FILE [ADDRESS [LENGTH]]", "\"Load Memory Block\"", ParseLoadBlock},
-        {"save-block", "FILE [ADDRESS LENGTH]", "\"Save Memory Block\"", ParseSaveBlock},
-        {"dummy-receive", "", "\"Dummy Receive\"", ParseDummyReceive},
-        {"reload-jp", "", "\"Reload && JP (firmware debug)\"", ParseReloadJp},
+        TableCommand(kSnapshot16K, "FILE", "{}", ParseFile),
+        TableCommand(kSnapshot48K, "FILE", "{}", ParseFile),
+        TableCommand(kSnapshot128K, "FILE", "{}", ParseFile),
+        TableCommand(kUploadSnapshot, "FILE", "{}", ParseFile),
+        TableCommand(kEditSnapshot,
+                     "FILE [--7ffd V] [--flags V] [--24df V] [--1ffd V] [--54df V] [--7f V] [--64df V]",
+                     "{}: prints the registers; with options sets them, OK", ParseEditSnap),
+        TableCommand(kLoadMemoryBlock, "FILE [ADDRESS [LENGTH]]", "{}", ParseLoadBlock),
+        TableCommand(kSaveMemoryBlock, "FILE [ADDRESS LENGTH]", "{}", ParseSaveBlock),
+        TableCommand(kDummyReceive, "", "{}", ParseNoArguments),
+        // The help line shows the entry's "&&" as its menu text writes it.
+        TableCommand(kReloadAndJump, "", "\"Reload && JP (firmware debug)\"", ParseNoArguments),
     });
 }

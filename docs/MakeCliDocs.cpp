@@ -48,9 +48,9 @@ std::string OptionsSection()
 std::string CommandsSection()
 {
     std::ostringstream out;
-    for (const CCommandEntry& entry : AllCommands().All()) {
+    for (const CCommandEntry& entry : CliCommands().All()) {
         out << ".TP\n\\fB" << Roff(entry.name) << "\\fR";
-        if (*entry.arguments)
+        if (!entry.arguments.empty())
             out << " \\fI" << Roff(entry.arguments) << "\\fR";
         out << "\n" << Roff(entry.runs) << "\n";
     }
@@ -90,7 +90,7 @@ std::string Completion()
 {
     std::ostringstream out;
     std::string commands, global, valued, withFiles;
-    for (const CCommandEntry& entry : AllCommands().All()) {
+    for (const CCommandEntry& entry : CliCommands().All()) {
         commands += std::string(commands.empty() ? "" : " ") + entry.name;
         if (TakesFile(entry.arguments))
             withFiles += std::string(withFiles.empty() ? "" : "|") + entry.name;
@@ -136,7 +136,7 @@ std::string Completion()
            "    fi\n"
            "    local options=\"\"\n"
            "    case $command in\n";
-    for (const CCommandEntry& entry : AllCommands().All()) {
+    for (const CCommandEntry& entry : CliCommands().All()) {
         const std::vector<std::string> options = CommandOptions(entry.arguments);
         if (options.empty())
             continue;

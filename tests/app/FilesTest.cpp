@@ -7,7 +7,9 @@
 
 #include "support/Bench.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -211,7 +213,13 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileAtOnce)
         EXPECT_FALSE(ReadWholeFile(c.path, bytes, why)) << c.path;
         EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
     }
-    EXPECT_EQ(KindOfPath(dir.File("loop1")), PathKind::LinkLoop);
+    // What stands at a path, with the system's reason where it cannot be examined.
+    std::string reason;
+    EXPECT_EQ(KindOfPath(dir.File("loop1"), reason), PathKind::LinkLoop);
+    EXPECT_EQ(reason, std::strerror(ELOOP));
+    EXPECT_EQ(KindOfPath(dir.File("fifo") + "/x", reason), PathKind::ThroughAFile);
+    EXPECT_EQ(reason, std::strerror(ENOTDIR));
+    EXPECT_EQ(KindOfPath(dir.File("absent")), PathKind::Missing);
 
     WriteFileBytes(dir.File("ten"), Pattern(10));
     std::vector<uint8_t> start;

@@ -120,6 +120,7 @@ TEST(CliOutcome, PathsThatAreNoFileAreNamed)
         {"edit-snap", "fifo.snap", "fifo.snap: is a FIFO"},
         {"load-block", "loop.bin", "loop.bin: Too many levels of symbolic links"},
         {"upload-snap", "gone.snap", "gone.snap: no such file"},
+        {"load-block", "plain.snap/x.bin", "plain.snap/x.bin: no such file"},
     };
     for (const CPathCase& c : cases) {
         SCOPED_TRACE(c.command);
@@ -127,6 +128,7 @@ TEST(CliOutcome, PathsThatAreNoFileAreNamed)
         fs::create_directory(dir.File("folder.snap"));
         ASSERT_EQ(mkfifo(dir.File("fifo.snap").c_str(), 0600), 0);
         fs::create_symlink("loop.bin", dir.File("loop.bin"));
+        WriteBytes(dir.File("plain.snap"), Bytes(27, 0));
 
         const CProcessResult r = RunCli(dir, {c.command, c.path, "+", "ports"});
 

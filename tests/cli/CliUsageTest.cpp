@@ -92,7 +92,7 @@ TEST(CliUsage, HelpListsEveryCommandAndExitsZero)
     CStartDir dir;
     const CProcessResult r = RunCli(dir, {"--help"});
     EXPECT_EQ(r.exitCode, 0) << Shown(r);
-    for (const CCommandEntry& entry : AllCommands().All())
+    for (const CCommandEntry& entry : CliCommands().All())
         EXPECT_THAT(r.out, HasSubstr(std::string("  ") + entry.name + " "));
     EXPECT_FALSE(fs::exists(dir.File("Tarvic.cfg")));
 }
