@@ -2,7 +2,7 @@
 // The card's sector exchanges against a scripted board: the bytes on the
 // line, the attempts, the Resync between them and the one message.
 
-#include "card/exchanges/CardSector.h"
+#include "card/commands/CardCommands.h"
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 
@@ -191,7 +191,9 @@ TEST(LocateCardLayout, FindsTheSignatureAtEachStandardOffset)
         ScriptRead(bench.board, at + 1, signature, Rd::Good);
         bench.Start();
         bench.LogInQuietly();
-        EXPECT_EQ(LocateCardLayout(bench.dlg), at);
+        const CStoreSearch search = LocateCardLayout(bench.dlg);
+        EXPECT_EQ(search.kind, CStoreSearch::Kind::Found);
+        EXPECT_EQ(search.base, at);
         EXPECT_EQ(bench.board.Unmet(), "");
         EXPECT_TRUE(bench.ui.Messages().empty());
     }
@@ -206,7 +208,7 @@ TEST(LocateCardLayout, EndsAtTheFirstReadThatFails)
         ScriptRead(bench.board, 524289, Pattern(512), Rd::Hash);
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(LocateCardLayout(bench.dlg), -1);
+    EXPECT_EQ(LocateCardLayout(bench.dlg).kind, CStoreSearch::Kind::NotFound);
     EXPECT_TRUE(bench.ui.Messages().empty());
     EXPECT_EQ(bench.board.Unmet(), "");
 }
