@@ -85,6 +85,12 @@ bool SaveFile(CSession& dlg, const std::string& path, const std::vector<uint8_t>
     return false;
 }
 
+Outcome TransferCompleted(CSession& dlg)
+{
+    dlg.Message("Transfer Completed.", MsgIcon::Information);
+    return Outcome::Done;
+}
+
 std::string PartText(int64_t k, int64_t n)
 {
     return Format("sector %lld of %lld", static_cast<long long>(k + 1), static_cast<long long>(n));
@@ -199,10 +205,7 @@ Outcome ReadRawCardData(CSession& dlg)
         file.insert(file.end(), sector.begin(), sector.end());
         run.Advance(kSectorReadLineBytes);
     }
-    if (!SaveFile(dlg, *path, file))
-        return Outcome::Failed;
-    dlg.Message("Transfer Completed.", MsgIcon::Information);
-    return Outcome::Done;
+    return SaveFile(dlg, *path, file) ? TransferCompleted(dlg) : Outcome::Failed;
 }
 
 Outcome WriteRawCardData(CSession& dlg)
@@ -263,8 +266,7 @@ Outcome WriteRawCardData(CSession& dlg)
         }
         ++written;
     }
-    dlg.Message("Transfer Completed.", MsgIcon::Information);
-    return Outcome::Done;
+    return TransferCompleted(dlg);
 }
 
 Outcome CompareRawCardData(CSession& dlg)

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kFatReads = 11;                // a FAT sector is read up to eleven times
+constexpr int kItemPauseMs = 200;            // after each item saved or restored
 constexpr const char* kBackupFolder = "mmc-backup";
 constexpr const char* kHeaderNotStored =
     "\r\nThe layout header (next snapshot slot, signature) could not be stored on the card.";
@@ -50,6 +51,17 @@ std::optional<Outcome> CSlotRun::EachSlot(const char* cancelled, const std::func
         slot += step.slots;
     }
     return std::nullopt;
+}
+
+std::optional<Outcome> CSlotRun::EachSlotFile(const char* cancelled, int& unopened, const SlotFileItem& item)
+{
+    return EachSlot(cancelled, [&](int slot) {
+        std::string name;
+        CFileReader reader;
+        const SlotFile found = OpenSlotFile(slot, name, reader);
+        unopened += found == SlotFile::Unopened;
+        return found == SlotFile::Opened ? item(slot, name, reader) : CSlotStep::Next();
+    });
 }
 
 void CSlotRun::PlanItem(int slot, long itemBytes, bool spansFourSlots)
@@ -110,26 +122,41 @@ void CSlotRun::Progress(int slot, int i, int extent)
 CSectorCalls CSlotRun::ReadData(int slot, int i, int extent, uint8_t* data, int64_t untilMs, const char* whatNext)
 {
     Progress(slot, i, extent);
-    const int64_t sector = DataSector(slot, i);
-    const CSectorCalls read = ReadDataSector(m_dlg, sector, data, untilMs);
-    if (read)
-        Advance(kSectorReadLineBytes);
-    else
-        Log(GiveUpLine(read, sector, slot, i, whatNext));
-    return read;
+    return Counted(ReadDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorReadLineBytes,
+                   whatNext);
 }
 
 CSectorCalls CSlotRun::WriteData(int slot, int i, int extent, const uint8_t* data, int64_t untilMs,
                                  const char* whatNext)
 {
     Progress(slot, i, extent);
-    const int64_t sector = DataSector(slot, i);
-    const CSectorCalls written = WriteDataSector(m_dlg, sector, data, untilMs);
-    if (written)
-        Advance(kSectorWriteLineBytes);
+    return Counted(WriteDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorWriteLineBytes,
+                   whatNext);
+}
+
+// A data sector's calls: on the progress bar when it went, in the log when
+// it was given up.
+CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext)
+{
+    if (calls)
+        Advance(lineBytes);
     else
-        Log(GiveUpLine(written, sector, slot, i, whatNext));
-    return written;
+        Log(GiveUpLine(calls, DataSector(slot, i), slot, i, whatNext));
+    return calls;
+}
+
+CSlotStep CSlotRun::ItemEnd(bool whole, const std::string& logLine, bool spansFourSlots, int& good, int& failed)
+{
+    if (whole) {
+        Log(logLine);
+        AppendStatus("\r\n\r\n[OK]");
+        Pause(kItemPauseMs);
+        ++good;
+    } else {
+        ++failed;
+    }
+    SaveLog();
+    return CSlotStep::Next(spansFourSlots);
 }
 
 Outcome CSlotRun::FatError(const char* text)
@@ -169,7 +196,8 @@ std::vector<std::string> CSlotRun::FindFiles(int slot) const
     return names;
 }
 
-SlotFile CSlotRun::OpenSlotFile(int slot, std::string& name, CFileReader& reader)
+// The backup file a restore or verify takes for `slot`, chosen and opened.
+CSlotRun::SlotFile CSlotRun::OpenSlotFile(int slot, std::string& name, CFileReader& reader)
 {
     const std::vector<std::string> names = FindFiles(slot);
     if (names.empty()) {
@@ -233,13 +261,13 @@ long CSlotRun::EstimateBytes(int first, int last) const
     return slots * (Card::kSlotSectors * m_sectorBytes + m_slotBytes);
 }
 
-Outcome SlotsInRange(CSession& dlg, int first, int last)
+Outcome SlotRunAllowed(CSession& dlg, int first, int last)
 {
     if (first < 0 || first > kLastSlot || (last >= first && last > kLastSlot)) {
         dlg.Message(kSlotRangeMessage);
         return Outcome::Refused;
     }
-    return Outcome::Done;
+    return BackupFolderUsable(dlg);
 }
 
 Outcome BackupFolderUsable(CSession& dlg)

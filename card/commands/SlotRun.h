@@ -19,11 +19,6 @@
 
 class CSession;
 
-namespace SlotRunTiming {
-constexpr int kItemPauseMs = 200;            // after each item saved or restored
-constexpr int kVerifyPauseMs = 500;          // after each item verified
-}  // namespace SlotRunTiming
-
 // What one slot of a run came to: the run goes on after `slots` slots (four
 // for an item that fills four), or ends at once with `end`.
 struct CSlotStep {
@@ -33,9 +28,6 @@ struct CSlotStep {
     static CSlotStep Next(bool spansFourSlots = false) { return {spansFourSlots ? 4 : 1, std::nullopt}; }
     static CSlotStep End(Outcome outcome) { return {1, outcome}; }
 };
-
-// How a restore's or verify's slot found its backup file.
-enum class SlotFile { Opened, None, Unopened };
 
 class CSlotRun {
 public:
@@ -49,6 +41,13 @@ public:
     // nothing when it went through. `cancelled` finishes the log's line for a
     // run the user stopped: "the slots before it are saved".
     std::optional<Outcome> EachSlot(const char* cancelled, const std::function<CSlotStep(int slot)>& item);
+    // The same for a restore or verify: each slot with its backup file chosen
+    // and opened. A slot without one is logged and passed over; one whose
+    // file cannot be read (a FIFO, no rights, a loop of links) is logged and
+    // counted in `unopened`. When several files match, the first by name is
+    // taken and the others are named in the log; the summary warns once.
+    using SlotFileItem = std::function<CSlotStep(int slot, const std::string& name, CFileReader& reader)>;
+    std::optional<Outcome> EachSlotFile(const char* cancelled, int& unopened, const SlotFileItem& item);
 
     // Once a slot's entry is read: `itemBytes` still to move for it, and the
     // slots after it (three more skipped for an item of four slots).
@@ -91,12 +90,12 @@ public:
     // The user stopped the run at `slot`; `verb` says what became of it.
     Outcome CancelledAt(int slot, const char* verb);
 
-    // The backup file a restore or verify takes for `slot`, chosen and
-    // opened: None (logged) when the slot has none, Unopened (logged) when it
-    // cannot be read (a FIFO, no rights, a loop of links). When several
-    // match, the first by name is taken and the others are named in the
-    // log; the summary warns once.
-    SlotFile OpenSlotFile(int slot, std::string& name, CFileReader& reader);
+    // The end of an item a backup saved or a restore wrote: when whole, its
+    // log line ("32 Blocks successfully Saved"), [OK] in the status and the
+    // pause, counted in `good`; else counted in `failed`. The log is saved,
+    // and the run goes on past the item.
+    CSlotStep ItemEnd(bool whole, const std::string& logLine, bool spansFourSlots, int& good, int& failed);
+
     // The summary's warning when some slot had several files.
     std::string SeveralFilesNote() const;
 
@@ -108,6 +107,9 @@ public:
 private:
     long EstimateBytes(int first, int last) const;
     void Progress(int slot, int i, int extent);
+    CSectorCalls Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext);
+    enum class SlotFile { Opened, None, Unopened };
+    SlotFile OpenSlotFile(int slot, std::string& name, CFileReader& reader);
     std::vector<std::string> FindFiles(int slot) const;
 
     CSession& m_dlg;
@@ -127,11 +129,12 @@ private:
     int64_t m_keptFatNumber = -1;
 };
 
-// The checks before a run: slots within the FAT (Refused with the message
-// otherwise), and a backup folder that takes the files and the log before
-// anything is read from the card (Failed with the message otherwise).
-Outcome SlotsInRange(CSession& dlg, int first, int last);
+// The backup folder takes the files and the log: a run that cannot store
+// what it reads is not started. Failed, with the message, otherwise.
 Outcome BackupFolderUsable(CSession& dlg);
+// The checks before a run: slots within the FAT (Refused with the message
+// otherwise), then the backup folder.
+Outcome SlotRunAllowed(CSession& dlg, int first, int last);
 
 // The first `length` bytes of an opened file (fewer where it ends); false on
 // a read error.

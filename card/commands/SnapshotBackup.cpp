@@ -58,16 +58,7 @@ CSlotStep SaveItem(CSlotRun& run, int n, const uint8_t* entry, const std::string
         run.Log(Format(" - unable to write the file (%s); going on with the next slot\r\n", why.c_str()));
         whole = false;
     }
-    if (whole) {
-        run.Log(SlotLog::Saved(extent));
-        run.AppendStatus("\r\n\r\n[OK]");
-        run.Pause(SlotRunTiming::kItemPauseMs);
-        ++counts.saved;
-    } else {
-        ++counts.failed;
-    }
-    run.SaveLog();
-    return CSlotStep::Next(type.SpansFourSlots());
+    return run.ItemEnd(whole, SlotLog::Saved(extent), type.SpansFourSlots(), counts.saved, counts.failed);
 }
 
 CSlotStep BackupSlot(CSlotRun& run, int n, bool changedOnly, CBackupCounts& counts)
@@ -103,10 +94,8 @@ CSlotStep BackupSlot(CSlotRun& run, int n, bool changedOnly, CBackupCounts& coun
 
 Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOnly)
 {
-    if (SlotsInRange(dlg, first, last) != Outcome::Done)
-        return Outcome::Refused;
-    if (BackupFolderUsable(dlg) != Outcome::Done)
-        return Outcome::Failed;
+    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+        return allowed;
     CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last, kSectorReadLineBytes,
                  kSectorReadLineBytes);
     if (changedOnly)

@@ -78,14 +78,9 @@ Written WriteItem(CSlotRun& run, int n, const std::vector<uint8_t>& file, bool v
     return Written::Whole;
 }
 
-CSlotStep RestoreSlot(CSlotRun& run, int n, bool verifyWrites, CRestoreCounts& counts)
+CSlotStep RestoreSlot(CSlotRun& run, int n, const std::string& name, CFileReader& reader, bool verifyWrites,
+                      CRestoreCounts& counts)
 {
-    std::string name;
-    CFileReader reader;
-    const SlotFile found = run.OpenSlotFile(n, name, reader);
-    counts.failed += found == SlotFile::Unopened;
-    if (found != SlotFile::Opened)
-        return CSlotStep::Next();
     std::vector<uint8_t> file;
     size_t needed = 0;
     if (!ReadItemFile(reader, file, needed)) {
@@ -125,30 +120,23 @@ CSlotStep RestoreSlot(CSlotRun& run, int n, bool verifyWrites, CRestoreCounts& c
     const Written item = WriteItem(run, n, file, verifyWrites, untilMs);
     if (item == Written::Stop)
         return CSlotStep::End(run.CancelledAt(n, "this slot's data is only partly written"));
-    if (item == Written::Whole) {
-        run.Log(SlotLog::Restored(type.Extent()));
-        run.AppendStatus("\r\n\r\n[OK]");
-        run.Pause(SlotRunTiming::kItemPauseMs);
-        ++counts.restored;
-    } else {
-        ++counts.failed;
-    }
-    run.SaveLog();
-    return CSlotStep::Next(type.SpansFourSlots());
+    return run.ItemEnd(item == Written::Whole, SlotLog::Restored(type.Extent()), type.SpansFourSlots(),
+                       counts.restored, counts.failed);
 }
 }  // namespace
 
 Outcome RestoreSlots(CSession& dlg, int first, int last, int next, bool verifyWrites)
 {
-    if (SlotsInRange(dlg, first, last) != Outcome::Done)
-        return Outcome::Refused;
-    if (BackupFolderUsable(dlg) != Outcome::Done)
-        return Outcome::Failed;
+    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+        return allowed;
     CSlotRun run(dlg, "SnapShot Restore", SlotLog::kRestoreLog, first, last,
                  kSectorReadLineBytes + kSectorWriteLineBytes, kSectorWriteLineBytes);
     CRestoreCounts counts;
-    const std::optional<Outcome> ended = run.EachSlot(
-        "the slots before it are restored", [&](int n) { return RestoreSlot(run, n, verifyWrites, counts); });
+    const std::optional<Outcome> ended = run.EachSlotFile(
+        "the slots before it are restored", counts.failed,
+        [&](int n, const std::string& name, CFileReader& reader) {
+            return RestoreSlot(run, n, name, reader, verifyWrites, counts);
+        });
     if (ended)
         return *ended;
     const int restored = counts.restored, failed = counts.failed;

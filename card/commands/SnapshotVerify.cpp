@@ -11,6 +11,7 @@
 #include "link/Session.h"
 
 namespace {
+constexpr int kVerifyPauseMs = 500;          // after each item verified
 
 struct CVerifyCounts {
     int good = 0, badFat = 0, badData = 0, unreadable = 0, unopened = 0;
@@ -68,14 +69,8 @@ std::optional<std::string> DataDifference(CSlotRun& run, int n, int extent, cons
     return std::string();
 }
 
-CSlotStep VerifySlot(CSlotRun& run, int n, CVerifyCounts& counts)
+CSlotStep VerifySlot(CSlotRun& run, int n, const std::string& name, CFileReader& reader, CVerifyCounts& counts)
 {
-    std::string name;
-    CFileReader reader;
-    const SlotFile found = run.OpenSlotFile(n, name, reader);
-    counts.unopened += found == SlotFile::Unopened;
-    if (found != SlotFile::Opened)
-        return CSlotStep::Next();
     run.Log(name);
     Card::Sector fat;
     if (!run.ReadFat(n, fat))
@@ -107,7 +102,7 @@ CSlotStep VerifySlot(CSlotRun& run, int n, CVerifyCounts& counts)
         detail += (detail.empty() ? "" : "; ") + *dataDetail;
     run.Log(SlotLog::Verified(extent, fatOk, dataOk, detail.empty() ? "" : " (" + detail + ")"));
     run.AppendStatus(SlotLog::VerifiedStatus(fatOk, dataOk));
-    run.Pause(SlotRunTiming::kVerifyPauseMs);
+    run.Pause(kVerifyPauseMs);
     counts.good += fatOk && dataOk;
     counts.badFat += !fatOk;
     counts.badData += !dataOk;
@@ -118,15 +113,16 @@ CSlotStep VerifySlot(CSlotRun& run, int n, CVerifyCounts& counts)
 
 Outcome VerifySlots(CSession& dlg, int first, int last, int next)
 {
-    if (SlotsInRange(dlg, first, last) != Outcome::Done)
-        return Outcome::Refused;
-    if (BackupFolderUsable(dlg) != Outcome::Done)
-        return Outcome::Failed;
+    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+        return allowed;
     CSlotRun run(dlg, "SnapShot Verify", SlotLog::kVerifyLog, first, last, kSectorReadLineBytes,
                  kSectorReadLineBytes);
     CVerifyCounts c;
     const std::optional<Outcome> ended =
-        run.EachSlot("the slots before it are verified", [&](int n) { return VerifySlot(run, n, c); });
+        run.EachSlotFile("the slots before it are verified", c.unopened,
+                         [&](int n, const std::string& name, CFileReader& reader) {
+                             return VerifySlot(run, n, name, reader, c);
+                         });
     if (ended)
         return *ended;
     std::string summary = Format("%d Items OK, %d Bad FAT, %d Bad Data.", c.good, c.badFat, c.badData);

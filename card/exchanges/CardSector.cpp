@@ -5,6 +5,7 @@
 #include "link/SerialPort.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr int kCommandReplyMs = Monitor::kCardReplyMs;   // the board may first wake the card
@@ -19,6 +20,20 @@ void SendAddress(CSerialPort& port, int64_t sector)
     port.Send(address, 3);
 }
 
+// The command letter on a drained line: nothing when the board answered
+// '*', else what its silence or its other answer means.
+std::optional<CSectorResult::Kind> LetterRefused(CSerialPort& port, uint8_t letter, CSectorResult::Kind silence,
+                                                 CSectorResult::Kind other)
+{
+    port.Drain();
+    port.Send(&letter, 1);
+    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
+        return silence;
+    if (port.m_rxBuffer[0] != Monitor::kAck)
+        return other;
+    return std::nullopt;
+}
+
 bool InRange(int64_t sector)
 {
     return sector >= 0 && sector <= Card::kMaxSector;
@@ -27,14 +42,10 @@ bool InRange(int64_t sector)
 CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data)
 {
     using Kind = CSectorResult::Kind;
-    port.Drain();
-    port.Send(&Monitor::kCardRead, 1);
     // Silence may be one reply the line swallowed. Any other answer is a
     // board without its card.
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
-        return Kind::Unanswered;
-    if (port.m_rxBuffer[0] != Monitor::kAck)
-        return Kind::NoCard;
+    if (const std::optional<Kind> refused = LetterRefused(port, Monitor::kCardRead, Kind::Unanswered, Kind::NoCard))
+        return *refused;
     SendAddress(port, sector);
     const uint32_t got = port.WaitFor(kReadReplyLength, kDataIdleMs, true);
     const uint8_t* reply = port.m_rxBuffer;
@@ -58,14 +69,11 @@ CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data)
 CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* data)
 {
     using Kind = CSectorResult::Kind;
-    port.Drain();
-    port.Send(&Monitor::kCardWrite, 1);
     // A '*' the line swallowed: the board drops the half-done exchange after
     // its idle time, and a later attempt after a Resync finds it in step.
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
-        return Kind::NoReply;
-    if (port.m_rxBuffer[0] != Monitor::kAck)
-        return Kind::CommunicationError;
+    if (const std::optional<Kind> refused =
+            LetterRefused(port, Monitor::kCardWrite, Kind::NoReply, Kind::CommunicationError))
+        return *refused;
     // Data, address and sum go back to back; the sum covers the address too.
     uint8_t out[Card::kSectorSize + 5];
     std::copy_n(data, Card::kSectorSize, out);
