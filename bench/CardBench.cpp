@@ -137,7 +137,7 @@ void BM_ReadSlotSectors(benchmark::State& state)
     Measure(state, int(state.range(0)), kSectors * kSectorReadLineBytes, [](CCompanionDlg& dlg) {
         Card::Sector sector;
         for (int i = 0; i < kSectors; ++i)
-            if (!ReadSectorExchange(dlg, i == 0 ? 0 : Card::FirstDataSectorOf(kSlot) + i - 1, sector.data()))
+            if (!ReadSectorSilently(dlg, i == 0 ? 0 : Card::FirstDataSectorOf(kSlot) + i - 1, sector.data()))
                 return false;
         return true;
     });

@@ -4,10 +4,9 @@
 // them that other card commands and the tests reach.
 
 #include "app/Outcome.h"
-#include "card/exchanges/CardSector.h"
+#include "card/commands/CardSectors.h"
 
 #include <cstdint>
-#include <climits>
 #include <string>
 
 class CSession;
@@ -28,9 +27,9 @@ Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOn
 // card did not store fails its item.
 Outcome RestoreSlots(CSession& dlg, int first, int last, int next, bool verifyWrites = false);
 Outcome VerifySlots(CSession& dlg, int first, int last, int next);
-// Stores the next snapshot-save slot and makes sure the signature is there;
-// false when either could not be done (already reported).
-bool UpdateLayoutHeader(CSession& dlg, int next);
+// Stores the next snapshot-save slot and makes sure the signature is there.
+// Done, or Failed when either could not be done (the user was told).
+Outcome UpdateLayoutHeader(CSession& dlg, int next);
 // "Read / Write / Compare Raw Card Data"
 Outcome ReadRawCardData(CSession& dlg);
 Outcome WriteRawCardData(CSession& dlg);
@@ -39,32 +38,6 @@ Outcome CompareRawCardData(CSession& dlg);
 Outcome SendImageSequence(CSession& dlg);
 // The view as one picture into `slot`, its entry named `name`.
 Outcome SendImageToCard(CSession& dlg, int slot, const std::string& name);
-
-// A data sector of a run, read or written again while the card keeps failing,
-// silently: no more than kSectorCalls calls (each of up to three attempts),
-// and no new call once the clock has passed `untilMs`, so that a bad sector
-// costs its item a few seconds, not half a minute. The caller tells the
-// failure once, with the sector's number.
-constexpr int kSectorCalls = 10;
-constexpr int64_t kNoDeadline = INT64_MAX;
-CSectorResult ReadDataSector(CSession& dlg, int64_t sector, uint8_t* data, int& calls,
-                             int64_t untilMs = kNoDeadline);
-CSectorResult WriteDataSector(CSession& dlg, int64_t sector, const uint8_t* data, int& calls,
-                              int64_t untilMs = kNoDeadline);
-// The clock time after which an item of `sectors` exchanges of `lineBytes`
-// each starts no more retries: its line time and kItemRetryMs on top.
-constexpr int64_t kItemRetryMs = 3000;
-int64_t ItemDeadline(CSession& dlg, int64_t sectors, long lineBytes);
-
-// A written sector read back (the --verify of restore and raw-write).
-enum class SectorReadBack { Same, Differs, Unreadable };
-SectorReadBack CheckWrittenSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
-// The log's and the message's words for a sector that did not read back as written.
-std::string ReadBackText(SectorReadBack result, int64_t sector);
-
-// The card can be reached: through the board once it is logged in, always
-// from an image or card reader. False (already told) otherwise.
-bool CardReachable(CSession& dlg);
 
 // SD/MMC > "Use Card Reader or Image": the card commands switched to an image
 // file or a card reader's device, or back to the board.
@@ -81,9 +54,32 @@ std::string CardSourceText(CSession& dlg);
 // board and for image files).
 bool ConfirmRawWrite(CSession& dlg, int64_t first, int64_t count);
 
-// Finds the store for a command that works on it and sets m_cardBase; false,
-// with the message shown, when the card could not be read or holds no store.
-bool LocateStore(CSession& dlg);
+// ---- The store (card/commands/CardStore.cpp) ----
+
+// Where the search for the store ended. The signature sector is probed at 0,
+// 256 MB, 512 MB ... until the card ends (a '#' past the first probe) or the
+// 24-bit sector numbers end. A probe that fails otherwise (or a '#' to the
+// very first) is a card that could not be read. The reads are silent.
+struct CStoreSearch {
+    enum class Kind { Found, NotFound, Unreadable };
+    Kind kind = Kind::NotFound;
+    int64_t base = -1;                       // Found: the store's first sector (a multiple of 256 MB)
+    CSectorResult failure;                   // Unreadable: the read that failed ...
+    int64_t failedSector = -1;               // ... and its sector
+};
+CStoreSearch LocateCardLayout(CSession& dlg);
+// What the user is told when the search found no store ...
+extern const char* const kStoreNotFoundMessage;
+// ... and when it could not read the card.
+std::string CardUnreadableMessage(const CStoreSearch& search);
+
+// The card can be reached: through the board once it is logged in, always
+// from an image or card reader. Failed (the user was told) otherwise.
+Outcome ReachCard(CSession& dlg);
+// The opening of every command that works on the store: the card reached and
+// its store found, m_cardBase set. Failed, with the message shown, when the
+// card cannot be reached or read or holds no store.
+Outcome OpenStore(CSession& dlg);
 
 // Slots of the store: 0..8191.
 constexpr int kLastSlot = 8191;

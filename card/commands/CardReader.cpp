@@ -2,11 +2,11 @@
 // SD/MMC > "Use Card Reader or Image": the card commands on an image file or
 // a card reader's device in place of the card in the board, and back.
 
-#include "link/Session.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "card/exchanges/CardFile.h"
+#include "link/Session.h"
 
 namespace {
 const CFileQuery kCardQuery = {"Use Card Reader or Image",
@@ -14,16 +14,11 @@ const CFileQuery kCardQuery = {"Use Card Reader or Image",
                                "",
                                "img",
                                true};
-
-CCardFile* FileAccess(CSession& dlg)
-{
-    return dynamic_cast<CCardFile*>(CardState(dlg).m_file.get());
-}
 }  // namespace
 
 std::string CardSourceText(CSession& dlg)
 {
-    return "Card: " + CardState(dlg).Access().Name();
+    return "Card: " + CardState(dlg).SourceName();
 }
 
 bool UseCardFile(CSession& dlg, const std::string& path, std::string& why, std::string* note)
@@ -54,7 +49,7 @@ Outcome UseCardReaderOrImage(CSession& dlg)
     if (!card.ThroughBoard()) {
         if (!dlg.m_ui->AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
                                        "the board?",
-                                       card.Access().Name().c_str())))
+                                       card.SourceName().c_str())))
             return Outcome::Cancelled;
         UseBoardCard(dlg);
         return Outcome::Done;
@@ -74,7 +69,7 @@ Outcome UseCardReaderOrImage(CSession& dlg)
 
 bool ConfirmRawWrite(CSession& dlg, int64_t first, int64_t count)
 {
-    CCardFile* file = FileAccess(dlg);
+    CCardFile* file = CardState(dlg).m_file.get();
     if (!file || !file->IsDevice())
         return true;
     const CBlockDeviceInfo& device = file->Device();

@@ -2,13 +2,12 @@
 // "Edit FAT": one FAT sector of the store at a time, edited in the dialog's
 // buffer and written back when the user loads another sector or ends with OK.
 
-#include "link/Session.h"
 #include "app/Files.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "link/Bytes.h"
-#include "snapshot/SnapshotState.h"
+#include "link/Session.h"
 
 namespace {
 constexpr const char* kSectorFile = "MMCSector.bin";
@@ -43,6 +42,24 @@ void TakeRegisters(const CSnapRegsDlg& regs, FatEntry entry)
     std::copy(time.begin(), time.end(), entry.Time());
 }
 
+// FAT sector `number` of the store into the editor's buffer, or back from
+// it: Failed, with both messages shown, when the card did not take it.
+Outcome ReadFatSector(CSession& dlg, int number, Card::Sector& sector)
+{
+    if (ReadCardSector(dlg, CardState(dlg).m_cardBase + number, sector.data()))
+        return Outcome::Done;
+    dlg.Message("Error reading data.");
+    return Outcome::Failed;
+}
+
+Outcome WriteFatSector(CSession& dlg, int number, const Card::Sector& sector)
+{
+    if (WriteCardSector(dlg, CardState(dlg).m_cardBase + number, sector.data()))
+        return Outcome::Done;
+    dlg.Message("Error writing data.");
+    return Outcome::Failed;
+}
+
 void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int lengthUnit)
 {
     CRawCardDlg& raw = CardState(dlg).rawCardDlg;
@@ -55,18 +72,14 @@ void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int length
 
 Outcome EditFat(CSession& dlg)
 {
-    if (!CardReachable(dlg))
-        return Outcome::Failed;
-    if (!LocateStore(dlg))
+    if (OpenStore(dlg) != Outcome::Done)
         return Outcome::Failed;
     CCardState& card = CardState(dlg);
     CFatEditDlg& fat = card.fatEditDlg;
     fat.m_offsetMb = static_cast<int>(card.m_cardBase / Card::kSectorsPerMb);
     int loaded = fat.m_fatSector;
-    if (!ReadCardSector(dlg, card.m_cardBase + loaded, fat.m_sector.data())) {
-        dlg.Message("Error reading data.");
+    if (ReadFatSector(dlg, loaded, fat.m_sector) != Outcome::Done)
         return Outcome::Failed;
-    }
     fat.m_slotIndex = 0;
 
     for (;;) {
@@ -77,7 +90,7 @@ Outcome EditFat(CSession& dlg)
             break;
         switch (fat.m_action) {
         case CFatEditDlg::kEditEntry: {
-            CSnapRegsDlg& regs = SnapshotState(dlg).snapRegsDlg;
+            CSnapRegsDlg& regs = card.snapRegsDlg;
             FillRegisters(regs, fat.Entry());
             if (dlg.m_ui->RunModal(regs))
                 TakeRegisters(regs, fat.Entry());
@@ -85,14 +98,9 @@ Outcome EditFat(CSession& dlg)
         }
         case CFatEditDlg::kLoadSector:
             // The old sector goes back whether or not it was changed.
-            if (!WriteCardSector(dlg, card.m_cardBase + loaded, fat.m_sector.data())) {
-                dlg.Message("Error writing data.");
+            if (WriteFatSector(dlg, loaded, fat.m_sector) != Outcome::Done ||
+                ReadFatSector(dlg, fat.m_fatSector, fat.m_sector) != Outcome::Done)
                 return Outcome::Failed;
-            }
-            if (!ReadCardSector(dlg, card.m_cardBase + fat.m_fatSector, fat.m_sector.data())) {
-                dlg.Message("Error reading data.");
-                return Outcome::Failed;
-            }
             loaded = fat.m_fatSector;
             fat.m_slotIndex = 0;
             break;
@@ -122,9 +130,7 @@ Outcome EditFat(CSession& dlg)
         dlg.Message(Format("Unable to write %s: %s", kSectorFile, why.c_str()));
     if (fat.m_action == CFatEditDlg::kCancel)
         return saved ? Outcome::Cancelled : Outcome::Failed;
-    if (!WriteCardSector(dlg, card.m_cardBase + loaded, fat.m_sector.data())) {
-        dlg.Message("Error writing data.");
+    if (WriteFatSector(dlg, loaded, fat.m_sector) != Outcome::Done)
         return Outcome::Failed;
-    }
     return saved ? Outcome::Done : Outcome::Failed;
 }

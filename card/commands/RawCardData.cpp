@@ -28,34 +28,52 @@ struct CRange {
     int64_t count = 0;                       // n
 };
 
-// The dialog, the log-in and the range. Nothing goes to the board for a range
-// the 24-bit sector numbers cannot reach.
-std::optional<CRange> AskRange(CSession& dlg, Outcome& outcome)
+// The dialog, the range and the card reached. Nothing goes to the board for
+// a range the 24-bit sector numbers cannot reach.
+Outcome AskRange(CSession& dlg, CRange& range)
 {
     CRawCardDlg& raw = CardState(dlg).rawCardDlg;
     raw.OnInitDialog();
-    if (!dlg.m_ui->RunModal(raw)) {
-        outcome = Outcome::Cancelled;
-        return std::nullopt;
-    }
-    CRange range{raw.PositionSectors(), raw.LengthSectors()};
-    outcome = Outcome::Refused;
+    if (!dlg.m_ui->RunModal(raw))
+        return Outcome::Cancelled;
+    range = {raw.PositionSectors(), raw.LengthSectors()};
     if (range.count == 0) {
         dlg.Message("You should specify a nonzero Length.");
-        return std::nullopt;
+        return Outcome::Refused;
     }
     if (range.first < 0 || range.count < 0 || range.first + range.count - 1 > Card::kMaxSector) {
         dlg.Message(Format("The range must lie within the card's first 8 GB: sectors 0 to %lld "
                            "(24-bit sector numbers).\r\nPosition %lld and length %lld sectors reach outside it.",
                            static_cast<long long>(Card::kMaxSector), static_cast<long long>(range.first),
                            static_cast<long long>(range.count)));
-        return std::nullopt;
+        return Outcome::Refused;
     }
-    if (!CardReachable(dlg)) {
-        outcome = Outcome::Failed;
-        return std::nullopt;
+    return ReachCard(dlg);
+}
+
+// What a raw write or compare works from: the range, and the file the card's
+// sectors are taken from or compared with, read a sector at a time and only
+// as far as the range goes.
+struct CRawSource {
+    CRange range;
+    std::string path;
+    CFileReader file;
+};
+
+Outcome AskRangeAndFile(CSession& dlg, const CFileQuery& query, CRawSource& source)
+{
+    if (const Outcome asked = AskRange(dlg, source.range); asked != Outcome::Done)
+        return asked;
+    const std::optional<std::string> path = dlg.ChooseOpenFile(query);
+    if (!path)
+        return Outcome::Cancelled;
+    source.path = *path;
+    std::string why;
+    if (!source.file.Open(source.path, why)) {
+        dlg.Message("Unable to open file.");
+        return Outcome::Failed;
     }
-    return range;
+    return Outcome::Done;
 }
 
 bool SaveFile(CSession& dlg, const std::string& path, const std::vector<uint8_t>& bytes)
@@ -67,76 +85,146 @@ bool SaveFile(CSession& dlg, const std::string& path, const std::vector<uint8_t>
     return false;
 }
 
+Outcome TransferCompleted(CSession& dlg)
+{
+    dlg.Message("Transfer Completed.", MsgIcon::Information);
+    return Outcome::Done;
+}
+
 std::string PartText(int64_t k, int64_t n)
 {
     return Format("sector %lld of %lld", static_cast<long long>(k + 1), static_cast<long long>(n));
+}
+
+// What a compare found: a line for each byte that differs, the total at the
+// end, in CardCompare.txt. A compare that stops early says where, so that the
+// report never reads as a whole compare.
+class CCompareReport {
+public:
+    explicit CCompareReport(const CRange& range) : m_range(range) {}
+
+    void Add(const std::string& text) { m_text += text; }
+    int64_t Mismatches() const { return m_mismatches; }
+
+    // Sector k of the range, from the card and from the file at `sectorAt`
+    // (fileSize bytes long). Bytes the file does not cover are mismatches,
+    // told once: true then, and the rest of the range is counted already.
+    bool CompareSector(int64_t k, const Card::Sector& card, const Card::Sector& fromFile, int64_t fileSize)
+    {
+        const int64_t sectorAt = k * Card::kSectorSize;
+        for (int b = 0; b < Card::kSectorSize; ++b) {
+            const int64_t offset = sectorAt + b;
+            const int64_t address = (m_range.first + k) * Card::kSectorSize + b;
+            if (offset >= fileSize) {
+                const int64_t uncovered = m_range.count * Card::kSectorSize - offset;
+                m_text += Format("File ends at Offset $%06llX (Card Absolute $%06llX): the remaining %lld "
+                                 "bytes of the range count as mismatches.\r\n",
+                                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(address),
+                                 static_cast<long long>(uncovered));
+                m_mismatches += uncovered;
+                return true;
+            }
+            if (card[b] != fromFile[size_t(b)]) {
+                ++m_mismatches;
+                m_text += CompareLine(address, offset, card[b], fromFile[size_t(b)]);
+            }
+        }
+        return false;
+    }
+
+    // "sectors 3 to 5 were not compared": from sector k of the range to its end.
+    std::string NotCompared(int64_t k) const
+    {
+        return Format("sectors %lld to %lld were not compared", static_cast<long long>(m_range.first + k),
+                      static_cast<long long>(m_range.first + m_range.count - 1));
+    }
+
+    // The report with its total written; false (told) when it could not be.
+    bool Save(CSession& dlg)
+    {
+        if (m_mismatches > 0)
+            m_text += CompareTotalLine(m_mismatches);
+        return SaveFile(dlg, kReportFile, std::vector<uint8_t>(m_text.begin(), m_text.end()));
+    }
+
+private:
+    const CRange& m_range;
+    std::string m_text;
+    int64_t m_mismatches = 0;
+};
+
+// The end of a compare that went through its range.
+Outcome Compared(CSession& dlg, CCompareReport& report)
+{
+    if (!report.Save(dlg))
+        return Outcome::Failed;
+    const std::string reportPath = std::filesystem::absolute(kReportFile).string();
+    const int64_t mismatches = report.Mismatches();
+    if (mismatches == 0) {
+        dlg.m_ui->ShowResult("no mismatch");
+        dlg.Message("No Mismatch.", MsgIcon::Information);
+        return Outcome::Done;
+    }
+    // Differences found are the answer asked for, not a fault; the outcome
+    // stays "failed" so that scripts see them, as with cmp.
+    dlg.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
+                                mismatches == 1 ? "" : "es", reportPath.c_str()));
+    dlg.m_ui->OpenDocument(reportPath);
+    return Outcome::Failed;
 }
 }  // namespace
 
 Outcome ReadRawCardData(CSession& dlg)
 {
-    Outcome outcome;
-    const std::optional<CRange> range = AskRange(dlg, outcome);
-    if (!range)
-        return outcome;
+    CRange range;
+    if (const Outcome asked = AskRange(dlg, range); asked != Outcome::Done)
+        return asked;
     const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
 
     std::vector<uint8_t> file;
-    CLongCommand run(dlg, "Read Raw Card Data", range->count * kSectorReadLineBytes);
-    for (int64_t k = 0; k < range->count; ++k) {
+    CLongCommand run(dlg, "Read Raw Card Data", range.count * kSectorReadLineBytes);
+    for (int64_t k = 0; k < range.count; ++k) {
         if (run.Cancelled()) {
             dlg.Message(Format("Cancelled after %lld sectors: nothing was saved.", static_cast<long long>(k)),
                         MsgIcon::Information);
             return Outcome::Cancelled;
         }
-        run.Part(PartText(k, range->count));
+        run.Part(PartText(k, range.count));
         Card::Sector sector;
-        if (!ReadCardSector(dlg, range->first + k, sector.data())) {
+        if (!ReadCardSector(dlg, range.first + k, sector.data())) {
             // A file holding part of the range would look like all of it: it
             // is not written (a file of that name stays as it was).
             dlg.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
                                "read: %s was not written.",
-                               static_cast<long long>(range->first + k), static_cast<long long>(k + 1),
-                               static_cast<long long>(range->count), path->c_str()));
+                               static_cast<long long>(range.first + k), static_cast<long long>(k + 1),
+                               static_cast<long long>(range.count), path->c_str()));
             return Outcome::Failed;
         }
         file.insert(file.end(), sector.begin(), sector.end());
         run.Advance(kSectorReadLineBytes);
     }
-    if (!SaveFile(dlg, *path, file))
-        return Outcome::Failed;
-    dlg.Message("Transfer Completed.", MsgIcon::Information);
-    return Outcome::Done;
+    return SaveFile(dlg, *path, file) ? TransferCompleted(dlg) : Outcome::Failed;
 }
 
 Outcome WriteRawCardData(CSession& dlg)
 {
-    Outcome outcome;
-    const std::optional<CRange> range = AskRange(dlg, outcome);
-    if (!range)
-        return outcome;
-    const std::optional<std::string> path = dlg.ChooseOpenFile(kOpenRawQuery);
-    if (!path)
-        return Outcome::Cancelled;
-    // Read a sector at a time, and only as far as the range goes.
-    CFileReader file;
-    std::string why;
-    if (!file.Open(*path, why)) {
-        dlg.Message("Unable to open file.");
-        return Outcome::Failed;
-    }
+    CRawSource source;
+    if (const Outcome asked = AskRangeAndFile(dlg, kOpenRawQuery, source); asked != Outcome::Done)
+        return asked;
+    const CRange& range = source.range;
+    CFileReader& file = source.file;
     const bool verify = CardState(dlg).rawCardDlg.m_verifyWrites != 0;
 
     const int64_t fileSectors = int64_t((file.Size() + Card::kSectorSize - 1) / Card::kSectorSize);
-    const int64_t toWrite = std::min(range->count, fileSectors);
-    if (!ConfirmRawWrite(dlg, range->first, toWrite))
+    const int64_t toWrite = std::min(range.count, fileSectors);
+    if (!ConfirmRawWrite(dlg, range.first, toWrite))
         return Outcome::Cancelled;
     CLongCommand run(dlg, "Write Raw Card Data",
                      toWrite * (kSectorWriteLineBytes + (verify ? kSectorReadLineBytes : 0)));
     int64_t written = 0;
-    for (int64_t k = 0; k < range->count; ++k) {
+    for (int64_t k = 0; k < range.count; ++k) {
         const uint64_t at = uint64_t(k) * Card::kSectorSize;
         if (at >= file.Size()) {
             dlg.Message(Format("End of file reached after sending %.1f KBytes.", written * 0.5),
@@ -152,12 +240,13 @@ Outcome WriteRawCardData(CSession& dlg)
         run.Part(PartText(k, toWrite));
         // A short last block is padded with zeros, never with older bytes.
         Card::Sector sector{};
+        std::string why;
         if (file.ReadAt(at, sector.data(), sector.size(), why) < 0) {
-            dlg.Message(Format("Unable to read %s: %s. %lld sectors were written.", path->c_str(), why.c_str(),
+            dlg.Message(Format("Unable to read %s: %s. %lld sectors were written.", source.path.c_str(), why.c_str(),
                                static_cast<long long>(written)));
             return Outcome::Failed;
         }
-        const int64_t cardSector = range->first + k;
+        const int64_t cardSector = range.first + k;
         if (!WriteCardSector(dlg, cardSector, sector.data())) {
             dlg.Message("Error Writing to SD/MMC.");
             return Outcome::Failed;
@@ -177,106 +266,49 @@ Outcome WriteRawCardData(CSession& dlg)
         }
         ++written;
     }
-    dlg.Message("Transfer Completed.", MsgIcon::Information);
-    return Outcome::Done;
+    return TransferCompleted(dlg);
 }
 
 Outcome CompareRawCardData(CSession& dlg)
 {
-    Outcome outcome;
-    const std::optional<CRange> range = AskRange(dlg, outcome);
-    if (!range)
-        return outcome;
-    const std::optional<std::string> path = dlg.ChooseOpenFile(kCompareRawQuery);
-    if (!path)
-        return Outcome::Cancelled;
-    // Read a sector at a time, and only as far as the range goes.
-    CFileReader file;
-    std::string why;
-    if (!file.Open(*path, why)) {
-        dlg.Message("Unable to open file.");
-        return Outcome::Failed;
-    }
-    const int64_t fileSize = int64_t(file.Size());
-
-    std::string report;
-    int64_t mismatches = 0;
-    bool endTold = false;
-    auto saveReport = [&] {
-        if (mismatches > 0)
-            report += CompareTotalLine(mismatches);
-        return SaveFile(dlg, kReportFile, std::vector<uint8_t>(report.begin(), report.end()));
-    };
-
-    CLongCommand run(dlg, "Compare Raw Card Data", range->count * kSectorReadLineBytes);
-    for (int64_t k = 0; k < range->count; ++k) {
+    CRawSource source;
+    if (const Outcome asked = AskRangeAndFile(dlg, kCompareRawQuery, source); asked != Outcome::Done)
+        return asked;
+    const CRange& range = source.range;
+    const int64_t fileSize = int64_t(source.file.Size());
+    CCompareReport report(range);
+    CLongCommand run(dlg, "Compare Raw Card Data", range.count * kSectorReadLineBytes);
+    for (int64_t k = 0; k < range.count; ++k) {
         if (run.Cancelled()) {
-            report += Format("\r\nCancelled by the user after %lld sectors of %lld.\r\n", static_cast<long long>(k),
-                             static_cast<long long>(range->count));
-            saveReport();
+            report.Add(Format("\r\nCancelled by the user after %lld sectors of %lld.\r\n",
+                              static_cast<long long>(k), static_cast<long long>(range.count)));
+            report.Save(dlg);
             dlg.Message(Format("Cancelled after %lld sectors.", static_cast<long long>(k)), MsgIcon::Information);
             return Outcome::Cancelled;
         }
-        run.Part(PartText(k, range->count));
+        run.Part(PartText(k, range.count));
         Card::Sector card;
-        if (!ReadCardSector(dlg, range->first + k, card.data())) {
-            // The report says where it ends, so that it never reads as a whole compare.
-            report += Format("\r\nCompare stopped: card sector %lld could not be read; sectors %lld to %lld were "
-                             "not compared.\r\n",
-                             static_cast<long long>(range->first + k), static_cast<long long>(range->first + k),
-                             static_cast<long long>(range->first + range->count - 1));
-            const bool saved = saveReport();
+        if (!ReadCardSector(dlg, range.first + k, card.data())) {
+            report.Add(Format("\r\nCompare stopped: card sector %lld could not be read; %s.\r\n",
+                              static_cast<long long>(range.first + k), report.NotCompared(k).c_str()));
+            const bool saved = report.Save(dlg);
             dlg.Message("Error reading SD/MMC. File Closed.");
-            if (mismatches > 0 && saved)
+            if (report.Mismatches() > 0 && saved)
                 dlg.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
             return Outcome::Failed;
         }
         run.Advance(kSectorReadLineBytes);
         const int64_t sectorAt = k * Card::kSectorSize;
         Card::Sector fromFile{};
-        if (sectorAt < fileSize && file.ReadAt(uint64_t(sectorAt), fromFile.data(), fromFile.size(), why) < 0) {
-            report += Format("\r\nCompare stopped: %s; sectors %lld to %lld were not compared.\r\n", why.c_str(),
-                             static_cast<long long>(range->first + k),
-                             static_cast<long long>(range->first + range->count - 1));
-            saveReport();
-            dlg.Message(Format("Unable to read %s: %s.", path->c_str(), why.c_str()));
+        std::string why;
+        if (sectorAt < fileSize && source.file.ReadAt(uint64_t(sectorAt), fromFile.data(), fromFile.size(), why) < 0) {
+            report.Add(Format("\r\nCompare stopped: %s; %s.\r\n", why.c_str(), report.NotCompared(k).c_str()));
+            report.Save(dlg);
+            dlg.Message(Format("Unable to read %s: %s.", source.path.c_str(), why.c_str()));
             return Outcome::Failed;
         }
-        for (int b = 0; b < Card::kSectorSize; ++b) {
-            const int64_t offset = sectorAt + b;
-            const int64_t address = (range->first + k) * Card::kSectorSize + b;
-            if (offset >= fileSize) {
-                // Bytes the file does not cover are mismatches, told once.
-                const int64_t uncovered = range->count * Card::kSectorSize - offset;
-                report += Format("File ends at Offset $%06llX (Card Absolute $%06llX): the remaining %lld "
-                                 "bytes of the range count as mismatches.\r\n",
-                                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(address),
-                                 static_cast<long long>(uncovered));
-                mismatches += uncovered;
-                endTold = true;
-                break;
-            }
-            const uint8_t fileByte = fromFile[size_t(b)];
-            if (card[b] != fileByte) {
-                ++mismatches;
-                report += CompareLine(address, offset, card[b], fileByte);
-            }
-        }
-        if (endTold)
+        if (report.CompareSector(k, card, fromFile, fileSize))
             break;                           // the rest of the range is counted already
     }
-    if (!saveReport())
-        return Outcome::Failed;
-    const std::string reportPath = std::filesystem::absolute(kReportFile).string();
-    if (mismatches == 0) {
-        dlg.m_ui->ShowResult("no mismatch");
-        dlg.Message("No Mismatch.", MsgIcon::Information);
-        return Outcome::Done;
-    }
-    // Differences found are the answer asked for, not a fault; the outcome
-    // stays "failed" so that scripts see them, as with cmp.
-    dlg.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
-                                mismatches == 1 ? "" : "es", reportPath.c_str()));
-    dlg.m_ui->OpenDocument(reportPath);
-    return Outcome::Failed;
+    return Compared(dlg, report);
 }

@@ -2,13 +2,13 @@
 // "Send Image Sequence": pictures into consecutive slots, 4 bits a pixel,
 // each slot's entry named after its picture.
 
-#include "link/Session.h"
 #include "app/Files.h"
-#include "link/LongCommand.h"
 #include "app/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "link/Bytes.h"
+#include "link/LongCommand.h"
+#include "link/Session.h"
 #include "screen/ViewState.h"
 #include "screen/commands/ScreenCommands.h"
 
@@ -86,12 +86,11 @@ Outcome SendOne(CSession& dlg, CLongCommand& run, int slot, const std::string& n
         run.Part(Format("slot %d, sector %d of %d", slot, k + 1, CardImage::kSectors));
         const Card::Sector sector = CardImage::PackSector(ViewState(dlg).displayPixels.data(), k);
         const int64_t at = base + Card::FirstDataSectorOf(slot) + k;
-        int calls = 0;
-        const CSectorResult result = WriteDataSector(dlg, at, sector.data(), calls, untilMs);
-        if (!result) {
+        const CSectorCalls written = WriteDataSector(dlg, at, sector.data(), untilMs);
+        if (!written) {
             dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d %s: the sequence "
                                "stops here.",
-                               static_cast<long long>(at), slot, calls, calls == 1 ? "try" : "tries"));
+                               static_cast<long long>(at), slot, written.calls, written.calls == 1 ? "try" : "tries"));
             return Outcome::Failed;
         }
         run.Advance(kSectorWriteLineBytes);
@@ -120,9 +119,7 @@ Outcome SendImageSequence(CSession& dlg)
         dlg.Message("You should first load a single image.");
         return Outcome::Refused;
     }
-    if (!CardReachable(dlg))
-        return Outcome::Failed;
-    if (!LocateStore(dlg))
+    if (OpenStore(dlg) != Outcome::Done)
         return Outcome::Failed;
     CCardState& card = CardState(dlg);
     Card::Sector first;

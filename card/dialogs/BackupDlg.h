@@ -38,7 +38,7 @@ public:
     // Kept between uses.
     int m_changedOnly = 0;
 
-    uint8_t m_action = kNone;
+    Action m_action = kNone;
     int m_first = 0;
     int m_last = 0;
     int m_next = 0;

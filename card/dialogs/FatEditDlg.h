@@ -43,7 +43,7 @@ public:
     // Value members
     Card::Sector m_sector{};
     uint8_t m_slotIndex = 0;
-    uint8_t m_action = kCancel;
+    Action m_action = kCancel;
     int m_fatSector = 0;                     // kept between uses of the command
     int m_offsetMb = 0;
     uint8_t m_sectorChanged = 0;

@@ -60,6 +60,23 @@ const char* KindName(mode_t mode)
         return "a socket";
     return "not a regular file";
 }
+
+// `length` bytes at `at` through pread or pwrite, however many calls they
+// take; false when the file or device fails or ends first.
+template <class Call, class Byte>
+bool Whole(Call call, int fd, Byte* bytes, size_t length, uint64_t at)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = call(fd, bytes + done, length - done, off_t(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
 }  // namespace
 
 std::string SizeText(uint64_t bytes)
@@ -223,7 +240,7 @@ std::string CCardFile::OpeningNote() const
     return note;
 }
 
-CSectorResult CCardFile::Read(CSession& /*dlg*/, int64_t sector, uint8_t* data)
+CSectorResult CCardFile::Read(int64_t sector, uint8_t* data)
 {
     CSectorResult result;
     const uint64_t at = uint64_t(sector) * kSectorSize;
@@ -234,16 +251,9 @@ CSectorResult CCardFile::Read(CSession& /*dlg*/, int64_t sector, uint8_t* data)
     // The last sector of an image that ends inside it is read as far as it goes.
     uint8_t buffer[kSectorSize] = {};
     const size_t wanted = size_t(std::min<uint64_t>(kSectorSize, m_size - at));
-    size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::pread(m_fd, buffer + got, wanted - got, off_t(at + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            result.kind = CSectorResult::Kind::IoError;
-            return result;
-        }
-        got += size_t(n);
+    if (!Whole(::pread, m_fd, buffer, wanted, at)) {
+        result.kind = CSectorResult::Kind::IoError;
+        return result;
     }
     std::copy_n(buffer, kSectorSize, data);
     if (sector % Card::kStoreStride == Card::kSignatureSector && Card::HasSignature(data))
@@ -251,7 +261,7 @@ CSectorResult CCardFile::Read(CSession& /*dlg*/, int64_t sector, uint8_t* data)
     return result;
 }
 
-CSectorResult CCardFile::Write(CSession& /*dlg*/, int64_t sector, const uint8_t* data)
+CSectorResult CCardFile::Write(int64_t sector, const uint8_t* data)
 {
     CSectorResult result;
     const uint64_t at = uint64_t(sector) * kSectorSize;
@@ -263,18 +273,7 @@ CSectorResult CCardFile::Write(CSession& /*dlg*/, int64_t sector, const uint8_t*
         result.kind = CSectorResult::Kind::NoStoreSeen;
     else if (at + kSectorSize > m_size)
         result.kind = CSectorResult::Kind::PastEnd;
-    if (!result)
-        return result;
-    size_t put = 0;
-    while (put < size_t(kSectorSize)) {
-        const ssize_t n = ::pwrite(m_fd, data + put, kSectorSize - put, off_t(at + put));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            result.kind = CSectorResult::Kind::IoError;
-            return result;
-        }
-        put += size_t(n);
-    }
+    else if (!Whole(::pwrite, m_fd, data, kSectorSize, at))
+        result.kind = CSectorResult::Kind::IoError;
     return result;
 }

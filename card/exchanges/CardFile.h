@@ -9,7 +9,7 @@
 // exclusively. Nothing is written to a device before its store's signature
 // has been read from it, unless the user allowed a raw write by name.
 
-#include "card/exchanges/CardAccess.h"
+#include "card/exchanges/CardSector.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,19 +33,23 @@ struct CBlockDeviceInfo {
 std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystemPaths& paths,
                                CBlockDeviceInfo& info);
 
-class CCardFile : public CCardAccess {
+class CCardFile {
 public:
-    ~CCardFile() override;
+    ~CCardFile();
+    CCardFile(const CCardFile&) = delete;
+    CCardFile& operator=(const CCardFile&) = delete;
 
     // The image or device at `path`, checked and opened; nullptr with `why`
     // when it is refused or cannot be opened.
     static std::unique_ptr<CCardFile> Open(const std::string& path, const CCardSystemPaths& paths,
                                            std::string& why);
 
-    CSectorResult Read(CSession& dlg, int64_t sector, uint8_t* data) override;
-    CSectorResult Write(CSession& dlg, int64_t sector, const uint8_t* data) override;
-    bool ThroughBoard() const override { return false; }
-    std::string Name() const override;
+    // One sector, silently: the caller says what failed. `data` is written
+    // only on success. A file answers the same every time: no caller repeats.
+    CSectorResult Read(int64_t sector, uint8_t* data);
+    CSectorResult Write(int64_t sector, const uint8_t* data);
+    // For the status bar: "image card.img", "card reader /dev/sdb (...)".
+    std::string Name() const;
 
     bool IsDevice() const { return m_device; }
     bool ReadOnly() const { return m_readOnly; }

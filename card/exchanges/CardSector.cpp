@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/exchanges/CardSector.h"
 
-#include "link/Session.h"
-#include "app/TextUtil.h"
-#include "card/CardState.h"
-#include "card/commands/CardCommands.h"
-#include "card/exchanges/CardAccess.h"
 #include "link/MonitorProtocol.h"
-#include "link/commands/LinkCommands.h"
+#include "link/SerialPort.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
-constexpr int kAttempts = 3;
 constexpr int kCommandReplyMs = Monitor::kCardReplyMs;   // the board may first wake the card
 constexpr int kDataIdleMs = Monitor::kReplyMs;
 constexpr uint32_t kReadReplyLength = 1 + Card::kSectorSize + 2;   // '*', data, sum low, high
@@ -25,26 +20,32 @@ void SendAddress(CSerialPort& port, int64_t sector)
     port.Send(address, 3);
 }
 
+// The command letter on a drained line: nothing when the board answered
+// '*', else what its silence or its other answer means.
+std::optional<CSectorResult::Kind> LetterRefused(CSerialPort& port, uint8_t letter, CSectorResult::Kind silence,
+                                                 CSectorResult::Kind other)
+{
+    port.Drain();
+    port.Send(&letter, 1);
+    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
+        return silence;
+    if (port.m_rxBuffer[0] != Monitor::kAck)
+        return other;
+    return std::nullopt;
+}
+
 bool InRange(int64_t sector)
 {
     return sector >= 0 && sector <= Card::kMaxSector;
 }
 
-// One 'Z' attempt. `tryAgain` is cleared when another attempt would not help.
-CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data, bool& tryAgain)
+CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data)
 {
     using Kind = CSectorResult::Kind;
-    port.Drain();
-    port.Send(&Monitor::kCardRead, 1);
-    // Silence may be one reply the line swallowed: asked again after a
-    // Resync. Any other answer is a board without its card: asking again
-    // would not change it.
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
-        return Kind::NoCard;
-    if (port.m_rxBuffer[0] != Monitor::kAck) {
-        tryAgain = false;
-        return Kind::NoCard;
-    }
+    // Silence may be one reply the line swallowed. Any other answer is a
+    // board without its card.
+    if (const std::optional<Kind> refused = LetterRefused(port, Monitor::kCardRead, Kind::Unanswered, Kind::NoCard))
+        return *refused;
     SendAddress(port, sector);
     const uint32_t got = port.WaitFor(kReadReplyLength, kDataIdleMs, true);
     const uint8_t* reply = port.m_rxBuffer;
@@ -65,17 +66,14 @@ CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data, b
     return Kind::Ok;
 }
 
-CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* data, bool& /*tryAgain*/)
+CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* data)
 {
     using Kind = CSectorResult::Kind;
-    port.Drain();
-    port.Send(&Monitor::kCardWrite, 1);
     // A '*' the line swallowed: the board drops the half-done exchange after
-    // its idle time, and the Resync and the next attempt find it in step.
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
-        return Kind::NoReply;
-    if (port.m_rxBuffer[0] != Monitor::kAck)
-        return Kind::CommunicationError;
+    // its idle time, and a later attempt after a Resync finds it in step.
+    if (const std::optional<Kind> refused =
+            LetterRefused(port, Monitor::kCardWrite, Kind::NoReply, Kind::CommunicationError))
+        return *refused;
     // Data, address and sum go back to back; the sum covers the address too.
     uint8_t out[Card::kSectorSize + 5];
     std::copy_n(data, Card::kSectorSize, out);
@@ -91,31 +89,10 @@ CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* 
     return port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError;
 }
 
-template <class Once, class Data>
-CSectorResult Attempts(CSession& dlg, int64_t sector, Data data, Once once)
+CSectorResult Result(CSectorResult::Kind kind)
 {
     CSectorResult result;
-    if (!InRange(sector)) {
-        result.kind = CSectorResult::Kind::OutOfRange;
-        return result;
-    }
-    bool tryAgain = true;
-    for (int attempt = 0; attempt < kAttempts && tryAgain; ++attempt) {
-        result.kind = once(dlg.m_link.port, sector, data, tryAgain);
-        if (result.ok())
-            return result;
-        // A line that hung up stays closed; a board that answers not even
-        // the fillers will not answer the next attempt either.
-        if (dlg.m_link.port.LineLost() || Resync(dlg) == ResyncResult::Silent)
-            break;
-    }
-    return result;
-}
-
-CSectorResult Reported(CSession& dlg, CSectorResult result)
-{
-    if (*result.message())
-        dlg.Message(result.message());
+    result.kind = kind;
     return result;
 }
 }  // namespace
@@ -124,7 +101,8 @@ const char* CSectorResult::message() const
 {
     switch (kind) {
     case Kind::Ok: return "";
-    case Kind::NoCard: return "Communication Error or NO Card.";
+    case Kind::NoCard:
+    case Kind::Unanswered: return "Communication Error or NO Card.";
     case Kind::NoReply: return "No Reply";
     case Kind::CommunicationError: return "Communication Error.";
     case Kind::ChecksumError: return "CheckSum Error.";
@@ -141,72 +119,12 @@ const char* CSectorResult::message() const
     return "";
 }
 
-CSectorResult CBoardCardAccess::Read(CSession& dlg, int64_t sector, uint8_t* data)
+CSectorResult ReadBoardSector(CSerialPort& port, int64_t sector, uint8_t* data)
 {
-    return Attempts(dlg, sector, data, ReadOnce);
+    return Result(InRange(sector) ? ReadOnce(port, sector, data) : CSectorResult::Kind::OutOfRange);
 }
 
-CSectorResult CBoardCardAccess::Write(CSession& dlg, int64_t sector, const uint8_t* data)
+CSectorResult WriteBoardSector(CSerialPort& port, int64_t sector, const uint8_t* data)
 {
-    return Attempts(dlg, sector, data, WriteOnce);
+    return Result(InRange(sector) ? WriteOnce(port, sector, data) : CSectorResult::Kind::OutOfRange);
 }
-
-CSectorResult ReadSectorExchange(CSession& dlg, int64_t sector, uint8_t* data)
-{
-    return CardState(dlg).Access().Read(dlg, sector, data);
-}
-
-CSectorResult WriteSectorExchange(CSession& dlg, int64_t sector, const uint8_t* data)
-{
-    return CardState(dlg).Access().Write(dlg, sector, data);
-}
-
-CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data)
-{
-    return Reported(dlg, ReadSectorExchange(dlg, sector, data));
-}
-
-CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data)
-{
-    return Reported(dlg, WriteSectorExchange(dlg, sector, data));
-}
-
-int64_t LocateCardLayout(CSession& dlg, CSectorResult* failure, int64_t* failedSector)
-{
-    Card::Sector sector;
-    for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
-        const CSectorResult result = ReadSectorExchange(dlg, p + Card::kSignatureSector, sector.data());
-        if (!result) {
-            // A '#' past the first probe is where the card ends: the search is
-            // over. Anything else, or a card that refuses its first probe, is
-            // a card that could not be read: nothing is known of its store.
-            const bool ended =
-                result.kind == CSectorResult::Kind::Refused || result.kind == CSectorResult::Kind::PastEnd;
-            if (ended && p > 0)
-                return -1;
-            if (failure)
-                *failure = result;
-            if (failedSector)
-                *failedSector = p + Card::kSignatureSector;
-            return kCardUnreadable;
-        }
-        if (Card::HasSignature(sector.data()))
-            return p;
-    }
-    return -1;
-}
-
-std::string CardUnreadableMessage(const CSectorResult& failure, int64_t sector)
-{
-    const std::string why = *failure.message() ? failure.message() : "the card answered '#'";
-    return Format("The SD/MMC card could not be read while its snapshot store was searched: card sector %lld "
-                  "failed (%s).\r\nNothing is known of the store: check the card and the connection, then "
-                  "try again.",
-                  static_cast<long long>(sector), why.c_str());
-}
-
-const char* const kStoreNotFoundMessage =
-    "The $AA55 marker was not found on second sector at none of the\r\n"
-    "standard +0, +256MB, +512MB, +768MB Offsets on sd-card.\r\n\r\n"
-    "Please use [Q] function on Quendor's keyboard in order\r\n"
-    "to initialize the sd-card for use at desired offset.";

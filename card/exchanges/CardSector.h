@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two card commands of the monitor: 'Z' reads one 512-byte sector, 'X'
-// writes one. Each makes up to three attempts with a Resync after every
-// failed one. The exchanges tell nobody; ReadCardSector and WriteCardSector
-// show the failure's message once, after the last attempt.
+// writes one. Each function is one attempt on the port and tells what came
+// back; it shows nothing, repeats nothing and never resynchronises. The card
+// commands decide on further attempts and tell the user
+// (card/commands/CardSectors.h).
 
 #include "card/formats/CardLayout.h"
 
 #include <cstdint>
-#include <string>
 
-class CSession;
+class CSerialPort;
 
 struct CSectorResult {
     enum class Kind {
         Ok,
-        NoCard,              // no '*' to 'Z': "Communication Error or NO Card."
+        NoCard,              // an answer to 'Z' other than '*': "Communication Error or NO Card."
+        Unanswered,          // no answer to 'Z' at all: told as NoCard, but it may
+                             // be a '*' the line swallowed
         NoReply,             // too few bytes
         CommunicationError,  // a reply that does not begin with (or is not) '*'
         ChecksumError,       // the read's sum does not match
@@ -33,32 +35,15 @@ struct CSectorResult {
     explicit operator bool() const { return ok(); }
     // What the user is shown; empty for Ok and for the silent '#'.
     const char* message() const;
+    // The board said it has no card, or nothing went to the line: asking
+    // again cannot change the answer.
+    bool Final() const { return kind == Kind::NoCard || kind == Kind::OutOfRange; }
 };
 
-// One sector through the way the card is reached now (the board, or an image
-// file or device: card/exchanges/CardAccess.h), with no message. `data` is
-// written only on success.
-CSectorResult ReadSectorExchange(CSession& dlg, int64_t sector, uint8_t* data);
-CSectorResult WriteSectorExchange(CSession& dlg, int64_t sector, const uint8_t* data);
-
-// The same, with the failure's message shown after the last attempt.
-// Through the board both exchanges make up to three attempts.
-CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data);
-CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data);
-
-// The absolute sector where the store begins (a multiple of 256 MB), -1 when
-// the card holds none, or kCardUnreadable: the signature sector is probed at
-// 0, 256 MB, 512 MB ... until the card ends (a '#' past the first probe) or
-// the 24-bit sector numbers end. A probe that fails otherwise (or a '#' to
-// the very first) is a card that could not be read: `failure` and
-// `failedSector` then say which read failed and how. The exchanges are silent.
-constexpr int64_t kCardUnreadable = -2;
-int64_t LocateCardLayout(CSession& dlg, CSectorResult* failure = nullptr, int64_t* failedSector = nullptr);
-
-// What the callers show when LocateCardLayout found nothing.
-extern const char* const kStoreNotFoundMessage;
-// ... and when it could not read the card.
-std::string CardUnreadableMessage(const CSectorResult& failure, int64_t sector);
+// One attempt at one sector through the board. `data` is written only on
+// success. A sector beyond the 24-bit numbers sends nothing (OutOfRange).
+CSectorResult ReadBoardSector(CSerialPort& port, int64_t sector, uint8_t* data);
+CSectorResult WriteBoardSector(CSerialPort& port, int64_t sector, const uint8_t* data);
 
 // The bytes of one exchange on the line, for progress and time estimates.
 constexpr long kSectorReadLineBytes = 1 + 1 + 3 + 515;

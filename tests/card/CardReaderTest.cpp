@@ -293,15 +293,13 @@ TEST(CardOnImage, AnImageThatEndsEarlyIsReadAsFarAsItGoes)
     EXPECT_NE(file->OpeningNote().find("not a whole number of 512-byte sectors"), std::string::npos);
     EXPECT_EQ(file->Name(), "image " + path);
 
-    CScriptedFrontEnd ui;
-    CCompanionDlg dlg(ui);
     Card::Sector sector;
-    ASSERT_TRUE(file->Read(dlg, 2048, sector.data()));
+    ASSERT_TRUE(file->Read(2048, sector.data()));
     EXPECT_EQ(Bytes(sector.begin(), sector.end()), Bytes(100, 0x3C) + Bytes(412, 0));
-    EXPECT_EQ(file->Read(dlg, 2049, sector.data()).kind, CSectorResult::Kind::PastEnd);
+    EXPECT_EQ(file->Read(2049, sector.data()).kind, CSectorResult::Kind::PastEnd);
     // Writes stop at the last whole sector: the file never grows.
-    EXPECT_TRUE(file->Write(dlg, 2047, sector.data()));
-    const CSectorResult past = file->Write(dlg, 2048, sector.data());
+    EXPECT_TRUE(file->Write(2047, sector.data()));
+    const CSectorResult past = file->Write(2048, sector.data());
     EXPECT_EQ(past.kind, CSectorResult::Kind::PastEnd);
     EXPECT_NE(std::string(past.message()).find("past the end of the card image"), std::string::npos);
     EXPECT_EQ(fs::file_size(path), (1u << 20) + 100);
@@ -546,8 +544,8 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     ASSERT_NE(file, nullptr) << why;
     EXPECT_TRUE(file->IsDevice());
     Card::Sector sector{};
-    EXPECT_TRUE(file->Read(dlg, 1, sector.data()));
-    EXPECT_EQ(file->Write(dlg, 5, sector.data()).kind, CSectorResult::Kind::NoStoreSeen);
+    EXPECT_TRUE(file->Read(1, sector.data()));
+    EXPECT_EQ(file->Write(5, sector.data()).kind, CSectorResult::Kind::NoStoreSeen);
     // Opened exclusively: a second open is refused while the first holds it.
     EXPECT_EQ(CCardFile::Open(bareLoop.device, CCardSystemPaths{}, why), nullptr);
     EXPECT_NE(why.find("in use"), std::string::npos) << why;

@@ -328,7 +328,9 @@ TEST(SlotRuns, ARestoreGivesUpASectorThatNeverTakesAWrite)
               "[0003] not its entry's name.mmc - card sector " + std::to_string(bad) +
                   " (slot 3, block 2) failed (Communication Error.) 10 times: given up; the slot is only partly "
                   "written; going on with the next slot\r\n\r\n1 Items failed.\r\n");
-    EXPECT_EQ(sim.bench.ui.Messages().back(), "0 Items restored.\r\n1 Items failed: see the log.");
+    // Ten calls of three attempts, each answered "Communication Error.": told
+    // once, in the summary and the log.
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"0 Items restored.\r\n1 Items failed: see the log."});
 }
 
 TEST(SlotRuns, AnUnreadableFatSectorEndsTheRunThere)

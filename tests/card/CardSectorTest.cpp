@@ -2,7 +2,7 @@
 // The card's sector exchanges against a scripted board: the bytes on the
 // line, the attempts, the Resync between them and the one message.
 
-#include "card/exchanges/CardSector.h"
+#include "card/commands/CardCommands.h"
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 
@@ -16,10 +16,18 @@ Bytes Address(int64_t sector)
 }
 
 // How the board answers one attempt of 'Z'.
-enum class Rd { Good, BadSum, Short, NotStar, Hash, Refuse, Silent };
+enum class Rd { Good, BadSum, Short, NotStar, Hash, Refuse, Silent, Gone };
 
 void ScriptRead(CScriptedBoard& board, int64_t sector, const Bytes& data, Rd how)
 {
+    if (how == Rd::Gone) {
+        // The Resync's two fillers hear nothing either (the test clock
+        // passes its two seconds of silence).
+        board.Expect(B("Z"));
+        board.Expect(B({0}));
+        board.Expect(B({0}));
+        return;
+    }
     if (how == Rd::Silent) {
         board.Expect(B("Z"));
         board.Expect(B({0}), B("?"));
@@ -97,6 +105,9 @@ TEST(ReadCardSector, AnswersOfTheBoard)
          {"Communication Error or NO Card."}},
         {"the last try's failure is the one told", Pattern(512), {Rd::Hash, Rd::Hash, Rd::Short}, false,
          {"No Reply"}},
+        // Nothing answers the Resync's fillers either: no further attempt.
+        {"a board that falls silent is not asked again", Pattern(512), {Rd::Gone}, false,
+         {"Communication Error or NO Card."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +188,39 @@ TEST(CardSectors, NumbersBeyond24BitsAreRefusedWithoutAByte)
     EXPECT_EQ(bench.board.Received(), Bytes{});
 }
 
+// A run's data sector is called again while it keeps failing, silently: the
+// run tells the failure once, in its log and summary. Each call is up to
+// three attempts with their Resyncs.
+TEST(ReadDataSector, RepeatsSilentlyUntilItGoesOrCannot)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rd> tries;
+        bool ok;
+        int calls;
+    } cases[] = {
+        {"good at once", {Rd::Good}, true, 1},
+        {"good in the second call", {Rd::BadSum, Rd::BadSum, Rd::BadSum, Rd::Good}, true, 2},
+        {"a bad sum every time: ten calls", Times(3 * kSectorCalls, Rd::BadSum), false, kSectorCalls},
+        {"no card: one call of one attempt", {Rd::Refuse}, false, 1},
+        {"silence to the letter: one call of three attempts", Times(3, Rd::Silent), false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        for (Rd how : c.tries)
+            ScriptRead(bench.board, 77, Pattern(512), how);
+        bench.Start();
+        bench.LogInQuietly();
+        Bytes out(512, 0);
+        const CSectorCalls read = ReadDataSector(bench.dlg, 77, out.data());
+        EXPECT_EQ(read.ok(), c.ok);
+        EXPECT_EQ(read.calls, c.calls);
+        EXPECT_TRUE(bench.ui.Messages().empty());
+        EXPECT_EQ(bench.board.Unmet(), "");
+    }
+}
+
 TEST(LocateCardLayout, FindsTheSignatureAtEachStandardOffset)
 {
     Bytes signature(512, 0);
@@ -191,7 +235,9 @@ TEST(LocateCardLayout, FindsTheSignatureAtEachStandardOffset)
         ScriptRead(bench.board, at + 1, signature, Rd::Good);
         bench.Start();
         bench.LogInQuietly();
-        EXPECT_EQ(LocateCardLayout(bench.dlg), at);
+        const CStoreSearch search = LocateCardLayout(bench.dlg);
+        EXPECT_EQ(search.kind, CStoreSearch::Kind::Found);
+        EXPECT_EQ(search.base, at);
         EXPECT_EQ(bench.board.Unmet(), "");
         EXPECT_TRUE(bench.ui.Messages().empty());
     }
@@ -206,7 +252,7 @@ TEST(LocateCardLayout, EndsAtTheFirstReadThatFails)
         ScriptRead(bench.board, 524289, Pattern(512), Rd::Hash);
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(LocateCardLayout(bench.dlg), -1);
+    EXPECT_EQ(LocateCardLayout(bench.dlg).kind, CStoreSearch::Kind::NotFound);
     EXPECT_TRUE(bench.ui.Messages().empty());
     EXPECT_EQ(bench.board.Unmet(), "");
 }

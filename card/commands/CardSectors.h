@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The card's sectors as the commands reach them: through the board, with up
+// to three attempts and the monitor brought back in step after each failed
+// one, or straight from an image file or a card reader's device. The
+// exchanges below (card/exchanges/) make one attempt and tell nobody; here
+// the attempts are made and, where asked for, the failure told once.
+
+#include "card/exchanges/CardSector.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+class CSession;
+
+// One sector through the way the card is reached now (the board, or an image
+// file or device), with no message. `data` is written only on success.
+// Through the board: up to three attempts, with a Resync after every failed
+// one; a line that hung up, a board that answers not even the fillers or a
+// board without its card ends them at once. A file is asked once.
+CSectorResult ReadSectorSilently(CSession& dlg, int64_t sector, uint8_t* data);
+CSectorResult WriteSectorSilently(CSession& dlg, int64_t sector, const uint8_t* data);
+
+// The same, with the failure's message shown once, after the last attempt
+// (none for the board's silent '#').
+CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data);
+CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data);
+
+// A data sector of a run, read or written again while the card keeps failing,
+// silently: no more than kSectorCalls calls (each of up to three attempts),
+// and no new call once the clock has passed `untilMs`, so that a bad sector
+// costs its item a few seconds, not half a minute. The caller tells the
+// failure once, with the sector's number.
+constexpr int kSectorCalls = 10;
+constexpr int64_t kNoDeadline = INT64_MAX;
+struct CSectorCalls {
+    CSectorResult result;                    // the last call's
+    int calls = 0;                           // 1 .. kSectorCalls
+    bool ok() const { return result.ok(); }
+    explicit operator bool() const { return ok(); }
+};
+CSectorCalls ReadDataSector(CSession& dlg, int64_t sector, uint8_t* data, int64_t untilMs = kNoDeadline);
+CSectorCalls WriteDataSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs = kNoDeadline);
+// The clock time after which an item of `sectors` exchanges of `lineBytes`
+// each starts no more retries: its line time and kItemRetryMs on top.
+constexpr int64_t kItemRetryMs = 3000;
+int64_t ItemDeadline(CSession& dlg, int64_t sectors, long lineBytes);
+
+// A written sector read back (the --verify of restore and raw-write).
+enum class SectorReadBack { Same, Differs, Unreadable };
+SectorReadBack CheckWrittenSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
+// The log's and the message's words for a sector that did not read back as written.
+std::string ReadBackText(SectorReadBack result, int64_t sector);

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The snapshot store on the card: its search, the opening every store
+// command shares, and the layout header a slot run leaves behind.
+
+#include "card/commands/CardCommands.h"
+
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "link/Bytes.h"
+#include "link/Session.h"
+#include "link/commands/LinkCommands.h"
+
+CCardState& CardState(CSession& dlg)
+{
+    return dlg.State<CCardState>();
+}
+
+CStoreSearch LocateCardLayout(CSession& dlg)
+{
+    CStoreSearch search;
+    Card::Sector sector;
+    for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
+        const CSectorResult result = ReadSectorSilently(dlg, p + Card::kSignatureSector, sector.data());
+        if (!result) {
+            // A '#' past the first probe is where the card ends: the search is
+            // over. Anything else, or a card that refuses its first probe, is
+            // a card that could not be read: nothing is known of its store.
+            const bool ended =
+                result.kind == CSectorResult::Kind::Refused || result.kind == CSectorResult::Kind::PastEnd;
+            if (ended && p > 0)
+                return search;
+            search.kind = CStoreSearch::Kind::Unreadable;
+            search.failure = result;
+            search.failedSector = p + Card::kSignatureSector;
+            return search;
+        }
+        if (Card::HasSignature(sector.data())) {
+            search.kind = CStoreSearch::Kind::Found;
+            search.base = p;
+            return search;
+        }
+    }
+    return search;
+}
+
+std::string CardUnreadableMessage(const CStoreSearch& search)
+{
+    const std::string why = *search.failure.message() ? search.failure.message() : "the card answered '#'";
+    return Format("The SD/MMC card could not be read while its snapshot store was searched: card sector %lld "
+                  "failed (%s).\r\nNothing is known of the store: check the card and the connection, then "
+                  "try again.",
+                  static_cast<long long>(search.failedSector), why.c_str());
+}
+
+const char* const kStoreNotFoundMessage =
+    "The $AA55 marker was not found on second sector at none of the\r\n"
+    "standard +0, +256MB, +512MB, +768MB Offsets on sd-card.\r\n\r\n"
+    "Please use [Q] function on Quendor's keyboard in order\r\n"
+    "to initialize the sd-card for use at desired offset.";
+
+Outcome ReachCard(CSession& dlg)
+{
+    return !CardState(dlg).ThroughBoard() || EnsureLoggedIn(dlg) ? Outcome::Done : Outcome::Failed;
+}
+
+Outcome OpenStore(CSession& dlg)
+{
+    if (ReachCard(dlg) != Outcome::Done)
+        return Outcome::Failed;
+    const CStoreSearch search = LocateCardLayout(dlg);
+    CardState(dlg).m_cardBase = search.base;
+    switch (search.kind) {
+    case CStoreSearch::Kind::Found: return Outcome::Done;
+    case CStoreSearch::Kind::NotFound: dlg.Message(kStoreNotFoundMessage); break;
+    case CStoreSearch::Kind::Unreadable: dlg.Message(CardUnreadableMessage(search)); break;
+    }
+    return Outcome::Failed;
+}
+
+Outcome UpdateLayoutHeader(CSession& dlg, int next)
+{
+    const int64_t base = CardState(dlg).m_cardBase;
+    Card::Sector sector;
+    bool ok = true;
+    if (!ReadCardSector(dlg, base, sector.data())) {
+        dlg.Message("Unable to set the Next SnapShot number.");
+        ok = false;
+    } else {
+        WriteLe16(sector.data(), static_cast<uint16_t>(next));
+        ok = static_cast<bool>(WriteCardSector(dlg, base, sector.data()));
+    }
+    if (!ReadCardSector(dlg, base + Card::kSignatureSector, sector.data())) {
+        dlg.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
+        return Outcome::Failed;
+    }
+    if (!Card::HasSignature(sector.data())) {
+        sector[0] = Card::kSignature[0];
+        sector[1] = Card::kSignature[1];
+        ok = WriteCardSector(dlg, base + Card::kSignatureSector, sector.data()) && ok;
+    }
+    return ok ? Outcome::Done : Outcome::Failed;
+}
+
+const char* const kSlotRangeMessage = "Slots are numbered 0 to 8191.";

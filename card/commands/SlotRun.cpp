@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "card/commands/SlotRun.h"
+
+#include "app/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "card/formats/SlotLogs.h"
+#include "link/Session.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kFatReads = 11;                // a FAT sector is read up to eleven times
+constexpr int kItemPauseMs = 200;            // after each item saved or restored
+constexpr const char* kBackupFolder = "mmc-backup";
+constexpr const char* kHeaderNotStored =
+    "\r\nThe layout header (next snapshot slot, signature) could not be stored on the card.";
+
+std::string GiveUpLine(const CSectorCalls& given, int64_t sector, int slot, int block, const char* whatNext)
+{
+    const std::string why = *given.result.message() ? given.result.message() : "the card answered '#'";
+    return Format(" - card sector %lld (slot %d, block %d) failed (%s) %d times: given up; %s; "
+                  "going on with the next slot\r\n",
+                  static_cast<long long>(sector), slot, block, why.c_str(), given.calls, whatNext);
+}
+}  // namespace
+
+CSlotRun::CSlotRun(CSession& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
+                   long sectorBytes)
+    : m_dlg(dlg), m_base(CardState(dlg).m_cardBase), m_first(first), m_last(last),
+      m_folder(dlg.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
+      m_slotBytes(slotBytes), m_sectorBytes(sectorBytes), m_long(dlg, title, EstimateBytes(first, last)),
+      m_throughBoard(CardState(dlg).ThroughBoard())
+{
+}
+
+std::optional<Outcome> CSlotRun::EachSlot(const char* cancelled, const std::function<CSlotStep(int slot)>& item)
+{
+    for (int slot = m_first; slot <= m_last;) {
+        if (Cancelled())
+            return CancelledAt(slot, cancelled);
+        // The whole run's size as it becomes known: the slots not yet met
+        // count as full ones until their entries say what they hold.
+        m_long.SetTotal(m_long.Done() + EstimateBytes(slot, m_last));
+        const CSlotStep step = item(slot);
+        if (step.end)
+            return step.end;
+        slot += step.slots;
+    }
+    return std::nullopt;
+}
+
+std::optional<Outcome> CSlotRun::EachSlotFile(const char* cancelled, int& unopened, const SlotFileItem& item)
+{
+    return EachSlot(cancelled, [&](int slot) {
+        std::string name;
+        CFileReader reader;
+        const SlotFile found = OpenSlotFile(slot, name, reader);
+        unopened += found == SlotFile::Unopened;
+        return found == SlotFile::Opened ? item(slot, name, reader) : CSlotStep::Next();
+    });
+}
+
+void CSlotRun::PlanItem(int slot, long itemBytes, bool spansFourSlots)
+{
+    m_long.SetTotal(m_long.Done() + itemBytes + EstimateBytes(slot + (spansFourSlots ? 4 : 1), m_last));
+}
+
+bool CSlotRun::SaveLog()
+{
+    std::string why;
+    if (WriteWholeFile(m_logPath, {{reinterpret_cast<const uint8_t*>(m_log.data()), m_log.size()}}, why))
+        return true;
+    if (!m_logFailed)
+        m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
+    m_logFailed = true;
+    return false;
+}
+
+void CSlotRun::Status(const std::string& text)
+{
+    m_status = text;
+    m_dlg.ShowStatusText(m_status);
+}
+
+void CSlotRun::Pause(int ms)
+{
+    if (m_throughBoard)
+        m_dlg.m_clock->SleepMs(ms);
+}
+
+bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
+{
+    const int64_t number = m_base + Card::FatSectorOf(slot);
+    if (m_keepFat && m_keptFatNumber == number) {
+        sector = m_keptFat;
+        return true;
+    }
+    for (int read = 0; read < kFatReads; ++read) {
+        if (ReadSectorSilently(m_dlg, number, sector.data())) {
+            m_long.Advance(kSectorReadLineBytes);
+            m_keptFat = sector;
+            m_keptFatNumber = number;
+            return true;
+        }
+        if (m_dlg.m_link.port.LineLost() || !m_throughBoard)
+            break;
+    }
+    return false;
+}
+
+// Where the run stands: item k of the range, sector i of the item.
+void CSlotRun::Progress(int slot, int i, int extent)
+{
+    m_long.Part(Format("slot %d (%d of %d), sector %d of %d", slot, slot - m_first + 1, m_last - m_first + 1,
+                       i + 1, extent));
+}
+
+CSectorCalls CSlotRun::ReadData(int slot, int i, int extent, uint8_t* data, int64_t untilMs, const char* whatNext)
+{
+    Progress(slot, i, extent);
+    return Counted(ReadDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorReadLineBytes,
+                   whatNext);
+}
+
+CSectorCalls CSlotRun::WriteData(int slot, int i, int extent, const uint8_t* data, int64_t untilMs,
+                                 const char* whatNext)
+{
+    Progress(slot, i, extent);
+    return Counted(WriteDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorWriteLineBytes,
+                   whatNext);
+}
+
+// A data sector's calls: on the progress bar when it went, in the log when
+// it was given up.
+CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext)
+{
+    if (calls)
+        Advance(lineBytes);
+    else
+        Log(GiveUpLine(calls, DataSector(slot, i), slot, i, whatNext));
+    return calls;
+}
+
+CSlotStep CSlotRun::ItemEnd(bool whole, const std::string& logLine, bool spansFourSlots, int& good, int& failed)
+{
+    if (whole) {
+        Log(logLine);
+        AppendStatus("\r\n\r\n[OK]");
+        Pause(kItemPauseMs);
+        ++good;
+    } else {
+        ++failed;
+    }
+    SaveLog();
+    return CSlotStep::Next(spansFourSlots);
+}
+
+Outcome CSlotRun::FatError(const char* text)
+{
+    Log(text);
+    SaveLog();
+    m_dlg.Message(text);
+    return Outcome::Failed;
+}
+
+Outcome CSlotRun::CancelledAt(int slot, const char* verb)
+{
+    Log(Format("\r\nCancelled by the user at slot %d; %s. The layout header was not updated.\r\n", slot, verb));
+    SaveLog();
+    m_dlg.Message(Format("Cancelled at slot %d.", slot), MsgIcon::Information);
+    return Outcome::Cancelled;
+}
+
+// The backup files of `slot` in the folder, by name: "[NNNN]*.mmc", and the
+// names of types saved without a suffix. An entry that cannot be examined (a
+// loop of links) is listed: its open fails and the log says so, and the run
+// goes on.
+std::vector<std::string> CSlotRun::FindFiles(int slot) const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(m_folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!IsMmcFileOf(name, slot) && !IsSuffixlessBackupOf(name, slot))
+            continue;
+        std::error_code statError;
+        if (!it->is_directory(statError))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The backup file a restore or verify takes for `slot`, chosen and opened.
+CSlotRun::SlotFile CSlotRun::OpenSlotFile(int slot, std::string& name, CFileReader& reader)
+{
+    const std::vector<std::string> names = FindFiles(slot);
+    if (names.empty()) {
+        Log(SlotLog::NoFilesFound(slot));
+        SaveLog();
+        return SlotFile::None;
+    }
+    if (names.size() > 1) {
+        std::string others;
+        for (size_t i = 1; i < names.size(); ++i)
+            others += (i > 1 ? ", " : "") + names[i];
+        Log(Format("%s - %zu files match this slot: the first by name is taken; not taken: %s\r\n",
+                   MmcPattern(slot).c_str(), names.size(), others.c_str()));
+        m_severalFiles = true;
+    }
+    name = names.front();
+    std::string why;
+    if (reader.Open(m_folder + "/" + name, why))
+        return SlotFile::Opened;
+    Log(SlotLog::UnableToOpen(name));
+    SaveLog();
+    return SlotFile::Unopened;
+}
+
+std::string CSlotRun::SeveralFilesNote() const
+{
+    return m_severalFiles ? "\r\nSome slots have more than one backup file: the first by name was taken "
+                            "(see the log)."
+                          : "";
+}
+
+Outcome CSlotRun::Finish(int next, const std::string& summary, std::string words, bool allGood)
+{
+    m_long.SetTotal(m_long.Done());          // every item is through: the bar ends full
+    SaveLog();
+    const bool header = UpdateLayoutHeader(m_dlg, next) == Outcome::Done;
+    // The items may all be good while the header is not: said, so that a
+    // failed run never shows only good news.
+    if (!header) {
+        Log(kHeaderNotStored);
+        SaveLog();
+        words += ", layout header not stored";
+    }
+    if (!m_logFailed)
+        words += " – log: " + m_logPath;
+    m_dlg.m_ui->ShowResult(words);
+    m_dlg.Message(header ? summary : summary + kHeaderNotStored, MsgIcon::Information);
+    if (!m_logFailed)
+        m_dlg.m_ui->OpenDocument(m_logPath);
+    return allGood && header && !m_logFailed ? Outcome::Done : Outcome::Failed;
+}
+
+std::string CSlotRun::Failures(int failed)
+{
+    return failed == 0 ? "" : Format("\r\n%d Items failed: see the log.", failed);
+}
+
+long CSlotRun::EstimateBytes(int first, int last) const
+{
+    const long slots = std::max(0, last - first + 1);
+    return slots * (Card::kSlotSectors * m_sectorBytes + m_slotBytes);
+}
+
+Outcome SlotRunAllowed(CSession& dlg, int first, int last)
+{
+    if (first < 0 || first > kLastSlot || (last >= first && last > kLastSlot)) {
+        dlg.Message(kSlotRangeMessage);
+        return Outcome::Refused;
+    }
+    return BackupFolderUsable(dlg);
+}
+
+Outcome BackupFolderUsable(CSession& dlg)
+{
+    std::string why;
+    if (FolderWritable(dlg.m_startDirectory + "/" + kBackupFolder, why))
+        return Outcome::Done;
+    dlg.Message(Format("The backup folder cannot be used: %s.\r\nNothing was read from or written to the card.",
+                       why.c_str()));
+    return Outcome::Failed;
+}
+
+bool ReadStart(CFileReader& reader, size_t length, std::vector<uint8_t>& bytes)
+{
+    bytes.assign(std::min<uint64_t>(reader.Size(), length), 0);
+    std::string why;
+    const int64_t got = reader.ReadAt(0, bytes.data(), bytes.size(), why);
+    if (got < 0)
+        return false;
+    bytes.resize(size_t(got));
+    return true;
+}

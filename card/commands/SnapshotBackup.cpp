@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "SnapShot Backup / Restore / Verify", Backup: each slot's item copied from
+// the card into its .mmc file in "mmc-backup", named after its entry.
+
+#include "app/Files.h"
+#include "app/TextUtil.h"
+#include "card/commands/CardCommands.h"
+#include "card/commands/SlotRun.h"
+#include "card/formats/SlotLogs.h"
+#include "link/Session.h"
+
+#include <algorithm>
+
+namespace {
+
+struct CBackupCounts {
+    int saved = 0, failed = 0, unchanged = 0;
+};
+
+// The slot's backup file is already what a backup would write: it exists
+// under the name the card's entry gives, its size is the entry's and the
+// item's, and its entry matches the card's (bytes 0-1 belong to the FAT
+// sector, not to the item, and are not compared).
+bool BackupUnchanged(const std::string& path, const uint8_t* entry, int extent)
+{
+    if (KindOfPath(path) != PathKind::Regular)
+        return false;
+    CFileReader reader;
+    std::string why;
+    if (!reader.Open(path, why) || reader.Size() != uint64_t(Card::kEntrySize) + uint64_t(extent) * Card::kSectorSize)
+        return false;
+    uint8_t fileEntry[Card::kEntrySize];
+    if (reader.ReadAt(0, fileEntry, sizeof fileEntry, why) != int64_t(sizeof fileEntry))
+        return false;
+    return std::equal(fileEntry + FatEntry::kType, fileEntry + Card::kEntrySize, entry + FatEntry::kType);
+}
+
+// The item's data sectors after its entry, written to its file. A sector
+// given up or a file not written is logged and counted, and the run goes on.
+CSlotStep SaveItem(CSlotRun& run, int n, const uint8_t* entry, const std::string& name, CBackupCounts& counts)
+{
+    const SlotType type{entry[FatEntry::kType]};
+    const int extent = type.Extent();
+    std::vector<uint8_t> file(entry, entry + Card::kEntrySize);
+    file.reserve(Card::kEntrySize + size_t(extent) * Card::kSectorSize);
+    const int64_t untilMs = ItemDeadline(run.Dlg(), extent, kSectorReadLineBytes);
+    bool whole = true;
+    for (int i = 0; i < extent && whole; ++i) {
+        if (run.Cancelled())
+            return CSlotStep::End(run.CancelledAt(n, "its file was not written"));
+        Card::Sector data;
+        whole = run.ReadData(n, i, extent, data.data(), untilMs, "no file written").ok();
+        if (whole)
+            file.insert(file.end(), data.begin(), data.end());
+    }
+    std::string why;
+    if (whole && !WriteWholeFile(run.Folder() + "/" + name, {{file.data(), file.size()}}, why)) {
+        run.Log(Format(" - unable to write the file (%s); going on with the next slot\r\n", why.c_str()));
+        whole = false;
+    }
+    return run.ItemEnd(whole, SlotLog::Saved(extent), type.SpansFourSlots(), counts.saved, counts.failed);
+}
+
+CSlotStep BackupSlot(CSlotRun& run, int n, bool changedOnly, CBackupCounts& counts)
+{
+    run.Log(SlotLog::SlotPrefix(n));
+    Card::Sector fat;
+    if (!run.ReadFat(n, fat))
+        return CSlotStep::End(run.FatError(SlotLog::kFatReadError));
+    const uint8_t* entry = fat.data() + Card::EntryOffsetOf(n);
+    const SlotType type{entry[FatEntry::kType]};
+    if (type.Empty()) {
+        run.Log(SlotLog::kEmpty);
+        run.SaveLog();
+        return CSlotStep::Next();
+    }
+    const std::string name = MmcFileName(n, entry);
+    run.Log(name.substr(std::min(name.size(), SlotLog::SlotPrefix(n).size())));
+    const int extent = type.Extent();
+    run.PlanItem(n, extent * run.SectorBytes(), type.SpansFourSlots());
+    // Nothing is read of an item whose file is already a copy of it; an
+    // interrupted run started again goes on where it stopped. Its log
+    // line waits for the next saved item or the end of the run.
+    if (changedOnly && BackupUnchanged(run.Folder() + "/" + name, entry, extent)) {
+        run.Log(SlotLog::kUnchanged);
+        run.Advance(long(extent) * run.SectorBytes());
+        ++counts.unchanged;
+        return CSlotStep::Next(type.SpansFourSlots());
+    }
+    run.Status(SlotLog::SlotStatus("Saving", name));
+    return SaveItem(run, n, entry, name, counts);
+}
+}  // namespace
+
+Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOnly)
+{
+    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+        return allowed;
+    CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last, kSectorReadLineBytes,
+                 kSectorReadLineBytes);
+    if (changedOnly)
+        run.KeepFat();
+    CBackupCounts counts;
+    const std::optional<Outcome> ended = run.EachSlot(
+        "the slots before it are saved", [&](int n) { return BackupSlot(run, n, changedOnly, counts); });
+    if (ended)
+        return *ended;
+    const int saved = counts.saved, failed = counts.failed, unchanged = counts.unchanged;
+    if (failed)
+        run.Log(Format("\r\n%d Items failed.\r\n", failed));
+    const std::string unchangedNote = changedOnly ? Format("\r\n%d Items unchanged.", unchanged) : "";
+    return run.Finish(next, Format("%d Items saved.", saved) + unchangedNote + CSlotRun::Failures(failed),
+                      Format("%d Items saved", saved) + (changedOnly ? Format(", %d unchanged", unchanged) : "") +
+                          (failed ? Format(", %d failed", failed) : ""),
+                      failed == 0);
+}
