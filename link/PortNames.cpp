@@ -175,3 +175,35 @@ std::string DescribePortProblem(PortError error, const std::string& dev, int com
     }
 }
 
+
+namespace {
+
+// Why COM n is not open, in a few words; empty when nothing is known.
+std::string PortProblemInShort(PortError error, const std::string& dev, int comPort)
+{
+    switch (error) {
+    case PortError::NoDevice:
+        return "no device at " + (dev.empty() ? "/dev/ttyUSB" + std::to_string(comPort - 1) : dev);
+    case PortError::NoRights: return "no permission to use " + dev;
+    case PortError::Busy: return dev + " is in use by another program";
+    case PortError::NotATerminal: return dev + " is not a serial device";
+    case PortError::Other: return dev.empty() ? "cannot be opened" : dev + " cannot be set up";
+    case PortError::None: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string LineStateText(const CSerialPort& port, int comPort, int baudRate, bool loggedIn)
+{
+    const std::string com = "COM" + std::to_string(comPort);
+    const std::string& device = port.DevicePath();
+    if (port.IsOpen())
+        return com + " → " + device + " · " + std::to_string(baudRate) + " baud · open · " +
+               (loggedIn ? "logged in" : "logged out");
+    if (port.LineLost())
+        return com + " → " + device + ": the line hung up — the next command reconnects (Options > Reconnect)";
+    const std::string why = PortProblemInShort(port.LastError(), device, comPort);
+    return com + ": not open" + (why.empty() ? "" : " — " + why);
+}

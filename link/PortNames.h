@@ -32,7 +32,14 @@ struct CPortInfo {
 std::vector<CPortInfo> ListSerialPorts(const std::string& startDir, const std::string& systemRoot = "");
 
 enum class PortError;
+class CSerialPort;
 // What keeps COM n from opening, in words the user can act on; empty when
 // nothing more is known. `device` is what the number resolved to.
 std::string DescribePortProblem(PortError error, const std::string& device, int comPort,
                                 const std::string& startDir, const std::string& systemRoot = "");
+
+// The line in one status line: "COM1 → /dev/ttyUSB0 · 115200 baud · open ·
+// logged in", that it hung up, or in a few words why COM n is not open
+// ("COM3: not open — no device at /dev/ttyUSB2"). DescribePortProblem says
+// the same at length, with what to do about it.
+std::string LineStateText(const CSerialPort& port, int comPort, int baudRate, bool loggedIn);

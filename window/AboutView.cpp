@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "window/AboutView.h"
+
 #include "app/AboutDlg.h"
-#include "window/DialogViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,33 +9,32 @@
 #include "app/DialogViews.h"
 #include "app/FrontEnd.h"
 #include "link/Command.h"
+#include "window/ControlWiring.h"
+#include "window/link/RegisterPanel.h"
+#include "window/link/TransferArea.h"
+#include "window/screen/ViewPanel.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QShortcut;
-class QSlider;
 class CElidedLabel;
-class CUpDown;
-class CViewWidget;
 
-class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews {
+class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews, private CControlWiring {
     Q_OBJECT
 public:
     explicit CMainWindow(QWidget* parent = nullptr);
@@ -47,7 +46,7 @@ public:
     void ShutDown();
 
     CCompanionDlg& Dlg() { return *m_dlg; }
-    const QImage& ViewImage() const { return m_viewImage; }
+    const QImage& ViewImage() const { return m_viewPanel.Image(); }
     // How the last command of a menu entry or button ended, when its handler says.
     std::optional<Outcome> LastOutcome() const { return m_lastOutcome; }
     bool CommandRunning() const { return m_running; }
@@ -68,7 +67,7 @@ public:
     void ShowProgress(long done, long total) override;
     void OpenDocument(const std::string& path) override;   // the desktop's "open" action
     void ShowNote(const std::string& text) override;
-    void ShowCardSource(const std::string& text) override;   // window/CardViews.cpp
+    void ShowCardSource(const std::string& text) override;
     void ShowResult(const std::string& text) override;
     void BeginLongCommand(const std::string& title) override;
     void ShowLongProgress(const CProgress& progress) override;
@@ -77,7 +76,7 @@ public:
     void EndLongCommand() override;
     void CommandEnded(const std::string& command, Outcome outcome) override;
 
-    // CDialogHost: one view per dialog class
+    // CDialogHost: one view per dialog class (window/DialogHost.cpp)
     bool Show(CAboutDlg& dlg) override;
     bool Show(CAddrLenDlg& dlg) override;
     bool Show(CComPortDlg& dlg) override;
@@ -93,55 +92,61 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Building the window
-    void BuildMenus();
-    QGroupBox* Build7FFDGroup();
-    QGroupBox* Build1FFDGroup();
-    QGroupBox* Build24DFGroup();
-    QGroupBox* Build34DFGroup();
-    QGroupBox* Build54DFGroup();
-    QGroupBox* BuildTransferGroup();
-    QWidget* BuildViewPanel();
-    void BuildStatusBar();
-    void SetTabOrder();
     // A command's handler; its outcome when it reports one.
     using Handler = std::function<std::optional<Outcome>()>;
-    // `reconnect`: a port that is not open is opened first (not for the
-    // entries that open it themselves).
+
+    // Building the window: the menus (window/Menus.cpp), the areas (their
+    // own files), the status bar (window/StatusBar.cpp).
+    void BuildMenus();
+    void BuildHardwareMenu(QMenu* options);
+    QAction* AddCommand(QMenu* menu, const CCommand& command);
     // The handler of a command of the table, run on the main object.
     Handler Runner(const CCommand& command);
-    QAction* AddCommand(QMenu* menu, const CCommand& command);
-    void BuildHardwareMenu(QMenu* options);
-    // The button of a command of the table: its text, its id, its handler.
-    QPushButton* AddButton(int id);
-    QCheckBox* AddCheck(const char* text, int id);
-    QRadioButton* AddRadio(const char* text, int id);
-    QLabel* AddText(int id);
-    CUpDown* AddUpDown(int id, void (*handler)(CSession&, int));
-    QLineEdit* AddEdit(int id, void (*onChange)(CSession&));
+    void BuildStatusBar();
+    void SetTabOrder();
+
+    // CControlWiring: the areas' controls to their handlers (window/Menus.cpp)
+    QPushButton* CommandButton(int id) override;
+    QCheckBox* CommandCheck(int id) override;
+    CUpDown* Stepper(int id, void (*handler)(CSession&, int)) override;
+    QLineEdit* Field(int id, void (*onChange)(CSession&)) override;
+    QPushButton* ExitButton() override;
+    void RunChange(const std::function<void(CSession&)>& change) override;
+    QObject* Owner() override { return this; }
 
     // Runs the handler of a menu entry or button: the line state and the
     // outcome in the status bar afterwards. Nothing else is taken meanwhile:
     // while it waits on the line the window repaints with its commands disabled.
+    // `reconnect`: a port that is not open is opened first (not for the
+    // entries that open it themselves).
     void RunCommand(const std::string& name, const Handler& handler, bool reconnect = true);
+    // The outcome of a command that has ended, in the status bar and the status box.
+    void ShowOutcome(const std::string& name, const std::optional<Outcome>& outcome);
     // Runs the handler of a control's change (a field typed in, a box ticked).
     void Run(const std::function<void()>& handler);
     void EnterBusy();
     void LeaveBusy();
     // Lets the window repaint and take Cancel; `force` even if it did so a moment ago.
     void ServeEvents(bool force);
-    // The long command's progress and Cancel out of sight (under a box), and
-    // back with its next progress.
+    // The long command's progress and Cancel in sight, in the place of the
+    // last command's line, or out of sight (under a box) until its next progress.
+    void ShowLongDisplay();
     void HideLongDisplay();
     // The boxes a running command has shown so far, as one box.
     void FlushMessages();
     void ShowBox(const std::string& text, const std::string& caption, MsgIcon icon);
+    // A dialog view on the dialog object, once the boxes before it are shown.
+    template <class View, class... Args>
+    bool ShowDialogView(Args&&... args)
+    {
+        FlushMessages();
+        View view(std::forward<Args>(args)...);
+        return view.exec() == QDialog::Accepted;
+    }
     void RequestCancel();
     void UpdateLineState();
     void ApplyHardwareChecks(int checked);
-    void ShowThresholdValues();
     void OnExitCommand();
-    void OnThresholdMoved();
 
     std::unique_ptr<CCompanionDlg> m_dlg;
     bool m_started = false;
@@ -167,59 +172,10 @@ private:
     std::optional<Outcome> m_lastOutcome;
     std::string m_longTitle;
 
-    // Transfer area
-    QLineEdit* m_zxAddress = nullptr;        // 1019
-    QLineEdit* m_length = nullptr;           // 1020
-    QLineEdit* m_bufferAddress = nullptr;    // 1033
-    QLineEdit* m_jumpAddress = nullptr;      // 1037
-    QLabel* m_status = nullptr;              // 1035
-    QProgressBar* m_progress = nullptr;
-    QCheckBox* m_keepAddress = nullptr;      // 1034
-    QLabel* m_memoryMapBank = nullptr;       // 1009
-    QPushButton* m_logIn = nullptr;          // 1004
-
-    // $7FFD
-    QLabel* m_current7FFD = nullptr;         // 1005
-    QLabel* m_ramBankText = nullptr;         // 1022
-    QButtonGroup* m_screenGroup = nullptr;   // 1023, 1024
-    QCheckBox* m_romA14 = nullptr;           // 1088
-    QCheckBox* m_lock = nullptr;             // 1092
-    // $1FFD
-    QLabel* m_current1FFD = nullptr;         // 1050
-    QCheckBox* m_d0SpecialMode = nullptr;    // 1085
-    QCheckBox* m_d1 = nullptr;               // 1086
-    QCheckBox* m_d2RomA15 = nullptr;         // 1087
-    // $24DF
-    QLabel* m_current24DF = nullptr;         // 1006
-    QLabel* m_clockText = nullptr;           // 1029
-    QLabel* m_romBankText = nullptr;         // 1027
-    QCheckBox* m_shadowWrite = nullptr;      // 1030
-    QCheckBox* m_shadowRead = nullptr;       // 1031
-    // $34DF
-    QLabel* m_current34DF = nullptr;         // 1045
-    QCheckBox* m_mode128K = nullptr;         // 1072
-    QCheckBox* m_int2 = nullptr;             // 1071
-    QCheckBox* m_flashWriteEnable = nullptr; // 1080
-    QCheckBox* m_contextDisable = nullptr;   // 1081
-    QCheckBox* m_regsLock = nullptr;         // 1082
-    QCheckBox* m_fastpageC000 = nullptr;     // 1110
-    // $54DF / $64DF
-    QLabel* m_value54DF = nullptr;           // 1055
-    QCheckBox* m_fastPage = nullptr;         // 1111
-    QCheckBox* m_fastPageWrite = nullptr;    // 1116
-    QButtonGroup* m_ramRomGroup = nullptr;   // 1112, 1113
-    QLabel* m_fastPageBankText = nullptr;    // 1115
-    QLabel* m_value64DF = nullptr;           // 1117
-    QLabel* m_ddrMsbText = nullptr;          // 1119
-    CUpDown* m_ddrMsbUpDown = nullptr;       // 1118
-
-    // View and track bars
-    CViewWidget* m_view = nullptr;
-    QImage m_viewImage;
-    QSlider* m_lowThreshold = nullptr;       // 1093
-    QSlider* m_highThreshold = nullptr;      // 1094
-    QLabel* m_lowValue = nullptr;            // the positions of the two bars
-    QLabel* m_highValue = nullptr;
+    // The areas of the window
+    CRegisterPanel m_registers;
+    CTransferArea m_transfer;
+    CViewPanel m_viewPanel;
 
     // Status bar
     CElidedLabel* m_lineState = nullptr;     // the port and the log-in

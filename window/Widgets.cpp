@@ -2,10 +2,17 @@
 #include "window/Widgets.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -185,4 +192,81 @@ void CElidedLabel::paintEvent(QPaintEvent*)
     drawFrame(&painter);
     style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
                           foregroundRole());
+}
+
+QString IdName(int id)
+{
+    return QString::number(id);
+}
+
+namespace {
+template <class Widget, class... Args>
+Widget* Named(int id, Args... args)
+{
+    auto* widget = new Widget(args...);
+    widget->setObjectName(IdName(id));
+    return widget;
+}
+}  // namespace
+
+QLabel* Text(int id)
+{
+    auto* label = Named<QLabel>(id);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* Label(const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);     // keeps the runs of blanks
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit* Edit(int id) { return Named<QLineEdit>(id); }
+QCheckBox* Check(const char* text, int id) { return Named<QCheckBox>(id, text); }
+QRadioButton* Radio(const char* text, int id) { return Named<QRadioButton>(id, text); }
+CUpDown* UpDown(int id) { return Named<CUpDown>(id); }
+
+QPushButton* Button(const char* text, int id)
+{
+    auto* button = Named<QPushButton>(id, text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QDialogButtonBox* OkCancel(QDialog* dialog, Qt::Orientation orientation)
+{
+    auto* buttons = new QDialogButtonBox(orientation);
+    buttons->addButton(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("2");
+    // accept() is virtual: a view's own check of OK runs.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+void KeepWidthFor(QWidget* widget, const QString& widest, int room)
+{
+    widget->setMinimumWidth(widget->fontMetrics().horizontalAdvance(widest) + room);
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    if (stretch)
+        row->addStretch();
+    return row;
+}
+
+void AddGridRow(QGridLayout* grid, int row, std::initializer_list<QWidget*> widgets)
+{
+    int column = 0;
+    for (QWidget* w : widgets)
+        grid->addWidget(w, row, column++);
 }

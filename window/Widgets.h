@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small widgets the window and its dialogs share: the up-down arrow pair, the
-// 320 x 256 view, and helpers that set a widget without firing its signals.
+// 320 x 256 view, the factories of controls named by their ids, and helpers
+// that set a widget without firing its signals.
 
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class QAbstractButton;
+class QCheckBox;
+class QDialog;
+class QDialogButtonBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QToolButton;
 
 // An up-down control: two stacked arrows. Each press (and each repeat while an
@@ -85,3 +94,31 @@ std::string FromQt(const QString& text);
 void SetTextQuietly(QLineEdit* edit, const std::string& text);
 void SetTextQuietly(QLabel* label, const std::string& text);
 void SetCheckedQuietly(QAbstractButton* button, bool checked);
+
+// ---- controls named by their ids
+// Every control a handler or a test reaches carries its id as its object name.
+
+QString IdName(int id);                      // 1019 -> "1019"
+// A text the program writes, shown as it is (no mnemonics, no rich text).
+QLabel* Text(int id);
+// A fixed text; with a buddy its mnemonic moves the focus into that field.
+// Runs of blanks stay as they are (the memory map, the bit captions).
+QLabel* Label(const char* text, QWidget* buddy = nullptr);
+QLineEdit* Edit(int id);
+QCheckBox* Check(const char* text, int id);
+QRadioButton* Radio(const char* text, int id);
+// A push button that Enter does not press merely because it has the focus
+// in a dialog; the window presses a focused button itself.
+QPushButton* Button(const char* text, int id);
+CUpDown* UpDown(int id);
+// OK (id 1) and Cancel (id 2), ending the dialog with accept() and reject().
+QDialogButtonBox* OkCancel(QDialog* dialog, Qt::Orientation orientation = Qt::Horizontal);
+
+// The widget at least as wide as `widest` in its font, and `room` pixels more:
+// a value that changes does not move what stands beside it.
+void KeepWidthFor(QWidget* widget, const QString& widest, int room);
+// The widgets side by side, a little apart, and the rest of the row empty
+// unless `stretch` is false.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true);
+// The widgets in the columns of a grid's row, from the first column on.
+void AddGridRow(QGridLayout* grid, int row, std::initializer_list<QWidget*> widgets);

@@ -7,7 +7,7 @@
 #include "card/dialogs/ImageSeqDlg.h"
 #include "card/dialogs/RawCardDlg.h"
 #include "support/ScriptedFrontEnd.h"
-#include "window/CardViews.h"
+#include "window/card/CardViews.h"
 #include "window/Widgets.h"
 
 #include <QApplication>

@@ -5,7 +5,8 @@
 #include "WindowBench.h"
 
 #include "link/dialogs/ComPortDlg.h"
-#include "window/DialogViews.h"
+#include "window/link/ComPortView.h"
+#include "window/snapshot/SnapshotViews.h"
 #include "window/FileDialogs.h"
 #include "window/Widgets.h"
 #include "snapshot/dialogs/AddrLenDlg.h"

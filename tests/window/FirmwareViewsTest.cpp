@@ -3,7 +3,7 @@
 // show what the object decided.
 
 #include "firmware/dialogs/RomBankDlg.h"
-#include "window/FirmwareViews.h"
+#include "window/firmware/FirmwareViews.h"
 #include "window/Widgets.h"
 
 #include <QLabel>

@@ -14,10 +14,12 @@
 #include "snapshot/dialogs/AddrLenDlg.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
 #include "support/ScriptedFrontEnd.h"
-#include "window/CardViews.h"
-#include "window/DialogViews.h"
-#include "window/FirmwareViews.h"
+#include "window/AboutView.h"
 #include "window/Widgets.h"
+#include "window/card/CardViews.h"
+#include "window/firmware/FirmwareViews.h"
+#include "window/link/ComPortView.h"
+#include "window/snapshot/SnapshotViews.h"
 #include "screen/ViewState.h"
 
 #include <QAbstractButton>

@@ -4,6 +4,8 @@
 
 #include "WindowBench.h"
 
+#include "app/CommandTable.h"
+#include "app/ControlIds.h"
 #include "window/Widgets.h"
 #include "firmware/FirmwareState.h"
 #include "screen/ViewState.h"
@@ -169,6 +171,32 @@ TEST(MainWindow, EveryControlWithItsIdAndText)
         texts << Plain(label->text());
     for (const char* text : kFixedTexts)
         EXPECT_TRUE(texts.contains(text)) << text;
+}
+
+// Every command of the table reaches the window: a menu entry or a button
+// named by its id, with the table's text. Keep address (a check box) and the
+// threshold bars are no buttons; they are found by their ids too.
+TEST(MainWindow, EveryCommandOfTheTableReachesTheWindow)
+{
+    CWindowBench bench;
+    for (const CCommand& command : AllCommands()) {
+        SCOPED_TRACE(command.text);
+        const QString name = QString::number(command.id);
+        if (const QAction* action = bench.window->findChild<QAction*>(name)) {
+            EXPECT_EQ(action->text().toStdString(), command.text);
+            continue;
+        }
+        QWidget* control = bench.window->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr);
+        if (command.id == MainControlId::kLowThreshold) {
+            EXPECT_NE(qobject_cast<QSlider*>(control), nullptr);
+            continue;
+        }
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text().toStdString(), command.text);
+        EXPECT_EQ(qobject_cast<QCheckBox*>(control) != nullptr, command.id == MainControlId::kKeepAddress);
+    }
 }
 
 // The view's top-left corner keeps its place beside "Log IN", at 1:1.

@@ -4,6 +4,7 @@
 
 #include "WindowBench.h"
 
+#include "link/PortNames.h"
 #include "window/Widgets.h"
 
 #include <QAction>
@@ -96,6 +97,34 @@ TEST(StatusBar, MissingDeviceSaysWhereItLooked)
     bench.Start();
     EXPECT_EQ(LineState(bench), "COM31: not open — no device at /dev/ttyUSB30");
     EXPECT_TRUE(bench.modals.messages.empty());   // at start nothing is reported, as ever
+}
+
+// Why the port is not open, in the words of the status bar, for each way
+// the open fails that a test can bring about without a board.
+TEST(StatusBar, LineStateSaysWhyThePortIsNotOpen)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("plain.bin"), B("x"));
+    std::filesystem::create_symlink(dir.File("plain.bin"), dir.File("COM4"));
+    std::filesystem::create_symlink(dir.File("gone"), dir.File("COM5"));
+    const struct {
+        int com;
+        bool tried;
+        std::string expected;
+    } cases[] = {
+        {6, false, "COM6: not open"},
+        {4, true, "COM4: not open — " + dir.File("COM4") + " is not a serial device"},
+        // A link to nothing resolves to no device: the text names where COM5 would be.
+        {5, true, "COM5: not open — no device at /dev/ttyUSB4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.com);
+        CSerialPort port;
+        if (c.tried) {
+            EXPECT_FALSE(port.Open("COM" + std::to_string(c.com) + ": baud=19200 parity=N data=8 stop=1", dir.Path()));
+        }
+        EXPECT_EQ(LineStateText(port, c.com, 19200, false), c.expected);
+    }
 }
 
 // The board goes away: the next exchange finds the line hung up, says what to

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/dialogs/ComPortDlg.h"
-#include "window/DialogViews.h"
+#include "window/link/ComPortView.h"
 
 #include "app/ControlIds.h"
+#include "link/dialogs/ComPortDlg.h"
 #include "window/Widgets.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CComPortView::CComPortView(CComPortDlg& dlg, QWidget* parent)
@@ -21,9 +20,8 @@ CComPortView::CComPortView(CComPortDlg& dlg, QWidget* parent)
     setWindowTitle(QString::fromStdString(dlg.Caption()));
     setObjectName("129");
 
-    auto* spin = new CUpDown;
-    spin->setObjectName(QString::number(ComPortControlId::kSpin));
-    m_number->setObjectName(QString::number(ComPortControlId::kNumber));
+    CUpDown* spin = UpDown(ComPortControlId::kSpin);
+    m_number->setObjectName(IdName(ComPortControlId::kNumber));
     m_number->setMinimumWidth(24);
     m_device->setObjectName("device");
     m_device->setWordWrap(true);
@@ -38,15 +36,9 @@ CComPortView::CComPortView(CComPortDlg& dlg, QWidget* parent)
     inGroup->addLayout(row);
     inGroup->addWidget(m_device);
 
-    auto* buttons = new QDialogButtonBox(Qt::Vertical);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName("1");
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("2");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(group, 1);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancel(this, Qt::Vertical));
 
     connect(spin, &CUpDown::stepped, this, [this](int proposedDelta) {
         m_dlg.OnSpin(proposedDelta);

@@ -5,6 +5,9 @@
 // rules stay in the dialog object. The commands open the objects before
 // showing them, so a view starts from the members as they stand.
 
+#include "card/dialogs/FatEditDlg.h"
+#include "window/Bindings.h"
+
 #include <QDialog>
 
 class CBackupDlg;
@@ -12,8 +15,12 @@ class CFatEditDlg;
 class CFrontEnd;
 class CImageSeqDlg;
 class CRawCardDlg;
+class CUpDown;
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,21 +33,21 @@ public:
     void accept() override;
 
 private:
+    QHBoxLayout* BuildHeaderRow();
+    QGroupBox* BuildSectorGroup();
+    QGridLayout* BuildEntryGrid();
+    QPushButton* ActionButton(const char* text, int id, int action);
+    static void KeepTypeWidth(QLabel* type, QLabel* globalSlot);
+    void ConnectEntry(CUpDown* slotSpin, QLineEdit* name, CUpDown* typeSpin);
     void WriteControls();
     void EndWith(int action);
 
     CFatEditDlg& m_dlg;
     CFrontEnd& m_ui;
-    QLabel* m_offset;                        // 1105
-    QLabel* m_fatSize;                       // 1129
-    QLineEdit* m_header;                     // 1060
-    QLabel* m_headerLabel;                   // 1126
-    QLabel* m_fatSector;                     // 1066
-    QLabel* m_globalSlot;                    // 1062
-    QLineEdit* m_name;                       // 1063
-    QLabel* m_type;                          // 1131
-    QLabel* m_firstData;                     // 1127
-    QLabel* m_absoluteData;                  // 1128
+    // The texts and the two fields, 1105, 1129, 1060, 1126, 1066, 1062, 1063,
+    // 1131, 1127 and 1128, all written from the dialog object's members; what
+    // is typed goes to it as events.
+    CBindings<CFatEditDlg> m_bind;
 };
 
 // Dialog 134 "SD/MMC Backup and Restore".

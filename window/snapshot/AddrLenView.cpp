@@ -1,34 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/FrontEnd.h"
-#include "window/DialogViews.h"
+#include "window/snapshot/SnapshotViews.h"
 
 #include "app/ControlIds.h"
-#include "window/Widgets.h"
+#include "app/FrontEnd.h"
 #include "snapshot/dialogs/AddrLenDlg.h"
+#include "window/Widgets.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 CAddrLenView::CAddrLenView(CAddrLenDlg& dlg, CFrontEnd& ui, QWidget* parent)
     : QDialog(parent)
     , m_dlg(dlg)
     , m_ui(ui)
-    , m_address(new QLineEdit)
-    , m_length(new QLineEdit)
+    , m_address(Edit(AddrLenControlId::kAddress))
+    , m_length(Edit(AddrLenControlId::kLength))
 {
     setWindowTitle(QString::fromStdString(dlg.Caption()));
     setObjectName("131");
-    m_address->setObjectName(QString::number(AddrLenControlId::kAddress));
-    m_length->setObjectName(QString::number(AddrLenControlId::kLength));
-
-    auto* buttons = new QDialogButtonBox(Qt::Vertical);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName("1");
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("2");
-    connect(buttons, &QDialogButtonBox::accepted, this, &CAddrLenView::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancel(this, Qt::Vertical);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel("Address"), 0, 0);

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command table in the window: the menu bar with its entries, the marks
+// of Options > Hardware, and the controls of the window's areas wired to
+// their handlers. Menus and the main buttons carry mnemonics (Alt+F opens
+// File, Alt+R is "RX block"); the letters are unique across the menu bar and
+// the window.
+#include "window/MainWindow.h"
+
+#include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/HardwareType.h"
+#include "window/Widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+// The text without its mnemonic marks, as the status bar names a command.
+std::string PlainText(const char* text)
+{
+    QString s = QString::fromUtf8(text);
+    s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    s.remove(QLatin1Char('&'));
+    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return s.toStdString();
+}
+
+// The commands of Options and Help work on the port or on nothing: they run
+// without opening a closed port first.
+bool OpensPortFirst(int id)
+{
+    return id != CommandId::kSerialPort && id != CommandId::kReconnect && id != CommandId::kAbout;
+}
+
+}  // namespace
+
+CMainWindow::Handler CMainWindow::Runner(const CCommand& command)
+{
+    return [this, handler = command.handler]() -> std::optional<Outcome> { return handler(*m_dlg); };
+}
+
+// Every entry comes from the command table, in the menu bar's order.
+void CMainWindow::BuildMenus()
+{
+    for (const CMenuLayout& layout : MenuBar()) {
+        QMenu* menu = menuBar()->addMenu(layout.title);
+        menu->setObjectName(layout.name);
+        for (const int id : layout.ids) {
+            if (id == kSeparator)
+                menu->addSeparator();
+            else if (id == kHardwareMenu)
+                BuildHardwareMenu(menu);
+            else
+                AddCommand(menu, *FindCommand(id));
+        }
+    }
+}
+
+QAction* CMainWindow::AddCommand(QMenu* menu, const CCommand& command)
+{
+    QAction* action = menu->addAction(command.text);
+    action->setObjectName(IdName(command.id));
+    if (command.id == CommandId::kExit) {
+        // Exit closes the window, which runs the shut-down: not a command of its own.
+        connect(action, &QAction::triggered, this, &CMainWindow::OnExitCommand);
+        return action;
+    }
+    connect(action, &QAction::triggered, this, [this, &command] {
+        RunCommand(PlainText(command.text), Runner(command), OpensPortFirst(command.id));
+    });
+    return action;
+}
+
+void CMainWindow::BuildHardwareMenu(QMenu* options)
+{
+    QMenu* hardware = options->addMenu("&Hardware");
+    hardware->setObjectName("Hardware");
+    for (int t = 0; t < kHardwareTypeCount; ++t) {
+        const CCommand& command = *FindCommand(kHardwareEntries[t].commandId);
+        QAction* action = hardware->addAction(command.text);
+        action->setObjectName(IdName(command.id));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, &command] {
+            RunCommand(command.text, Runner(command), false);
+            // Qt toggles a checkable entry by itself; the check marks are the state object's.
+            ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
+        });
+        m_hardwareActions[t] = action;
+    }
+}
+
+void CMainWindow::ApplyHardwareChecks(int checked)
+{
+    for (int t = 0; t < kHardwareTypeCount; ++t)
+        m_hardwareActions[t]->setChecked(t == checked);
+}
+
+void CMainWindow::OnExitCommand()
+{
+    Run([this] { m_dlg->OnExit(); });        // the controls are read into the members
+    close();
+}
+
+// ---------------------------------------------------------------- the areas' controls
+
+QPushButton* CMainWindow::CommandButton(int id)
+{
+    const CCommand& command = *FindCommand(id);
+    QPushButton* button = Button(command.text, id);
+    // Named by what the button says when pressed: "Log IN" becomes "Log OUT".
+    connect(button, &QPushButton::clicked, this, [this, button, run = Runner(command)] {
+        RunCommand(PlainText(button->text().toUtf8().constData()), run);
+    });
+    return button;
+}
+
+QCheckBox* CMainWindow::CommandCheck(int id)
+{
+    const CCommand& command = *FindCommand(id);
+    QCheckBox* box = Check(command.text, id);
+    connect(box, &QCheckBox::clicked, this, [this, id] { Run([this, id] { ::RunCommand(*m_dlg, id); }); });
+    return box;
+}
+
+CUpDown* CMainWindow::Stepper(int id, void (*handler)(CSession&, int))
+{
+    CUpDown* spin = UpDown(id);
+    connect(spin, &CUpDown::stepped, this, [this, handler](int proposedDelta) {
+        Run([this, handler, proposedDelta] { handler(*m_dlg, proposedDelta); });
+    });
+    return spin;
+}
+
+QLineEdit* CMainWindow::Field(int id, void (*onChange)(CSession&))
+{
+    QLineEdit* edit = Edit(id);
+    // Only the user's changes arrive here: WriteControls holds the signals.
+    connect(edit, &QLineEdit::textChanged, this, [this, onChange] { Run([this, onChange] { onChange(*m_dlg); }); });
+    return edit;
+}
+
+QPushButton* CMainWindow::ExitButton()
+{
+    auto* exit = new QPushButton("Ex&it");
+    exit->setObjectName(IdName(CommandId::kExit));
+    connect(exit, &QPushButton::clicked, this, &CMainWindow::OnExitCommand);
+    return exit;
+}
+
+void CMainWindow::RunChange(const std::function<void(CSession&)>& change)
+{
+    Run([this, &change] { change(*m_dlg); });
+}
