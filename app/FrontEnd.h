@@ -77,7 +77,7 @@ public:
 
     // ---- Long commands ----
     // A command that runs longer than a moment (several blocks, banks, slots,
-    // sectors or pieces) calls these; see app/LongCommand.h for the helper
+    // sectors or pieces) calls these; see link/LongCommand.h for the helper
     // that does it for a command in a few lines.
     //
     // Begins a long command: the window disables its commands, shows progress
