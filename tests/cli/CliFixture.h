@@ -118,6 +118,20 @@ public:
         }
         return bursts;
     }
+    // What the board noted (exchanges dropped, sums wrong, faults made), one
+    // line each with its time: what a failing test shows of the board's side.
+    std::string Notes() const
+    {
+        std::string notes;
+        std::istringstream in(ReadText(m_trace));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string time, dir;
+            if (words >> time >> dir && dir == "note")
+                notes += line + "\n";
+        }
+        return notes;
+    }
     // All of it as one stream, " 55 <login> 53 47 15 ", so that a search for
     // " 47 15 " does not depend on how the bytes were split into bursts.
     std::string ReceivedStream() const

@@ -83,6 +83,7 @@ struct Row {
 struct RowResult {
     CProcessResult run;
     std::string received;                    // every byte the board took, as hex
+    std::string boardNotes;                  // what the board noted on the way
     bool boardReady = false;
 };
 
@@ -98,6 +99,7 @@ RowResult RunRow(const CStartDir& dir, int hardware, const Row& row)
     argv.insert(argv.end(), row.args.begin(), row.args.end());
     result.run = RunProcess(argv, dir.Path(), kPacedRunMs);
     result.received = board.ReceivedStream();
+    result.boardNotes = board.Notes();
     return result;
 }
 
@@ -194,7 +196,7 @@ TEST_P(PacedLine, EverySendSucceedsOnceAndTheBoardHoldsIt)
         SCOPED_TRACE(row.name);
         const RowResult r = runs[i].get();
         ASSERT_TRUE(r.boardReady);
-        EXPECT_EQ(r.run.exitCode, 0) << Shown(r.run);
+        EXPECT_EQ(r.run.exitCode, 0) << Shown(r.run) << "--- the board noted\n" << r.boardNotes;
         EXPECT_THAT(r.run.out, HasSubstr(row.says));
         if (row.times > 0) {
             ASSERT_FALSE(Window(row.sent).empty());
