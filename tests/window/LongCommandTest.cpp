@@ -24,6 +24,15 @@
 
 namespace {
 
+// The message boxes a command showed, for a failure to tell why it ended.
+std::string Boxes(const std::vector<QString>& messages)
+{
+    std::string all = "message boxes:";
+    for (const QString& text : messages)
+        all += "\n  " + text.toStdString();
+    return all;
+}
+
 constexpr int kSimReadyMs = 5000;
 
 // tarvic-sim --pace on COM1 of a temporary start directory, type 1 (115,200
@@ -100,7 +109,7 @@ TEST(LongCommand, CancelIn128KCaptureBetweenBanks)
     });
     bench.Find<QAction>("32781")->trigger();
 
-    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_EQ(bench.CommandState(), "128K SnapShot: cancelled");
     EXPECT_FALSE(during.commandsEnabled);
     EXPECT_FALSE(during.menusEnabled);
@@ -129,7 +138,7 @@ TEST(LongCommand, EscapeDuringALargeReceiveEndsItWhenTheBlockIsThrough)
     });
     bench.Find<QPushButton>("1003")->click();
 
-    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_EQ(bench.CommandState(), "RX block: cancelled");
     EXPECT_FALSE(during.commandsEnabled);
     EXPECT_TRUE(during.cancelShown);
@@ -171,7 +180,7 @@ TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
     bench.SetFields("16384", "49152");
     QTimer::singleShot(1500, [&] { bench.window->close(); });
     bench.Find<QPushButton>("1003")->click();
-    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_FALSE(bench.window->isVisible());
     EXPECT_FALSE(bench.window->Dlg().m_link.port.IsOpen());   // the shut-down ran, once, after the command
 }
