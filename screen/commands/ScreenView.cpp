@@ -46,7 +46,7 @@ void RenderScreen(CSession& dlg)
     const long off = dlg.m_transfer.bufferOffset;
     const bool inside = off >= 0 && off + kScreenFileSize <= long(dlg.m_transfer.buffer.size());
     if (inside && ViewState(dlg).displayPixels.size() >= size_t(kViewImageSize))
-        DrawSpectrumScreen(dlg.m_transfer.buffer.data() + off, ViewState(dlg).displayPixels.data());
+        DrawScreenMemory(dlg.m_transfer.buffer.data() + off, ViewState(dlg).displayPixels.data());
     BlitView(dlg);
 }
 

@@ -4,7 +4,7 @@
 // header, then the pixels as they stand in memory (24 bits, bottom row first,
 // blue-green-red). Little-endian whatever the host.
 
-#include "screen/formats/SpectrumScreen.h"
+#include "screen/formats/ScreenMemory.h"
 
 #include <array>
 #include <cstdint>

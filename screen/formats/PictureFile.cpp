@@ -6,7 +6,7 @@
 
 #include "app/Files.h"
 #include "link/Bytes.h"
-#include "screen/formats/SpectrumScreen.h"
+#include "screen/formats/ScreenMemory.h"
 
 #include <FreeImage.h>
 

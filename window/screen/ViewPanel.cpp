@@ -5,7 +5,7 @@
 #include "app/ControlIds.h"
 #include "link/Session.h"
 #include "link/commands/LinkCommands.h"
-#include "screen/formats/SpectrumScreen.h"
+#include "screen/formats/ScreenMemory.h"
 #include "window/ControlWiring.h"
 #include "window/Widgets.h"
 

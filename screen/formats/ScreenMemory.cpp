@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "screen/formats/SpectrumScreen.h"
+#include "screen/formats/ScreenMemory.h"
 
 #include <utility>
 
@@ -55,7 +55,7 @@ int LineOffset(int y)
 
 }  // namespace
 
-void DrawSpectrumScreen(const uint8_t* screen, uint8_t* view)
+void DrawScreenMemory(const uint8_t* screen, uint8_t* view)
 {
     const uint8_t* attributes = screen + kBitmapBytes;
     for (int y = 0; y < kScreenLines; ++y) {
