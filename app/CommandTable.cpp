@@ -10,6 +10,7 @@
 #include "screen/commands/ScreenMenu.h"
 #include "snapshot/commands/SnapshotMenu.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -53,17 +54,27 @@ CCommandList JoinTables()
     return all;
 }
 
-bool NamesCliCommand(const CCommand& command, const std::string& cliName)
+}  // namespace
+
+std::vector<std::string> CliNamesOf(const CCommand& command)
 {
-    std::istringstream names(command.cliNames);
-    std::string name;
-    while (names >> name)
-        if (name == cliName)
-            return true;
-    return false;
+    std::istringstream in(command.cliNames);
+    std::vector<std::string> names;
+    for (std::string name; in >> name;)
+        names.push_back(name);
+    return names;
 }
 
-}  // namespace
+std::string PlainText(const char* text)
+{
+    std::string plain;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '&' && *++c == '\0')
+            break;
+        plain += *c;
+    }
+    return plain;
+}
 
 const CCommandList& AllCommands()
 {
@@ -82,7 +93,8 @@ const CCommand* FindCommand(int id)
 const CCommand* FindCliCommand(const std::string& cliName)
 {
     for (const CCommand& command : AllCommands())
-        if (NamesCliCommand(command, cliName))
+        if (const std::vector<std::string> names = CliNamesOf(command);
+            std::find(names.begin(), names.end(), cliName) != names.end())
             return &command;
     return nullptr;
 }

@@ -18,6 +18,11 @@ const CCommandList& AllCommands();
 const CCommand* FindCommand(int id);
 // The command that tarvic-cli's `cliName` runs, or nullptr.
 const CCommand* FindCliCommand(const std::string& cliName);
+// The words of a command's tarvic-cli names.
+std::vector<std::string> CliNamesOf(const CCommand& command);
+// A menu or button text without its mnemonic marks ("&&" is a plain "&"), as
+// the status bar and tarvic-cli's help name a command.
+std::string PlainText(const char* text);
 // Runs the command with this id on the session; Refused for an id no table has.
 Outcome RunCommand(CSession& session, int id);
 

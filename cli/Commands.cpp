@@ -8,7 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
-#include <sstream>
 
 namespace {
 constexpr int64_t kKilo = 1024;
@@ -175,26 +174,6 @@ void CArgs::End() const
     const std::string& word = m_words[m_next];
     throw CUsageError(IsOptionWord(word) ? Format("unknown option %s", word.c_str())
                                          : Format("unexpected argument \"%s\"", word.c_str()));
-}
-
-std::vector<std::string> CliNamesOf(const CCommand& command)
-{
-    std::istringstream in(command.cliNames);
-    std::vector<std::string> names;
-    for (std::string name; in >> name;)
-        names.push_back(name);
-    return names;
-}
-
-std::string PlainText(const char* text)
-{
-    std::string plain;
-    for (const char* c = text; *c; ++c) {
-        if (*c == '&' && *++c == '\0')
-            break;
-        plain += *c;
-    }
-    return plain;
 }
 
 CCommandEntry OwnCommand(const char* name, const char* arguments, const char* runs, OwnParser parse)

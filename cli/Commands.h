@@ -124,10 +124,5 @@ void AddFirmwareCommands(CCommandTable& table);
 // Every command the tool knows.
 const CCommandTable& CliCommands();
 
-// The words of a table command's tarvic-cli names.
-std::vector<std::string> CliNamesOf(const CCommand& command);
-// A menu or button text without its mnemonic marks ("&&" is a plain "&").
-std::string PlainText(const char* text);
-
 // A number as the window's decimal edit fields hold it.
 std::string DecimalText(int64_t value);

@@ -20,16 +20,6 @@
 
 namespace {
 
-// The text without its mnemonic marks, as the status bar names a command.
-std::string PlainText(const char* text)
-{
-    QString s = QString::fromUtf8(text);
-    s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    s.remove(QLatin1Char('&'));
-    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return s.toStdString();
-}
-
 // The commands of Options and Help work on the port or on nothing: they run
 // without opening a closed port first.
 bool OpensPortFirst(int id)

@@ -13,20 +13,6 @@
 
 #include <map>
 #include <set>
-#include <sstream>
-
-namespace {
-
-std::vector<std::string> Words(const char* text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-}  // namespace
 
 TEST(CommandTable, EachIdAndEachCliNameLeadsToOneCommand)
 {
@@ -37,12 +23,13 @@ TEST(CommandTable, EachIdAndEachCliNameLeadsToOneCommand)
         EXPECT_TRUE(ids.insert(command.id).second) << "id " << command.id << " twice";
         EXPECT_NE(command.handler, nullptr);
         EXPECT_NE(std::string(command.text), "");
-        for (const std::string& name : Words(command.cliNames)) {
+        for (const std::string& name : CliNamesOf(command)) {
             // One tarvic-cli name may press several buttons of one kind (update
             // picks the register group), never two different kinds of command.
-            const auto [at, added] = handlerOf.emplace(name, command.handler);
-            if (!added)
+            const bool added = handlerOf.emplace(name, command.handler).second;
+            if (!added) {
                 EXPECT_TRUE(name == "update" || name == "hardware") << name << " names two commands";
+            }
             EXPECT_NE(FindCliCommand(name), nullptr) << name;
         }
     }
@@ -64,10 +51,12 @@ TEST(CommandTable, EveryMenuEntryIsACommandAndEveryCommandIsReachable)
     std::set<int> hardware;
     for (const CHardwareEntry& entry : kHardwareEntries)
         hardware.insert(entry.commandId);
-    for (const CCommand& command : AllCommands())
-        if (!inMenus.count(command.id))
+    for (const CCommand& command : AllCommands()) {
+        if (!inMenus.count(command.id)) {
             EXPECT_TRUE(command.id < CommandId::kLoadMemoryBlock || hardware.count(command.id))
                 << command.text << " (" << command.id << ") is in no menu";
+        }
+    }
 }
 
 TEST(CommandTable, RunsTheHandlerOfTheIdOnTheSession)
