@@ -47,6 +47,10 @@ Outcome UseCardReaderOrImage(CSession& dlg);
 // told about it (an image that ends inside a sector).
 bool UseCardFile(CSession& dlg, const std::string& path, std::string& why, std::string* note = nullptr);
 void UseBoardCard(CSession& dlg);
+// Why `path` must not be written as an output file: it is the card the
+// commands act on (the image itself, the device, or the image behind the loop
+// device in use); empty when it may.
+std::string CardInUseRefusal(CSession& dlg, const std::string& path);
 // Which card the commands act on, as the status bar says it.
 std::string CardSourceText(CSession& dlg);
 // Before a raw write to a card reader's device: the device, its size and

@@ -35,6 +35,15 @@ bool UseCardFile(CSession& dlg, const std::string& path, std::string& why, std::
     return true;
 }
 
+std::string CardInUseRefusal(CSession& dlg, const std::string& path)
+{
+    const CCardFile* file = CardState(dlg).m_file.get();
+    if (!file || !file->IsSameFile(path))
+        return "";
+    return Format("%s is the card the commands act on (%s): it is not written as an output file.", path.c_str(),
+                  file->Name().c_str());
+}
+
 void UseBoardCard(CSession& dlg)
 {
     CCardState& card = CardState(dlg);

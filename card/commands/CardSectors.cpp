@@ -78,6 +78,17 @@ CSectorResult WriteSectorSilently(CSession& dlg, int64_t sector, const uint8_t* 
     return BoardAttempts(dlg, [&](CSerialPort& port) { return WriteBoardSector(port, sector, data); });
 }
 
+CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count)
+{
+    CCardState& card = CardState(dlg);
+    if (card.ThroughBoard())
+        return CSectorResult{};
+    const CSectorResult flushed = card.m_file->Flush(first, count);
+    if (flushed)
+        card.m_file->DropCached(first, count);
+    return flushed;
+}
+
 CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data)
 {
     return Told(dlg, ReadSectorSilently(dlg, sector, data));

@@ -22,6 +22,13 @@ class CSession;
 CSectorResult ReadSectorSilently(CSession& dlg, int64_t sector, uint8_t* data);
 CSectorResult WriteSectorSilently(CSession& dlg, int64_t sector, const uint8_t* data);
 
+// What was written to sectors first..first+count-1 is on the card before
+// anything is counted as done. The board stores each sector before its '*':
+// nothing to do there. An image or device is flushed and the result checked;
+// the range is then dropped from the page cache, so that a read-back reads
+// the card. Silent: the caller says what failed, with its sectors.
+CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count);
+
 // The same, with the failure's message shown once, after the last attempt
 // (none for the board's silent '#').
 CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data);

@@ -170,6 +170,7 @@ std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardS
     }
     std::unique_ptr<CCardFile> file(new CCardFile);
     file->m_path = path;
+    file->m_paths = paths;
     if (S_ISBLK(st.st_mode)) {
         file->m_device = true;
         const std::string refusal = BlockDeviceRefusal(major(st.st_rdev), minor(st.st_rdev), paths, file->m_info);
@@ -276,4 +277,48 @@ CSectorResult CCardFile::Write(int64_t sector, const uint8_t* data)
     else if (!Whole(::pwrite, m_fd, data, kSectorSize, at))
         result.kind = CSectorResult::Kind::IoError;
     return result;
+}
+
+CSectorResult CCardFile::Flush(int64_t first, int64_t count)
+{
+    (void)first;
+    (void)count;
+    CSectorResult result;
+    if (m_readOnly)
+        return result;
+    // fdatasync reports a failed write-back once: the caller must hear it now,
+    // for the item it covers, not at some later flush that finds it cleared.
+    int status;
+    do
+        status = ::fdatasync(m_fd);
+    while (status != 0 && errno == EINTR);
+    if (status != 0)
+        result.kind = CSectorResult::Kind::IoError;
+    return result;
+}
+
+void CCardFile::DropCached(int64_t first, int64_t count)
+{
+    if (first < 0 || count <= 0)
+        return;
+    ::posix_fadvise(m_fd, off_t(first) * kSectorSize, off_t(count) * kSectorSize, POSIX_FADV_DONTNEED);
+}
+
+bool CCardFile::IsSameFile(const std::string& path) const
+{
+    struct stat other {}, mine {};
+    if (::stat(path.c_str(), &other) != 0 || ::fstat(m_fd, &mine) != 0)
+        return false;
+    if (other.st_dev == mine.st_dev && other.st_ino == mine.st_ino)
+        return true;
+    if (m_device && S_ISBLK(other.st_mode) && other.st_rdev == mine.st_rdev)
+        return true;
+    // A loop device's card is the image behind it.
+    if (m_device && m_info.name.rfind("loop", 0) == 0) {
+        const std::string backing = ReadTrimmed(fs::path(m_paths.sysfs) / "block" / m_info.name / "loop/backing_file");
+        struct stat image {};
+        if (!backing.empty() && ::stat(backing.c_str(), &image) == 0)
+            return image.st_dev == other.st_dev && image.st_ino == other.st_ino;
+    }
+    return false;
 }

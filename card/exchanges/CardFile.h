@@ -48,6 +48,16 @@ public:
     // only on success. A file answers the same every time: no caller repeats.
     CSectorResult Read(int64_t sector, uint8_t* data);
     CSectorResult Write(int64_t sector, const uint8_t* data);
+    // What was written to sectors first..first+count-1 is on the medium:
+    // flushed and the result checked. IoError when the system says it is not.
+    CSectorResult Flush(int64_t first, int64_t count);
+    // The range's copy in the page cache dropped, so that the next read of it
+    // comes from the medium: a verify reads the card, not what was just
+    // handed to the cache. Only after Flush.
+    void DropCached(int64_t first, int64_t count);
+    // True when `path` is this card: the same file, the device itself, or
+    // the image behind the loop device in use.
+    bool IsSameFile(const std::string& path) const;
     // For the status bar: "image card.img", "card reader /dev/sdb (...)".
     std::string Name() const;
 
@@ -68,6 +78,7 @@ private:
 
     int m_fd = -1;
     std::string m_path;
+    CCardSystemPaths m_paths;
     uint64_t m_size = 0;
     bool m_device = false;
     bool m_readOnly = false;
