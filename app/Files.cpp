@@ -405,3 +405,63 @@ bool FolderWritable(const std::string& folder, std::string& why)
     }
     return true;
 }
+
+CAppendingFile::~CAppendingFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CAppendingFile::Open(const std::string& requestedPath, std::string& why)
+{
+    std::string path;
+    if (!ResolveTarget(requestedPath, path, why))
+        return false;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && ReadOnly(path, st.st_mode)) {
+        why = requestedPath + " is read-only; it was left as it was";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = Reason("cannot write", path);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = NotRegular(requestedPath, KindOfMode(st.st_mode)) + "; it was left as it was";
+        ::close(fd);
+        return false;
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+bool CAppendingFile::Append(const std::string& text, std::string& why)
+{
+    if (m_fd < 0) {
+        why = "the file is not open";
+        return false;
+    }
+    if (WriteAll(m_fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        return true;
+    why = Reason("cannot write", m_path);
+    return false;
+}
+
+bool CAppendingFile::Close(std::string& why)
+{
+    if (m_fd < 0)
+        return true;
+    bool ok = ::fsync(m_fd) == 0;
+    if (!ok)
+        why = Reason("cannot write", m_path);
+    if (::close(m_fd) != 0 && ok) {
+        why = Reason("cannot write", m_path);
+        ok = false;
+    }
+    m_fd = -1;
+    return ok;
+}

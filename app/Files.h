@@ -87,3 +87,28 @@ PathKind KindOfPath(const std::string& path);
 PathKind KindOfPath(const std::string& path, std::string& why);
 // "a directory", "a FIFO", "a character device", ... for messages.
 const char* DescribePathKind(PathKind kind);
+
+// A log written as it goes: the file is started empty and each piece is
+// appended at once, so that a run that stops anywhere leaves what it had
+// written so far, without the cost of writing the whole file again for each
+// piece. Only a regular file or a new name is written, and a read-only one is
+// refused, as for WriteWholeFile. Close puts it on disk.
+class CAppendingFile {
+public:
+    CAppendingFile() = default;
+    ~CAppendingFile();
+    CAppendingFile(const CAppendingFile&) = delete;
+    CAppendingFile& operator=(const CAppendingFile&) = delete;
+
+    // False (with `why`) when the file cannot be written.
+    bool Open(const std::string& path, std::string& why);
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Append(const std::string& text, std::string& why);
+    // Flushed to the medium and closed; false (with `why`) when the system
+    // reports that some of it did not get there.
+    bool Close(std::string& why);
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};

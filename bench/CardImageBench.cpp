@@ -7,6 +7,10 @@
 // The image sits in /tmp and is read through the page cache, as a card
 // reader's device is after its first pass; the .mmc files and the logs are
 // written through the program's one file writer (each file synced to disk).
+// A restore flushes each item to the image before it counts it; its target:
+// the 1,000 slots in under 3 s. A --changed backup over the whole FAT (8,192
+// slots, 22 items, nothing changed) in under 1 s: the log is appended as it
+// goes and put on disk once.
 
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
@@ -114,17 +118,35 @@ void BM_ImageBackupStore(benchmark::State& state)
 }
 
 // Everything backed up once before the timing; then nothing has changed.
+// Slots up to `last` (the second argument) are walked.
 void BM_ImageBackupStoreChanged(benchmark::State& state)
 {
-    const int slots = int(state.range(0));
+    const int slots = int(state.range(0)), last = int(state.range(1));
     CImageBench bench(slots);
     if (!bench.ready || BackupSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
         state.SkipWithError(("the first backup failed: " + bench.ui.last).c_str());
         return;
     }
     for (auto _ : state)
-        if (BackupSlots(*bench.dlg, 0, slots - 1, 0, true) != Outcome::Done ||
+        if (BackupSlots(*bench.dlg, 0, last, 0, true) != Outcome::Done ||
             bench.ui.last.find(std::to_string(slots) + " Items unchanged.") == std::string::npos) {
+            state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
+            return;
+        }
+}
+
+// Every slot backed up once before the timing, then restored from its file,
+// each item flushed to the image.
+void BM_ImageRestoreStore(benchmark::State& state)
+{
+    const int slots = int(state.range(0));
+    CImageBench bench(slots);
+    if (!bench.ready || BackupSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
+        state.SkipWithError(("the backup failed: " + bench.ui.last).c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (RestoreSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
             state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
             return;
         }
@@ -134,4 +156,5 @@ void BM_ImageBackupStoreChanged(benchmark::State& state)
 
 BENCHMARK(BM_ImageBackup128K)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ImageBackupStore)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK(BM_ImageBackupStoreChanged)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImageBackupStoreChanged)->Args({1000, 999})->Args({22, 8191})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImageRestoreStore)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(2);

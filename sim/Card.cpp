@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +31,12 @@ bool CCard::Open(const std::string& path, long mb, std::string& why)
     if (m_fd < 0) {
         why = "cannot open the card file " + (path.empty() ? std::string("in /tmp") : path) + ": " +
               std::strerror(errno);
+        return false;
+    }
+    // The card is one program's at a time, as a real one in its slot: a
+    // tarvic-cli or window working on the same image keeps the board out.
+    if (!path.empty() && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        why = "the card file " + path + " is in use (mounted, or open in another program)";
         return false;
     }
     const off_t wanted = off_t(mb) * 1024 * 1024;

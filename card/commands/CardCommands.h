@@ -27,9 +27,12 @@ Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOn
 // card did not store fails its item.
 Outcome RestoreSlots(CSession& dlg, int first, int last, int next, bool verifyWrites = false);
 Outcome VerifySlots(CSession& dlg, int first, int last, int next);
-// Stores the next snapshot-save slot and makes sure the signature is there.
-// Done, or Failed when either could not be done (the user was told).
-Outcome UpdateLayoutHeader(CSession& dlg, int next);
+// Stores the next snapshot-save slot in the store's first sector, where the
+// store's signature is (nothing is written at an offset without one), unless
+// it already holds that number; with `readBack`, the written sector is read
+// back from the card. Done, or Failed when it could not be done: the
+// sector messages are shown; `why` gets what no message said.
+Outcome UpdateLayoutHeader(CSession& dlg, int next, bool readBack = false, std::string* why = nullptr);
 // "Read / Write / Compare Raw Card Data"
 Outcome ReadRawCardData(CSession& dlg);
 Outcome WriteRawCardData(CSession& dlg);

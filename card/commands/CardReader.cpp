@@ -23,6 +23,11 @@ std::string CardSourceText(CSession& dlg)
 
 bool UseCardFile(CSession& dlg, const std::string& path, std::string& why, std::string* note)
 {
+    // The card in use holds its lock: the same card chosen again is let go
+    // first, so that it is opened afresh rather than refused as busy.
+    CCardState& current = CardState(dlg);
+    if (current.m_file && current.m_file->IsSameFile(path))
+        UseBoardCard(dlg);
     std::unique_ptr<CCardFile> file = CCardFile::Open(path, CCardSystemPaths{}, why);
     if (!file)
         return false;

@@ -77,28 +77,44 @@ Outcome OpenStore(CSession& dlg)
     return Outcome::Failed;
 }
 
-Outcome UpdateLayoutHeader(CSession& dlg, int next)
+Outcome UpdateLayoutHeader(CSession& dlg, int next, bool readBack, std::string* why)
 {
     const int64_t base = CardState(dlg).m_cardBase;
-    Card::Sector sector;
-    bool ok = true;
-    if (!ReadCardSector(dlg, base, sector.data())) {
+    Card::Sector first, signature;
+    const bool firstRead = ReadCardSector(dlg, base, first.data()).ok();
+    if (!firstRead)
         dlg.Message("Unable to set the Next SnapShot number.");
-        ok = false;
-    } else {
-        WriteLe16(sector.data(), static_cast<uint16_t>(next));
-        ok = static_cast<bool>(WriteCardSector(dlg, base, sector.data()));
-    }
-    if (!ReadCardSector(dlg, base + Card::kSignatureSector, sector.data())) {
+    if (!ReadCardSector(dlg, base + Card::kSignatureSector, signature.data())) {
         dlg.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
         return Outcome::Failed;
     }
-    if (!Card::HasSignature(sector.data())) {
-        sector[0] = Card::kSignature[0];
-        sector[1] = Card::kSignature[1];
-        ok = WriteCardSector(dlg, base + Card::kSignatureSector, sector.data()) && ok;
-    }
-    return ok ? Outcome::Done : Outcome::Failed;
+    // Where no store was found nothing is written: the sectors at that
+    // offset may hold anything, a partition table among them.
+    auto fail = [&](const std::string& text) {
+        if (why)
+            *why = text;
+        return Outcome::Failed;
+    };
+    if (!Card::HasSignature(signature.data()))
+        return fail(Format("No snapshot store at card sector %lld (no $AA55 signature): nothing was written there",
+                           static_cast<long long>(base)));
+    if (!firstRead)
+        return Outcome::Failed;
+    // A number already stored is not written again, so that a run on a
+    // write-protected card that changes nothing succeeds.
+    if (ReadLe16(first.data()) == next)
+        return Outcome::Done;
+    WriteLe16(first.data(), static_cast<uint16_t>(next));
+    if (!WriteCardSector(dlg, base, first.data()))
+        return Outcome::Failed;
+    if (!FlushCardSectors(dlg, base, 1))
+        return fail(Format("The next snapshot slot did not reach card sector %lld: the system reported an I/O "
+                           "error when it was flushed to the card",
+                           static_cast<long long>(base)));
+    if (!readBack)
+        return Outcome::Done;
+    const SectorReadBack back = CheckWrittenSector(dlg, base, first.data(), kNoDeadline);
+    return back == SectorReadBack::Same ? Outcome::Done : fail(ReadBackText(back, base));
 }
 
 const char* const kSlotRangeMessage = "Slots are numbered 0 to 8191.";

@@ -37,6 +37,14 @@ CSlotRun::CSlotRun(CSession& dlg, const char* title, const char* logName, int fi
 {
 }
 
+CSlotRun::~CSlotRun()
+{
+    // A run left early still leaves what it logged.
+    std::string why;
+    if (!m_logFailed && m_logFile.IsOpen())
+        m_logFile.Append(m_log, why);
+}
+
 std::optional<Outcome> CSlotRun::EachSlot(const char* cancelled, const std::function<CSlotStep(int slot)>& item)
 {
     for (int slot = m_first; slot <= m_last;) {
@@ -60,6 +68,7 @@ std::optional<Outcome> CSlotRun::EachSlotFile(const char* cancelled, int& unopen
         CFileReader reader;
         const SlotFile found = OpenSlotFile(slot, name, reader);
         unopened += found == SlotFile::Unopened;
+        m_withoutFile += found == SlotFile::None;
         return found == SlotFile::Opened ? item(slot, name, reader) : CSlotStep::Next();
     });
 }
@@ -72,10 +81,25 @@ void CSlotRun::PlanItem(int slot, long itemBytes, bool spansFourSlots)
 bool CSlotRun::SaveLog()
 {
     std::string why;
-    if (WriteWholeFile(m_logPath, {{reinterpret_cast<const uint8_t*>(m_log.data()), m_log.size()}}, why))
+    const bool saved = !m_logFailed && (m_logFile.IsOpen() || m_logFile.Open(m_logPath, why)) &&
+                       m_logFile.Append(m_log, why);
+    m_log.clear();
+    if (saved || m_logFailed)
+        return saved;
+    m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
+    m_logFailed = true;
+    return false;
+}
+
+// The log's last words appended and the whole of it put on disk.
+bool CSlotRun::CloseLog()
+{
+    if (!SaveLog())
+        return false;
+    std::string why;
+    if (m_logFile.Close(why))
         return true;
-    if (!m_logFailed)
-        m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
+    m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
     m_logFailed = true;
     return false;
 }
@@ -162,7 +186,7 @@ CSlotStep CSlotRun::ItemEnd(bool whole, const std::string& logLine, bool spansFo
 Outcome CSlotRun::FatError(const char* text)
 {
     Log(text);
-    SaveLog();
+    CloseLog();
     m_dlg.Message(text);
     return Outcome::Failed;
 }
@@ -170,7 +194,7 @@ Outcome CSlotRun::FatError(const char* text)
 Outcome CSlotRun::CancelledAt(int slot, const char* verb)
 {
     Log(Format("\r\nCancelled by the user at slot %d; %s. The layout header was not updated.\r\n", slot, verb));
-    SaveLog();
+    CloseLog();
     m_dlg.Message(Format("Cancelled at slot %d.", slot), MsgIcon::Information);
     return Outcome::Cancelled;
 }
@@ -222,6 +246,54 @@ CSlotRun::SlotFile CSlotRun::OpenSlotFile(int slot, std::string& name, CFileRead
     return SlotFile::Unopened;
 }
 
+void CSlotRun::SetAsideOlderFiles(int slot, const std::string& current)
+{
+    const std::string replaced = m_folder + "/replaced";
+    for (const std::string& name : FindFiles(slot)) {
+        if (name == current)
+            continue;
+        std::error_code error;
+        fs::create_directories(replaced, error);
+        // A name already set aside earlier is kept too: the newcomer gets a number.
+        std::string target = replaced + "/" + name;
+        for (int n = 2; fs::exists(fs::symlink_status(target, error)); ++n)
+            target = replaced + "/" + Format("%s (%d)", name.c_str(), n);
+        fs::rename(m_folder + "/" + name, target, error);
+        if (error)
+            Log(Format(" - an older backup file of this slot, %s, could not be moved to replaced/ (%s)\r\n",
+                       name.c_str(), error.message().c_str()));
+        else
+            Log(Format(" - the older backup file of this slot, %s, was moved to replaced/%s\r\n", name.c_str(),
+                       fs::path(target).filename().c_str()));
+    }
+}
+
+void CSlotRun::NoteCoveredSlots(int slot, const Card::Sector& fat)
+{
+    for (int covered = slot + 1; covered <= std::min(slot + 3, kLastSlot); ++covered) {
+        Card::Sector sector = fat;
+        const bool sameSector = Card::FatSectorOf(covered) == Card::FatSectorOf(slot);
+        const bool fatRead = sameSector || ReadFat(covered, sector);
+        const bool hasEntry = fatRead && !SlotType{sector[Card::EntryOffsetOf(covered) + FatEntry::kType]}.Empty();
+        const size_t files = FindFiles(covered).size();
+        if (!hasEntry && files == 0)
+            continue;
+        std::string what = hasEntry ? "an entry on the card" : "";
+        if (files)
+            what += (hasEntry ? " and " : "") + Format("%zu backup file(s)", files);
+        Log(Format("%s - covered by the item of slot %d, yet it has %s of its own: they were left alone\r\n",
+                   SlotLog::SlotPrefix(covered).c_str(), slot, what.c_str()));
+        m_coveredSlots = true;
+    }
+}
+
+std::string CSlotRun::CoveredSlotsNote() const
+{
+    return m_coveredSlots ? "\r\nSome slots covered by an item of four slots have entries or backup files of "
+                            "their own (see the log)."
+                          : "";
+}
+
 std::string CSlotRun::SeveralFilesNote() const
 {
     return m_severalFiles ? "\r\nSome slots have more than one backup file: the first by name was taken "
@@ -229,22 +301,25 @@ std::string CSlotRun::SeveralFilesNote() const
                           : "";
 }
 
-Outcome CSlotRun::Finish(int next, const std::string& summary, std::string words, bool allGood)
+Outcome CSlotRun::Finish(int next, const std::string& summary, std::string words, bool allGood, Header stage)
 {
     m_long.SetTotal(m_long.Done());          // every item is through: the bar ends full
     SaveLog();
-    const bool header = UpdateLayoutHeader(m_dlg, next) == Outcome::Done;
+    std::string why;
+    const bool header = stage == Header::Leave ||
+                        UpdateLayoutHeader(m_dlg, next, stage == Header::StoreAndReadBack, &why) == Outcome::Done;
     // The items may all be good while the header is not: said, so that a
     // failed run never shows only good news.
+    const std::string headerText = header ? "" : kHeaderNotStored + (why.empty() ? "" : "\r\n" + why + ".");
     if (!header) {
-        Log(kHeaderNotStored);
-        SaveLog();
+        Log(headerText);
         words += ", layout header not stored";
     }
+    CloseLog();
     if (!m_logFailed)
         words += " – log: " + m_logPath;
     m_dlg.m_ui->ShowResult(words);
-    m_dlg.Message(header ? summary : summary + kHeaderNotStored, MsgIcon::Information);
+    m_dlg.Message(summary + headerText, MsgIcon::Information);
     if (!m_logFailed)
         m_dlg.m_ui->OpenDocument(m_logPath);
     return allGood && header && !m_logFailed ? Outcome::Done : Outcome::Failed;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the three runs of "SnapShot Backup / Restore / Verify" share: the walk
-// over the slots, the log rewritten whole after each item so that a run that
-// stops anywhere leaves a readable log, the progress and Cancel, the FAT
-// sectors, the backup files and the common ending.
+// over the slots, the log appended after each item so that a run that stops
+// anywhere leaves a readable log (and put on disk once, at the end), the
+// progress and Cancel, the FAT sectors, the backup files and the common ending.
 
 #include "app/Files.h"
 #include "app/Outcome.h"
@@ -35,6 +35,7 @@ public:
     // (its FAT sector); `sectorBytes`: for each data sector.
     CSlotRun(CSession& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
              long sectorBytes);
+    ~CSlotRun();
 
     // Each slot first..last in turn through `item`, with Cancel looked at
     // before each: the run's end when an item or the user ended it early,
@@ -46,6 +47,7 @@ public:
     // file cannot be read (a FIFO, no rights, a loop of links) is logged and
     // counted in `unopened`. When several files match, the first by name is
     // taken and the others are named in the log; the summary warns once.
+    // Slots without any file are counted (WithoutFile).
     using SlotFileItem = std::function<CSlotStep(int slot, const std::string& name, CFileReader& reader)>;
     std::optional<Outcome> EachSlotFile(const char* cancelled, int& unopened, const SlotFileItem& item);
 
@@ -55,12 +57,15 @@ public:
     long SectorBytes() const { return m_sectorBytes; }
 
     CSession& Dlg() { return m_dlg; }
+    // The board, not an image file or a card reader's device.
+    bool ThroughBoard() const { return m_throughBoard; }
     const std::string& Folder() const { return m_folder; }
     int64_t Base() const { return m_base; }
     int64_t DataSector(int slot, int i) const { return m_base + Card::FirstDataSectorOf(slot) + i; }
 
     void Log(const std::string& text) { m_log += text; }
-    // False (told to the user, once a run) when the log could not be written.
+    // What was logged since is appended to the log file. False (told to the
+    // user, once a run) when the log could not be written.
     bool SaveLog();
 
     void Status(const std::string& text);
@@ -98,10 +103,26 @@ public:
 
     // The summary's warning when some slot had several files.
     std::string SeveralFilesNote() const;
+    // Slots of the range for which no backup file was found.
+    int WithoutFile() const { return m_withoutFile; }
 
-    // The common ending of a run that went through its range.
+    // The backup files of `slot` in the folder, by name.
+    std::vector<std::string> FindFiles(int slot) const;
+    // The backup files of `slot` other than `current` moved into the folder's
+    // "replaced" folder (nothing is deleted), and said in the log, so that a
+    // restore or verify finds the one current file of the slot.
+    void SetAsideOlderFiles(int slot, const std::string& current);
+    // The three slots after an item of four slots: any that has an entry on
+    // the card or a backup file of its own is logged, and the summary warns
+    // once (CoveredSlotsNote). `fat` holds the item's own FAT sector.
+    void NoteCoveredSlots(int slot, const Card::Sector& fat);
+    std::string CoveredSlotsNote() const;
+
+    // The common ending of a run that went through its range: the layout
+    // header stored (not for a verify, which writes nothing), the summary.
     // `words`: the summary on one line, for the status bar.
-    Outcome Finish(int next, const std::string& summary, std::string words, bool allGood);
+    enum class Header { Store, StoreAndReadBack, Leave };
+    Outcome Finish(int next, const std::string& summary, std::string words, bool allGood, Header header);
     static std::string Failures(int failed);
 
 private:
@@ -110,7 +131,7 @@ private:
     CSectorCalls Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext);
     enum class SlotFile { Opened, None, Unopened };
     SlotFile OpenSlotFile(int slot, std::string& name, CFileReader& reader);
-    std::vector<std::string> FindFiles(int slot) const;
+    bool CloseLog();
 
     CSession& m_dlg;
     int64_t m_base;
@@ -119,10 +140,13 @@ private:
     std::string m_logPath;
     long m_slotBytes, m_sectorBytes;
     CLongCommand m_long;
-    std::string m_log;
+    std::string m_log;                       // logged, not yet appended to the file
+    CAppendingFile m_logFile;
     std::string m_status;
     bool m_logFailed = false;
     bool m_severalFiles = false;
+    bool m_coveredSlots = false;
+    int m_withoutFile = 0;
     bool m_throughBoard;
     bool m_keepFat = false;
     Card::Sector m_keptFat{};

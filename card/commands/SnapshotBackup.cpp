@@ -17,6 +17,17 @@ struct CBackupCounts {
     int saved = 0, failed = 0, unchanged = 0;
 };
 
+// The file already holds what was just read from the card: entry (from byte
+// 2) and data alike. Only where reading the card is cheap is it read to know.
+bool FileHolds(const std::string& path, const std::vector<uint8_t>& item)
+{
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadFileStart(path, item.size() + 1, bytes, why) || bytes.size() != item.size())
+        return false;
+    return std::equal(bytes.begin() + FatEntry::kType, bytes.end(), item.begin() + FatEntry::kType);
+}
+
 // The slot's backup file is already what a backup would write: it exists
 // under the name the card's entry gives, its size is the entry's and the
 // item's, and its entry matches the card's (bytes 0-1 belong to the FAT
@@ -37,7 +48,9 @@ bool BackupUnchanged(const std::string& path, const uint8_t* entry, int extent)
 
 // The item's data sectors after its entry, written to its file. A sector
 // given up or a file not written is logged and counted, and the run goes on.
-CSlotStep SaveItem(CSlotRun& run, int n, const uint8_t* entry, const std::string& name, CBackupCounts& counts)
+// `compareFirst`: a file that already holds the item is left as it is.
+CSlotStep SaveItem(CSlotRun& run, int n, const uint8_t* entry, const std::string& name, bool compareFirst,
+                   CBackupCounts& counts)
 {
     const SlotType type{entry[FatEntry::kType]};
     const int extent = type.Extent();
@@ -53,11 +66,20 @@ CSlotStep SaveItem(CSlotRun& run, int n, const uint8_t* entry, const std::string
         if (whole)
             file.insert(file.end(), data.begin(), data.end());
     }
+    const std::string path = run.Folder() + "/" + name;
+    if (whole && compareFirst && FileHolds(path, file)) {
+        run.Log(SlotLog::kUnchangedData);
+        run.SetAsideOlderFiles(n, name);
+        ++counts.unchanged;
+        return CSlotStep::Next(type.SpansFourSlots());
+    }
     std::string why;
-    if (whole && !WriteWholeFile(run.Folder() + "/" + name, {{file.data(), file.size()}}, why)) {
+    if (whole && !WriteWholeFile(path, {{file.data(), file.size()}}, why)) {
         run.Log(Format(" - unable to write the file (%s); going on with the next slot\r\n", why.c_str()));
         whole = false;
     }
+    if (whole)
+        run.SetAsideOlderFiles(n, name);
     return run.ItemEnd(whole, SlotLog::Saved(extent), type.SpansFourSlots(), counts.saved, counts.failed);
 }
 
@@ -78,17 +100,26 @@ CSlotStep BackupSlot(CSlotRun& run, int n, bool changedOnly, CBackupCounts& coun
     run.Log(name.substr(std::min(name.size(), SlotLog::SlotPrefix(n).size())));
     const int extent = type.Extent();
     run.PlanItem(n, extent * run.SectorBytes(), type.SpansFourSlots());
-    // Nothing is read of an item whose file is already a copy of it; an
-    // interrupted run started again goes on where it stopped. Its log
-    // line waits for the next saved item or the end of the run.
-    if (changedOnly && BackupUnchanged(run.Folder() + "/" + name, entry, extent)) {
+    // Through the board, nothing is read of an item whose file has its entry
+    // and size: an interrupted run started again goes on where it stopped,
+    // and the log says the data was not compared. An image or card reader
+    // is read and compared, so that "unchanged" is true. The log line waits
+    // for the next saved item or the end of the run.
+    const bool sameEntryAndSize = changedOnly && BackupUnchanged(run.Folder() + "/" + name, entry, extent);
+    if (sameEntryAndSize && run.ThroughBoard()) {
         run.Log(SlotLog::kUnchanged);
         run.Advance(long(extent) * run.SectorBytes());
+        run.SetAsideOlderFiles(n, name);
         ++counts.unchanged;
-        return CSlotStep::Next(type.SpansFourSlots());
+    } else {
+        run.Status(SlotLog::SlotStatus("Saving", name));
+        const CSlotStep step = SaveItem(run, n, entry, name, sameEntryAndSize, counts);
+        if (step.end)
+            return step;
     }
-    run.Status(SlotLog::SlotStatus("Saving", name));
-    return SaveItem(run, n, entry, name, counts);
+    if (type.SpansFourSlots())
+        run.NoteCoveredSlots(n, fat);
+    return CSlotStep::Next(type.SpansFourSlots());
 }
 }  // namespace
 
@@ -108,9 +139,19 @@ Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOn
     const int saved = counts.saved, failed = counts.failed, unchanged = counts.unchanged;
     if (failed)
         run.Log(Format("\r\n%d Items failed.\r\n", failed));
-    const std::string unchangedNote = changedOnly ? Format("\r\n%d Items unchanged.", unchanged) : "";
-    return run.Finish(next, Format("%d Items saved.", saved) + unchangedNote + CSlotRun::Failures(failed),
-                      Format("%d Items saved", saved) + (changedOnly ? Format(", %d unchanged", unchanged) : "") +
-                          (failed ? Format(", %d failed", failed) : ""),
-                      failed == 0);
+    // Through the board only the entry and size were compared: said so.
+    const bool board = run.ThroughBoard();
+    std::string unchangedNote, unchangedWords;
+    if (changedOnly && board) {
+        unchangedNote = Format("\r\n%d Items skipped (entry and size match; data not compared).", unchanged);
+        unchangedWords = Format(", %d skipped (data not compared)", unchanged);
+    } else if (changedOnly) {
+        unchangedNote = Format("\r\n%d Items unchanged.", unchanged);
+        unchangedWords = Format(", %d unchanged", unchanged);
+    }
+    return run.Finish(next,
+                      Format("%d Items saved.", saved) + unchangedNote + CSlotRun::Failures(failed) +
+                          run.CoveredSlotsNote(),
+                      Format("%d Items saved", saved) + unchangedWords + (failed ? Format(", %d failed", failed) : ""),
+                      failed == 0, CSlotRun::Header::Store);
 }

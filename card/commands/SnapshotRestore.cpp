@@ -33,8 +33,8 @@ bool ReadItemFile(CFileReader& reader, std::vector<uint8_t>& file, size_t& neede
 // failed, the run goes on); or the run ends here.
 enum class Written { Whole, Failed, Stop };
 
-// The slot's entry into its FAT sector, read back when asked for. Stop: the
-// FAT sector could not be written.
+// The slot's entry into its FAT sector, read back at once when asked for.
+// Stop: the FAT sector could not be written.
 Written WriteEntry(CSlotRun& run, int n, Card::Sector& fat, const uint8_t* entry, bool verifyWrites,
                    int64_t untilMs)
 {
@@ -54,8 +54,8 @@ Written WriteEntry(CSlotRun& run, int n, Card::Sector& fat, const uint8_t* entry
     return Written::Failed;
 }
 
-// The item's data sectors, each read back when asked for. Stop: the user
-// cancelled.
+// The item's data sectors, each read back at once when asked for. Stop: the
+// user cancelled.
 Written WriteItem(CSlotRun& run, int n, const std::vector<uint8_t>& file, bool verifyWrites, int64_t untilMs)
 {
     const int extent = SlotType{file[FatEntry::kType]}.Extent();
@@ -72,6 +72,48 @@ Written WriteItem(CSlotRun& run, int n, const std::vector<uint8_t>& file, bool v
             run.Log(Format(" - %s (slot %d, block %d); the slot is only partly written; going on with "
                            "the next slot\r\n",
                            ReadBackText(back, run.DataSector(n, i)).c_str(), n, i));
+            return Written::Failed;
+        }
+    }
+    return Written::Whole;
+}
+
+// The item is on the card before it counts: an image or card reader's device
+// is flushed, and a failed flush fails the item. Its sectors are then read
+// back when asked for, from the card rather than from the cache the writes
+// went through. (The board stores each sector before it answers, and its
+// sectors were read back one by one as they went.)
+Written OnTheCard(CSlotRun& run, int n, const Card::Sector& fat, const std::vector<uint8_t>& file,
+                  bool verifyWrites, int64_t untilMs)
+{
+    if (run.ThroughBoard())
+        return Written::Whole;
+    const int extent = SlotType{file[FatEntry::kType]}.Extent();
+    const int64_t fatSector = run.Base() + Card::FatSectorOf(n);
+    CSectorResult flushed = FlushCardSectors(run.Dlg(), fatSector, 1);
+    if (flushed)
+        flushed = FlushCardSectors(run.Dlg(), run.DataSector(n, 0), extent);
+    if (!flushed) {
+        run.Log(Format(" - the card did not store the item (an I/O error when it was flushed to the card): its "
+                       "FAT sector %lld and card sectors %lld-%lld may not hold it; going on with the next slot\r\n",
+                       static_cast<long long>(fatSector),
+                       static_cast<long long>(run.DataSector(n, 0)),
+                       static_cast<long long>(run.DataSector(n, extent - 1))));
+        return Written::Failed;
+    }
+    if (!verifyWrites)
+        return Written::Whole;
+    const SectorReadBack back = CheckWrittenSector(run.Dlg(), fatSector, fat.data(), untilMs);
+    if (back != SectorReadBack::Same) {
+        run.Log(Format(" - the FAT sector: %s; going on with the next slot\r\n", ReadBackText(back, fatSector).c_str()));
+        return Written::Failed;
+    }
+    for (int i = 0; i < extent; ++i) {
+        const uint8_t* data = file.data() + Card::kEntrySize + size_t(i) * Card::kSectorSize;
+        const SectorReadBack item = CheckWrittenSector(run.Dlg(), run.DataSector(n, i), data, untilMs);
+        if (item != SectorReadBack::Same) {
+            run.Log(Format(" - %s (slot %d, block %d); going on with the next slot\r\n",
+                           ReadBackText(item, run.DataSector(n, i)).c_str(), n, i));
             return Written::Failed;
         }
     }
@@ -104,11 +146,23 @@ CSlotStep RestoreSlot(CSlotRun& run, int n, const std::string& name, CFileReader
         ++counts.failed;
         return CSlotStep::Next();
     }
+    // Bytes after the item are no part of it: a verify would call such a
+    // file no copy of the item, and a restore does not take it for one.
+    if (reader.Size() > needed) {
+        run.Log(Format(" - the file is longer than the item: %llu bytes, the item %zu; nothing written; going "
+                       "on with the next slot\r\n",
+                       static_cast<unsigned long long>(reader.Size()), needed));
+        run.SaveLog();
+        ++counts.failed;
+        return CSlotStep::Next();
+    }
     const SlotType type{file[FatEntry::kType]};
     run.PlanItem(n, kSectorWriteLineBytes + type.Extent() * run.SectorBytes(), type.SpansFourSlots());
     const int64_t untilMs = ItemDeadline(run.Dlg(), type.Extent() + 1,
                                          kSectorWriteLineBytes + (verifyWrites ? kSectorReadLineBytes : 0));
-    const Written entry = WriteEntry(run, n, fat, file.data(), verifyWrites, untilMs);
+    // The board's sectors are read back as they go; an image's once flushed.
+    const bool checkEach = verifyWrites && run.ThroughBoard();
+    const Written entry = WriteEntry(run, n, fat, file.data(), checkEach, untilMs);
     if (entry == Written::Stop)
         return CSlotStep::End(run.FatError(SlotLog::kFatWriteError));
     if (entry == Written::Failed) {
@@ -117,11 +171,16 @@ CSlotStep RestoreSlot(CSlotRun& run, int n, const std::string& name, CFileReader
     }
     run.Status(SlotLog::SlotStatus("Restoring", name));
 
-    const Written item = WriteItem(run, n, file, verifyWrites, untilMs);
+    Written item = WriteItem(run, n, file, checkEach, untilMs);
     if (item == Written::Stop)
         return CSlotStep::End(run.CancelledAt(n, "this slot's data is only partly written"));
-    return run.ItemEnd(item == Written::Whole, SlotLog::Restored(type.Extent()), type.SpansFourSlots(),
-                       counts.restored, counts.failed);
+    if (item == Written::Whole)
+        item = OnTheCard(run, n, fat, file, verifyWrites, untilMs);
+    const CSlotStep step = run.ItemEnd(item == Written::Whole, SlotLog::Restored(type.Extent()),
+                                       type.SpansFourSlots(), counts.restored, counts.failed);
+    if (type.SpansFourSlots())
+        run.NoteCoveredSlots(n, fat);
+    return step;
 }
 }  // namespace
 
@@ -143,7 +202,8 @@ Outcome RestoreSlots(CSession& dlg, int first, int last, int next, bool verifyWr
     if (failed)
         run.Log(Format("\r\n%d Items failed.\r\n", failed));
     return run.Finish(next,
-                      Format("%d Items restored.", restored) + CSlotRun::Failures(failed) + run.SeveralFilesNote(),
+                      Format("%d Items restored.", restored) + CSlotRun::Failures(failed) + run.SeveralFilesNote() +
+                          run.CoveredSlotsNote(),
                       Format("%d Items restored", restored) + (failed ? Format(", %d failed", failed) : ""),
-                      failed == 0);
+                      failed == 0, verifyWrites ? CSlotRun::Header::StoreAndReadBack : CSlotRun::Header::Store);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "SnapShot Backup / Restore / Verify", Verify: each slot's .mmc file in
-// "mmc-backup" compared with the card's entry and item, nothing written but
-// the layout header.
+// "mmc-backup" compared with the card's entry and item; nothing is written
+// to the card.
 
 #include "app/Files.h"
 #include "app/TextUtil.h"
@@ -130,11 +130,17 @@ Outcome VerifySlots(CSession& dlg, int first, int last, int next)
         summary += Format("\r\n%d Items could not be read from the card: see the log.", c.unreadable);
     if (c.unopened)
         summary += Format("\r\n%d Items failed: their files could not be opened (see the log).", c.unopened);
+    if (run.WithoutFile())
+        summary += Format("\r\n%d Slots had no backup file.", run.WithoutFile());
     summary += run.SeveralFilesNote();
     std::string words = Format("%d Items OK, %d Bad FAT, %d Bad Data", c.good, c.badFat, c.badData);
     if (c.unreadable)
         words += Format(", %d unreadable on the card", c.unreadable);
     if (c.unopened)
         words += Format(", %d files not opened", c.unopened);
-    return run.Finish(next, summary, words, c.badFat == 0 && c.badData == 0 && c.unopened == 0);
+    if (run.WithoutFile())
+        words += Format(", %d slots without a file", run.WithoutFile());
+    // A verify only reads: the layout header is left as it is.
+    return run.Finish(next, summary, words, c.badFat == 0 && c.badData == 0 && c.unopened == 0,
+                      CSlotRun::Header::Leave);
 }

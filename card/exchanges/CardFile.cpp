@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/fs.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -76,6 +78,16 @@ bool Whole(Call call, int fd, Byte* bytes, size_t length, uint64_t at)
         done += size_t(n);
     }
     return true;
+}
+
+// The kernel's word that a device takes no writes: the ioctl, or the ro flag
+// in sysfs where the ioctl is not answered.
+bool DeviceWriteProtected(int fd, const std::string& name, const CCardSystemPaths& paths)
+{
+    int readOnly = 0;
+    if (::ioctl(fd, BLKROGET, &readOnly) == 0)
+        return readOnly != 0;
+    return ReadTrimmed(fs::path(paths.sysfs) / "block" / name / "ro") == "1";
 }
 }  // namespace
 
@@ -150,6 +162,66 @@ std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystem
     return "";
 }
 
+namespace {
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The loop device whose backing file is `image`: "loop3", or empty.
+std::string LoopOf(const struct stat& image, const CCardSystemPaths& paths)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(paths.sysfs) / "block", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("loop", 0) != 0)
+            continue;
+        std::string backing = ReadTrimmed(it->path() / "loop/backing_file");
+        struct stat st {};
+        if (!backing.empty() && ::stat(backing.c_str(), &st) == 0 && SameFile(st, image))
+            return name;
+    }
+    return "";
+}
+
+// A device held exclusively by someone else (a mount, a mapper, another
+// program that opened it for its own): the kernel refuses a second
+// exclusive open with EBUSY.
+bool HeldExclusively(const std::string& node)
+{
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_EXCL | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EBUSY;
+}
+}  // namespace
+
+std::string LoopBackingRefusal(const std::string& image, const CCardSystemPaths& paths)
+{
+    struct stat st {};
+    if (::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return "";
+    const std::string loop = LoopOf(st, paths);
+    if (loop.empty())
+        return "";
+    unsigned major = 0, minor = 0;
+    const std::string number = ReadTrimmed(fs::path(paths.sysfs) / "block" / loop / "dev");
+    if (std::sscanf(number.c_str(), "%u:%u", &major, &minor) != 2)
+        return Format("%s is the image behind /dev/%s, which cannot be checked: it is not taken as a card",
+                      image.c_str(), loop.c_str());
+    CBlockDeviceInfo info;
+    const std::string refusal = BlockDeviceRefusal(major, minor, paths, info);
+    if (!refusal.empty())
+        return Format("%s is the image behind /dev/%s, and %s", image.c_str(), loop.c_str(), refusal.c_str());
+    if (HeldExclusively(paths.dev + "/" + loop))
+        return Format("%s is the image behind /dev/%s, which is in use (mounted, or open in another program): it "
+                      "is not taken as a card",
+                      image.c_str(), loop.c_str());
+    return "";
+}
+
 CCardFile::~CCardFile()
 {
     if (m_fd < 0)
@@ -183,14 +255,21 @@ std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardS
                      "(/dev/sdX, /dev/mmcblkN).",
                      path.c_str(), KindName(st.st_mode));
         return nullptr;
+    } else if (const std::string refusal = LoopBackingRefusal(path, paths); !refusal.empty()) {
+        why = refusal + ". Nothing was read or written.";
+        return nullptr;
     }
 
     // A device is opened exclusively: the kernel refuses it while it is
     // mounted, and refuses a mount while it is open here.
     const int exclusive = file->m_device ? O_EXCL : 0;
-    file->m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | exclusive);
-    if (file->m_fd < 0 && (errno == EROFS || (errno == EACCES && !file->m_device))) {
+    // An image without a write permission bit is kept as it is, as every
+    // other file the program writes: even root, who may open it for writing.
+    const bool modeReadOnly = !file->m_device && (st.st_mode & 0222) == 0;
+    file->m_fd = modeReadOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC | exclusive);
+    if (modeReadOnly || (file->m_fd < 0 && (errno == EROFS || (errno == EACCES && !file->m_device)))) {
         // A write-protected card, or an image the user may only read.
+        file->m_writeProtected = file->m_device && errno == EROFS;
         file->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | exclusive);
         file->m_readOnly = file->m_fd >= 0;
     }
@@ -206,6 +285,17 @@ std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardS
         else
             why = Format("Unable to open %s: %s.", path.c_str(), std::strerror(error));
         return nullptr;
+    }
+    // One program at a time on a card: a second one (another tarvic-cli, the
+    // window, the simulated board) is refused, with nothing touched.
+    if (::flock(file->m_fd, LOCK_EX | LOCK_NB) != 0) {
+        why = Format("%s is in use (mounted, or open in another program): it is not taken as a card.",
+                     path.c_str());
+        return nullptr;
+    }
+    if (file->m_device && !file->m_readOnly && DeviceWriteProtected(file->m_fd, file->m_info.name, paths)) {
+        file->m_readOnly = true;
+        file->m_writeProtected = true;
     }
     if (file->m_device) {
         uint64_t bytes = 0;
@@ -223,6 +313,8 @@ std::string CCardFile::Name() const
     std::string name = m_device ? Format("card reader %s (%s%s%s)", m_path.c_str(), m_info.model.c_str(),
                                          m_info.model.empty() ? "" : ", ", SizeText(m_size).c_str())
                                 : "image " + m_path;
+    if (m_writeProtected)
+        return name + ", write-protected";
     return m_readOnly ? name + ", read only" : name;
 }
 
@@ -234,7 +326,11 @@ std::string CCardFile::OpeningNote() const
                       "read as a sector padded with zeros, and that sector is never written.",
                       m_path.c_str(), static_cast<unsigned long long>(m_size),
                       static_cast<unsigned long long>(m_size % kSectorSize));
-    if (m_readOnly)
+    if (m_writeProtected)
+        note += (note.empty() ? "" : "\r\n") +
+                Format("%s is write-protected: the commands that write to the card will refuse to.",
+                       m_path.c_str());
+    else if (m_readOnly)
         note += (note.empty() ? "" : "\r\n") +
                 Format("%s could be opened for reading only: the commands that write to the card will fail.",
                        m_path.c_str());
@@ -268,6 +364,8 @@ CSectorResult CCardFile::Write(int64_t sector, const uint8_t* data)
     const uint64_t at = uint64_t(sector) * kSectorSize;
     if (sector < 0)
         result.kind = CSectorResult::Kind::OutOfRange;
+    else if (m_writeProtected)
+        result.kind = CSectorResult::Kind::WriteProtected;
     else if (m_readOnly)
         result.kind = CSectorResult::Kind::ReadOnly;
     else if (m_device && !m_storeSeen)
@@ -290,7 +388,7 @@ CSectorResult CCardFile::Flush(int64_t first, int64_t count)
     // for the item it covers, not at some later flush that finds it cleared.
     int status;
     do
-        status = ::fdatasync(m_fd);
+        status = m_flush(m_fd);
     while (status != 0 && errno == EINTR);
     if (status != 0)
         result.kind = CSectorResult::Kind::IoError;
@@ -309,7 +407,7 @@ bool CCardFile::IsSameFile(const std::string& path) const
     struct stat other {}, mine {};
     if (::stat(path.c_str(), &other) != 0 || ::fstat(m_fd, &mine) != 0)
         return false;
-    if (other.st_dev == mine.st_dev && other.st_ino == mine.st_ino)
+    if (SameFile(other, mine))
         return true;
     if (m_device && S_ISBLK(other.st_mode) && other.st_rdev == mine.st_rdev)
         return true;
@@ -318,7 +416,7 @@ bool CCardFile::IsSameFile(const std::string& path) const
         const std::string backing = ReadTrimmed(fs::path(m_paths.sysfs) / "block" / m_info.name / "loop/backing_file");
         struct stat image {};
         if (!backing.empty() && ::stat(backing.c_str(), &image) == 0)
-            return image.st_dev == other.st_dev && image.st_ino == other.st_ino;
+            return SameFile(image, other);
     }
     return false;
 }

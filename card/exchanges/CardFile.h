@@ -12,6 +12,8 @@
 #include "card/exchanges/CardSector.h"
 
 #include <cstdint>
+#include <functional>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 struct CCardSystemPaths {
     std::string sysfs = "/sys";
     std::string mounts = "/proc/self/mounts";
+    std::string dev = "/dev";
 };
 
 // What the checks found out about a block device.
@@ -32,6 +35,11 @@ struct CBlockDeviceInfo {
 // it may; `info` is filled either way as far as it is known.
 std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystemPaths& paths,
                                CBlockDeviceInfo& info);
+
+// An image file behind a loop device is that device's card: why it must not be
+// used now (the device or a partition of it mounted or held open by another
+// program), or empty when it may, or when no loop device uses the image.
+std::string LoopBackingRefusal(const std::string& image, const CCardSystemPaths& paths);
 
 class CCardFile {
 public:
@@ -58,11 +66,16 @@ public:
     // True when `path` is this card: the same file, the device itself, or
     // the image behind the loop device in use.
     bool IsSameFile(const std::string& path) const;
+    // The call that puts what was written on the medium (fdatasync); the
+    // tests put one in its place that fails when they want it to.
+    void SetFlushCall(std::function<int(int fd)> call) { m_flush = std::move(call); }
     // For the status bar: "image card.img", "card reader /dev/sdb (...)".
     std::string Name() const;
 
     bool IsDevice() const { return m_device; }
     bool ReadOnly() const { return m_readOnly; }
+    // The device reports itself locked against writing (a card's lock switch).
+    bool WriteProtected() const { return m_writeProtected; }
     const std::string& Path() const { return m_path; }
     uint64_t Size() const { return m_size; }
     const CBlockDeviceInfo& Device() const { return m_info; }
@@ -79,9 +92,11 @@ private:
     int m_fd = -1;
     std::string m_path;
     CCardSystemPaths m_paths;
+    std::function<int(int fd)> m_flush = ::fdatasync;
     uint64_t m_size = 0;
     bool m_device = false;
     bool m_readOnly = false;
+    bool m_writeProtected = false;
     bool m_storeSeen = false;
     CBlockDeviceInfo m_info;
 };

@@ -112,6 +112,8 @@ const char* CSectorResult::message() const
     case Kind::PastEnd:
         return "The sector lies past the end of the card image: it cannot be read, and nothing is written there.";
     case Kind::ReadOnly: return "The card image is open for reading only: nothing was written.";
+    case Kind::WriteProtected:
+        return "The card is write-protected (its lock switch, or the reader): nothing was written.";
     case Kind::NoStoreSeen:
         return "Nothing is written to a card reader's device before its snapshot store has been found on it.";
     case Kind::IoError: return "The card image or device failed to read or write the sector (I/O error).";

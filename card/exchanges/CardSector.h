@@ -26,6 +26,7 @@ struct CSectorResult {
         // Only from an image file or a card reader's device:
         PastEnd,             // the sector lies (partly) past the image's end
         ReadOnly,            // the image could be opened for reading only
+        WriteProtected,      // the card or its reader is locked against writing
         NoStoreSeen,         // a device written to before its store was found
         IoError,             // the file or device failed the read or write
     };

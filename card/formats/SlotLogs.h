@@ -16,7 +16,10 @@ constexpr const char* kFatReadError = "Error reading FAT data.";   // the backup
 constexpr const char* kFatReadErrorShort = "Error reading FAT data";
 constexpr const char* kFatWriteError = "Error writing FAT data";
 // After the name of an item a backup with --changed left alone.
-constexpr const char* kUnchanged = " unchanged: its file matches the card's FAT entry and size\r\n";
+constexpr const char* kUnchanged =
+    " skipped: its file matches the card's FAT entry and size (data not compared)\r\n";
+// The same where the item's data was read and compared too.
+constexpr const char* kUnchangedData = " unchanged: its file holds the card's entry and data\r\n";
 
 std::string SlotPrefix(int slot);                          // "[%04d] "
 std::string NoFilesFound(int slot);                        // "[%04d]*.mmc - no files found\r\n"

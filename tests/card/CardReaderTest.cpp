@@ -3,7 +3,7 @@
 // that keep them off the wrong device, the image's edges, backups that skip
 // unchanged slots, and round trips between the board and the image.
 
-#include "CardSim.h"
+#include "CardImage.h"
 #include "card/commands/CardCommands.h"
 #include "card/exchanges/CardFile.h"
 #include "card/formats/SlotLogs.h"
@@ -13,152 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr int64_t kStoreMb = 256;
-constexpr int64_t kBase = kStoreMb * Card::kSectorsPerMb;
-
-// Items of every extent, each with its own data and a different sector after it.
-struct CItem {
-    int slot;
-    uint8_t type;
-    const char* name;
-    int extent;
-};
-const CItem kItems[] = {
-    {1, 1, "Manic", 32}, {2, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 96}, {3, 3, "Scan", 256},
-    {4, 4, "Ram", 1024}, {8, 8, "", 256},
-};
-
-void PutSectors(const std::string& path, int64_t sector, const Bytes& bytes)
-{
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(sector * 512);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes GetSectors(const std::string& path, int64_t sector, int count)
-{
-    Bytes out(size_t(count) * 512);
-    std::ifstream f(path, std::ios::binary);
-    f.seekg(sector * 512);
-    f.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
-    return out;
-}
-
-Bytes EntryOf(const std::string& path, int64_t base, int slot)
-{
-    const Bytes fat = GetSectors(path, base + Card::FatSectorOf(slot), 1);
-    return Bytes(fat.begin() + Card::EntryOffsetOf(slot), fat.begin() + Card::EntryOffsetOf(slot) + 64);
-}
-
-void PutEntry(const std::string& path, int64_t base, int slot, const Bytes& entry)
-{
-    Bytes fat = GetSectors(path, base + Card::FatSectorOf(slot), 1);
-    std::copy(entry.begin(), entry.end(), fat.begin() + Card::EntryOffsetOf(slot));
-    PutSectors(path, base + Card::FatSectorOf(slot), fat);
-}
-
-// The entry zeroed; the first of a FAT sector keeps the sector's header.
-void ClearEntry(const std::string& path, int64_t base, int slot)
-{
-    Bytes entry(64, 0);
-    if (slot % 8 == 0)
-        std::copy_n(EntryOf(path, base, slot).begin(), 2, entry.begin());
-    PutEntry(path, base, slot, entry);
-}
-
-// An image of `mb` MB (sparse) with an empty store at `base`: the signature
-// and a FAT of zeros, as tarvic-sim --format-card makes it.
-void MakeImage(const std::string& path, int64_t mb, int64_t base = kBase)
-{
-    { std::ofstream create(path, std::ios::binary); }
-    fs::resize_file(path, uint64_t(mb) << 20);
-    Bytes signature(512, 0);
-    signature[0] = 0x55;
-    signature[1] = 0xAA;
-    PutSectors(path, base + 1, signature);
-}
-
-void LayItems(const std::string& path, int64_t base = kBase)
-{
-    for (const CItem& item : kItems) {
-        Bytes entry = MakeEntry(item.type, item.name, item.slot);
-        if (item.slot % 8 == 0) {            // the first entry of a sector holds its header
-            const Bytes old = EntryOf(path, base, item.slot);
-            std::copy_n(old.begin(), 2, entry.begin());
-        }
-        PutEntry(path, base, item.slot, entry);
-        PutSectors(path, base + Card::FirstDataSectorOf(item.slot), Pattern(size_t(item.extent + 1) * 512, item.slot + 50));
-    }
-}
-
-Bytes ItemData(int slot)
-{
-    for (const CItem& item : kItems)
-        if (item.slot == slot)
-            return Pattern(size_t(item.extent) * 512, slot + 50);
-    return {};
-}
-
-std::string BackupPath(const CTempDir& dir, const std::string& name)
-{
-    return dir.File("mmc-backup/" + name);
-}
-
-std::string Text(const Bytes& b)
-{
-    return std::string(b.begin(), b.end());
-}
-
-Outcome RunSlots(CScriptedFrontEnd& ui, CCompanionDlg& dlg, CBackupDlg::Action action, int first, int last,
-                 bool changedOnly = false)
-{
-    ui.dialogs.push_back([=](CModalDlg& box) {
-        auto& d = dynamic_cast<CBackupDlg&>(box);
-        d.m_firstText = std::to_string(first);
-        d.m_lastText = std::to_string(last);
-        d.m_nextText = "7";
-        d.m_changedOnly = changedOnly ? 1 : 0;
-        d.OnActionButton(action);
-        return true;
-    });
-    return BackupRestoreVerify(dlg);
-}
-
-// The program started with no board at all and its card commands on an image.
-class CImageBench {
-public:
-    explicit CImageBench(int64_t mb = 300, int64_t base = kBase) : image(bench.dir.File("card.img"))
-    {
-        MakeImage(image, mb, base);
-        bench.dlg.m_noSerialPort = true;
-        bench.Start();
-        std::string why;
-        used = UseCardFile(bench.dlg, image, why);
-        bench.ui.Clear();
-    }
-    CBench bench{1, false};
-    std::string image;
-    bool used = false;
-};
-
-std::string ImageNames(const CTempDir& dir, int slot)
-{
-    for (const CItem& item : kItems)
-        if (item.slot == slot) {
-            const Bytes entry = MakeEntry(item.type, item.name, item.slot);
-            return BackupPath(dir, MmcFileName(slot, entry.data()));
-        }
-    return "";
-}
-
-}  // namespace
 
 // ---- what is no card --------------------------------------------------------------------
 
@@ -349,7 +209,7 @@ TEST(CardOnImage, BackupVerifyRestoreAndRawTransfersWithoutABoard)
 
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
 
     // Wiped, restored: the same bytes again.
     PutSectors(run.image, kBase + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
@@ -408,9 +268,9 @@ TEST(CardOnImage, ChangedBackupSkipsWhatMatchesAndResumesAnInterruptedRun)
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"3 Items saved.\r\n2 Items unchanged."});
     const std::string log = Text(ReadFileBytes(BackupPath(run.bench.dir, SlotLog::kBackupLog)));
-    EXPECT_EQ(log, "[0001] Manic (16K).mmc unchanged: its file matches the card's FAT entry and size\r\n"
-                   "[0002] ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 (48K).mmc unchanged: its file matches the card's "
-                   "FAT entry and size\r\n"
+    EXPECT_EQ(log, "[0001] Manic (16K).mmc unchanged: its file holds the card's entry and data\r\n"
+                   "[0002] ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 (48K).mmc unchanged: its file holds the card's "
+                   "entry and data\r\n"
                    "[0003] Scan 256 Blocks successfully Saved\r\n"
                    "[0004] Ram (512K).mmc 1024 Blocks successfully Saved\r\n"
                    "[0008] (128K).mmc 256 Blocks successfully Saved\r\n"
@@ -429,11 +289,14 @@ TEST(CardOnImage, ChangedBackupSkipsWhatMatchesAndResumesAnInterruptedRun)
     PutSectors(run.image, kBase + Card::FirstDataSectorOf(8), Bytes(512, 0xEE));
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"2 Items saved.\r\n3 Items unchanged."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"3 Items saved.\r\n2 Items unchanged."});
     EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, 1)), entry1 + ItemData(1));
     EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, 3)), EntryOf(run.image, kBase, 3) + ItemData(3));
-    // The entry and the size are what is compared, not the data.
-    EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, 8)), EntryOf(run.image, kBase, 8) + ItemData(8));
+    // From an image the data is compared too: a change behind an unchanged
+    // entry is saved.
+    Bytes data8 = ItemData(8);
+    std::fill_n(data8.begin(), 512, 0xEE);
+    EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, 8)), EntryOf(run.image, kBase, 8) + data8);
 }
 
 // ---- the board and the image: one card, two ways --------------------------------------------
@@ -450,29 +313,40 @@ TEST(CardOnImage, BackupThroughTheBoardRestoreIntoTheImageVerifyThroughTheBoard)
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items saved."});
 
-    // The card wiped, then restored straight into its image.
-    PutSectors(image, sim.base + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
-    for (const CItem& item : kItems)
-        ClearEntry(image, sim.base, item.slot);
+    // The board holds its card while it runs: the same image is refused
+    // to a second program, as a card in a reader would be.
     std::string why;
-    ASSERT_TRUE(UseCardFile(dlg, image, why)) << why;
+    EXPECT_FALSE(UseCardFile(dlg, image, why));
+    EXPECT_NE(why.find("in use"), std::string::npos) << why;
+
+    // The card taken out and wiped in a reader (its copy), restored there,
+    // and put back into the board.
+    const std::string reader = sim.bench.dir.File("reader.img");
+    fs::copy_file(image, reader);
+    const int64_t first = sim.base, count = Card::FirstDataSectorOf(13);
+    PutSectors(reader, sim.base + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
+    for (const CItem& item : kItems)
+        ClearEntry(reader, sim.base, item.slot);
+    ASSERT_TRUE(UseCardFile(dlg, reader, why)) << why;
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kRestore, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items restored."});
-
     UseBoardCard(dlg);
+    PutSectors(image, first, GetSectors(reader, first, int(count)));
+
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
 
-    // And back: restored through the board, verified through the image.
+    // And back: restored through the board, verified through the reader.
     PutSectors(image, sim.base + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kRestore, 1, 9), Outcome::Done);
-    ASSERT_TRUE(UseCardFile(dlg, image, why)) << why;
+    PutSectors(reader, first, GetSectors(image, first, int(count)));
+    ASSERT_TRUE(UseCardFile(dlg, reader, why)) << why;
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
 }
 
 TEST(CardOnImage, ChangedBackupThroughTheBoardReadsNoDataOfAnUnchangedSlot)
@@ -489,40 +363,13 @@ TEST(CardOnImage, ChangedBackupThroughTheBoardReadsNoDataOfAnUnchangedSlot)
     PutSectors(image, sim.base + Card::FirstDataSectorOf(1), Bytes(512, 0xEE));
     ui.Clear();
     EXPECT_EQ(RunSlots(ui, sim.bench.dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"0 Items saved.\r\n5 Items unchanged."});
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"0 Items saved.\r\n5 Items skipped (entry and size match; data not compared)."});
     EXPECT_EQ(ReadFileBytes(ImageNames(sim.bench.dir, 1)), EntryOf(image, sim.base, 1) + ItemData(1));
 }
 
 // ---- a real block device: a loop device, where this test may make one -----------------------
 
-namespace {
-// losetup's device for `image`, or "" when this machine does not let the test make one.
-std::string AttachLoop(const std::string& image)
-{
-    const std::string command = "losetup --find --show '" + image + "' 2>/dev/null";
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out)
-        return "";
-    char line[256] = {};
-    const bool got = std::fgets(line, sizeof line, out) != nullptr;
-    const int status = ::pclose(out);
-    std::string device = got && status == 0 ? line : "";
-    while (!device.empty() && (device.back() == '\n' || device.back() == ' '))
-        device.pop_back();
-    return device;
-}
-
-class CLoop {
-public:
-    explicit CLoop(const std::string& image) : device(AttachLoop(image)) {}
-    ~CLoop()
-    {
-        if (!device.empty())
-            (void)!std::system(("losetup -d '" + device + "' 2>/dev/null").c_str());
-    }
-    std::string device;
-};
-}  // namespace
 
 TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
 {
@@ -583,4 +430,71 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items saved."});
     EXPECT_NE(CardSourceText(dlg).find("card reader " + loop.device), std::string::npos);
+}
+
+// ---- an image behind a loop device is that device's card -----------------------------------
+
+TEST(CardFile, AnImageBehindAMountedLoopDeviceIsRefused)
+{
+    CFakeSystem sys;
+    const std::string image = sys.dir.File("card.img");
+    MakeImage(image, 1, 0);
+    const fs::path loop = fs::path(sys.paths.sysfs) / "block/loop3";
+    fs::create_directories(loop.parent_path());
+    fs::create_symlink(fs::path(sys.paths.sysfs) / "devices/virtual/block/loop3", loop);
+    fs::create_directories(loop / "loop");
+    std::ofstream(loop / "loop/backing_file") << image << "\n";
+    std::ofstream(loop / "dev") << "7:3\n";
+    sys.paths.dev = sys.dir.File("dev");     // no node to find held open
+
+    EXPECT_EQ(LoopBackingRefusal(image, sys.paths), "");
+    EXPECT_EQ(LoopBackingRefusal(sys.dir.File("other.img"), sys.paths), "");
+    sys.SetMounts("/dev/loop3 /mnt ext4 rw 0 0\n");
+    const std::string refusal = LoopBackingRefusal(image, sys.paths);
+    EXPECT_NE(refusal.find("is the image behind /dev/loop3, and /dev/loop3 is mounted on /mnt"), std::string::npos)
+        << refusal;
+    std::string why;
+    EXPECT_EQ(CCardFile::Open(image, sys.paths, why), nullptr);
+    EXPECT_NE(why.find("is mounted on /mnt"), std::string::npos) << why;
+}
+
+TEST(CardDevice, AnImageBehindALoopDeviceInUseIsRefusedAndAWriteProtectedDeviceIsSaidSo)
+{
+    CTempDir dir;
+    const std::string image = dir.File("card.img");
+    MakeImage(image, 300);
+    CLoop loop(image);
+    if (loop.device.empty())
+        GTEST_SKIP() << "no loop device can be made here";
+
+    // Held open for its own by another program (as a mount holds it).
+    std::string why;
+    const int held = ::open(loop.device.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(CCardFile::Open(image, CCardSystemPaths{}, why), nullptr);
+    EXPECT_NE(why.find("is the image behind " + loop.device + ", which is in use"), std::string::npos) << why;
+    ::close(held);
+    std::unique_ptr<CCardFile> file = CCardFile::Open(image, CCardSystemPaths{}, why);
+    EXPECT_NE(file, nullptr) << why;
+    file.reset();
+
+    // The device is the image's card: either name is the card in use.
+    WriteFileBytes(dir.File("other.img"), Bytes(512, 0));
+    file = CCardFile::Open(loop.device, CCardSystemPaths{}, why);
+    ASSERT_NE(file, nullptr) << why;
+    EXPECT_TRUE(file->IsSameFile(image));
+    EXPECT_TRUE(file->IsSameFile(loop.device));
+    EXPECT_FALSE(file->IsSameFile(dir.File("other.img")));
+    file.reset();
+
+    // A device locked against writing is named so before any write.
+    if (std::system(("blockdev --setro '" + loop.device + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the loop device cannot be made read-only here";
+    file = CCardFile::Open(loop.device, CCardSystemPaths{}, why);
+    ASSERT_NE(file, nullptr) << why;
+    EXPECT_TRUE(file->WriteProtected());
+    EXPECT_NE(file->Name().find("write-protected"), std::string::npos) << file->Name();
+    Card::Sector sector{};
+    ASSERT_TRUE(file->Read(kBase + 1, sector.data()));   // the store is seen
+    EXPECT_EQ(file->Write(kBase + 2, sector.data()).kind, CSectorResult::Kind::WriteProtected);
 }

@@ -148,7 +148,7 @@ TEST(SlotRuns, BackupWipeRestoreVerifyByteForByte)
 
     ui.Clear();
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kVerify, 1, 9), Outcome::Done);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
     EXPECT_EQ(LogText(sim, "MMCVerify-log.txt"),
               "[0001] Manic (16K).mmc, 32 Blocks: FAT OK, Data OK.\r\n" + name32 +
                   ", 96 Blocks: FAT OK, Data OK.\r\n"
@@ -221,12 +221,13 @@ TEST(SlotRuns, FirstAfterLastVisitsNothingButStillStoresTheHeader)
     EXPECT_EQ(sim.Sector(sim.base)[0] | sim.Sector(sim.base)[1] << 8, 300);
 }
 
-// The header's write is refused on every attempt (the sixth block: five sector
-// reads find the store and its header first): the summary and the log say so,
-// so a failed run does not show only good news.
+// The header's write is refused on every attempt (the seventh block: four
+// sector reads find the store and its header, two more read the header
+// again at the end): the summary and the log say so, so a failed run does
+// not show only good news.
 TEST(SlotRuns, AHeaderThatCannotBeStoredIsSaid)
 {
-    CCardSim sim(256, {"--fault", "bad-sum:6", "--fault", "bad-sum:7", "--fault", "bad-sum:8"});
+    CCardSim sim(256, {"--fault", "bad-sum:7", "--fault", "bad-sum:8", "--fault", "bad-sum:9"});
     ASSERT_TRUE(sim.ready);
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 5, 4, 300), Outcome::Failed);
     const std::string notStored =
@@ -242,9 +243,12 @@ TEST(SlotRuns, AnItemOfFourSlotsEndsTheRunPastItsLast)
     CCardSim sim;
     ASSERT_TRUE(sim.ready);
     sim.PutEntry(20, MakeEntry(5, "Flash", 1));
-    sim.PutEntry(22, MakeEntry(1, "Hidden", 2));   // inside the item: never visited
+    sim.PutEntry(22, MakeEntry(1, "Hidden", 2));   // inside the item: never visited, but named
     EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 20, 21), Outcome::Done);
-    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"), "[0020] Flash (512K).mmc 1024 Blocks successfully Saved\r\n");
+    EXPECT_EQ(LogText(sim, "MMCBackup-log.txt"),
+              "[0020] Flash (512K).mmc 1024 Blocks successfully Saved\r\n"
+              "[0022]  - covered by the item of slot 20, yet it has an entry on the card of its own: they were "
+              "left alone\r\n");
 }
 
 TEST(SlotRuns, HostileNamesStayInTheBackupFolderAndComeBack)
@@ -736,7 +740,8 @@ TEST(SlotRuns, WhatCannotBeReadIsAFailureAndTheRunGoesOn)
         {"verify: a FIFO named like a backup", CBackupDlg::kVerify,
          [](CCardSim& sim) { ASSERT_EQ(::mkfifo(Backup(sim, "[0001] Fifo (16K).mmc").c_str(), 0644), 0); },
          Outcome::Failed, {"[0001] Fifo (16K).mmc - unable to open file\r\n"},
-         "0 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Items failed: their files could not be opened (see the log)."},
+         "0 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Items failed: their files could not be opened (see the log)."
+         "\r\n1 Slots had no backup file."},
         {"restore: a loop of links, then a good slot", CBackupDlg::kRestore,
          [](CCardSim& sim) {
              fs::create_symlink("[0001]x.mmc", Backup(sim, "[0001]x.mmc"));
@@ -764,7 +769,7 @@ TEST(SlotRuns, WhatCannotBeReadIsAFailureAndTheRunGoesOn)
          Outcome::Failed,
          {"[0001] Long (16K).mmc, 32 Blocks: FAT OK, Data Error! (the file is longer than the item: 21568 bytes, "
           "the item 16448)\r\n"},
-         "0 Items OK, 0 Bad FAT, 1 Bad Data."},
+         "0 Items OK, 0 Bad FAT, 1 Bad Data.\r\n1 Slots had no backup file."},
         {"restore: two files for one slot", CBackupDlg::kRestore,
          [](CCardSim& sim) {
              WriteFileBytes(Backup(sim, "[0001] a (16K).mmc"), Item16K("a", 1));
@@ -788,7 +793,8 @@ TEST(SlotRuns, WhatCannotBeReadIsAFailureAndTheRunGoesOn)
             EXPECT_NE(log.find(line), std::string::npos) << log;
         ASSERT_FALSE(sim.bench.ui.Messages().empty());
         EXPECT_EQ(sim.bench.ui.Messages().back(), c.inSummary);
-        EXPECT_EQ(sim.Sector(sim.base)[0], 55) << "the run went to its end and stored the header";
+        // A restore that went to its end stored the header; a verify writes nothing.
+        EXPECT_EQ(sim.Sector(sim.base)[0], c.action == CBackupDlg::kVerify ? 0 : 55) << "the header";
     }
 }
 
@@ -895,6 +901,29 @@ TEST(SlotRuns, TheReadBackCatchesALyingCard)
                   std::vector<std::string>{"Error Writing to SD/MMC: card sector 2049 read back different from what "
                                            "was written: the card did not store it.\r\n1 sectors of 4 were "
                                            "written and read back the same."});
+    }
+    {
+        SCOPED_TRACE("layout header");
+        // Writes 1-33 are the item (its FAT sector, 32 data sectors), 34 the header's next slot.
+        CCardSim sim(256, {"--fault", "card-lie:34"});
+        ASSERT_TRUE(sim.ready);
+        WriteFileBytes(Backup(sim, "[0001] Lie (16K).mmc"), Item16K("Lie", 1));
+        sim.Card().backupDlg.m_verifyWrites = 1;
+        sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
+            auto& d = dynamic_cast<CBackupDlg&>(dlg);
+            d.m_firstText = "1";
+            d.m_lastText = "1";
+            d.m_nextText = "9";
+            d.OnActionButton(CBackupDlg::kRestore);
+            return true;
+        });
+        EXPECT_EQ(BackupRestoreVerify(sim.bench.dlg), Outcome::Failed);
+        EXPECT_EQ(sim.bench.ui.Messages().back(),
+                  "1 Items restored.\r\nThe layout header (next snapshot slot, signature) could not be stored on "
+                  "the card.\r\ncard sector " +
+                      std::to_string(sim.base) +
+                      " read back different from what was written: the card did not store it.");
+        EXPECT_EQ(sim.Sector(sim.base)[0], 0);
     }
 }
 

@@ -170,12 +170,19 @@ TEST(CliCard, OnlyWhatIsUsedIsRead)
     EXPECT_EQ(write.exitCode, 0) << Shown(write);
     EXPECT_THAT(write.out, HasSubstr("No Mismatch."));
 
-    const CProcessResult restore = run({"restore", "5", "5", "+", "verify", "5", "5"});
+    // A file longer than its item is no copy of it: neither restored nor
+    // verified as one, and never read whole.
+    const CProcessResult restore = run({"restore", "5", "5"});
     EXPECT_EQ(restore.exitCode, 1) << Shown(restore);
-    EXPECT_THAT(restore.out, HasSubstr("1 Items restored."));
-    EXPECT_THAT(restore.out, HasSubstr("0 Items OK, 0 Bad FAT, 1 Bad Data."));
+    EXPECT_THAT(restore.out, HasSubstr("0 Items restored.\n1 Items failed"));
+    EXPECT_THAT(ReadText(dir.File("mmc-backup/MMCRestore-log.txt")),
+                HasSubstr("the file is longer than the item: 6442450944 bytes, the item 16448; nothing written"));
+    // The slot stayed empty: the file matches neither its entry nor its data.
+    const CProcessResult verify = run({"verify", "5", "5"});
+    EXPECT_EQ(verify.exitCode, 1) << Shown(verify);
+    EXPECT_THAT(verify.out, HasSubstr("0 Items OK, 1 Bad FAT, 1 Bad Data."));
     EXPECT_THAT(ReadText(dir.File("mmc-backup/MMCVerify-log.txt")),
-                HasSubstr("the file is longer than the item: 6442450944 bytes, the item 16448"));
+                HasSubstr("the file is longer than the item: 6442450944 bytes, the item 64"));
 }
 
 // What the user asked for is what happens to the files.
@@ -257,7 +264,7 @@ TEST(CliCard, CardImageRunsTheCardCommandsWithoutABoard)
     EXPECT_THAT(r.out, HasSubstr("0 Items saved.\n1 Items unchanged.\n"));
     EXPECT_THAT(r.out, HasSubstr("1 Items saved.\n1 Items unchanged.\n"));
     EXPECT_THAT(ReadText(dir.File("mmc-backup/MMCBackup-log.txt")),
-                HasSubstr("[0003] Jet (48K).mmc unchanged: its file matches the card's FAT entry and size"));
+                HasSubstr("[0003] Jet (48K).mmc unchanged: its file holds the card's entry and data"));
     EXPECT_EQ(ReadBytes(dir.File("mmc-backup/[0003] Jet (48K).mmc")), throughBoard);
     EXPECT_EQ(ReadBytes(dir.File("mmc-backup/[0004] Pssst (16K).mmc")).size(), 64u + 32 * 512);
 }
