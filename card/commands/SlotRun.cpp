@@ -205,18 +205,24 @@ Outcome CSlotRun::CancelledAt(int slot, const char* verb)
 // goes on.
 std::vector<std::string> CSlotRun::FindFiles(int slot) const
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(m_folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!IsMmcFileOf(name, slot) && !IsSuffixlessBackupOf(name, slot))
-            continue;
-        std::error_code statError;
-        if (!it->is_directory(statError))
-            names.push_back(name);
+    if (!m_folderNames) {
+        m_folderNames.emplace();
+        std::error_code error;
+        fs::directory_iterator it(m_folder, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            std::error_code statError;
+            if (!it->is_directory(statError))
+                m_folderNames->push_back(it->path().filename().string());
+        }
+        std::sort(m_folderNames->begin(), m_folderNames->end());
     }
-    std::sort(names.begin(), names.end());
+    // Every name of the slot begins "[NNNN]": the sorted list holds them together.
+    const std::string prefix = Format("[%04d]", slot);
+    std::vector<std::string> names;
+    for (auto it = std::lower_bound(m_folderNames->begin(), m_folderNames->end(), prefix);
+         it != m_folderNames->end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+        if (IsMmcFileOf(*it, slot) || IsSuffixlessBackupOf(*it, slot))
+            names.push_back(*it);
     return names;
 }
 
@@ -259,6 +265,8 @@ void CSlotRun::SetAsideOlderFiles(int slot, const std::string& current)
         for (int n = 2; fs::exists(fs::symlink_status(target, error)); ++n)
             target = replaced + "/" + Format("%s (%d)", name.c_str(), n);
         fs::rename(m_folder + "/" + name, target, error);
+        if (!error)
+            m_folderNames->erase(std::find(m_folderNames->begin(), m_folderNames->end(), name));
         if (error)
             Log(Format(" - an older backup file of this slot, %s, could not be moved to replaced/ (%s)\r\n",
                        name.c_str(), error.message().c_str()));

@@ -147,6 +147,9 @@ private:
     bool m_severalFiles = false;
     bool m_coveredSlots = false;
     int m_withoutFile = 0;
+    // The folder's backup files, read once a run: a run over thousands of
+    // slots would read the folder once a slot otherwise.
+    mutable std::optional<std::vector<std::string>> m_folderNames;
     bool m_throughBoard;
     bool m_keepFat = false;
     Card::Sector m_keptFat{};
