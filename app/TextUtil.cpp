@@ -103,6 +103,24 @@ std::string TerminalText(const std::string& text)
     return out;
 }
 
+std::string TerminalName(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\t': escaped += "\\t"; break;
+        case '"': escaped += "\\\""; break;
+        case '\\': escaped += "\\\\"; break;
+        default: escaped += c;
+        }
+    }
+    // No line break is left: TerminalText writes every other control byte as \xNN.
+    return TerminalText(escaped);
+}
+
 std::string ToUnixLines(const std::string& text)
 {
     std::string out;

@@ -32,3 +32,9 @@ std::string ToUnixLines(const std::string& text);
 // character) as \xNN. Names from a card and texts from a file go through it,
 // so that none of their bytes can act on the terminal.
 std::string TerminalText(const std::string& text);
+
+// A name or path inside a terminal view's line ("Slot # 3  \"NAME\"", a
+// device path): as TerminalText, but a line feed, carriage return and tab
+// are written "\n", "\r" and "\t", and a quote and a backslash "\"" and
+// "\\", so that no name can end its line, forge the next, or close its quotes.
+std::string TerminalName(const std::string& text);

@@ -33,7 +33,7 @@ std::string FatView(CFatEditDlg& d)
         d.m_slotIndex = i;
         d.RefreshFatView();
         FatEntry entry = d.Entry();
-        out += Format("Slot # %s  \"%s\"  Type: %s  %s\n", d.m_globalSlotText.c_str(), d.m_nameText.c_str(),
+        out += Format("Slot # %s  \"%s\"  Type: %s  %s\n", d.m_globalSlotText.c_str(), TerminalName(d.m_nameText).c_str(),
                       d.m_typeText.c_str(), EntryTimeText(entry.Bytes()).c_str());
         out += "    " + d.m_firstDataText + "   " + d.m_absoluteDataText + "\n";
     }
@@ -42,8 +42,18 @@ std::string FatView(CFatEditDlg& d)
     return out;
 }
 
+// The 32 bytes of an entry's name field as they are on the card, NUL and
+// what follows it included, in hexadecimal: "name" ends at the first NUL.
+std::string NameBytesHex(FatEntry& entry)
+{
+    std::string hex;
+    for (int i = 0; i < FatEntry::kNameSize; ++i)
+        hex += Format("%02x", entry[FatEntry::kName + i]);
+    return hex;
+}
+
 // The same entries for scripts: one JSON object per slot, a line each, the
-// name as its bytes are on the card.
+// name as its bytes are on the card, and those bytes in hexadecimal.
 std::string FatJson(CFatEditDlg& d)
 {
     std::string out;
@@ -62,6 +72,7 @@ std::string FatJson(CFatEditDlg& d)
                    .Number("type", type.code)
                    .Text("type_text", type.Text())
                    .Text("name", entry.RawName())
+                   .Text("name_bytes", NameBytesHex(entry))
                    .Text("time", time)
                    .Number("first_data_sector", Card::FirstDataSectorOf(d.GlobalSlot()))
                    .Number("absolute_data_sector", d.m_dataSector)
@@ -74,7 +85,7 @@ std::string FatJson(CFatEditDlg& d)
 
 CommandRun ParseFat(CArgs& args, int command)
 {
-    const bool json = args.Flag("--json");
+    const bool json = args.JsonFlag();
     const int sector = static_cast<int>(args.Number("SECTOR", 0, CFatEditDlg::kLastFatSector));
     args.End();
     return [sector, json, command](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
@@ -82,7 +93,7 @@ CommandRun ParseFat(CArgs& args, int command)
         bool shown = false;
         ui.QueueDialog(AnswerDialog<CFatEditDlg>([&ui, &shown, json](CFatEditDlg& d) {
             if (json)
-                ui.Print(FatJson(d));
+                ui.PrintJson(FatJson(d));
             else
                 ui.Print(FatView(d));
             shown = true;

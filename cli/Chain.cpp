@@ -6,6 +6,7 @@
 #include "link/PortNames.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <sstream>
@@ -14,6 +15,21 @@ namespace {
 constexpr size_t kHelpColumn = 44;
 constexpr size_t kOptionColumn = 20;
 constexpr size_t kHelpWidth = 79;
+
+// --card-image's path, made absolute from the directory the shell is in, as
+// every file argument is before --dir moves the run elsewhere. An empty path
+// names nothing: taken as "no image", it would send the card commands to the
+// board's card.
+std::string CardImagePath(const std::string& given)
+{
+    if (given.empty())
+        throw CUsageError("--card-image needs a path: an image file or a card reader's device");
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(given, ec);
+    if (ec)
+        throw CUsageError("--card-image: \"" + given + "\": " + ec.message());
+    return path.lexically_normal().string();
+}
 
 std::string UsageLine(const CCommandEntry& entry)
 {
@@ -32,7 +48,7 @@ const std::vector<CGlobalOptionSpec>& GlobalOptions()
         {"--yes", "", "answer yes to every question"},
         {"--verbose", "", "tell the port, the board type, each command and the status text on stderr"},
         {"--trace", "FILE", "write every byte on the line to FILE"},
-        {"--card-image", "PATH", "card commands on an image file or card reader; no port is opened"},
+        {"--card-image", "PATH", "card commands on an image file or card reader (load-image may come first); no port is opened"},
         {"--help", "", "show this text and exit"},
         {"--version", "", "show the version and exit"},
     };
@@ -141,7 +157,7 @@ size_t ParseGlobalOptions(const std::vector<std::string>& words, CGlobalOptions&
         } else if (isSwitch({"--verbose"})) {
             options.verbose = true;
         } else if (word == "--card-image") {
-            options.cardImage = value();
+            options.cardImage = CardImagePath(value());
         } else if (isSwitch({"--help", "-h"})) {
             options.help = true;
         } else if (isSwitch({"--version"})) {
@@ -184,7 +200,8 @@ bool PlanChain(const std::vector<std::string>& words, size_t first,
             CArgs args(std::vector<std::string>(group.begin() + 1, group.end()));
             CommandRun run = entry->parse(args);
             args.End();
-            plan.push_back({entry->name, std::move(run), args.WithoutStartUp(), args.NeedsLine()});
+            plan.push_back({entry->name, std::move(run), args.WithoutStartUp(), args.NeedsLine(),
+                            args.WithoutBoard(), args.WritesJson()});
         } catch (const CUsageError& e) {
             errors << "tarvic-cli: " << entry->name << ": " << e.what() << "\n"
                    << UsageLine(*entry) << "\n";

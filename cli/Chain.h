@@ -20,7 +20,7 @@ struct CGlobalOptions {
     bool help = false;
     bool version = false;
     std::string traceFile;
-    std::string cardImage;                   // --card-image: the card commands on this file or device
+    std::string cardImage;                   // --card-image: the card commands on this file or device (absolute)
     std::string startDir;                    // --dir; empty: the current directory
 };
 
@@ -37,6 +37,8 @@ struct CPlannedCommand {
     CommandRun run;
     bool withoutStartUp = false;             // see CArgs::RunsWithoutStartUp
     bool needsLine = true;
+    bool withoutBoard = false;               // see CArgs::RunsWithoutBoard
+    bool json = false;                       // see CArgs::JsonFlag
 };
 
 constexpr const char* kChainSeparator = "+";

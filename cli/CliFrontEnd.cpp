@@ -17,6 +17,21 @@
 namespace {
 constexpr int kBarWidth = 40;
 
+// A message on one line: its lines joined, the blanks between them folded.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : ToUnixLines(text)) {
+        const bool blank = c == '\n' || c == ' ' || c == '\t';
+        if (blank && (line.empty() || line.back() == ' '))
+            continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
 const char* Describe(const CFileQuery& query)
 {
     return query.title.empty() ? "a file" : query.title.c_str();
@@ -48,9 +63,21 @@ void CCliFrontEnd::ShowMessage(const std::string& text, const std::string& capti
     NoteCause(text, icon == MsgIcon::Information);
     EndProgressLine();
     EndStatusLine();
+    std::ostream& out = Results();
     if (caption != "Tarvic" && !caption.empty())
-        std::cout << TerminalText(caption) << ": ";
-    std::cout << TerminalText(text) << "\n" << std::flush;
+        out << TerminalText(caption) << ": ";
+    out << TerminalText(text) << "\n" << std::flush;
+}
+
+void CCliFrontEnd::ShowNote(const std::string& text)
+{
+    Note(text);
+    NoteCause(text);
+}
+
+void CCliFrontEnd::ShowResult(const std::string& text)
+{
+    m_result = OneLine(text);
 }
 
 bool CCliFrontEnd::AskYesNo(const std::string& question, const std::string& caption)
@@ -211,6 +238,8 @@ void CCliFrontEnd::BeginCommand()
     m_refused = false;
     m_cause.clear();
     m_lastSaid.clear();
+    m_result.clear();
+    m_lineLost.clear();
     m_lastDocument.clear();
 }
 
@@ -235,16 +264,7 @@ void CCliFrontEnd::Refuse(const std::string& why)
 
 void CCliFrontEnd::NoteCause(const std::string& text, bool information)
 {
-    // One line: the message's lines joined, the blanks between them folded.
-    std::string line;
-    for (char c : ToUnixLines(text)) {
-        const bool blank = c == '\n' || c == ' ' || c == '\t';
-        if (blank && (line.empty() || line.back() == ' '))
-            continue;
-        line += blank ? ' ' : c;
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
+    const std::string line = OneLine(text);
     if (!line.empty())
         (information ? m_lastSaid : m_cause) = line;
 }
@@ -252,11 +272,16 @@ void CCliFrontEnd::NoteCause(const std::string& text, bool information)
 std::string CCliFrontEnd::Cause() const
 {
     // A run that failed with no warning (a verify with bad items) ends with
-    // its summary: that is the cause then.
-    std::string cause = m_cause.empty() ? m_lastSaid : m_cause;
+    // its summary, and one without a box at all (a compare that found
+    // differences) with its result: that is the cause then.
+    std::string cause = !m_cause.empty() ? m_cause : !m_lastSaid.empty() ? m_lastSaid : m_result;
+    // After a hang-up the command reports what failed next ("Error reading
+    // FAT data"); the hang-up is why, unless the command said so itself.
+    if (!m_lineLost.empty() && ToLower(cause).find("hung up") == std::string::npos)
+        cause = m_lineLost + (cause.empty() ? "" : ": " + cause);
     if (cause.empty())
         return "";
-    if (!m_lastDocument.empty())
+    if (!m_lastDocument.empty() && cause.find(m_lastDocument) == std::string::npos)
         cause += " (see " + m_lastDocument + ")";
     return cause;
 }
@@ -272,7 +297,19 @@ void CCliFrontEnd::Print(const std::string& text)
 {
     EndProgressLine();
     EndStatusLine();
-    std::cout << TerminalText(text) << std::flush;
+    Results() << TerminalText(text) << std::flush;
+}
+
+void CCliFrontEnd::PrintJson(const std::string& lines)
+{
+    EndProgressLine();
+    EndStatusLine();
+    std::cout << lines << std::flush;
+}
+
+std::ostream& CCliFrontEnd::Results() const
+{
+    return m_jsonRun ? std::cerr : std::cout;
 }
 
 void CCliFrontEnd::EndProgressLine()

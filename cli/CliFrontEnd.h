@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The front end of tarvic-cli: message boxes become lines on stdout, the
-// answers to file and small dialogs come from the command's arguments, and
-// confirmations from --yes or the terminal. How a command ended is the
+// The front end of tarvic-cli: message boxes become lines on stdout (on
+// stderr in a run that writes JSON), the answers to file and small dialogs
+// come from the command's arguments, and confirmations from --yes or the
+// terminal. How a command ended is the
 // handler's outcome; this front end only notes a refusal it found itself (an
 // answer the arguments do not give, a file that is not there).
 
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 // The answer to one small dialog: sets its members as a user would type them
@@ -51,8 +53,12 @@ public:
     bool CancelRequested() override { return m_stopFlag && *m_stopFlag; }
     // Where the signal handler notes Ctrl-C (and SIGTERM).
     void WatchStopFlag(const volatile std::sig_atomic_t* flag) { m_stopFlag = flag; }
-    // Why a command did less than asked (a picture that could not be read).
-    void ShowNote(const std::string& text) override { Note(text); }
+    // Why a command did less than asked (a picture that could not be read):
+    // a note on stderr, and the cause of the command's failure.
+    void ShowNote(const std::string& text) override;
+    // A command's result in words (the differences a compare found): the
+    // cause when the command failed without a box to say why.
+    void ShowResult(const std::string& text) override;
 
     // Answers for the next command, in the order its dialogs ask.
     void QueueFile(const std::string& path) { m_files.push_back(path); }
@@ -66,14 +72,22 @@ public:
     // the command ends Refused whatever the handler then makes of the missing answer.
     void Refuse(const std::string& why);
     bool Refused() const { return m_refused; }
+    // The line hung up during the command: every exchange after that failed
+    // for this one reason, which the cause then names first.
+    void NoteLineLost(const std::string& text) { m_lineLost = text; }
     // Why the command ended as it did, on one line: the last warning or error
-    // it showed, refusal or No (else its last message), with the log it
-    // opened; empty when it said nothing.
+    // it showed, refusal or No (else its last message, else its result), with
+    // the log it opened; empty when it said nothing.
     std::string Cause() const;
     // What the tool adds about a command, on stderr after "tarvic-cli: ".
     void Note(const std::string& text);
-    // A command's own output, on stdout.
+    // A command's own output, on stdout; on stderr in a run that writes JSON.
     void Print(const std::string& text);
+    // JSON lines, already escaped: stdout, always.
+    void PrintJson(const std::string& lines);
+    // A command of the run writes JSON: stdout is for its lines alone, and
+    // every message box, view and log path goes to stderr instead.
+    void KeepStdoutForJson(bool on) { m_jsonRun = on; }
 
 private:
     std::optional<std::string> NextFile(const CFileQuery& query, bool forSaving);
@@ -81,11 +95,17 @@ private:
     void EndStatusLine();
     void NoteCause(const std::string& text, bool information = false);
 
+    // Where message boxes and views go: stdout, or stderr in a JSON run.
+    std::ostream& Results() const;
+
     bool m_assumeYes;
     bool m_verbose;
+    bool m_jsonRun = false;
     bool m_refused = false;
     std::string m_cause;                     // the last warning, error, refusal or No
     std::string m_lastSaid;                  // the last information message
+    std::string m_result;                    // the last result in words
+    std::string m_lineLost;                  // the line hung up: how to say it
     std::string m_lastDocument;              // the log or report the command opened
     std::deque<std::string> m_files;
     std::deque<ModalAnswer> m_dialogs;

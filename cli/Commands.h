@@ -59,6 +59,21 @@ public:
     bool WithoutStartUp() const { return m_withoutStartUp; }
     bool NeedsLine() const { return m_needsLine; }
 
+    // The command works on this computer alone (a picture read into the
+    // view): it may run beside the card commands of a --card-image run,
+    // where no port is opened.
+    void RunsWithoutBoard() { m_withoutBoard = true; }
+    bool WithoutBoard() const { return m_withoutBoard; }
+
+    // The option "--json": true when given. A run that holds such a command
+    // keeps its stdout for JSON lines; every message goes to stderr.
+    bool JsonFlag()
+    {
+        m_json = Flag("--json");
+        return m_json;
+    }
+    bool WritesJson() const { return m_json; }
+
 private:
     std::vector<std::string>::iterator FindOption(const std::string& name);
 
@@ -66,6 +81,8 @@ private:
     size_t m_next = 0;
     bool m_withoutStartUp = false;
     bool m_needsLine = true;
+    bool m_withoutBoard = false;
+    bool m_json = false;
 };
 
 // What a command does once its arguments have passed. It ends with the
@@ -117,7 +134,8 @@ void AddLinkCommands(CCommandTable& table);
 void AddScreenCommands(CCommandTable& table);
 void AddSnapshotCommands(CCommandTable& table);
 void AddCardCommands(CCommandTable& table);
-// The card's commands: the only ones a run with --card-image may hold.
+// The card's commands: with those that need no board, the only ones a run
+// with --card-image may hold.
 bool IsCardCommand(const std::string& name);
 void AddFirmwareCommands(CCommandTable& table);
 

@@ -124,7 +124,7 @@ CommandRun ParseSpiBootrom(CArgs& args, int command)
 // object; nothing is asked and the PC clock is left alone.
 CommandRun ParseRtcGet(CArgs& args, int command)
 {
-    if (!args.Flag("--json"))
+    if (!args.JsonFlag())
         return ParseNoArguments(args, command);
     return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         std::tm now{};
@@ -139,7 +139,7 @@ CommandRun ParseRtcGet(CArgs& args, int command)
             json.Text("board", ClockText(board)).Bool("board_valid", true);
         else
             json.Null("board").Bool("board_valid", false).Text("why", why);
-        ui.Print(json.Numbers("record", bytes).Text("pc", ClockText(now)).Line());
+        ui.PrintJson(json.Numbers("record", bytes).Text("pc", ClockText(now)).Line());
         return Outcome::Done;
     };
 }

@@ -36,79 +36,96 @@ size_t Utf8Length(const std::string& text, size_t at, uint32_t& code)
         return 0;
     return length;
 }
+
+// A run of valid UTF-8 as the library escapes it, without the quotes; then
+// what it leaves as it is but a terminal would act on: DEL and the C1
+// controls (U+0080..U+009F, two bytes C2 80..C2 9F in UTF-8).
+std::string EscapedRun(const std::string& run)
+{
+    const std::string dumped = CJson(run).dump();
+    std::string out;
+    out.reserve(dumped.size());
+    for (size_t i = 1; i + 1 < dumped.size(); ++i) {
+        const auto c = static_cast<uint8_t>(dumped[i]);
+        if (c == 0x7F) {
+            out += "\\u007F";
+        } else if (c == 0xC2 && (static_cast<uint8_t>(dumped[i + 1]) & 0xE0) == 0x80) {
+            out += Format("\\u%04X", static_cast<uint8_t>(dumped[i + 1]));
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 }  // namespace
 
 std::string JsonString(const std::string& text)
 {
+    // The library takes valid UTF-8 only; each byte outside it is written here.
     std::string out = "\"";
+    size_t run = 0;                          // where the valid text not yet written begins
     for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
         const auto c = static_cast<uint8_t>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += Format("\\u%04X", c);
-        } else if (c >= 0x80) {
-            uint32_t code = 0;
-            const size_t length = Utf8Length(text, i, code);
-            if (length == 0) {
-                out += Format("\\u%04X", c);
-            } else if (code < 0xA0) {
-                // C1 controls act on terminals: escaped as the controls below 0x20 are.
-                out += Format("\\u%04X", code);
-                i += length;
-                continue;
-            } else {
-                out.append(text, i, length);
-                i += length;
-                continue;
-            }
-        } else {
-            out += static_cast<char>(c);
+        const size_t length = c < 0x80 ? 1 : Utf8Length(text, i, code);
+        if (length > 0) {
+            i += length;
+            continue;
         }
-        ++i;
+        out += EscapedRun(text.substr(run, i - run));
+        out += Format("\\u%04X", c);
+        run = ++i;
     }
+    out += EscapedRun(text.substr(run));
     return out + "\"";
 }
 
-CJsonObject& CJsonObject::Raw(const char* key, const std::string& json)
+std::string JsonText(const CJson& value)
 {
-    if (!m_fields.empty())
-        m_fields += ", ";
-    m_fields += JsonString(key) + ": " + json;
-    return *this;
+    std::string out;
+    switch (value.type()) {
+    case CJson::value_t::object:
+        for (const auto& item : value.items())
+            out += (out.empty() ? "" : ", ") + JsonString(item.key()) + ": " + JsonText(item.value());
+        return "{" + out + "}";
+    case CJson::value_t::array:
+        for (const CJson& item : value)
+            out += (out.empty() ? "" : ", ") + JsonText(item);
+        return "[" + out + "]";
+    case CJson::value_t::string:
+        return JsonString(value.get_ref<const std::string&>());
+    default:
+        return value.dump();                 // numbers, true, false, null
+    }
 }
 
 CJsonObject& CJsonObject::Text(const char* key, const std::string& value)
 {
-    return Raw(key, JsonString(value));
+    m_object[key] = value;
+    return *this;
 }
 
 CJsonObject& CJsonObject::Number(const char* key, int64_t value)
 {
-    return Raw(key, std::to_string(value));
+    m_object[key] = value;
+    return *this;
 }
 
 CJsonObject& CJsonObject::Bool(const char* key, bool value)
 {
-    return Raw(key, value ? "true" : "false");
+    m_object[key] = value;
+    return *this;
 }
 
 CJsonObject& CJsonObject::Null(const char* key)
 {
-    return Raw(key, "null");
+    m_object[key] = nullptr;
+    return *this;
 }
 
 CJsonObject& CJsonObject::Numbers(const char* key, const std::vector<int>& values)
 {
-    std::string list = "[";
-    for (size_t i = 0; i < values.size(); ++i)
-        list += (i ? ", " : "") + std::to_string(values[i]);
-    return Raw(key, list + "]");
+    m_object[key] = values;
+    return *this;
 }

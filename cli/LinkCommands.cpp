@@ -36,7 +36,7 @@ std::string Hex02(uint8_t value)
 CommandRun ParsePorts(CArgs& args)
 {
     const bool verbose = args.Flag("--verbose");
-    const bool json = args.Flag("--json");
+    const bool json = args.JsonFlag();
     args.RunsWithoutStartUp(verbose);
     return [verbose, json](CCompanionDlg& dlg, CCliFrontEnd& ui) {
         const std::vector<CPortInfo> ports = ListSerialPorts(dlg.m_startDirectory);
@@ -51,25 +51,25 @@ CommandRun ParsePorts(CArgs& args)
                            .Text("product", port.product)
                            .Numbers("com", port.comNumbers)
                            .Line();
-            ui.Print(out);
+            ui.PrintJson(out);
             return Outcome::Done;
         }
         std::string out = "Serial devices:\n";
         if (ports.empty())
             out += "  (none found)\n";
         for (const CPortInfo& port : ports) {
-            out += "  " + port.device;
+            out += "  " + TerminalName(port.device);
             for (int n : port.comNumbers)
                 out += Format("  COM%d", n);
             out += "\n";
             if (!port.byId.empty())
-                out += "      by-id: " + port.byId + "\n";
+                out += "      by-id: " + TerminalName(port.byId) + "\n";
             if (!port.driver.empty() || !port.usbId.empty()) {
-                out += "      driver: " + (port.driver.empty() ? std::string("?") : port.driver);
+                out += "      driver: " + (port.driver.empty() ? std::string("?") : TerminalName(port.driver));
                 if (!port.usbId.empty())
-                    out += "  USB " + port.usbId;
+                    out += "  USB " + TerminalName(port.usbId);
                 if (!port.product.empty())
-                    out += "  \"" + port.product + "\"";
+                    out += "  \"" + TerminalName(port.product) + "\"";
                 out += "\n";
             }
         }
@@ -79,7 +79,7 @@ CommandRun ParsePorts(CArgs& args)
             const std::string device = ResolveComPort(n, dlg.m_startDirectory);
             if (device.empty())
                 continue;                    // a number that leads nowhere
-            out += Format("  COM%-2d -> %s\n", n, device.c_str());
+            out += Format("  COM%-2d -> %s\n", n, TerminalName(device).c_str());
             any = true;
         }
         if (!any)
@@ -87,7 +87,7 @@ CommandRun ParsePorts(CArgs& args)
         if (verbose || ui.Verbose()) {
             const CSerialPort& port = dlg.m_link.port;
             out += Format("Open line: COM%d -> %s, %s\n", dlg.m_comPort,
-                          port.DevicePath().empty() ? "(no device)" : port.DevicePath().c_str(),
+                          port.DevicePath().empty() ? "(no device)" : TerminalName(port.DevicePath()).c_str(),
                           port.IsOpen() ? DescribeLowLatency(port.LowLatencyMode()) : "not open");
         }
         ui.Print(out);

@@ -22,6 +22,14 @@ CommandRun ParseThresholds(CArgs& args, int command)
         return RunCommand(dlg, command);
     };
 }
+
+// A picture is read from a file into the view: no port, no log-in. So it may
+// come before an image-seq in a --card-image run.
+CommandRun ParseLoadImage(CArgs& args, int command)
+{
+    args.RunsWithoutBoard();
+    return ParseFile(args, command);
+}
 } // namespace
 
 void AddScreenCommands(CCommandTable& table)
@@ -32,7 +40,7 @@ void AddScreenCommands(CCommandTable& table)
         // The window shows no box for a picture it cannot read; the reason
         // comes as a note, which a script reads on stderr.
         TableCommand(CommandId::kLoadImage, "FILE",
-                     "{}; a .scr goes into the buffer as the screen, ready for tx 16384 6912", ParseFile),
+                     "{}; a .scr goes into the buffer as the screen, ready for tx 16384 6912", ParseLoadImage),
         TableCommand(MainControlId::kLowThreshold, "LOW HIGH", "moves the two track bars (0..255)",
                      ParseThresholds),
     });

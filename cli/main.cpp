@@ -106,6 +106,12 @@ void ReportFailure(CCliFrontEnd& ui, const std::string& name, Outcome outcome, s
             (later ? Format("; %zu later command(s) not run", later) : std::string()));
 }
 
+// A run that holds a command with --json keeps stdout for its JSON lines.
+bool WritesJson(const std::vector<CPlannedCommand>& plan)
+{
+    return std::any_of(plan.begin(), plan.end(), [](const CPlannedCommand& c) { return c.json; });
+}
+
 // Runs one command. Nothing it throws may end the program before the
 // shut-down has logged the monitor out and saved Tarvic.cfg.
 Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd& ui)
@@ -126,6 +132,7 @@ Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd&
 int RunWithoutStartUp(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
 {
     CCliFrontEnd ui(options.assumeYes, options.verbose);
+    ui.KeepStdoutForJson(WritesJson(plan));
     CCompanionDlg dlg(ui);
     std::error_code ec;
     dlg.m_startDirectory = std::filesystem::current_path(ec).string();
@@ -163,6 +170,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     }
 
     CCliFrontEnd ui(options.assumeYes, options.verbose);
+    ui.KeepStdoutForJson(WritesJson(plan));
     CCompanionDlg dlg(ui);
     dlg.m_comPortOverride = options.port;
     dlg.m_hardwareOverride = options.hardware;
@@ -212,6 +220,8 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
             outcome = Outcome::Refused;
         ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
+            if (dlg.m_link.port.LineLost())
+                ui.NoteLineLost(Format("the line on COM%d hung up", dlg.m_comPort));
             ReportFailure(ui, command.name, outcome, plan.size() - n - 1);
             status = kExitFailed;
             break;
@@ -249,10 +259,10 @@ int main(int argc, char** argv)
         // nothing to talk to.
         if (!options.cardImage.empty())
             for (const CPlannedCommand& command : plan)
-                if (!IsCardCommand(command.name))
+                if (!IsCardCommand(command.name) && !command.withoutBoard)
                     throw CUsageError(command.name + " needs the board: with --card-image only the card "
                                       "commands run (fat, fat-set, backup, restore, verify, raw-read, "
-                                      "raw-write, raw-compare, image-seq)");
+                                      "raw-write, raw-compare, image-seq), and load-image before image-seq");
     } catch (const CUsageError& e) {
         std::cerr << "tarvic-cli: " << e.what() << "\n";
         return kExitUsage;

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ccache qt6-base-dev libfreeimage-dev libgtest-dev libgmock-dev libbenchmark-dev
+          nlohmann-json3-dev
           clang libclang-rt-14-dev desktop-file-utils appstream xvfb imagemagick)
 missing=()
 for p in "${packages[@]}"; do

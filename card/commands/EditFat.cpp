@@ -60,6 +60,23 @@ Outcome WriteFatSector(CSession& dlg, int number, const Card::Sector& sector)
     return Outcome::Failed;
 }
 
+// A copy of the sector as the editor left it, MMCSector.bin in the start
+// directory (the commands move the current directory to each file they
+// open). It is a by-product for the user to look at: one that cannot be
+// written, or that would land on the card image in use, is told as a warning
+// and the edit ends as it would have.
+void SaveSectorCopy(CSession& dlg, const Card::Sector& sector)
+{
+    const std::string path = dlg.m_startDirectory + "/" + kSectorFile;
+    if (const std::string refusal = CardInUseRefusal(dlg, path); !refusal.empty()) {
+        dlg.Message(refusal, MsgIcon::Warning);
+        return;
+    }
+    std::string why;
+    if (!WriteWholeFile(path, {{sector.data(), sector.size()}}, why))
+        dlg.Message(Format("Unable to write %s: %s", path.c_str(), why.c_str()), MsgIcon::Warning);
+}
+
 void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int lengthUnit)
 {
     CRawCardDlg& raw = CardState(dlg).rawCardDlg;
@@ -123,14 +140,9 @@ Outcome EditFat(CSession& dlg)
         }
     }
 
-    // A copy of the sector as it stands, after OK and after Cancel alike.
-    std::string why;
-    const bool saved = WriteWholeFile(kSectorFile, {{fat.m_sector.data(), fat.m_sector.size()}}, why);
-    if (!saved)
-        dlg.Message(Format("Unable to write %s: %s", kSectorFile, why.c_str()));
+    // After OK and after Cancel alike.
+    SaveSectorCopy(dlg, fat.m_sector);
     if (fat.m_action == CFatEditDlg::kCancel)
-        return saved ? Outcome::Cancelled : Outcome::Failed;
-    if (WriteFatSector(dlg, loaded, fat.m_sector) != Outcome::Done)
-        return Outcome::Failed;
-    return saved ? Outcome::Done : Outcome::Failed;
+        return Outcome::Cancelled;
+    return WriteFatSector(dlg, loaded, fat.m_sector);
 }

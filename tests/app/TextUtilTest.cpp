@@ -34,3 +34,26 @@ TEST(TerminalText, ControlBytesAreShownNeverSent)
         EXPECT_EQ(TerminalText(c.in), c.out);
     }
 }
+
+// A name inside a view's line: whatever its bytes, it stays on its line and
+// inside its quotes.
+TEST(TerminalName, NoNameEndsItsLineOrItsQuotes)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain name", "Jet Set", "Jet Set"},
+        {"a forged next line", "A\nSlot # 9  \"x\"", "A\\nSlot # 9  \\\"x\\\""},
+        {"CR, CR LF and tab", "a\rb\r\nc\td", "a\\rb\\r\\nc\\td"},
+        {"a backslash is not read as an escape", "C:\\n", "C:\\\\n"},
+        {"other controls as TerminalText writes them", std::string("\x1b[2J\0", 5), "\\x1B[2J\\x00"},
+        {"UTF-8 characters stay", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"stray bytes", "Pe\xf1" "a", "Pe\\xF1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TerminalName(c.in), c.out);
+    }
+}

@@ -282,6 +282,12 @@ TEST(CliCard, CardImageRefusals)
         {{"--card-image", "card.img", "fat", "0", "+", "ports"}, 2, "ports needs the board"},
         {{"--card-image", "card.img", "login"}, 2, "login needs the board"},
         {{"--card-image"}, 2, "--card-image needs a value"},
+        // An empty path names no image: it must not mean "the board's card".
+        {{"--card-image", "", "raw-write", "card.img", "0", "1K"}, 2, "--card-image needs a path"},
+        {{"--card-image=", "raw-write", "card.img", "0", "1K"}, 2, "--card-image needs a path"},
+        // Only a picture may be loaded beside the card commands; the other
+        // commands of the view still need the board.
+        {{"--card-image", "card.img", "save-bitmap", "x.bmp"}, 2, "save-bitmap needs the board"},
         {{"--card-image", dir.Path(), "fat", "0"}, 1, "is a directory"},
         {{"--card-image", "/dev/null", "fat", "0"}, 1, "is a character device"},
         {{"--card-image", "missing.img", "fat", "0"}, 1, "No such file"},
@@ -294,4 +300,74 @@ TEST(CliCard, CardImageRefusals)
         EXPECT_THAT(r.out + r.err, HasSubstr(c.says)) << Shown(r);
     }
     EXPECT_EQ(ReadBytes(dir.File("card.img")), Bytes(1 << 20, 0));
+}
+
+// --card-image is a file argument like the others: relative to the shell's
+// directory, --dir or not. A picture needs no board, so it can be loaded
+// before an image sequence goes onto the image.
+TEST(CliCard, CardImageFromTheShellsDirectoryTakesAPictureFirst)
+{
+    CStartDir dir;
+    ASSERT_TRUE(MakeCardImage(dir, "card.img"));
+    fs::create_directory(dir.File("pics"));
+    WriteWhitePicture(dir.File("pics/a.bmp"));
+    WriteWhitePicture(dir.File("pics/b.bmp"));
+    const CProcessResult r = RunCli(dir, {"--dir", "work", "--card-image", "card.img", "load-image", "pics/a.bmp",
+                                          "+", "image-seq", "40", "+", "fat", "5"});
+    ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("Slot # 40  \"a.bmp\"  Type: [3] - Raw data (128K)"));
+    EXPECT_THAT(r.out, HasSubstr("Slot # 41  \"b.bmp\"  Type: [3] - Raw data (128K)"));
+    EXPECT_TRUE(fs::exists(dir.File("work/Tarvic.cfg")));
+    EXPECT_FALSE(fs::exists(dir.File("work/card.img")));
+}
+
+// The fat view's copy of its sector, MMCSector.bin: in the start directory
+// whichever folder the chain's files took the current directory to; never
+// over the card in use; one that cannot be written is a warning, and the
+// view still succeeds.
+TEST(CliCard, TheFatViewsSideCopy)
+{
+    CStartDir dir;
+    ASSERT_TRUE(MakeCardImage(dir, "card.img"));
+    fs::create_directory(dir.File("pics"));
+    WriteWhitePicture(dir.File("pics/a.bmp"));
+    {
+        CSimBoard board(dir, {"--card", dir.File("card.img")});
+        ASSERT_TRUE(board.Ready());
+        const CProcessResult r = RunCli(dir, {"load-image", "pics/a.bmp", "+", "fat", "0"});
+        ASSERT_EQ(r.exitCode, 0) << Shown(r);
+        EXPECT_EQ(ReadBytes(dir.File("MMCSector.bin")).size(), 512u);
+        EXPECT_FALSE(fs::exists(dir.File("pics/MMCSector.bin")));
+    }
+
+    // The image itself is called MMCSector.bin.
+    fs::rename(dir.File("card.img"), dir.File("MMCSector.bin"));
+    const uintmax_t imageSize = fs::file_size(dir.File("MMCSector.bin"));
+    const CProcessResult inUse = RunCli(dir, {"--card-image", "MMCSector.bin", "fat", "0"});
+    EXPECT_EQ(inUse.exitCode, 0) << Shown(inUse);
+    EXPECT_THAT(inUse.out, HasSubstr("Slot # 7  "));
+    EXPECT_THAT(inUse.out, HasSubstr(dir.File("MMCSector.bin") + " is the card the commands act on"));
+    EXPECT_EQ(fs::file_size(dir.File("MMCSector.bin")), imageSize);
+
+    // A folder stands where the copy would go.
+    fs::create_directories(dir.File("work/MMCSector.bin"));
+    const CProcessResult blocked = RunCli(dir, {"--dir", "work", "--card-image", "MMCSector.bin", "fat", "0"});
+    EXPECT_EQ(blocked.exitCode, 0) << Shown(blocked);
+    EXPECT_THAT(blocked.out, HasSubstr("Slot # 7  "));
+    EXPECT_THAT(blocked.out, HasSubstr("Unable to write " + dir.File("work/MMCSector.bin") + ": "));
+    EXPECT_TRUE(fs::is_directory(dir.File("work/MMCSector.bin")));
+}
+
+// A name on the card is shown, never obeyed: its line ends, tabs and quotes
+// are escaped, so it cannot end its line and forge the next one.
+TEST(CliCard, NamesCannotForgeLinesOfTheFatView)
+{
+    CStartDir dir;
+    ASSERT_TRUE(MakeCardImage(dir, "card.img"));
+    const CProcessResult r = RunCli(dir, {"--card-image", "card.img", "fat-set", "3", "--name",
+                                          "A\nSlot # 99  \"x\"\rq\t\x1b[2J", "+", "fat", "0"});
+    ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("Slot # 3  \"A\\nSlot # 99  \\\"x\\\"\\rq\\t\\x1B[2J\"  Type: "));
+    EXPECT_THAT(r.out, Not(HasSubstr("\nSlot # 99")));
+    EXPECT_THAT(r.out, Not(HasSubstr("\r")));
 }

@@ -147,3 +147,12 @@ private:
     CChildProcess m_process;
     bool m_ready = false;
 };
+
+// A card image of `mb` MB with an empty store at 0, made by the simulated
+// board, which is gone when this returns: a --card-image run that opened a
+// port would find nothing there.
+inline bool MakeCardImage(const CStartDir& dir, const std::string& name, int mb = 300)
+{
+    CSimBoard board(dir, {"--card", dir.File(name), "--card-mb", std::to_string(mb), "--format-card", "0"});
+    return board.Ready();
+}

@@ -11,6 +11,7 @@
 #include "cli/Json.h"
 
 #include <cstdlib>
+#include <optional>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -221,6 +222,51 @@ TEST(CliManners, TheFailureLineNamesTheCause)
         << Shown(r);
 }
 
+// Commands that fail without a warning to say why: the compare tells what it
+// found, the picture why it was not loaded, a restore that its line hung up
+// (after which it reports only what failed next).
+TEST(CliManners, TheFailureLineNamesWhatNoWarningSays)
+{
+    CStartDir dir;
+    ASSERT_TRUE(MakeCardImage(dir, "card.img"));
+    {
+        CSimBoard board(dir, {"--card", dir.File("card.img")});
+        ASSERT_TRUE(board.Ready());
+        const CProcessResult r = RunCli(dir, {"fat-set", "3", "--name", "Jet", "--type", "2", "+", "backup", "3", "3"});
+        ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    }
+    WriteBytes(dir.File("short.bin"), Bytes(1000, 0));   // as the card there: only the missing bytes differ
+    WriteBytes(dir.File("bad.bmp"), B("not a picture"));
+    struct Case {
+        const char* situation;
+        std::vector<std::string> simArgs;    // none: no board
+        std::vector<std::string> args;
+        std::string lastLine;                // begins the last line on stderr
+    } cases[] = {
+        {"a compare that found differences", {},
+         {"--card-image", "card.img", "raw-compare", "short.bin", "1M", "2K"},
+         "tarvic-cli: raw-compare: failed: 1048 mismatches \u2013 report: " + dir.File("CardCompare.txt")},
+        {"a picture that cannot be read", {}, {"--card-image", "card.img", "load-image", "bad.bmp"},
+         "tarvic-cli: load-image: failed: bad.bmp was not loaded: it cannot be read as a BMP picture"},
+        // Block 10 is one of the slot's data sectors the restore sends.
+        {"a restore whose line hung up", {"--card", dir.File("card.img"), "--fault", "hangup:10"},
+         {"restore", "3", "3"}, "tarvic-cli: restore: failed: the line on COM1 hung up: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        std::optional<CSimBoard> board;
+        if (!c.simArgs.empty()) {
+            board.emplace(dir, c.simArgs);
+            ASSERT_TRUE(board->Ready());
+        }
+        const CProcessResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, 1) << Shown(r);
+        const std::vector<std::string> err = Lines(r.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back().rfind(c.lastLine, 0), 0u) << Shown(r);
+    }
+}
+
 TEST(CliManners, JsonForScripts)
 {
     struct Row {
@@ -251,6 +297,12 @@ TEST(CliManners, JsonForScripts)
         EXPECT_EQ(objects[slot].rfind("{\"slot\": " + std::to_string(slot) + ", \"fat_sector\": 0, ", 0), 0u)
             << objects[slot];
     EXPECT_THAT(objects[2], HasSubstr("\"type\": 1, \"type_text\": \"16K Snapshot\", \"name\": \"Say \\\"hi\\\"\\\\\""));
+    // Beside the name, the 32 bytes of its field as they are on the card: the
+    // NUL that ends the name and the padding after it included.
+    std::string nameBytes = "53617920226869225c" "00";   // the nine bytes typed, then the NUL
+    while (nameBytes.size() < 2 * 32)
+        nameBytes += "20";
+    EXPECT_THAT(objects[2], HasSubstr("\"name_bytes\": \"" + nameBytes + "\", \"time\": "));
     EXPECT_THAT(objects[8], HasSubstr("{\"board\": \"2011-12-25 03:04:05\", \"board_valid\": true, "
                                       "\"record\": [5, 4, 3, 7, 25, 12, 11], \"pc\": \""));
 }
@@ -287,4 +339,61 @@ TEST(CliManners, DirIsTheStartDirectory)
         setenv("HOME", saved.c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+// With --json, stdout holds the JSON lines and nothing else: message boxes,
+// views, log paths and warnings of the whole run go to stderr.
+TEST(CliManners, JsonRunsKeepStdoutForTheirLines)
+{
+    CStartDir dir;
+    ASSERT_TRUE(MakeCardImage(dir, "card.img"));
+    WriteBytes(dir.File("blank.img"), Bytes(1 << 20, 0));
+    fs::create_directories(dir.File("MMCSector.bin"));   // the fat view's copy cannot be written: a warning
+    struct Case {
+        const char* situation;
+        std::vector<std::string> args;
+        int exitCode;
+        size_t objects;
+        const char* onStderr;
+    } cases[] = {
+        {"messages of earlier commands",
+         {"--card-image", "card.img", "fat-set", "2", "--name", "Jet", "--type", "1", "+", "backup", "2", "2", "+",
+          "fat", "0", "--json"},
+         0, 8, "1 Items saved."},
+        {"a log's path", {"--card-image", "card.img", "verify", "2", "2", "+", "fat", "0", "--json"}, 0, 8,
+         "Log: "},
+        {"a warning of the view itself", {"--card-image", "card.img", "fat", "0", "--json"}, 0, 8,
+         "Unable to write "},
+        {"the box of a failed view", {"--card-image", "blank.img", "fat", "0", "--json"}, 1, 0,
+         "$AA55 marker was not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const CProcessResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Shown(r);
+        EXPECT_EQ(JsonLines(r.out).size(), c.objects) << Shown(r);
+        EXPECT_EQ(Lines(r.out).size(), c.objects) << "only JSON on stdout\n" << Shown(r);
+        EXPECT_THAT(r.err, HasSubstr(c.onStderr)) << Shown(r);
+    }
+}
+
+// A device's path comes from the file system: whatever its bytes, each stays
+// on its own line of the ports view.
+TEST(CliManners, PortNamesCannotForgeLines)
+{
+    CStartDir dir;
+    const std::string evil = dir.File("evil\n  COM9 -> forged\t\"q\"");
+    WriteBytes(evil, B("x"));
+    fs::create_symlink(evil, dir.File("COM7"));
+    const CProcessResult r = RunCli(dir, {"ports"});
+    ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    EXPECT_THAT(r.out, HasSubstr("evil\\n  COM9 -> forged\\t\\\"q\\\"  COM7\n"));
+    for (const std::string& line : Lines(r.out))
+        EXPECT_NE(line.rfind("  COM9", 0), 0u) << Shown(r);
+    EXPECT_THAT(r.out, Not(HasSubstr("\t")));
+
+    const CProcessResult json = RunCli(dir, {"ports", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << Shown(json);
+    EXPECT_EQ(JsonLines(json.out).size(), Lines(json.out).size()) << Shown(json);
+    EXPECT_THAT(json.out, HasSubstr("evil\\n  COM9 -> forged\\t\\\"q\\\"\", "));
 }
