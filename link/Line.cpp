@@ -14,6 +14,11 @@ bool CLine::Recover(int pauseMs)
     return !m_port.LineLost() && PauseAndResync(pauseMs);
 }
 
+void CLine::MarkMayBeMidCommand()
+{
+    m_session.m_link.mayBeMidCommand = true;
+}
+
 bool CLine::PauseAndResync(int pauseMs)
 {
     if (pauseMs > 0)

@@ -39,6 +39,9 @@ public:
                 break;
             result = attempt();
         }
+        // The last failed attempt had no resynchronisation after it.
+        if (!done(result))
+            MarkMayBeMidCommand();
         return result;
     }
 
@@ -73,6 +76,7 @@ public:
 private:
     // The pause, then the fillers; false when the board answered none of them.
     bool PauseAndResync(int pauseMs);
+    void MarkMayBeMidCommand();
 
     CSession& m_session;
     CSerialPort& m_port;

@@ -32,6 +32,10 @@ struct CLinkState {
     bool skipRegisterRequest = false;        // the next log-in leaves the registers as they are
     uint8_t logoutMode = 0;                  // sent with the next log-out, then cleared
     int resyncDepth = 0;                     // Resync and LogInOut may call each other
+    // A failed exchange was not followed by a resynchronisation that found the
+    // monitor at its command level: it may still be inside a command, and a
+    // log-out byte would be taken as part of it.
+    bool mayBeMidCommand = false;
     RegisterState regs;
     CComPortDlg comPortDlg;
 };

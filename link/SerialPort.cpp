@@ -371,8 +371,18 @@ uint32_t CSerialPort::WaitFor(uint32_t count, int idleMs, bool restart)
     while (m_rxCount - base < count) {
         const int64_t now = m_clock->NowMs();
         const int64_t left = deadline - now;
-        if (left <= 0)
+        if (left <= 0) {
+            // Bytes that came in time are not left behind because this
+            // program was late to look: the driver is read once more.
+            if (m_handle >= 0 && !m_lost && Poll(base + count - m_rxCount, false) > 0) {
+                seen = m_rxCount;
+                deadline = m_clock->NowMs() + idleMs;
+                if (m_progress)
+                    m_progress(m_rxCount - base, count);
+                continue;
+            }
             break;
+        }
         if (m_lost)
             break;                           // nothing will come over a line that hung up
         if (m_handle < 0) {

@@ -6,6 +6,7 @@
 #include "card/commands/CardCommands.h"
 #include "card/formats/SlotLogs.h"
 #include "link/Session.h"
+#include "link/exchanges/Ack.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -164,6 +165,10 @@ CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long 
 {
     if (calls)
         Advance(lineBytes);
+    else if (m_dlg.m_link.port.LineLost())
+        Log(Format(" - card sector %lld (slot %d, block %d) failed: %s; %s\r\n",
+                   static_cast<long long>(DataSector(slot, i)), slot, i, LineHungUpText(m_dlg.m_comPort).c_str(),
+                   whatNext));
     else
         Log(GiveUpLine(calls, DataSector(slot, i), slot, i, whatNext));
     return calls;

@@ -3,6 +3,7 @@
 
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
+#include "link/exchanges/LateReply.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,7 +28,7 @@ std::optional<CSectorResult::Kind> LetterRefused(CSerialPort& port, uint8_t lett
 {
     port.Drain();
     port.Send(&letter, 1);
-    if (port.WaitFor(1, kCommandReplyMs, true) == 0)
+    if (AwaitReply(port, kCommandReplyMs) == 0)
         return silence;
     if (port.m_rxBuffer[0] != Monitor::kAck)
         return other;
@@ -84,7 +85,7 @@ CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* 
     out[515] = static_cast<uint8_t>(sum);
     out[516] = static_cast<uint8_t>(sum >> 8);
     port.Send(out, sizeof out);
-    if (port.WaitFor(1, kDataIdleMs, true) == 0)
+    if (AwaitReply(port, kDataIdleMs) == 0)
         return Kind::NoReply;
     return port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError;
 }

@@ -46,6 +46,7 @@ const char* LoaderBlockProblem(FpgaBlockResult result)
     switch (result) {
     case FpgaBlockResult::Ok: return "";
     case FpgaBlockResult::NoReply: return "No Reply from Fpga";
+    case FpgaBlockResult::Stalled: return "The block was not sent: the line stopped taking bytes.";
     case FpgaBlockResult::NoHandshake:
     case FpgaBlockResult::BadAcknowledge: return "Communication Error";
     }

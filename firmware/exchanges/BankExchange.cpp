@@ -5,6 +5,7 @@
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
+#include "link/exchanges/LateReply.h"
 
 #include <algorithm>
 
@@ -21,12 +22,12 @@ CBankResult RequestBank(CSerialPort& port, uint8_t hardwareType, uint8_t letter,
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
     if (hardwareType == kPlexo) {
-        port.WaitFor(1, Monitor::kReplyMs, true);
+        AwaitReply(port, Monitor::kReplyMs);
         if (!OnlyReply(port, Monitor::kHeaderPrompt))
             return {Kind::NotRecognized, 0};
     }
     port.Send(&request, 1);
-    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
+    if (AwaitReply(port, Monitor::kReplyMs) == 0)
         return {Kind::NoAcknowledge, 0};
     if (OnlyReply(port, Monitor::kUnknown))
         return {Kind::NotRecognized, 0};

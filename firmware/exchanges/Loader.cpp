@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
+#include "link/exchanges/LateReply.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ void SendPage(CSerialPort& port, uint16_t page)
 
 FlashWait AwaitFlash(CSerialPort& port)
 {
-    return port.WaitFor(1, Monitor::kFlashReplyMs, true) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    return AwaitReply(port, Monitor::kFlashReplyMs) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
 }  // namespace
@@ -30,7 +31,9 @@ LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter)
     CSerialPort& port = loader.port;
     port.Drain();                            // anything pending is thrown away
     port.Send(&Loader::kHello, 1);
-    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
+    // A late '*' still opens this command: the loader awaits the introducer,
+    // and a second 'U' would be taken for it.
+    if (AwaitReply(port, Monitor::kReplyMs) == 0)
         return LoaderHandshake::NoReply;
     if (port.m_rxBuffer[0] != Loader::kAck)
         return LoaderHandshake::WrongReply;
@@ -48,9 +51,10 @@ FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, 
     CSerialPort& port = loader.port;
     const uint16_t sum = BlockSum(data, n);
     const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
-    port.Send(data, static_cast<uint32_t>(n));
-    port.Send(sumBytes, 2);
-    if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
+    // A line that stops taking bytes is a stall, not a loader that did not answer.
+    if (port.Send(data, static_cast<uint32_t>(n)) != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
+        return FpgaBlockResult::Stalled;
+    if (AwaitReply(port, Monitor::kReplyMs) == 0)
         return FpgaBlockResult::NoReply;
     return port.m_rxBuffer[0] == Loader::kAck ? FpgaBlockResult::Ok : FpgaBlockResult::BadAcknowledge;
 }

@@ -44,7 +44,7 @@ enum class LoaderHandshake {
 // Opens one loader command; the introducer and `letter` go out only after '*'.
 LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter);
 
-enum class FpgaBlockResult { Ok, NoHandshake, NoReply, BadAcknowledge };
+enum class FpgaBlockResult { Ok, NoHandshake, Stalled, NoReply, BadAcknowledge };
 // 'g' with `n` bytes from `data` and their 16-bit sum.
 FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n);
 

@@ -31,6 +31,8 @@ void ShowAckProblem(CSession& dlg, const CAckReply& reply)
 void MarkLoggedIn(CSession& dlg, bool in)
 {
     dlg.m_link.loggedIn = in;
+    if (in)
+        dlg.m_link.mayBeMidCommand = false;
     dlg.m_link.stateKnown = true;
     dlg.m_controls.logInButton = in ? "Log OUT" : "Log IN";
     dlg.UpdateData(false);
@@ -115,6 +117,11 @@ Outcome LogOut(CSession& dlg, bool unknownState)
         MarkLoggedIn(dlg, false);               // the monitor has gone already
         return Outcome::Done;
     }
+    // The log-out byte goes only to a monitor at its command level.
+    if (dlg.m_link.mayBeMidCommand && !dlg.m_link.port.LineLost() && Resync(dlg) == ResyncResult::Unsettled) {
+        dlg.Message("The monitor did not come back to its command level: the log-out was not sent.");
+        return Outcome::Failed;
+    }
     const CLogOutReply out = SendLogOut(dlg.m_link.port, dlg.m_link.logoutMode, unknownState);
     dlg.m_link.logoutMode = 0;
     MarkLoggedIn(dlg, false);
@@ -146,7 +153,11 @@ ResyncResult Resync(CSession& dlg)
     // with what is left.
     CResyncBudget budget = StartResync(*dlg.m_clock);
     for (;;) {
-        switch (SendFillers(dlg.m_link.port, *dlg.m_clock, budget)) {
+        const FillerAnswer answer = SendFillers(dlg.m_link.port, *dlg.m_clock, budget);
+        // Silence long enough is a monitor that has dropped whatever it was
+        // inside; a monitor that answers but never '?' may still be in it.
+        dlg.m_link.mayBeMidCommand = answer == FillerAnswer::Unsettled;
+        switch (answer) {
         case FillerAnswer::InStep: return ResyncResult::InStep;
         case FillerAnswer::Unsettled: return ResyncResult::Unsettled;
         case FillerAnswer::Silent: return ResyncResult::Silent;

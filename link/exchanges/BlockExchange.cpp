@@ -4,6 +4,7 @@
 #include "app/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
+#include "link/exchanges/LateReply.h"
 
 #include <algorithm>
 
@@ -42,7 +43,13 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
     const int n = header.length;
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
-    port.WaitFor(1, Monitor::kReplyMs, true);
+    AwaitReply(port, Monitor::kReplyMs);
+    // A '?' followed by the prompt was a late answer to an earlier byte.
+    if (FirstReply(port, Monitor::kUnknown) && !UnknownAlone(port) && port.m_rxCount == 2 &&
+        port.m_rxBuffer[1] == Monitor::kHeaderPrompt) {
+        port.m_rxBuffer[0] = Monitor::kHeaderPrompt;
+        port.m_rxCount = 1;
+    }
     if (OnlyReply(port, Monitor::kUnknown)) {
         t.commandUnknown = true;             // the monitor lacks the command
         Fail(t, BlockResult::Failed, "Command Not Recognized.", "\r\nUnknown Command.");
@@ -50,7 +57,7 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
     }
     if (FirstReply(port, Monitor::kHeaderPrompt)) {
         SendHeader(port, header);
-        port.WaitFor(1, Monitor::kHeaderReplyMs, true);
+        AwaitReply(port, Monitor::kHeaderReplyMs);
     } else {
         Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
     }
@@ -68,7 +75,7 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
             if (took != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
                 Fail(t, BlockResult::Failed, "The block was not sent: the line stopped taking bytes.",
                      Format("\r\nThe line took %u of %d bytes.", took, n));
-            else if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
+            else if (AwaitReply(port, Monitor::kReplyMs) == 0)
                 Fail(t, BlockResult::Failed, "No Reply.", "\r\nNo Reply.");
             else if (port.m_rxBuffer[0] != Monitor::kAck)
                 Fail(t, BlockResult::BadData, "Communication Error", "\r\nCommunication Error.");
@@ -85,7 +92,7 @@ CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header, uint8_t
     const int n = header.length;
     port.Drain();
     port.Send(&Monitor::kReceiveBlock, 1);
-    port.WaitFor(1, Monitor::kReplyMs, true);
+    AwaitReply(port, Monitor::kReplyMs);
     if (!FirstReply(port, Monitor::kHeaderPrompt))
         Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
     SendHeader(port, header);                // sent even without the prompt

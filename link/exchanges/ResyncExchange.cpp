@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
+#include "link/exchanges/LateReply.h"
 
 CResyncBudget StartResync(CClock& clock)
 {
@@ -16,6 +17,8 @@ FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget
 {
     while (budget.fillersLeft > 0) {
         --budget.fillersLeft;
+        // A late answer to an earlier byte must not pass for this filler's.
+        port.Drain();
         port.Send(&Monitor::kFiller, 1);
         if (port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
             if (clock.NowMs() - budget.lastHeardMs >= kResyncSilenceMs)
@@ -24,7 +27,9 @@ FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget
         }
         budget.lastHeardMs = clock.NowMs();
         const uint8_t reply = port.m_rxBuffer[0];
-        if (reply == Monitor::kUnknown)
+        // In step only on a '?' that is the last word: one with more behind it
+        // may have answered an earlier filler, and this one's is still coming.
+        if (reply == Monitor::kUnknown && UnknownAlone(port))
             return FillerAnswer::InStep;
         if (reply == Monitor::kNotLoggedIn)
             return FillerAnswer::NotLoggedIn;
