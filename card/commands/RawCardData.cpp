@@ -108,7 +108,7 @@ public:
     // The report begun; false (told) when no report can be written.
     bool Open(CSession& dlg)
     {
-        if (m_file.Open(kReportFile, m_why))
+        if (m_file.Open(std::filesystem::absolute(kReportFile).string(), m_why))
             return true;
         Tell(dlg);
         return false;

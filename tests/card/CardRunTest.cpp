@@ -515,6 +515,21 @@ TEST(RawCardData, AShorterFileNeverComparesClean)
               "as mismatches.\r\n\r\nTotal Mismatches = 424\r\n");
 }
 
+// A sector the card will not take ends the write with its number and the
+// count of those before it that were written.
+TEST(RawCardData, AWriteThatFailsNamesItsSectorAndTheCountWritten)
+{
+    CCardSim sim(256, {"--fault", "card-band:2050-2050"});
+    ASSERT_TRUE(sim.ready);
+    const std::string file = sim.bench.dir.File("zx-data/four.bin");
+    WriteFileBytes(file, Pattern(2048, 8));
+    EXPECT_EQ(Raw(sim, WriteRawCardData, "1", MB, "2", KB, file), Outcome::Failed);
+    ASSERT_FALSE(sim.bench.ui.Messages().empty());
+    EXPECT_EQ(sim.bench.ui.Messages().back(),
+              "Error Writing to SD/MMC.\r\nCard sector 2050 could not be written: 2 sectors of 4 were written.");
+    EXPECT_EQ(sim.Sectors(2048, 2), Pattern(1024, 8));
+}
+
 TEST(RawCardData, RangesOutsideTheCardsSectorNumbersAreRefusedFirst)
 {
     CCardSim sim;
