@@ -231,8 +231,8 @@ std::string PastTheCardEnd(CSession& dlg, int64_t first, int64_t count)
 constexpr int64_t kFlushSectors = 2048;      // 1 MB: few flushes, and a group small enough to keep
 
 // The sectors of one raw write: each written, then its group flushed and,
-// with the read-back, compared. `Stored()` counts the sectors known to be on
-// the card (flushed, and read back the same where asked).
+// with the read-back, compared. The count it says is of the sectors known to
+// be on the card: flushed, and read back the same where asked.
 class CRawWrite {
 public:
     CRawWrite(CSession& dlg, CLongCommand& run, int64_t first, int64_t total, bool verify)
@@ -240,9 +240,6 @@ public:
           m_groupSize(CardState(dlg).ThroughBoard() ? 1 : kFlushSectors)
     {
     }
-
-    int64_t Stored() const { return m_stored; }
-    int64_t Total() const { return m_total; }
 
     // Sector k of the range written; false (its own message shown) when the
     // card refused it. A full group is then finished: empty, or why it failed.
@@ -269,8 +266,8 @@ public:
         const CSectorResult flushed = FlushCardSectors(m_dlg, groupFirst, count);
         if (!flushed) {
             m_group.clear();
-            return Format("Error Writing to SD/MMC: card %s did not reach the card (the image or device reported "
-                          "an I/O error when they were flushed to it).\r\n%lld sectors of %lld were written.",
+            return Format("Error Writing to SD/MMC: the image or device failed to store card %s (I/O error at "
+                          "the flush).\r\n%lld sectors of %lld were written.",
                           SectorsText(groupFirst, count).c_str(), static_cast<long long>(m_stored),
                           static_cast<long long>(m_total));
         }

@@ -148,8 +148,7 @@ private:
 // a read-back comes after the flush, so it cannot pass on what the cache holds.
 TEST(RawWriteOnImage, EachGroupIsOnTheCardBeforeItCounts)
 {
-    const std::string kFlushFailed = " did not reach the card (the image or device reported an I/O error when they "
-                                     "were flushed to it).\r\n";
+    const std::string kFlushFailed = "Error Writing to SD/MMC: the image or device failed to store card sectors ";
     struct Case {
         const char* name;
         int failingFlush;
@@ -160,11 +159,11 @@ TEST(RawWriteOnImage, EachGroupIsOnTheCardBeforeItCounts)
         {"every flush succeeds", 0, false, Outcome::Done, "Transfer Completed."},
         {"with the read-back after each flush", 0, true, Outcome::Done, "Transfer Completed."},
         {"the first group's flush fails", 1, false, Outcome::Failed,
-         "Error Writing to SD/MMC: card sectors 2048 to 4095" + kFlushFailed + "0 sectors of 5000 were written."},
+         kFlushFailed + "2048 to 4095 (I/O error at the flush).\r\n0 sectors of 5000 were written."},
         {"the last, shorter group's flush fails", 3, false, Outcome::Failed,
-         "Error Writing to SD/MMC: card sectors 6144 to 7047" + kFlushFailed + "4096 sectors of 5000 were written."},
+         kFlushFailed + "6144 to 7047 (I/O error at the flush).\r\n4096 sectors of 5000 were written."},
         {"a failed flush is not read back as good", 2, true, Outcome::Failed,
-         "Error Writing to SD/MMC: card sectors 4096 to 6143" + kFlushFailed + "2048 sectors of 5000 were written."},
+         kFlushFailed + "4096 to 6143 (I/O error at the flush).\r\n2048 sectors of 5000 were written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
