@@ -34,7 +34,7 @@ EOF
 truncate -s +${GB}G tail.bmp
 truncate -s +${GB}G tail.snap
 
-printf "%-44s %10s %8s %s\n" command "max RSS" target outcome
+printf "%-44s %12s %8s %s\n" command "max RSS KB" target outcome
 measure() {
     local name=$1
     shift
@@ -42,7 +42,7 @@ measure() {
     /usr/bin/time -v -o time.out "$CLI" "$@" > cli.out 2>&1 || status=$?
     local kb
     kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.out)
-    printf "%-44s %7d MB %8s %s\n" "$name" $((kb / 1024)) "$([ "$kb" -le $LIMIT_KB ] && echo ok || echo OVER)" \
+    printf "%-44s %12d %8s %s\n" "$name" "$kb" "$([ "$kb" -le $LIMIT_KB ] && echo ok || echo OVER)" \
         "$(tail -n 1 cli.out | cut -c1-60) (exit $status)"
 }
 
