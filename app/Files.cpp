@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kMaxLinkHops = 40;             // as the kernel allows before ELOOP
+// What a CFileWriter holds before it writes: enough to keep the calls few,
+// small beside any file it writes piece by piece.
+constexpr size_t kWriteBufferBytes = size_t(256) << 10;
 
 std::string Reason(const char* what, const std::string& path)
 {
@@ -252,51 +255,122 @@ const char* DescribePathKind(PathKind kind)
 
 bool WriteWholeFile(const std::string& requestedPath, const std::vector<CFileChunk>& chunks, std::string& why)
 {
-    std::string path;
-    if (!ResolveTarget(requestedPath, path, why))
+    CFileWriter file;
+    if (!file.Open(requestedPath, why))
+        return false;
+    for (const CFileChunk& chunk : chunks)
+        if (!file.Write(chunk.bytes, chunk.length, why))
+            return false;
+    return file.Commit(why);
+}
+
+CFileWriter::~CFileWriter()
+{
+    Abandon();
+}
+
+bool CFileWriter::Open(const std::string& requestedPath, std::string& why)
+{
+    Abandon();
+    if (!ResolveTarget(requestedPath, m_path, why))
         return false;
     // A file that is replaced keeps its permissions.
     struct stat old;
-    const bool wasNew = ::lstat(path.c_str(), &old) != 0;
+    m_wasNew = ::lstat(m_path.c_str(), &old) != 0;
     // The rename would replace a read-only file as easily as any other: it
     // is refused here, as opening it for writing would be.
-    if (!wasNew && ReadOnly(path, old.st_mode)) {
+    if (!m_wasNew && ReadOnly(m_path, old.st_mode)) {
         why = requestedPath + " is read-only; it was left as it was";
         return false;
     }
-    RemoveStaleParts(path);
-    std::string tempPath;
-    const int fd = CreateBeside(path, tempPath);
-    if (fd < 0) {
-        why = Reason("cannot create a file beside", path);
+    RemoveStaleParts(m_path);
+    m_fd = CreateBeside(m_path, m_partPath);
+    if (m_fd < 0) {
+        why = Reason("cannot create a file beside", m_path);
         return false;
     }
-    if (!wasNew)
-        ::fchmod(fd, old.st_mode & 07777);
-    bool ok = true;
-    for (const CFileChunk& chunk : chunks) {
-        if (!WriteAll(fd, chunk.bytes, chunk.length)) {
-            why = Reason("cannot write", path);
-            ok = false;
-            break;
-        }
+    if (!m_wasNew)
+        ::fchmod(m_fd, old.st_mode & 07777);
+    m_size = 0;
+    m_buffer.clear();
+    m_buffer.reserve(kWriteBufferBytes);
+    return true;
+}
+
+bool CFileWriter::Write(const uint8_t* bytes, size_t length, std::string& why)
+{
+    if (m_fd < 0) {
+        why = "the file " + m_path + " is not open for writing";
+        return false;
     }
+    m_size += length;
+    if (m_buffer.size() + length <= kWriteBufferBytes) {
+        m_buffer.insert(m_buffer.end(), bytes, bytes + length);
+        return true;
+    }
+    if (!Drain(why))
+        return false;
+    // A piece larger than the buffer goes out as it is, not through it.
+    if (length >= kWriteBufferBytes)
+        return WriteAll(m_fd, bytes, length) || Fail("cannot write", why);
+    m_buffer.assign(bytes, bytes + length);
+    return true;
+}
+
+bool CFileWriter::Write(const std::string& text, std::string& why)
+{
+    return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size(), why);
+}
+
+bool CFileWriter::Drain(std::string& why)
+{
+    const bool written = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return written || Fail("cannot write", why);
+}
+
+bool CFileWriter::Fail(const char* what, std::string& why)
+{
+    why = Reason(what, m_path);
+    Abandon();
+    return false;
+}
+
+bool CFileWriter::Commit(std::string& why)
+{
+    if (m_fd < 0) {
+        why = "the file " + m_path + " is not open for writing";
+        return false;
+    }
+    if (!Drain(why))
+        return false;
     // The data must be on disk before the rename makes it the file's contents.
-    if (ok && ::fsync(fd) != 0) {
-        why = Reason("cannot write", path);
-        ok = false;
+    if (::fsync(m_fd) != 0)
+        return Fail("cannot write", why);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        why = Reason("cannot write", m_path);
+        ::unlink(m_partPath.c_str());
+        return false;
     }
-    if (::close(fd) != 0 && ok) {
-        why = Reason("cannot write", path);
-        ok = false;
+    if (!PutInPlace(m_partPath, m_path, m_wasNew)) {
+        why = Reason("cannot replace", m_path);
+        ::unlink(m_partPath.c_str());
+        return false;
     }
-    if (ok && !PutInPlace(tempPath, path, wasNew)) {
-        why = Reason("cannot replace", path);
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(tempPath.c_str());
-    return ok;
+    return true;
+}
+
+void CFileWriter::Abandon()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_partPath.c_str());
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
 }
 
 bool ReadFileStart(const std::string& path, size_t maximum, std::vector<uint8_t>& bytes, std::string& why)

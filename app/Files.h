@@ -34,6 +34,51 @@ struct CFileChunk {
 // (the system's reason), for the message the caller shows.
 bool WriteWholeFile(const std::string& path, const std::vector<CFileChunk>& chunks, std::string& why);
 
+// The same rule for a file written piece by piece, of any length: the pieces
+// go to the part file beside the target through a small buffer, so that what
+// is held in memory does not grow with the file. Commit puts the part file in
+// place once all of it is on disk; a writer that fails, is abandoned or goes
+// out of scope before Commit removes its part file and leaves the target as
+// it was.
+class CFileWriter {
+public:
+    CFileWriter() = default;
+    ~CFileWriter();
+    CFileWriter(const CFileWriter&) = delete;
+    CFileWriter& operator=(const CFileWriter&) = delete;
+
+    // The target checked as WriteWholeFile checks it and the part file made
+    // beside it. False (with `why`) when the target is refused or no file
+    // can be made there.
+    bool Open(const std::string& path, std::string& why);
+    // Appends `length` bytes. False (with `why`) once a write failed: the
+    // writer is abandoned then, and every later call fails.
+    bool Write(const uint8_t* bytes, size_t length, std::string& why);
+    bool Write(const std::string& text, std::string& why);
+    // The rest written, the part file flushed to the disk and its result
+    // checked, then put in place of the target. False (with `why`) when any
+    // of it failed: the target stays as it was and the part file goes.
+    bool Commit(std::string& why);
+    // The part file removed; the target stays as it was.
+    void Abandon();
+    bool IsOpen() const { return m_fd >= 0; }
+    // Bytes handed to Write so far.
+    uint64_t Size() const { return m_size; }
+    // The file that Commit replaces: the requested path with its links followed.
+    const std::string& Target() const { return m_path; }
+
+private:
+    bool Drain(std::string& why);
+    bool Fail(const char* what, std::string& why);
+
+    int m_fd = -1;
+    std::string m_path;                      // the target, links followed
+    std::string m_partPath;
+    bool m_wasNew = false;
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_size = 0;
+};
+
 // Reads a whole file. False (with `why`) when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why);
 

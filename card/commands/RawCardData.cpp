@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace {
 constexpr const char* kReportFile = "CardCompare.txt";
@@ -76,15 +77,6 @@ Outcome AskRangeAndFile(CSession& dlg, const CFileQuery& query, CRawSource& sour
     return Outcome::Done;
 }
 
-bool SaveFile(CSession& dlg, const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::string why;
-    if (WriteWholeFile(path, {{bytes.data(), bytes.size()}}, why))
-        return true;
-    dlg.Message(Format("Unable to write %s: %s", path.c_str(), why.c_str()));
-    return false;
-}
-
 Outcome TransferCompleted(CSession& dlg)
 {
     dlg.Message("Transfer Completed.", MsgIcon::Information);
@@ -96,15 +88,45 @@ std::string PartText(int64_t k, int64_t n)
     return Format("sector %lld of %lld", static_cast<long long>(k + 1), static_cast<long long>(n));
 }
 
+std::string SectorsText(int64_t first, int64_t count)
+{
+    return count == 1 ? Format("sector %lld", static_cast<long long>(first))
+                      : Format("sectors %lld to %lld", static_cast<long long>(first),
+                               static_cast<long long>(first + count - 1));
+}
+
 // What a compare found: a line for each byte that differs, the total at the
-// end, in CardCompare.txt. A compare that stops early says where, so that the
-// report never reads as a whole compare.
+// end, in CardCompare.txt. The lines go to the file as they are found (a
+// range where every byte differs makes a report some eighty times its
+// size), and the file takes the place of the last report only when it is
+// complete. A compare that stops early says where, so that the report never
+// reads as a whole compare.
 class CCompareReport {
 public:
     explicit CCompareReport(const CRange& range) : m_range(range) {}
 
-    void Add(const std::string& text) { m_text += text; }
+    // The report begun; false (told) when no report can be written.
+    bool Open(CSession& dlg)
+    {
+        if (m_file.Open(std::filesystem::absolute(kReportFile).string(), m_why))
+            return true;
+        Tell(dlg);
+        return false;
+    }
+
+    void Add(const std::string& text)
+    {
+        if (m_written)
+            m_written = m_file.Write(text, m_why);
+    }
     int64_t Mismatches() const { return m_mismatches; }
+    // False once a line could not be written: the compare stops there.
+    bool Written() const { return m_written; }
+    // "Unable to write CardCompare.txt: ..." for a report that failed.
+    void Tell(CSession& dlg) const
+    {
+        dlg.Message(Format("Unable to write %s: %s", kReportFile, m_why.c_str()));
+    }
 
     // Sector k of the range, from the card and from the file at `sectorAt`
     // (fileSize bytes long). Bytes the file does not cover are mismatches,
@@ -117,16 +139,16 @@ public:
             const int64_t address = (m_range.first + k) * Card::kSectorSize + b;
             if (offset >= fileSize) {
                 const int64_t uncovered = m_range.count * Card::kSectorSize - offset;
-                m_text += Format("File ends at Offset $%06llX (Card Absolute $%06llX): the remaining %lld "
-                                 "bytes of the range count as mismatches.\r\n",
-                                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(address),
-                                 static_cast<long long>(uncovered));
+                Add(Format("File ends at Offset $%06llX (Card Absolute $%06llX): the remaining %lld "
+                           "bytes of the range count as mismatches.\r\n",
+                           static_cast<unsigned long long>(offset), static_cast<unsigned long long>(address),
+                           static_cast<long long>(uncovered)));
                 m_mismatches += uncovered;
                 return true;
             }
             if (card[b] != fromFile[size_t(b)]) {
                 ++m_mismatches;
-                m_text += CompareLine(address, offset, card[b], fromFile[size_t(b)]);
+                Add(CompareLine(address, offset, card[b], fromFile[size_t(b)]));
             }
         }
         return false;
@@ -139,17 +161,23 @@ public:
                       static_cast<long long>(m_range.first + m_range.count - 1));
     }
 
-    // The report with its total written; false (told) when it could not be.
+    // The report with its total put in place; false (told) when it could not be.
     bool Save(CSession& dlg)
     {
         if (m_mismatches > 0)
-            m_text += CompareTotalLine(m_mismatches);
-        return SaveFile(dlg, kReportFile, std::vector<uint8_t>(m_text.begin(), m_text.end()));
+            Add(CompareTotalLine(m_mismatches));
+        if (m_written && m_file.Commit(m_why))
+            return true;
+        m_written = false;
+        Tell(dlg);
+        return false;
     }
 
 private:
     const CRange& m_range;
-    std::string m_text;
+    CFileWriter m_file;
+    std::string m_why;
+    bool m_written = true;
     int64_t m_mismatches = 0;
 };
 
@@ -166,12 +194,115 @@ Outcome Compared(CSession& dlg, CCompareReport& report)
         return Outcome::Done;
     }
     // Differences found are the answer asked for, not a fault; the outcome
-    // stays "failed" so that scripts see them, as with cmp.
+    // stays "failed" so that scripts see them, as with cmp, and the count is
+    // said where a script reads why it failed.
     dlg.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
                                 mismatches == 1 ? "" : "es", reportPath.c_str()));
+    dlg.Message(Format("Total Mismatches = %lld.", static_cast<long long>(mismatches)), MsgIcon::Information);
     dlg.m_ui->OpenDocument(reportPath);
     return Outcome::Failed;
 }
+
+// An image or device ends where it ends: a write that would run past it is
+// refused before its first sector, not found out halfway. A last sector that
+// the image holds only in part is never written. Empty when the write fits
+// (always through the board, whose card says its size to no one).
+std::string PastTheCardEnd(CSession& dlg, int64_t first, int64_t count)
+{
+    const CCardFile* file = CardState(dlg).m_file.get();
+    if (!file || count <= 0)
+        return "";
+    const int64_t sectors = int64_t(file->Size() / Card::kSectorSize);
+    if (first + count <= sectors)
+        return "";
+    const std::string end = sectors == 0 ? std::string("holds no whole sector")
+                                         : Format("ends with sector %lld", static_cast<long long>(sectors - 1));
+    return Format("The %s %s: writing %lld sectors from sector %lld would reach sector %lld, past its end.\r\n"
+                  "Nothing was written.",
+                  file->Name().c_str(), end.c_str(), static_cast<long long>(count), static_cast<long long>(first),
+                  static_cast<long long>(first + count - 1));
+}
+
+// An image or device takes the sectors of a raw write into the page cache;
+// they are on the card only once flushed. They are flushed a group at a
+// time, each flush's result checked, and a read-back reads the group from
+// the medium after its flush. The board stores each sector before it
+// answers: its groups are of one sector, read back at once as before.
+constexpr int64_t kFlushSectors = 2048;      // 1 MB: few flushes, and a group small enough to keep
+
+// The sectors of one raw write: each written, then its group flushed and,
+// with the read-back, compared. The count it says is of the sectors known to
+// be on the card: flushed, and read back the same where asked.
+class CRawWrite {
+public:
+    CRawWrite(CSession& dlg, CLongCommand& run, int64_t first, int64_t total, bool verify)
+        : m_dlg(dlg), m_run(run), m_first(first), m_total(total), m_verify(verify),
+          m_groupSize(CardState(dlg).ThroughBoard() ? 1 : kFlushSectors)
+    {
+    }
+
+    // Sector k of the range written; false (its own message shown) when the
+    // card refused it. A full group is then finished: empty, or why it failed.
+    bool Write(int64_t k, const Card::Sector& sector, std::string& failure)
+    {
+        if (!WriteCardSector(m_dlg, m_first + k, sector.data()))
+            return false;
+        m_run.Advance(kSectorWriteLineBytes);
+        m_group.push_back(sector);
+        if (int64_t(m_group.size()) == m_groupSize)
+            failure = Finish();
+        return true;
+    }
+
+    // The sectors written since the last group flushed and, where asked, read
+    // back. Empty when they are on the card; else the message that says
+    // which sectors are not, and how many of the range are.
+    std::string Finish()
+    {
+        const int64_t count = int64_t(m_group.size());
+        const int64_t groupFirst = m_first + m_stored;
+        if (count == 0)
+            return "";
+        const CSectorResult flushed = FlushCardSectors(m_dlg, groupFirst, count);
+        if (!flushed) {
+            m_group.clear();
+            return Format("Error Writing to SD/MMC: the image or device failed to store card %s (I/O error at "
+                          "the flush).\r\n%lld sectors of %lld were written.",
+                          SectorsText(groupFirst, count).c_str(), static_cast<long long>(m_stored),
+                          static_cast<long long>(m_total));
+        }
+        for (int64_t i = 0; i < count; ++i) {
+            if (!m_verify) {
+                ++m_stored;
+                continue;
+            }
+            const int64_t cardSector = groupFirst + i;
+            const SectorReadBack back = CheckWrittenSector(m_dlg, cardSector, m_group[size_t(i)].data(),
+                                                           ItemDeadline(m_dlg, 1, kSectorReadLineBytes));
+            if (back != SectorReadBack::Same) {
+                m_group.clear();
+                return Format("Error Writing to SD/MMC: %s.\r\n%lld sectors of %lld were written and read back "
+                              "the same.",
+                              ReadBackText(back, cardSector).c_str(), static_cast<long long>(m_stored),
+                              static_cast<long long>(m_total));
+            }
+            m_run.Advance(kSectorReadLineBytes);
+            ++m_stored;
+        }
+        m_group.clear();
+        return "";
+    }
+
+private:
+    CSession& m_dlg;
+    CLongCommand& m_run;
+    const int64_t m_first;
+    const int64_t m_total;
+    const bool m_verify;
+    const int64_t m_groupSize;
+    std::vector<Card::Sector> m_group;
+    int64_t m_stored = 0;
+};
 }  // namespace
 
 Outcome ReadRawCardData(CSession& dlg)
@@ -182,8 +313,22 @@ Outcome ReadRawCardData(CSession& dlg)
     const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
+    // Written through, the card would be cut to the range just read.
+    if (const std::string refusal = CardInUseRefusal(dlg, *path); !refusal.empty()) {
+        dlg.Message(refusal);
+        return Outcome::Refused;
+    }
 
-    std::vector<uint8_t> file;
+    // The sectors go to the part file as they come; the file takes its name
+    // only once the whole range is on disk. A file holding part of the range
+    // would look like all of it: on any failure the part file goes and a
+    // file of that name stays as it was.
+    CFileWriter file;
+    std::string why;
+    if (!file.Open(*path, why)) {
+        dlg.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
+        return Outcome::Failed;
+    }
     CLongCommand run(dlg, "Read Raw Card Data", range.count * kSectorReadLineBytes);
     for (int64_t k = 0; k < range.count; ++k) {
         if (run.Cancelled()) {
@@ -194,18 +339,25 @@ Outcome ReadRawCardData(CSession& dlg)
         run.Part(PartText(k, range.count));
         Card::Sector sector;
         if (!ReadCardSector(dlg, range.first + k, sector.data())) {
-            // A file holding part of the range would look like all of it: it
-            // is not written (a file of that name stays as it was).
             dlg.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
                                "read: %s was not written.",
                                static_cast<long long>(range.first + k), static_cast<long long>(k + 1),
                                static_cast<long long>(range.count), path->c_str()));
             return Outcome::Failed;
         }
-        file.insert(file.end(), sector.begin(), sector.end());
+        if (!file.Write(sector.data(), sector.size(), why)) {
+            dlg.Message(Format("Unable to write %s: %s\r\nNothing was saved (%lld sectors of %lld had been read).",
+                               path->c_str(), why.c_str(), static_cast<long long>(k + 1),
+                               static_cast<long long>(range.count)));
+            return Outcome::Failed;
+        }
         run.Advance(kSectorReadLineBytes);
     }
-    return SaveFile(dlg, *path, file) ? TransferCompleted(dlg) : Outcome::Failed;
+    if (!file.Commit(why)) {
+        dlg.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
+        return Outcome::Failed;
+    }
+    return TransferCompleted(dlg);
 }
 
 Outcome WriteRawCardData(CSession& dlg)
@@ -219,53 +371,53 @@ Outcome WriteRawCardData(CSession& dlg)
 
     const int64_t fileSectors = int64_t((file.Size() + Card::kSectorSize - 1) / Card::kSectorSize);
     const int64_t toWrite = std::min(range.count, fileSectors);
+    if (const std::string refusal = PastTheCardEnd(dlg, range.first, toWrite); !refusal.empty()) {
+        dlg.Message(refusal);
+        return Outcome::Refused;
+    }
     if (!ConfirmRawWrite(dlg, range.first, toWrite))
         return Outcome::Cancelled;
     CLongCommand run(dlg, "Write Raw Card Data",
                      toWrite * (kSectorWriteLineBytes + (verify ? kSectorReadLineBytes : 0)));
-    int64_t written = 0;
-    for (int64_t k = 0; k < range.count; ++k) {
-        const uint64_t at = uint64_t(k) * Card::kSectorSize;
-        if (at >= file.Size()) {
-            dlg.Message(Format("End of file reached after sending %.1f KBytes.", written * 0.5),
-                        MsgIcon::Information);
-            break;
-        }
-        if (run.Cancelled()) {
-            dlg.Message(Format("Cancelled after %lld sectors of %lld.", static_cast<long long>(written),
-                               static_cast<long long>(toWrite)),
-                        MsgIcon::Information);
-            return Outcome::Cancelled;
-        }
+    CRawWrite write(dlg, run, range.first, toWrite, verify);
+    // Whatever ends the write early, what was written before is flushed and
+    // checked first, so that the count said is the count on the card.
+    const auto stopped = [&](const std::string& message, MsgIcon icon, Outcome outcome) {
+        const std::string unstored = write.Finish();
+        dlg.Message(unstored.empty() ? message : unstored, unstored.empty() ? icon : MsgIcon::Warning);
+        return unstored.empty() ? outcome : Outcome::Failed;
+    };
+    for (int64_t k = 0; k < toWrite; ++k) {
+        if (run.Cancelled())
+            return stopped(Format("Cancelled after %lld sectors of %lld.", static_cast<long long>(k),
+                                  static_cast<long long>(toWrite)),
+                           MsgIcon::Information, Outcome::Cancelled);
         run.Part(PartText(k, toWrite));
         // A short last block is padded with zeros, never with older bytes.
         Card::Sector sector{};
         std::string why;
-        if (file.ReadAt(at, sector.data(), sector.size(), why) < 0) {
-            dlg.Message(Format("Unable to read %s: %s. %lld sectors were written.", source.path.c_str(), why.c_str(),
-                               static_cast<long long>(written)));
+        if (file.ReadAt(uint64_t(k) * Card::kSectorSize, sector.data(), sector.size(), why) < 0)
+            return stopped(Format("Unable to read %s: %s. %lld sectors were written.", source.path.c_str(),
+                                  why.c_str(), static_cast<long long>(k)),
+                           MsgIcon::Warning, Outcome::Failed);
+        std::string unstored;
+        if (!write.Write(k, sector, unstored))
+            return stopped(Format("Error Writing to SD/MMC.\r\nCard sector %lld could not be written: %lld sectors "
+                                  "of %lld were written.",
+                                  static_cast<long long>(range.first + k), static_cast<long long>(k),
+                                  static_cast<long long>(toWrite)),
+                           MsgIcon::Warning, Outcome::Failed);
+        if (!unstored.empty()) {
+            dlg.Message(unstored);
             return Outcome::Failed;
         }
-        const int64_t cardSector = range.first + k;
-        if (!WriteCardSector(dlg, cardSector, sector.data())) {
-            dlg.Message("Error Writing to SD/MMC.");
-            return Outcome::Failed;
-        }
-        run.Advance(kSectorWriteLineBytes);
-        if (verify) {
-            const SectorReadBack back =
-                CheckWrittenSector(dlg, cardSector, sector.data(), ItemDeadline(dlg, 1, kSectorReadLineBytes));
-            if (back != SectorReadBack::Same) {
-                dlg.Message(Format("Error Writing to SD/MMC: %s.\r\n%lld sectors of %lld were written and read "
-                                   "back the same.",
-                                   ReadBackText(back, cardSector).c_str(), static_cast<long long>(written),
-                                   static_cast<long long>(toWrite)));
-                return Outcome::Failed;
-            }
-            run.Advance(kSectorReadLineBytes);
-        }
-        ++written;
     }
+    if (const std::string unstored = write.Finish(); !unstored.empty()) {
+        dlg.Message(unstored);
+        return Outcome::Failed;
+    }
+    if (toWrite < range.count)
+        dlg.Message(Format("End of file reached after sending %.1f KBytes.", toWrite * 0.5), MsgIcon::Information);
     return TransferCompleted(dlg);
 }
 
@@ -277,6 +429,8 @@ Outcome CompareRawCardData(CSession& dlg)
     const CRange& range = source.range;
     const int64_t fileSize = int64_t(source.file.Size());
     CCompareReport report(range);
+    if (!report.Open(dlg))
+        return Outcome::Failed;
     CLongCommand run(dlg, "Compare Raw Card Data", range.count * kSectorReadLineBytes);
     for (int64_t k = 0; k < range.count; ++k) {
         if (run.Cancelled()) {
@@ -307,8 +461,13 @@ Outcome CompareRawCardData(CSession& dlg)
             dlg.Message(Format("Unable to read %s: %s.", source.path.c_str(), why.c_str()));
             return Outcome::Failed;
         }
-        if (report.CompareSector(k, card, fromFile, fileSize))
-            break;                           // the rest of the range is counted already
+        const bool restCounted = report.CompareSector(k, card, fromFile, fileSize);
+        if (!report.Written()) {
+            report.Tell(dlg);                // the part file is gone; the last report stays
+            return Outcome::Failed;
+        }
+        if (restCounted)
+            break;
     }
     return Compared(dlg, report);
 }

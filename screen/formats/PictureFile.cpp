@@ -170,14 +170,36 @@ constexpr uint32_t kBmpBitFields = 3;
 constexpr uint32_t kBmpAlphaBitFields = 6;
 constexpr size_t kBmpMasksSize = 12;         // red, green, blue
 
+constexpr size_t kBmpMaxPaletteBytes = 256 * 4;
+
+// The bytes a BMP's pixels take, as its information header describes them:
+// rows padded to four bytes, or for a compressed picture the size the header
+// gives (never more than its worst case, a two-byte run for each pixel and
+// the ends of the rows and of the picture).
+uint64_t BmpPixelBytes(const uint8_t* info, uint64_t width, uint64_t height)
+{
+    const uint32_t bitCount = ReadLe16(info + 14);
+    const uint32_t compression = ReadLe32(info + 16);
+    if (compression == 0 || compression == kBmpBitFields || compression == kBmpAlphaBitFields)
+        return (width * bitCount + 31) / 32 * 4 * height;
+    const uint64_t worstCase = 2 * width * height + 2 * height + 2;
+    const uint32_t stated = ReadLe32(info + 20);
+    return stated == 0 ? worstCase : std::min<uint64_t>(stated, worstCase);
+}
+
 // A V4 or V5 BMP rewritten in memory with the plain 40-byte header: the masks
-// of a bit-field picture move behind it, where a plain header has them, and
-// the palette and pixels follow unchanged. Nothing for any other file.
+// of a bit-field picture move behind it, where a plain header has them, then
+// the palette and the pixels. Only what the picture needs is read: whatever
+// the file carries beyond its pixels (a colour profile, or anything at all)
+// stays on disk. Nothing for any other file.
 std::optional<std::vector<uint8_t>> WithPlainBmpHeader(const std::string& path, std::string& why)
 {
-    std::vector<uint8_t> start;
-    if (!ReadFileStart(path, kBmpFileHeaderSize + kBmpV5HeaderSize, start, why) ||
-        start.size() < kBmpFileHeaderSize + kBmpV4HeaderSize || start[0] != 'B' || start[1] != 'M')
+    CFileReader file;
+    std::vector<uint8_t> start(kBmpFileHeaderSize + kBmpV5HeaderSize);
+    if (!file.Open(path, why))
+        return std::nullopt;
+    const int64_t got = file.ReadAt(0, start.data(), start.size(), why);
+    if (got < int64_t(kBmpFileHeaderSize + kBmpV4HeaderSize) || start[0] != 'B' || start[1] != 'M')
         return std::nullopt;
     const uint32_t headerSize = ReadLe32(&start[kBmpFileHeaderSize]);
     if (headerSize != kBmpV4HeaderSize && headerSize != kBmpV5HeaderSize)
@@ -185,25 +207,39 @@ std::optional<std::vector<uint8_t>> WithPlainBmpHeader(const std::string& path, 
     const uint8_t* info = &start[kBmpFileHeaderSize];
     const int64_t width = int32_t(ReadLe32(info + 4));
     const int64_t height = int32_t(ReadLe32(info + 8));     // negative: rows top-down
-    const uint64_t pixels = uint64_t(std::max<int64_t>(width, 0)) * uint64_t(height < 0 ? -height : height);
+    const uint64_t rows = uint64_t(height < 0 ? -height : height);
+    const uint64_t pixels = uint64_t(std::max<int64_t>(width, 0)) * rows;
     const uint32_t pixelsAt = ReadLe32(&start[10]);
-    if (pixels > kMaxPicturePixels || pixelsAt < kBmpFileHeaderSize + headerSize)
+    const uint32_t headerEnd = kBmpFileHeaderSize + headerSize;
+    if (pixels > kMaxPicturePixels || pixelsAt < headerEnd)
         return std::nullopt;
 
-    std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file, why))
-        return std::nullopt;
     const uint32_t compression = ReadLe32(info + 16);
     const bool bitFields = compression == kBmpBitFields || compression == kBmpAlphaBitFields;
     const size_t masks = bitFields ? kBmpMasksSize : 0;
-    std::vector<uint8_t> plain(file.begin(), file.begin() + kBmpFileHeaderSize + kBmpInfoHeaderSize);
+    // The palette lies between the header and the pixels; anything there past
+    // the largest palette is no part of the picture.
+    const size_t palette = std::min<size_t>(pixelsAt - headerEnd, kBmpMaxPaletteBytes);
+    const uint64_t pixelBytes =
+        std::min<uint64_t>(BmpPixelBytes(info, uint64_t(std::max<int64_t>(width, 0)), rows),
+                           file.Size() > pixelsAt ? file.Size() - pixelsAt : 0);
+
+    std::vector<uint8_t> plain(start.begin(), start.begin() + kBmpFileHeaderSize + kBmpInfoHeaderSize);
     WriteLe32(&plain[kBmpFileHeaderSize], kBmpInfoHeaderSize);
     if (bitFields) {
         WriteLe32(&plain[kBmpFileHeaderSize + 16], kBmpBitFields);   // the alpha mask is not used
         plain.insert(plain.end(), info + kBmpInfoHeaderSize, info + kBmpInfoHeaderSize + kBmpMasksSize);
     }
-    plain.insert(plain.end(), file.begin() + kBmpFileHeaderSize + headerSize, file.end());
-    WriteLe32(&plain[10], uint32_t(pixelsAt - headerSize + kBmpInfoHeaderSize + masks));
+    // A file cut short keeps what it has: the picture library then finds it damaged.
+    const size_t paletteAt = plain.size();
+    plain.resize(paletteAt + palette + size_t(pixelBytes));
+    const int64_t paletteRead = file.ReadAt(headerEnd, &plain[paletteAt], palette, why);
+    const int64_t pixelsRead =
+        paletteRead < 0 ? -1 : file.ReadAt(pixelsAt, &plain[paletteAt + palette], size_t(pixelBytes), why);
+    if (pixelsRead < 0)
+        return std::nullopt;
+    plain.resize(paletteAt + palette + size_t(pixelsRead));
+    WriteLe32(&plain[10], uint32_t(kBmpFileHeaderSize + kBmpInfoHeaderSize + masks + palette));
     WriteLe32(&plain[2], uint32_t(plain.size()));
     return plain;
 }

@@ -14,6 +14,22 @@
 
 namespace {
 
+// The longest file that is a SnapShot: the version byte and the whole transfer buffer.
+constexpr uint64_t kSnapMaxFileBytes = 1 + kSnapMaxDataBytes;
+
+// A file longer than any SnapShot is not edited: the registers would be
+// written into the middle of whatever it is, and the rewrite would copy
+// all of it.
+std::string TooLongForASnapshot(const CSnapFile& snap)
+{
+    if (snap.fileBytes <= kSnapMaxFileBytes)
+        return "";
+    return Format("%s holds %llu bytes: no SnapShot is that long (at most %llu bytes: the version byte, 32 "
+                  "banks of 16,384 bytes and the register block).\r\nThe file was not changed.",
+                  snap.path.c_str(), static_cast<unsigned long long>(snap.fileBytes),
+                  static_cast<unsigned long long>(kSnapMaxFileBytes));
+}
+
 void FillDialog(CSnapRegsDlg& dlg, const uint8_t* regs)
 {
     dlg.m_sp = static_cast<uint16_t>(regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8);
@@ -47,8 +63,12 @@ void TakeDialog(const CSnapRegsDlg& dlg, uint8_t* regs)
 bool RewriteRegisters(const std::string& path, int registersAt, const uint8_t* regs, std::string& why)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file, why))
+    if (!ReadFileStart(path, kSnapMaxFileBytes + 1, file, why))
         return false;
+    if (file.size() > kSnapMaxFileBytes) {
+        why = path + " grew past the size of any SnapShot while it was edited";
+        return false;
+    }
     const size_t blockEnd = 1 + registersAt + SnapRegisterBlock::kSize;
     if (file.size() < blockEnd)
         file.resize(blockEnd);               // an older version's shorter block grows to 18 bytes
@@ -64,6 +84,10 @@ Outcome EditSnapshot(CSession& dlg)
     CSnapFile snap;
     if (const Outcome opened = OpenSnapFile(dlg, snap, "The file was not changed."); opened != Outcome::Done)
         return opened;
+    if (const std::string refusal = TooLongForASnapshot(snap); !refusal.empty()) {
+        dlg.Message(refusal);
+        return Outcome::Refused;
+    }
 
     std::copy(snap.data.begin(), snap.data.end(), dlg.m_transfer.buffer.begin());
     uint8_t* regs = &dlg.m_transfer.buffer[snap.RegisterOffset()];

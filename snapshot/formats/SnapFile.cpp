@@ -4,6 +4,7 @@
 #include "app/Files.h"
 #include "app/TextUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -49,10 +50,16 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
 {
     // The version byte and at most a buffer's worth after it; only a regular
     // file is opened (a FIFO or device would block or never end).
-    std::vector<uint8_t> bytes;
+    CFileReader file;
     std::string readWhy;
-    if (!ReadFileStart(path, kSnapMaxDataBytes + 1, bytes, readWhy))
+    if (!file.Open(path, readWhy))
         return SnapReadResult::CannotOpen;
+    std::vector<uint8_t> bytes(kSnapMaxDataBytes + 1);
+    const int64_t got = file.ReadAt(0, bytes.data(), bytes.size(), readWhy);
+    if (got < 0)
+        return SnapReadResult::CannotOpen;
+    bytes.resize(size_t(got));
+    snap.fileBytes = std::max<uint64_t>(file.Size(), uint64_t(got));
     if (bytes.empty()) {
         snap.data.clear();
         why = "The SnapShot file is empty.";

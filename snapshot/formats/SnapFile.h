@@ -37,11 +37,13 @@ void ClearMissingRegisterBytes(uint8_t version, uint8_t* block);
 // buffer (32 banks of 16,384 bytes and the register block).
 constexpr long kSnapMaxDataBytes = 524306;
 
-// A .snap file as read from disk: its version byte and up to kSnapMaxDataBytes after it.
+// A .snap file as read from disk: its version byte and up to kSnapMaxDataBytes
+// after it; a longer file's rest is never read.
 struct CSnapFile {
     std::string path;
     uint8_t version = 0;
-    std::vector<uint8_t> data;               // everything after the version byte
+    std::vector<uint8_t> data;               // everything after the version byte, up to the limit
+    uint64_t fileBytes = 0;                  // the whole file's size, however long
     const SnapLayout* layout = nullptr;
 
     long DataBytes() const { return static_cast<long>(data.size()); }

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +93,120 @@ TEST(WriteWholeFile, LinkAndPermissionsSurviveTheReplacement)
     EXPECT_EQ(fs::status(dir.File("real.snap")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.snap", "real.snap"}));
+}
+
+namespace {
+
+// A limit on the size of any file this process writes: a write past it fails
+// (EFBIG) as on a full disk, and the signal that would end the process is
+// ignored meanwhile.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_signal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        ::signal(SIGXFSZ, m_signal);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    sighandler_t m_signal = SIG_DFL;
+    bool m_set = false;
+};
+
+}  // namespace
+
+// Pieces of every size, some smaller than the writer's buffer, some larger,
+// some that straddle it, follow each other in order; the target keeps its old
+// contents until Commit, and then nothing is left beside it.
+TEST(FileWriter, PiecesOfAnySizeReplaceTheTargetOnlyAtCommit)
+{
+    CTempDir dir;
+    const std::string path = dir.File("out.bin");
+    WriteFileBytes(path, B("old"));
+    const size_t sizes[] = {1, 1000, (256 << 10) - 1, 300 << 10, 7, 600 << 10, 0, 3};
+    Bytes all;
+    CFileWriter file;
+    std::string why;
+    ASSERT_TRUE(file.Open(path, why)) << why;
+    int seed = 0;
+    for (const size_t size : sizes) {
+        const Bytes piece = Pattern(size, ++seed);
+        ASSERT_TRUE(file.Write(piece.data(), piece.size(), why)) << why;
+        all = all + piece;
+    }
+    EXPECT_EQ(file.Size(), all.size());
+    EXPECT_EQ(ReadFileBytes(path), B("old"));
+    EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the target and the part file beside it
+    ASSERT_TRUE(file.Commit(why)) << why;
+    EXPECT_EQ(ReadFileBytes(path), all);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.bin"});
+}
+
+// Every way a writer can end short of a good Commit leaves the target as it
+// was (a new name absent) and no part file, and a failure says what failed.
+TEST(FileWriter, EveryOtherEndingLeavesTheTargetAsItWas)
+{
+    enum class End { Abandoned, OutOfScope, AWriteFails, CommitFails };
+    struct Case {
+        const char* name;
+        End end;
+        bool existed;
+    } const cases[] = {
+        {"abandoned", End::Abandoned, true},
+        {"dropped without Commit", End::OutOfScope, true},
+        {"a write fails past the buffer", End::AWriteFails, true},
+        {"the buffered rest fails at Commit", End::CommitFails, true},
+        {"a new name that fails", End::AWriteFails, false},
+    };
+    const Bytes piece = Pattern(64 << 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string path = dir.File("out.bin");
+        if (c.existed)
+            WriteFileBytes(path, B("old"));
+        std::string why;
+        {
+            // Failures come from a limit on file sizes, as from a full disk.
+            CFileSizeLimit limit(c.end == End::CommitFails ? (100 << 10) : (512 << 10));
+            ASSERT_TRUE(limit.Set());
+            CFileWriter file;
+            ASSERT_TRUE(file.Open(path, why)) << why;
+            // 192 KB stay in the buffer; 384 KB reach the part file; 1 MB pass the limit.
+            const int pieces = c.end == End::CommitFails ? 3 : c.end == End::AWriteFails ? 16 : 6;
+            bool written = true;
+            for (int i = 0; i < pieces && written; ++i)
+                written = file.Write(piece.data(), piece.size(), why);
+            if (c.end == End::AWriteFails) {
+                EXPECT_FALSE(written);
+                EXPECT_NE(why.find("cannot write " + path + ": " + std::strerror(EFBIG)), std::string::npos) << why;
+                EXPECT_FALSE(file.Write(piece.data(), piece.size(), why));   // nothing more goes after a failure
+                EXPECT_FALSE(file.Commit(why));
+            } else {
+                EXPECT_TRUE(written) << why;
+            }
+            if (c.end == End::CommitFails) {
+                EXPECT_FALSE(file.Commit(why));
+                EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+            }
+            if (c.end == End::Abandoned)
+                file.Abandon();
+        }
+        EXPECT_EQ(Names(dir.Path()), c.existed ? std::vector<std::string>{"out.bin"} : std::vector<std::string>{});
+        if (c.existed) {
+            EXPECT_EQ(ReadFileBytes(path), B("old"));
+        }
+    }
 }
 
 namespace {

@@ -172,6 +172,11 @@ inline std::string AttachLoop(const std::string& image)
     std::string device = got && status == 0 ? line : "";
     while (!device.empty() && (device.back() == '\n' || device.back() == ' '))
         device.pop_back();
+    // Some systems attach loop devices read-only; the test needs one it can write.
+    if (!device.empty() && std::system(("blockdev --setrw '" + device + "' 2>/dev/null").c_str()) != 0) {
+        (void)!std::system(("losetup -d '" + device + "' 2>/dev/null").c_str());
+        device.clear();
+    }
     return device;
 }
 

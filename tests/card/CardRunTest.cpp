@@ -468,7 +468,8 @@ TEST(RawCardData, ReadsAndComparesWithTheReport)
     WriteFileBytes(file, changed);
     sim.bench.ui.Clear();
     EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "2", KB, file), Outcome::Failed);
-    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+    // The count is said, so that a script that sees the failure sees how many.
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Total Mismatches = 1."});
     const std::string report = sim.bench.dir.File("zx-data/CardCompare.txt");
     EXPECT_EQ(sim.bench.ui.documentsOpened, std::vector<std::string>{report});
     // Differences found read apart from a command that failed.
@@ -511,11 +512,26 @@ TEST(RawCardData, AShorterFileNeverComparesClean)
     const std::string file = sim.bench.dir.File("zx-data/short.bin");
     WriteFileBytes(file, Bytes(600, 0));     // the card holds zeros: only the end differs
     EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "1", KB, file), Outcome::Failed);
-    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Total Mismatches = 424."});
     const Bytes text = ReadFileBytes(sim.bench.dir.File("zx-data/CardCompare.txt"));
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "File ends at Offset $000258 (Card Absolute $000658): the remaining 424 bytes of the range count "
               "as mismatches.\r\n\r\nTotal Mismatches = 424\r\n");
+}
+
+// A sector the card will not take ends the write with its number and the
+// count of those before it that were written.
+TEST(RawCardData, AWriteThatFailsNamesItsSectorAndTheCountWritten)
+{
+    CCardSim sim(256, {"--fault", "card-band:2050-2050"});
+    ASSERT_TRUE(sim.ready);
+    const std::string file = sim.bench.dir.File("zx-data/four.bin");
+    WriteFileBytes(file, Pattern(2048, 8));
+    EXPECT_EQ(Raw(sim, WriteRawCardData, "1", MB, "2", KB, file), Outcome::Failed);
+    ASSERT_FALSE(sim.bench.ui.Messages().empty());
+    EXPECT_EQ(sim.bench.ui.Messages().back(),
+              "Error Writing to SD/MMC.\r\nCard sector 2050 could not be written: 2 sectors of 4 were written.");
+    EXPECT_EQ(sim.Sectors(2048, 2), Pattern(1024, 8));
 }
 
 TEST(RawCardData, RangesOutsideTheCardsSectorNumbersAreRefusedFirst)

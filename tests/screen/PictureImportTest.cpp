@@ -5,6 +5,7 @@
 #include "ViewFixture.h"
 #include "screen/ViewState.h"
 #include "screen/commands/ScreenCommands.h"
+#include "support/MemoryCeiling.h"
 
 #include <FreeImage.h>
 
@@ -352,6 +353,34 @@ TEST_F(PictureImport, NewerBmpHeadersAsImageMagickWritesThem)
         SCOPED_TRACE(name);
         std::string why;
         ASSERT_TRUE(LoadPicture(view.dlg, std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, why)) << why;
+        ExpectScaled(view, 8, 4, colour);
+    }
+}
+
+// The same files with a gigabyte after the pixels (a hole: the test stays
+// small): only the headers, the palette and the pixels are read, so the load
+// fits well under a ceiling that a read of the whole file would break.
+TEST_F(PictureImport, NewerBmpHeadersReadOnlyWhatThePictureNeeds)
+{
+    const ColourAt spread = [](int x, int y) { return Bgr{uint8_t(x * 30), uint8_t(y * 60), 0x80}; };
+    const std::pair<const char*, ColourAt> cases[] = {
+        {"imagemagick-v5-24bit.bmp", Unique},
+        {"imagemagick-v5-32bit-alpha.bmp", Unique},
+        {"imagemagick-v5-8bit-palette.bmp", spread},
+    };
+    for (const auto& [name, colour] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        fs::copy_file(std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, path);
+        fs::resize_file(path, fs::file_size(path) + (uint64_t(1) << 30));
+        std::string why;
+        bool loaded = false;
+        {
+            CMemoryCeiling ceiling(uint64_t(256) << 20);
+            ASSERT_TRUE(ceiling.Set());
+            loaded = LoadPicture(view.dlg, path, why);
+        }
+        ASSERT_TRUE(loaded) << why;
         ExpectScaled(view, 8, 4, colour);
     }
 }

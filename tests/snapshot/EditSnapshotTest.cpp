@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -140,6 +144,47 @@ TEST(EditSnapshot, CancelOrABadFileLeavesTheFileAlone)
             EXPECT_NE(boxes[0].find("The file was not changed."), std::string::npos);
         }
         EXPECT_EQ(ReadFileBytes(path), c.file);
+    }
+}
+
+// No SnapShot is longer than the version byte and the whole transfer buffer.
+// A 48K file with a gigabyte after it (a hole) would otherwise read as a
+// 128K one, get registers written into its tail and be copied whole.
+TEST(EditSnapshot, AFileLongerThanAnySnapshotIsRefusedUntouched)
+{
+    const uint64_t kLongest = 1 + kSnapMaxDataBytes;
+    struct Case {
+        const char* name;
+        uint64_t size;
+        bool refused;
+    } const cases[] = {
+        {"a gigabyte after a 48K snapshot", 1 + 49170 + (uint64_t(1) << 30), true},
+        {"one byte longer than the longest", kLongest + 1, true},
+        {"the longest there is", kLongest, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench(0, false);
+        bench.Start();
+        const std::string path = bench.dir.File("zx-data/long.snap");
+        const Bytes start = SnapBytes(18, 49170, 49152);
+        WriteFileBytes(path, start);
+        ::truncate(path.c_str(), off_t(c.size));
+        bench.ui.openFiles.push_back(path);
+        if (!c.refused)
+            bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
+
+        EXPECT_EQ(EditSnapshot(bench.dlg), c.refused ? Outcome::Refused : Outcome::Done);
+        EXPECT_EQ(uint64_t(std::filesystem::file_size(path)), c.size);
+        if (c.refused) {
+            EXPECT_EQ(bench.ui.Messages(),
+                      Strings{path + " holds " + std::to_string(c.size) + " bytes: no SnapShot is that long (at most "
+                              "524307 bytes: the version byte, 32 banks of 16,384 bytes and the register "
+                              "block).\r\nThe file was not changed."});
+            Bytes head(start.size());
+            std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+            EXPECT_EQ(head, start);
+        }
     }
 }
 
