@@ -198,7 +198,6 @@ Outcome Compared(CSession& dlg, CCompareReport& report)
     // said where a script reads why it failed.
     dlg.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
                                 mismatches == 1 ? "" : "es", reportPath.c_str()));
-    dlg.Message(Format("Total Mismatches = %lld.", static_cast<long long>(mismatches)), MsgIcon::Information);
     dlg.m_ui->OpenDocument(reportPath);
     return Outcome::Failed;
 }

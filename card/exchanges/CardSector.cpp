@@ -28,7 +28,7 @@ std::optional<CSectorResult::Kind> LetterRefused(CSerialPort& port, uint8_t lett
 {
     port.Drain();
     port.Send(&letter, 1);
-    if (AwaitReply(port, kCommandReplyMs) == 0)
+    if (AwaitStepReply(port, kCommandReplyMs) == 0)
         return silence;
     if (port.m_rxBuffer[0] != Monitor::kAck)
         return other;
@@ -48,7 +48,7 @@ CSectorResult::Kind ReadOnce(CSerialPort& port, int64_t sector, uint8_t* data)
     if (const std::optional<Kind> refused = LetterRefused(port, Monitor::kCardRead, Kind::Unanswered, Kind::NoCard))
         return *refused;
     SendAddress(port, sector);
-    const uint32_t got = port.WaitFor(kReadReplyLength, kDataIdleMs, true);
+    const uint32_t got = AwaitFinalReply(port, kDataIdleMs, kReadReplyLength);
     const uint8_t* reply = port.m_rxBuffer;
     // A later finding replaces an earlier one: a lone '#' is the board's
     // "cannot read that sector", not a short reply.
@@ -85,7 +85,7 @@ CSectorResult::Kind WriteOnce(CSerialPort& port, int64_t sector, const uint8_t* 
     out[515] = static_cast<uint8_t>(sum);
     out[516] = static_cast<uint8_t>(sum >> 8);
     port.Send(out, sizeof out);
-    if (AwaitReply(port, kDataIdleMs) == 0)
+    if (AwaitFinalReply(port, kDataIdleMs) == 0)
         return Kind::NoReply;
     return port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError;
 }

@@ -22,13 +22,16 @@ CBankResult RequestBank(CSerialPort& port, uint8_t hardwareType, uint8_t letter,
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
     if (hardwareType == kPlexo) {
-        AwaitReply(port, Monitor::kReplyMs);
+        AwaitStepReply(port, Monitor::kReplyMs);
         if (!OnlyReply(port, Monitor::kHeaderPrompt))
             return {Kind::NotRecognized, 0};
     }
     port.Send(&request, 1);
-    if (AwaitReply(port, Monitor::kReplyMs) == 0)
+    // The board's data follows its '*' without another byte from here.
+    if (AwaitFinalReply(port, Monitor::kReplyMs) == 0) {
+        ThrowAwayLate(port);                 // a '*' later still and the data behind it
         return {Kind::NoAcknowledge, 0};
+    }
     if (OnlyReply(port, Monitor::kUnknown))
         return {Kind::NotRecognized, 0};
     if (port.m_rxBuffer[0] != Monitor::kAck)

@@ -21,7 +21,7 @@ void SendPage(CSerialPort& port, uint16_t page)
 
 FlashWait AwaitFlash(CSerialPort& port)
 {
-    return AwaitReply(port, Monitor::kFlashReplyMs) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    return AwaitFinalReply(port, Monitor::kFlashReplyMs) == 1 ? FlashWait::Done : FlashWait::TimedOut;
 }
 
 }  // namespace
@@ -31,9 +31,9 @@ LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter)
     CSerialPort& port = loader.port;
     port.Drain();                            // anything pending is thrown away
     port.Send(&Loader::kHello, 1);
-    // A late '*' still opens this command: the loader awaits the introducer,
-    // and a second 'U' would be taken for it.
-    if (AwaitReply(port, Monitor::kReplyMs) == 0)
+    // A late '*' is waited for and thrown away: the loader has given up
+    // waiting for the introducer by then, and the next 'U' must not read it.
+    if (AwaitStepReply(port, Monitor::kReplyMs) == 0)
         return LoaderHandshake::NoReply;
     if (port.m_rxBuffer[0] != Loader::kAck)
         return LoaderHandshake::WrongReply;
@@ -46,7 +46,10 @@ LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter)
 
 FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n)
 {
-    if (FpgaCommand(loader, Loader::kBlock) != LoaderHandshake::Ready)
+    const LoaderHandshake handshake = FpgaCommand(loader, Loader::kBlock);
+    if (handshake == LoaderHandshake::NoReply)
+        return FpgaBlockResult::NoReply;
+    if (handshake != LoaderHandshake::Ready)
         return FpgaBlockResult::NoHandshake;
     CSerialPort& port = loader.port;
     const uint16_t sum = BlockSum(data, n);
@@ -54,7 +57,7 @@ FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, 
     // A line that stops taking bytes is a stall, not a loader that did not answer.
     if (port.Send(data, static_cast<uint32_t>(n)) != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
         return FpgaBlockResult::Stalled;
-    if (AwaitReply(port, Monitor::kReplyMs) == 0)
+    if (AwaitFinalReply(port, Monitor::kReplyMs) == 0)
         return FpgaBlockResult::NoReply;
     return port.m_rxBuffer[0] == Loader::kAck ? FpgaBlockResult::Ok : FpgaBlockResult::BadAcknowledge;
 }

@@ -43,7 +43,7 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
     const int n = header.length;
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
-    AwaitReply(port, Monitor::kReplyMs);
+    AwaitStepReply(port, Monitor::kReplyMs);
     // A '?' followed by the prompt was a late answer to an earlier byte.
     if (FirstReply(port, Monitor::kUnknown) && !UnknownAlone(port) && port.m_rxCount == 2 &&
         port.m_rxBuffer[1] == Monitor::kHeaderPrompt) {
@@ -57,7 +57,7 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
     }
     if (FirstReply(port, Monitor::kHeaderPrompt)) {
         SendHeader(port, header);
-        AwaitReply(port, Monitor::kHeaderReplyMs);
+        AwaitStepReply(port, Monitor::kHeaderReplyMs);
     } else {
         Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
     }
@@ -75,7 +75,7 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
             if (took != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
                 Fail(t, BlockResult::Failed, "The block was not sent: the line stopped taking bytes.",
                      Format("\r\nThe line took %u of %d bytes.", took, n));
-            else if (AwaitReply(port, Monitor::kReplyMs) == 0)
+            else if (AwaitFinalReply(port, Monitor::kReplyMs) == 0)
                 Fail(t, BlockResult::Failed, "No Reply.", "\r\nNo Reply.");
             else if (port.m_rxBuffer[0] != Monitor::kAck)
                 Fail(t, BlockResult::BadData, "Communication Error", "\r\nCommunication Error.");
@@ -92,13 +92,13 @@ CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header, uint8_t
     const int n = header.length;
     port.Drain();
     port.Send(&Monitor::kReceiveBlock, 1);
-    AwaitReply(port, Monitor::kReplyMs);
+    AwaitStepReply(port, Monitor::kReplyMs);
     if (!FirstReply(port, Monitor::kHeaderPrompt))
         Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
     SendHeader(port, header);                // sent even without the prompt
 
     // One lead byte, the data, their sum (low byte first) and one trail byte.
-    const int got = static_cast<int>(port.WaitFor(n + 4, Monitor::kReplyMs, true));
+    const int got = static_cast<int>(AwaitFinalReply(port, Monitor::kReplyMs, n + 4));
     const uint8_t* reply = port.m_rxBuffer;
     if (got < n + 4) {
         // A short reply outweighs a missing prompt: the user sees how much came.

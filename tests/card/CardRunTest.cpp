@@ -468,8 +468,10 @@ TEST(RawCardData, ReadsAndComparesWithTheReport)
     WriteFileBytes(file, changed);
     sim.bench.ui.Clear();
     EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "2", KB, file), Outcome::Failed);
-    // The count is said, so that a script that sees the failure sees how many.
-    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Total Mismatches = 1."});
+    // No box: the count is in the result, where a script that sees the failure reads it.
+    EXPECT_TRUE(sim.bench.ui.Messages().empty());
+    ASSERT_FALSE(sim.bench.ui.results.empty());
+    EXPECT_EQ(sim.bench.ui.results.back().rfind("1 mismatch – report: ", 0), 0u) << sim.bench.ui.results.back();
     const std::string report = sim.bench.dir.File("zx-data/CardCompare.txt");
     EXPECT_EQ(sim.bench.ui.documentsOpened, std::vector<std::string>{report});
     // Differences found read apart from a command that failed.
@@ -512,7 +514,7 @@ TEST(RawCardData, AShorterFileNeverComparesClean)
     const std::string file = sim.bench.dir.File("zx-data/short.bin");
     WriteFileBytes(file, Bytes(600, 0));     // the card holds zeros: only the end differs
     EXPECT_EQ(Raw(sim, CompareRawCardData, "1", KB, "1", KB, file), Outcome::Failed);
-    EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"Total Mismatches = 424."});
+    EXPECT_TRUE(sim.bench.ui.Messages().empty());
     const Bytes text = ReadFileBytes(sim.bench.dir.File("zx-data/CardCompare.txt"));
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "File ends at Offset $000258 (Card Absolute $000658): the remaining 424 bytes of the range count "

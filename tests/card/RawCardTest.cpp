@@ -313,7 +313,9 @@ TEST(RawCompareOnImage, TheReportGoesOutAsItIsFoundAndTheCountIsSaid)
         outcome = run.Raw(CompareRawCardData, 0, 512, file);
     }
     EXPECT_EQ(outcome, Outcome::Failed);
-    EXPECT_EQ(run.bench.ui.Messages(), std::vector<std::string>{"Total Mismatches = 524288."});
+    EXPECT_TRUE(run.bench.ui.Messages().empty());
+    ASSERT_FALSE(run.bench.ui.results.empty());
+    EXPECT_EQ(run.bench.ui.results.back().rfind("524288 mismatches – report: ", 0), 0u) << run.bench.ui.results.back();
     ASSERT_EQ(run.bench.ui.documentsOpened.size(), 1u);
     const std::string report = run.bench.ui.documentsOpened[0];
     const std::string first = "Card Absolute $000000     Offset $000000     Card = 00 [ ]     File = FF [ ]\r\n";

@@ -133,17 +133,17 @@ const std::vector<CCommand>& Commands()
         {"fat_set", {"fat-set", "6", "--name", "Pal", "--type", "1"}, kCardRead | kCardWrite, "MMCSector.bin", 512,
          {2, 2, 0, 3}, {3, 1, 0, 3}, 0, "Error reading data.", "Error writing data."},
         // Reads 4 (slot 3's FAT sector) and 5..36 (its data, 1792..1823); then
-        // the header: read 37, write 1 (exchange 38), read 39.
-        {"backup", {"backup", "3", "3"}, kCardRead | kCardWrite, "mmc-backup/[0003] Jet (16K).mmc", 64 + 32 * 512,
-         {7, 7, 1794, 30}, {38, 1, 0, 3}, 1794, "1 Items failed: see the log.",
+        // the header, a new next slot: reads 37 and 38, write 1 (exchange 39).
+        {"backup", {"backup", "3", "3", "--next", "9"}, kCardRead | kCardWrite, "mmc-backup/[0003] Jet (16K).mmc",
+         64 + 32 * 512, {7, 7, 1794, 30}, {39, 1, 0, 3}, 1794, "1 Items failed: see the log.",
          "could not be stored on the card"},
         // Read 4: slot 5's FAT sector; write 1 its entry, writes 2..33 the
         // data (2304..2335). A restore alone reads nothing back: the chain
         // with a verify below catches the lying write.
         {"restore", {"restore", "5", "5"}, kCardRead | kCardWrite, "", 0, {4, 4, 0, 33}, {8, 4, 2306, 30}, 2306,
          "Error reading FAT data", "1 Items failed: see the log."},
-        // Reads 5..36: slot 4's data (2048..2079); the header's write is exchange 38.
-        {"verify", {"verify", "4", "4"}, kCardRead | kCardWrite, "", 0, {7, 7, 2050, 30}, {38, 1, 0, 3}, 2050,
+        // Reads 5..36: slot 4's data (2048..2079); a verify writes nothing.
+        {"verify", {"verify", "4", "4"}, kCardRead, "", 0, {7, 7, 2050, 30}, {}, 2050,
          "1 Items could not be read from the card", "could not be stored on the card"},
         {"restore_verify", {"restore", "5", "5", "+", "verify", "5", "5"}, kCardLie, "", 0, {}, {8, 4, 2306, 1}, 0,
          "", "", "0 Items OK, 0 Bad FAT, 1 Bad Data."},
