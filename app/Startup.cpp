@@ -224,7 +224,8 @@ Outcome CCompanionDlg::OnSerialPort()
     m_link.comPortDlg.m_comPort = m_comPort;
     m_link.comPortDlg.m_startDirectory = m_startDirectory;
     m_link.comPortDlg.m_openDevice = m_link.port.IsOpen() ? m_link.port.DevicePath() : "";
-    m_link.comPortDlg.m_openLineNote = m_link.port.IsOpen() ? DescribeLowLatency(m_link.port.LowLatencyMode()) : "";
+    m_link.comPortDlg.m_openLineNote =
+        m_link.port.IsOpen() ? LowLatencyNote(m_link.port.LowLatencyMode(), m_link.port.DevicePath()) : "";
     m_link.comPortDlg.Refresh();
     if (!m_ui->RunModal(m_link.comPortDlg))
         return Outcome::Cancelled;           // the number stays as it was

@@ -88,7 +88,7 @@ CommandRun ParsePorts(CArgs& args)
             const CSerialPort& port = dlg.m_link.port;
             out += Format("Open line: COM%d -> %s, %s\n", dlg.m_comPort,
                           port.DevicePath().empty() ? "(no device)" : TerminalName(port.DevicePath()).c_str(),
-                          port.IsOpen() ? DescribeLowLatency(port.LowLatencyMode()) : "not open");
+                          port.IsOpen() ? LowLatencyNote(port.LowLatencyMode(), port.DevicePath()).c_str() : "not open");
         }
         ui.Print(out);
         return Outcome::Done;

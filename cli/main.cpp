@@ -185,7 +185,10 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     if (options.verbose)
         std::cerr << "tarvic-cli: COM" << dlg.m_comPort << " -> "
                   << (dlg.m_link.port.DevicePath().empty() ? "(no device)" : dlg.m_link.port.DevicePath())
-                  << (dlg.m_link.port.IsOpen() ? ", open" : ", not open") << ", hardware type "
+                  << (dlg.m_link.port.IsOpen()
+                          ? ", open, " + LowLatencyNote(dlg.m_link.port.LowLatencyMode(), dlg.m_link.port.DevicePath())
+                          : std::string(", not open"))
+                  << ", hardware type "
                   << int(dlg.m_hardwareType) << "\n";
 
     if (!options.cardImage.empty()) {

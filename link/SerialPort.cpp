@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -54,6 +56,21 @@ const char* DescribeLowLatency(LowLatency mode)
     case LowLatency::Off: break;
     }
     return "not open";
+}
+
+std::string LowLatencyNote(LowLatency mode, const std::string& devicePath, const std::string& sysfs)
+{
+    std::string note = DescribeLowLatency(mode);
+    if (mode != LowLatency::Refused && mode != LowLatency::NoSetting)
+        return note;
+    char real[PATH_MAX];
+    const std::string device = ::realpath(devicePath.c_str(), real) ? real : devicePath;
+    const std::string name = device.substr(device.rfind('/') + 1);
+    const std::string timer = sysfs + "/bus/usb-serial/devices/" + name + "/latency_timer";
+    if (::access(timer.c_str(), F_OK) == 0)
+        note += "; each short reply may wait for the adapter's latency timer: set " + timer +
+                " to 1 (see the README)";
+    return note;
 }
 
 CSerialPort::~CSerialPort()

@@ -29,6 +29,10 @@ enum class LowLatency {
 };
 // "low-latency mode on", "no low-latency setting on this device", ...
 const char* DescribeLowLatency(LowLatency mode);
+// The same for the open device at `devicePath`, with what the user can do
+// where the driver refused: a USB serial adapter's latency timer in sysfs
+// (under `sysfs`), set to 1 ms, makes up for it.
+std::string LowLatencyNote(LowLatency mode, const std::string& devicePath, const std::string& sysfs = "/sys");
 PortError PortErrorFromErrno(int error);
 
 class CSerialPort {

@@ -8,6 +8,8 @@
 #include "card/formats/CardLayout.h"
 #include "screen/commands/ScreenCommands.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -299,6 +301,16 @@ TEST(CliCard, CardImageRefusals)
         EXPECT_EQ(r.exitCode, c.exitCode) << Shown(r);
         EXPECT_THAT(r.out + r.err, HasSubstr(c.says)) << Shown(r);
     }
+    EXPECT_EQ(ReadBytes(dir.File("card.img")), Bytes(1 << 20, 0));
+
+    // Another program holds the card (a second tarvic-cli, the window, the
+    // simulated board): refused as a busy device is, nothing touched.
+    const int holder = ::open(dir.File("card.img").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const CProcessResult busy = RunCli(dir, {"--card-image", "card.img", "raw-write", "card.img", "0", "1K"});
+    ::close(holder);
+    EXPECT_EQ(busy.exitCode, 1) << Shown(busy);
+    EXPECT_THAT(busy.err, HasSubstr("is in use (mounted, or open in another program)")) << Shown(busy);
     EXPECT_EQ(ReadBytes(dir.File("card.img")), Bytes(1 << 20, 0));
 }
 

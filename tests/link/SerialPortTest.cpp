@@ -242,3 +242,19 @@ TEST(SerialPort, LowLatencyIsAskedForQuietly)
     EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::NoSetting);
     EXPECT_EQ(b.port.LastError(), PortError::None);
 }
+
+// Where the driver refuses its low-latency mode, an adapter with a latency
+// timer in sysfs is named, with what to set it to; elsewhere nothing is added.
+TEST(SerialPort, ARefusedLowLatencyNamesTheAdaptersTimer)
+{
+    CTempDir sys;
+    const std::filesystem::path timer = std::filesystem::path(sys.Path()) / "bus/usb-serial/devices/ttyUSB3";
+    std::filesystem::create_directories(timer);
+    WriteFileBytes((timer / "latency_timer").string(), {'1', '6', '\n'});
+
+    const std::string refused = LowLatencyNote(LowLatency::Refused, "/dev/ttyUSB3", sys.Path());
+    EXPECT_EQ(refused, "low-latency mode refused by the driver; each short reply may wait for the adapter's "
+                       "latency timer: set " + (timer / "latency_timer").string() + " to 1 (see the README)");
+    EXPECT_EQ(LowLatencyNote(LowLatency::On, "/dev/ttyUSB3", sys.Path()), "low-latency mode on");
+    EXPECT_EQ(LowLatencyNote(LowLatency::Refused, "/dev/ttyS0", sys.Path()), "low-latency mode refused by the driver");
+}
