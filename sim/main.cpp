@@ -196,6 +196,7 @@ public:
                 m_trace.Note("the client closed the port");
                 m_monitor.LineClosed();
                 m_out.Clear();
+                m_inDrained = true;
             }
             const Clock::time_point ticking = Clock::now();
             HeldUp(ticking - awake);
@@ -310,6 +311,7 @@ private:
         m_pty.Close();
         m_monitor.LineClosed();
         m_out.Clear();
+        m_inDrained = true;
         std::string why;
         if (!m_pty.Open(LinkPath(m_options), BaudRateFor(m_options.hardware), why)) {
             std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
