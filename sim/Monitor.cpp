@@ -10,7 +10,10 @@ using namespace std::chrono_literals;
 
 // A PC that gave up half-way pauses 500 ms before it resynchronises with
 // 0x00 fillers: by then the half-done exchange must be dropped, or the
-// fillers would be read as its data.
+// fillers would be read as its data. The 300 ms are the line's silence: the
+// caller tells of bytes waiting (Heard) and of time the simulator itself was
+// held up (NotListening), so that a simulator that ran late does not drop a
+// command whose bytes are there.
 constexpr auto kAbandonAfter = 300ms;
 
 constexpr uint8_t kLogOutLast = Monitor::kLogOutBase + 2;
@@ -220,7 +223,7 @@ std::optional<Clock::time_point> CMonitor::NextDeadline() const
     if (m_need > 0 && (!due || m_lastActivity + kAbandonAfter < *due))
         due = m_lastActivity + kAbandonAfter;
     const std::optional<double> idle = m_faults.AaAfterSeconds();
-    if (m_loggedIn && idle) {
+    if (m_loggedIn && m_need == 0 && idle) {
         const auto aa = m_lastActivity + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(*idle));
         if (!due || aa < *due)

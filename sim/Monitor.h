@@ -5,6 +5,7 @@
 // number of bytes. Bytes are taken one at a time, as they arrive; replies
 // collect in an output queue that the caller sends on.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -45,6 +46,12 @@ public:
     }
     // The caller has just put bytes on the line: time-outs count from here.
     void Sent() { m_lastActivity = Clock::now(); }
+    // Bytes from the PC wait to be read: the line is not silent, whenever the
+    // board gets round to reading them.
+    void Heard() { m_lastActivity = Clock::now(); }
+    // The simulator was held up for `d` (descheduled, stopped): the line's
+    // silence is counted without that time.
+    void NotListening(Clock::duration d) { m_lastActivity = std::min(m_lastActivity + d, Clock::now()); }
 
     // When Tick next has work to do (a half-done exchange to drop, a 0xAA due).
     std::optional<Clock::time_point> NextDeadline() const;

@@ -116,6 +116,12 @@ int CPty::Unread() const
     return ioctl(m_hold, FIONREAD, &n) == 0 ? n : 0;
 }
 
+int CPty::Waiting() const
+{
+    int n = 0;
+    return m_master >= 0 && ioctl(m_master, FIONREAD, &n) == 0 ? n : 0;
+}
+
 bool CPty::ClientsGone()
 {
     alignas(inotify_event) char buffer[4096];

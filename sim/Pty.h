@@ -30,6 +30,9 @@ public:
     ssize_t Write(const uint8_t* data, size_t n);
     // Bytes sent that the client has not read yet.
     int Unread() const;
+    // Bytes the client sent that the board has not read yet (those in the
+    // terminal's input buffer; more may be on their way behind them).
+    int Waiting() const;
 
     // Reads the open and close events of the slave device. True when at the
     // end no client holds it: bytes on their way are then thrown away, and

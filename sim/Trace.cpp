@@ -2,6 +2,8 @@
 #include "sim/Trace.h"
 
 #include <algorithm>
+#include <csignal>
+#include <pthread.h>
 
 namespace {
 constexpr const char* kHidden = "<login>";
@@ -12,10 +14,11 @@ CTrace::CTrace() : m_start(std::chrono::steady_clock::now()) {}
 
 CTrace::~CTrace()
 {
-    if (m_file)
-        std::fclose(m_file);
+    Close();
 }
 
+// The writer thread takes no signal: SIGINT and SIGTERM must reach the
+// board's loop, which ends the run in order.
 bool CTrace::Open(const std::string& path)
 {
     m_file = std::fopen(path.c_str(), "w");
@@ -23,7 +26,46 @@ bool CTrace::Open(const std::string& path)
         return false;
     std::fputs("# seconds since start; rx: PC to board, tx: board to PC, hexadecimal\n", m_file);
     std::fflush(m_file);
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    m_writer = std::thread(&CTrace::WriteOut, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return true;
+}
+
+void CTrace::Close()
+{
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_one();
+        m_writer.join();
+    }
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+// Takes what the loop has made in one piece and writes it, flushed, so a test
+// can read the file while the simulator still runs.
+void CTrace::WriteOut()
+{
+    std::string writing;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_closing || !m_pending.empty(); });
+            if (m_pending.empty())
+                return;                      // closing, and everything is out
+            writing.swap(m_pending);
+        }
+        std::fwrite(writing.data(), 1, writing.size(), m_file);
+        std::fflush(m_file);
+        writing.clear();
+    }
 }
 
 void CTrace::Received(const uint8_t* data, size_t n, std::vector<bool> secret)
@@ -78,13 +120,17 @@ void CTrace::Note(const std::string& text)
         Line("note", text);
 }
 
-// Flushed line by line: a test reads the file while the simulator still runs.
 void CTrace::Line(const char* direction, const std::string& body)
 {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    std::fprintf(m_file, "%.6f %s %s\n", seconds, direction, body.c_str());
-    std::fflush(m_file);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%.6f ", seconds);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.append(stamp).append(direction).append(1, ' ').append(body).append(1, '\n');
+    }
+    m_wake.notify_one();
 }
 
 void CTrace::HideSequence(const uint8_t* data, size_t n, std::vector<bool>& secret) const

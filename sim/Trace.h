@@ -7,12 +7,20 @@
 //   0.020400 note left the monitor, interrupt mode 2
 // Time in seconds since the simulator started; rx is what the board received
 // from the PC, tx what it sent. The log-in sequence never appears in the clear.
+//
+// The board's loop only formats the lines; a thread of the trace's own writes
+// them to the file, so a slow disk or a reader that does not keep up never
+// holds up the line. Lines reach the file moments after they happen, in
+// order; all of them are there once the trace is closed.
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CTrace {
@@ -23,6 +31,8 @@ public:
     CTrace& operator=(const CTrace&) = delete;
 
     bool Open(const std::string& path);
+    // Writes out every line made so far and closes the file.
+    void Close();
     // Bytes equal to this sequence are hidden even where the monitor did not
     // read them as a log-in (a client that sends it at the wrong moment).
     void SetSecret(const std::array<uint8_t, 4>& sequence) { m_secret = sequence; }
@@ -39,8 +49,14 @@ public:
 private:
     void Line(const char* direction, const std::string& body);
     void HideSequence(const uint8_t* data, size_t n, std::vector<bool>& secret) const;
+    void WriteOut();
 
     std::FILE* m_file = nullptr;
+    std::thread m_writer;
+    std::mutex m_mutex;                      // guards the two below
+    std::condition_variable m_wake;
+    std::string m_pending;                   // lines made, not yet handed to the file
+    bool m_closing = false;
     std::chrono::steady_clock::time_point m_start;
     std::array<uint8_t, 4> m_secret{};
     bool m_holding = false;

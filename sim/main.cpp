@@ -16,6 +16,7 @@
 
 #include "app/HardwareType.h"
 #include "app/Settings.h"
+#include "sim/LinePace.h"
 #include "sim/Monitor.h"
 #include "sim/Options.h"
 #include "sim/Pty.h"
@@ -24,38 +25,57 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBitsPerByte = 10;             // start bit, 8 data bits, stop bit
-constexpr auto kPaceBurst = 10ms;            // --pace sends this much line time at once
+constexpr auto kPaceBurst = 10ms;            // --pace moves this much line time at once
+// How far --pace makes up a late wake-up: a stall of up to this long costs
+// no line time at all; a longer one leaves the line late by the rest, and
+// never becomes a burst of more than this much line time.
+constexpr auto kPaceCredit = 1s;
 constexpr size_t kReadChunk = 4096;
+// Paced reads take at most half the terminal's 4 KB input buffer, so that a
+// catch-up read of a full buffer still leaves bytes to see waiting.
+constexpr size_t kPacedReadChunk = 2048;
 constexpr auto kHangupCheck = 20ms;
 constexpr auto kHangupWait = 2s;
 constexpr auto kHangupSettle = 100ms;
 constexpr size_t kShortReply = 64;           // a USB serial adapter sends a full packet at once
+// A stretch of the loop's own work longer than this, or a wake-up this much
+// later than asked for, is the simulator held up (descheduled, stopped), not
+// time it spent listening to the line.
+constexpr auto kHeldUp = 10ms;
 
 // Replies waiting for the line. With --pace they leave in bursts at the
 // hardware type's line speed, sleeping in poll between bursts.
 class COutQueue {
 public:
-    COutQueue(long bytesPerSecond, int holdShortMs) : m_rate(bytesPerSecond), m_holdShort(holdShortMs) {}
+    COutQueue(long bytesPerSecond, int holdShortMs)
+        : m_pace(bytesPerSecond, kPaceBurst, kPaceCredit, Clock::now()), m_holdShort(holdShortMs)
+    {
+    }
 
     // A short reply to an idle line waits like the bytes in an adapter whose
     // latency timer has to run out before it sends a packet that is not full.
+    // A reply to an idle line starts the line's schedule: the idle time is no
+    // credit for a faster start.
     void Add(const Bytes& bytes)
     {
         if (bytes.empty())
             return;
-        if (m_holdShort.count() > 0 && Empty() && bytes.size() < kShortReply)
-            m_heldUntil = Clock::now() + m_holdShort;
+        if (Empty()) {
+            const Clock::time_point now = Clock::now();
+            if (m_holdShort.count() > 0 && bytes.size() < kShortReply)
+                m_heldUntil = now + m_holdShort;
+            m_pace.StartAt(std::max(now, m_heldUntil));
+        }
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     }
     bool Empty() const { return m_sent == m_bytes.size(); }
     void Clear() { m_bytes.clear(); m_sent = 0; }
-    bool Paced() const { return m_rate > 0; }
     // When the next bytes may leave. One reading of the clock: with a second
     // one, "now" could be later than the "now" it is compared with, and an
     // unpaced reply would never find its slot open.
     Clock::time_point NextSlot(Clock::time_point now) const
     {
-        return std::max(Paced() ? m_nextSlot : now, m_heldUntil);
+        return std::max(m_pace.Paced() ? m_pace.NextSlot() : now, m_heldUntil);
     }
     bool SlotOpen() const
     {
@@ -64,13 +84,14 @@ public:
     }
     bool Blocked() const { return m_blocked; }
 
-    // Writes what the line takes now; false when the line is gone.
+    // Writes what the line takes now; false when the line is gone. Bytes the
+    // client's terminal had no room for keep their place in the schedule, as
+    // a board's UART would have sent them all the same.
     bool Send(CPty& pty, CTrace& trace)
     {
         m_blocked = false;
-        size_t room = m_bytes.size() - m_sent;
-        if (Paced())
-            room = std::min<size_t>(room, std::max<long>(1, m_rate * kPaceBurst.count() / 1000));
+        const Clock::time_point now = Clock::now();
+        const size_t room = std::min(m_bytes.size() - m_sent, m_pace.Allowance(now));
         const ssize_t n = pty.Write(m_bytes.data() + m_sent, room);
         if (n < 0) {
             m_blocked = errno == EAGAIN;
@@ -80,24 +101,16 @@ public:
         m_sent += n;
         if (Empty())
             Clear();
-        if (Paced()) {
-            // Keep to the line's schedule while a reply is going out: a burst
-            // that left a little late must not delay all the bursts after it.
-            // After a pause (a slot more than one burst old) the line starts afresh.
-            const Clock::time_point now = Clock::now();
-            const Clock::time_point from = m_nextSlot + kPaceBurst >= now ? m_nextSlot : now;
-            m_nextSlot = from + std::chrono::microseconds(n * 1000000L / m_rate);
-        }
+        m_pace.Carried(n, now);
         return true;
     }
 
 private:
-    long m_rate;                             // bytes a second; 0: as fast as the line takes them
+    CLinePace m_pace;
     std::chrono::milliseconds m_holdShort;
     Clock::time_point m_heldUntil{};
     Bytes m_bytes;
     size_t m_sent = 0;
-    Clock::time_point m_nextSlot = Clock::now();
     bool m_blocked = false;
 };
 
@@ -145,21 +158,29 @@ class CServer {
 public:
     CServer(CPty& pty, CMonitor& monitor, CTrace& trace, const CSimOptions& options)
         : m_pty(pty), m_monitor(monitor), m_trace(trace), m_options(options),
-          m_inRate(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0),
-          m_out(m_inRate, options.holdShortRepliesMs)
+          m_in(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0, kPaceBurst, kPaceCredit,
+               Clock::now()),
+          m_out(options.pace ? BaudRateFor(options.hardware) / kBitsPerByte : 0, options.holdShortRepliesMs)
     {
     }
 
     // Serves until a signal arrives on `signalFd`; false on a broken line.
     bool Run(int signalFd)
     {
+        Clock::time_point awake = Clock::now();
         for (;;) {
-            const bool mayRead = InputSlotOpen();
+            const bool mayRead = m_in.SlotOpen(Clock::now());
             pollfd fds[3] = {{signalFd, POLLIN, 0},
                              {m_pty.MasterFd(), short((mayRead ? POLLIN : 0) | (m_out.Blocked() ? POLLOUT : 0)), 0},
                              {m_pty.WatchFd(), POLLIN, 0}};
-            if (poll(fds, 3, Timeout()) < 0 && errno != EINTR)
+            const int timeout = Timeout();
+            const Clock::time_point asleep = Clock::now();
+            HeldUp(asleep - awake);
+            if (poll(fds, 3, timeout) < 0 && errno != EINTR)
                 return false;
+            awake = Clock::now();
+            if (timeout >= 0)
+                HeldUp(awake - (asleep + std::chrono::milliseconds(timeout)));
             if (fds[0].revents)
                 return true;
             if (fds[1].revents & (POLLERR | POLLNVAL))
@@ -175,7 +196,16 @@ public:
                 m_trace.Note("the client closed the port");
                 m_monitor.LineClosed();
                 m_out.Clear();
+                m_inDrained = true;
             }
+            const Clock::time_point ticking = Clock::now();
+            HeldUp(ticking - awake);
+            awake = ticking;
+            // Silence is the line's: bytes waiting for the board (not read yet
+            // because of the pace, or because the simulator itself was late)
+            // are traffic.
+            if (m_pty.Waiting() > 0)
+                m_monitor.Heard();
             m_monitor.Tick();
             m_out.Add(m_monitor.TakeOutput());
             if (!m_out.Empty() && m_out.SlotOpen()) {
@@ -202,9 +232,17 @@ private:
             until(m_out.NextSlot(Clock::now()));
         if (m_monitor.WantsHangup())
             until(Clock::now() + kHangupCheck);
-        if (!InputSlotOpen())
-            until(m_inNextSlot);
+        if (!m_in.SlotOpen(Clock::now()))
+            until(m_in.NextSlot());
         return timeout;
+    }
+
+    // Time the simulator was held up is no time it listened to the line, so
+    // it does not count towards the monitor's time-outs.
+    void HeldUp(Clock::duration d)
+    {
+        if (d > kHeldUp)
+            m_monitor.NotListening(d);
     }
 
     // Closing the master throws away what the client has not read, so the
@@ -227,22 +265,26 @@ private:
 
     // With --pace the board reads no faster than the line brings bytes: a
     // burst of line time at a time, so a PC's long send takes its real time.
-    bool InputSlotOpen() const { return m_inRate == 0 || Clock::now() >= m_inNextSlot; }
-
+    // Bytes left waiting after a read mean the line is still busy, and the next
+    // read catches up with its schedule; bytes that come to a drained line
+    // start the schedule afresh.
     bool ReadLine()
     {
         uint8_t data[kReadChunk];
+        const Clock::time_point now = Clock::now();
         size_t room = sizeof data;
-        if (m_inRate > 0)
-            room = std::min<size_t>(room, std::max<long>(1, m_inRate * kPaceBurst.count() / 1000));
-        ssize_t n = m_pty.Read(data, room);
-        if (n < 0)
-            return errno == EAGAIN || errno == EINTR;
-        if (m_inRate > 0) {
-            const Clock::time_point now = Clock::now();
-            const Clock::time_point from = m_inNextSlot + kPaceBurst >= now ? m_inNextSlot : now;
-            m_inNextSlot = from + std::chrono::microseconds(n * 1000000L / m_inRate);
+        if (m_in.Paced()) {
+            if (m_inDrained)
+                m_in.StartAt(now);
+            room = std::min(kPacedReadChunk, m_in.Allowance(now));
         }
+        ssize_t n = m_pty.Read(data, room);
+        if (n < 0) {
+            m_inDrained = true;
+            return errno == EAGAIN || errno == EINTR;
+        }
+        m_in.Carried(n, now);
+        m_inDrained = static_cast<size_t>(n) < room && m_pty.Waiting() == 0;
         std::vector<bool> secret(n);
         m_trace.BeginBurst();
         for (ssize_t i = 0; i < n; ++i) {
@@ -269,6 +311,7 @@ private:
         m_pty.Close();
         m_monitor.LineClosed();
         m_out.Clear();
+        m_inDrained = true;
         std::string why;
         if (!m_pty.Open(LinkPath(m_options), BaudRateFor(m_options.hardware), why)) {
             std::fprintf(stderr, "tarvic-sim: %s\n", why.c_str());
@@ -291,8 +334,8 @@ private:
     CMonitor& m_monitor;
     CTrace& m_trace;
     const CSimOptions& m_options;
-    long m_inRate;                           // bytes a second read from the PC; 0: unpaced
-    Clock::time_point m_inNextSlot = Clock::now();
+    CLinePace m_in;                          // the PC's bytes, read at line speed under --pace
+    bool m_inDrained = true;                 // the last read left nothing waiting
     COutQueue m_out;
     std::optional<Clock::time_point> m_hangupSince;
     bool m_hangupSeenQueued = false;         // the half block was seen waiting for the client

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,6 +217,7 @@ public:
     }
 
     fs::path Port() const { return dir / "COM1"; }
+    pid_t Pid() const { return m_pid; }
     std::string Stderr() const { return ReadFile(dir / "sim.err"); }
 
     fs::path dir;
@@ -257,6 +259,26 @@ private:
 
     pid_t m_pid = -1;
     int m_exit = -1;
+};
+
+// The simulator stopped (SIGSTOP), as a loaded machine or a debugger would
+// hold it, and let go again after `pause` by a thread of its own, so that the
+// test can go on writing meanwhile. Joined, and the simulator running again,
+// when this goes out of scope.
+class CStopped {
+public:
+    CStopped(pid_t pid, std::chrono::milliseconds pause)
+    {
+        kill(pid, SIGSTOP);
+        m_resume = std::thread([pid, pause] {
+            std::this_thread::sleep_for(pause);
+            kill(pid, SIGCONT);
+        });
+    }
+    ~CStopped() { m_resume.join(); }
+
+private:
+    std::thread m_resume;
 };
 
 class SimTest : public ::testing::Test {
@@ -609,6 +631,62 @@ TEST_F(SimTest, TraceShowsEveryByteButNeverTheLogIn)
     EXPECT_EQ(sim->Stderr().find("11 22 33 44"), std::string::npos);
 }
 
+// Bytes on the "tx" lines of a trace: what the board sent.
+size_t TracedSent(const std::string& trace)
+{
+    std::istringstream lines(trace);
+    size_t bytes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string stamp, direction, byte;
+        if (words >> stamp >> direction && direction == "tx")
+            while (words >> byte)
+                ++bytes;
+    }
+    return bytes;
+}
+
+// The trace goes to a pipe that nobody reads until the end, and the pipe
+// holds far less than the exchange writes: the board must serve on all the
+// same, and the trace must be whole once it has stopped.
+TEST_F(SimTest, TraceThatCannotBeWrittenDoesNotHoldUpTheBoard)
+{
+    char pattern[] = "/tmp/tarvic-sim-fifo-XXXXXX";
+    const fs::path fifoDir = mkdtemp(pattern);
+    const fs::path fifo = fifoDir / "trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);   // the simulator's open needs a reader
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+
+    Start({"--trace", fifo.string()});
+    LogIn();
+    const Bytes data = Pattern(8192, 2);
+    ASSERT_EQ(SendBlock('R', 1, 0xC000, data), (Bytes{'p', '*', '*'}));
+    EXPECT_EQ(BlockData(1, 0xC000, 8192), data);
+    const size_t received = 2 + 3 + 1 + 8196;   // log-in, 'R', 'T' and its reply
+
+    std::string trace;
+    std::thread drain([&] {
+        pollfd p{reader, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, 5000) > 0) {
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n <= 0)
+                break;                       // the simulator closed its end
+            trace.append(buffer, n);
+        }
+    });
+    line->Close();
+    EXPECT_EQ(sim->Stop(), 0);
+    drain.join();
+    close(reader);
+    fs::remove_all(fifoDir);
+    EXPECT_EQ(TracedSent(trace), received) << trace.substr(0, 300);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+}
+
 // ---- faults ------------------------------------------------------------------
 
 TEST_F(SimTest, FaultDropByteShortensTheNthReply)
@@ -714,6 +792,46 @@ TEST_F(SimTest, PacedLineReadsNoFasterThanItsSpeed)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(line->Exchange(WithSum(Pattern(958, 4)), 1), Bytes{'*'});
     EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+}
+
+// The silence that drops a half-done exchange is the line's. A simulator
+// stopped in the middle of a block, while the PC's bytes wait for it, takes
+// the rest as the block when it runs again: nothing is dropped, the block is
+// acknowledged once and lands whole.
+TEST_F(SimTest, BlockSurvivesTheBoardStoppedInItsMiddle)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        uint16_t length;
+        int replyMs;                         // the rest of the block's line time, and then some
+    };
+    const Case cases[] = {
+        {"paced at 115,200 baud, 16 KB", {"--pace", "--hardware", "1"}, 16384, 5000},
+        {"paced at 19,200 baud, 4 KB", {"--pace", "--hardware", "0"}, 4096, 6000},
+        {"unpaced, 16 KB", {}, 16384, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.args);
+        LogIn();
+        const Bytes data = Pattern(c.length, 6);
+        ASSERT_EQ(line->Exchange({'R'}, 1), Bytes{'p'});
+        ASSERT_EQ(line->Exchange(Header(3, 0xC000, c.length), 1), Bytes{'*'});
+        const Bytes block = WithSum(data);
+        const auto half = block.begin() + block.size() / 2;
+        line->Send(Bytes(block.begin(), half));
+        // Under --pace the board now reads a burst at a time, sleeping between
+        // bursts; 200 ms of line time is well within the first half.
+        std::this_thread::sleep_for(200ms);
+        {
+            CStopped stopped(sim->Pid(), 400ms);
+            line->Send(Bytes(half, block.end()));   // waits for room while the board is stopped
+        }
+        EXPECT_EQ(line->Receive(1, c.replyMs), Bytes{'*'});
+        EXPECT_EQ(line->Receive(1, kNothingMs), Bytes{}) << "the rest of the block was read as commands";
+        EXPECT_EQ(BlockData(3, 0xC000, c.length), data);
+    }
 }
 
 // --hold-short-replies: a reply under 64 bytes leaves only after the hold,
