@@ -13,7 +13,7 @@ class CSerialPort;
 constexpr int kLateReplyMs = 1500;
 // After a '?' the line must stay quiet this long before it counts as the
 // answer: a '?' with more bytes behind it may answer an earlier byte.
-constexpr int kQuietAfterUnknownMs = 100;
+constexpr int kQuietAfterUnknownMs = 50;
 
 // The last answer of an exchange (nothing more goes out before it): taken
 // however late, up to kLateReplyMs past `idleMs`. The count that came.

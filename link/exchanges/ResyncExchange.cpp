@@ -18,7 +18,15 @@ FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget
     while (budget.fillersLeft > 0) {
         --budget.fillersLeft;
         // A late answer to an earlier byte must not pass for this filler's.
-        port.Drain();
+        // When the bytes that came late end with '?' and nothing follows,
+        // the monitor answered from its command level and is there still:
+        // a slow board is not sent filler after filler.
+        if (port.Drain() > 0) {
+            budget.lastHeardMs = clock.NowMs();
+            if (port.m_rxBuffer[port.m_rxCount - 1] == Monitor::kUnknown &&
+                port.WaitFor(1, kQuietAfterUnknownMs, true) == 0)
+                return FillerAnswer::InStep;
+        }
         port.Send(&Monitor::kFiller, 1);
         if (port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
             if (clock.NowMs() - budget.lastHeardMs >= kResyncSilenceMs)

@@ -48,7 +48,13 @@ struct CFaultRun {
     std::vector<std::string> command;
     const char* says;
     const char* written;                     // the file the command would write, or ""
+    // A board that answers, but refuses each block, lets every try take
+    // its line time: that comes on top of the time a dead board is given.
+    int64_t lineMs = 0;
 };
+
+// Three tries of a 6,912-byte block and its sum at 19,200 baud.
+constexpr int64_t kThreeBlockTriesMs = 3 * (6912 + 4) * 10 * 1000 / 19200;
 
 // Events as the board counts them (see sim/README.md): the log-in is command
 // 1 ('U') and replies 1 and 2, its register request command 2 and reply 3;
@@ -62,12 +68,12 @@ const CFaultRun kRuns[] = {
 
     {"RxSilent", Always("silent", 3), {"rx", "16384", "6912"}, "Communication Error.", ""},
     {"RxDropByte", Always("drop-byte", 5), {"rx", "16384", "6912"}, "Communication Error.", ""},
-    {"RxBadSum", Always("bad-sum", 1), {"rx", "16384", "6912"}, "CheckSum Error.", ""},
+    {"RxBadSum", Always("bad-sum", 1), {"rx", "16384", "6912"}, "CheckSum Error.", "", kThreeBlockTriesMs},
     {"RxHangup", Once("hangup", 1), {"rx", "16384", "6912"}, "Communication Error.", ""},
 
     {"TxSilent", Always("silent", 3), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
     {"TxDropByte", Always("drop-byte", 4), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
-    {"TxBadSum", Always("bad-sum", 1), {"tx", "16384", "6912"}, "Communication Error", ""},
+    {"TxBadSum", Always("bad-sum", 1), {"tx", "16384", "6912"}, "Communication Error", "", kThreeBlockTriesMs},
     {"TxHangup", Once("hangup", 1), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
 
     {"Snap48Silent", Always("silent", 3), {"snap48", "s.snap"}, "No reply from  ZX-Quendoro.", "s.snap"},
@@ -122,12 +128,13 @@ TEST_P(CliFault, EndsWithItsMessageAndExit1InTime)
     std::vector<std::string> argv = run.command;
     argv.insert(argv.begin(), TARVIC_CLI_PATH);
     const int64_t start = NowMs();
-    const CProcessResult r = RunProcess(argv, dir.Path(), static_cast<int>(kReportBoundMs + 2 * kStartAndShutDownMs));
+    const CProcessResult r =
+        RunProcess(argv, dir.Path(), static_cast<int>(kReportBoundMs + 2 * kStartAndShutDownMs + run.lineMs));
     const int64_t took = NowMs() - start;
 
     EXPECT_EQ(r.exitCode, 1) << Shown(r);
     EXPECT_THAT(r.out, HasSubstr(run.says)) << Shown(r);
-    EXPECT_LE(took, kReportBoundMs + kStartAndShutDownMs) << Shown(r);
+    EXPECT_LE(took, kReportBoundMs + kStartAndShutDownMs + run.lineMs) << Shown(r);
     ExpectNothingWritten(dir, run.written);
 }
 
