@@ -6,6 +6,7 @@
 #include "app/Files.h"
 
 #include "support/Bench.h"
+#include "support/FileLimits.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,19 +22,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
-
 TEST(WriteWholeFile, ChunksFollowEachOtherAndReplaceTheOldFile)
 {
     CTempDir dir;
@@ -44,7 +32,7 @@ TEST(WriteWholeFile, ChunksFollowEachOtherAndReplaceTheOldFile)
     ASSERT_TRUE(WriteWholeFile(dir.File("out.bin"), {{head.data(), head.size()}, {body.data(), body.size()}}, why))
         << why;
     EXPECT_EQ(ReadFileBytes(dir.File("out.bin")), head + body);
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out.bin"});
 }
 
 TEST(WriteWholeFile, EmptyFileIsAFile)
@@ -74,7 +62,7 @@ TEST(WriteWholeFile, FailureLeavesNothingBehindAndSaysWhy)
     EXPECT_FALSE(WriteWholeFile(dir.File("target"), {{data.data(), data.size()}}, why));
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(ReadFileBytes(dir.File("target/keep")), B("kept"));
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"target"});
 }
 
 // Replacing a file keeps what the user set up around it: a link still leads
@@ -92,38 +80,8 @@ TEST(WriteWholeFile, LinkAndPermissionsSurviveTheReplacement)
     EXPECT_EQ(ReadFileBytes(dir.File("real.snap")), data);
     EXPECT_EQ(fs::status(dir.File("real.snap")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.snap", "real.snap"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"link.snap", "real.snap"}));
 }
-
-namespace {
-
-// A limit on the size of any file this process writes: a write past it fails
-// (EFBIG) as on a full disk, and the signal that would end the process is
-// ignored meanwhile.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_signal = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        ::signal(SIGXFSZ, m_signal);
-    }
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_previous{};
-    sighandler_t m_signal = SIG_DFL;
-    bool m_set = false;
-};
-
-}  // namespace
 
 // Pieces of every size, some smaller than the writer's buffer, some larger,
 // some that straddle it, follow each other in order; the target keeps its old
@@ -146,10 +104,10 @@ TEST(FileWriter, PiecesOfAnySizeReplaceTheTargetOnlyAtCommit)
     }
     EXPECT_EQ(file.Size(), all.size());
     EXPECT_EQ(ReadFileBytes(path), B("old"));
-    EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the target and the part file beside it
+    EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);  // the target and the part file beside it
     ASSERT_TRUE(file.Commit(why)) << why;
     EXPECT_EQ(ReadFileBytes(path), all);
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out.bin"});
 }
 
 // Every way a writer can end short of a good Commit leaves the target as it
@@ -202,7 +160,7 @@ TEST(FileWriter, EveryOtherEndingLeavesTheTargetAsItWas)
             if (c.end == End::Abandoned)
                 file.Abandon();
         }
-        EXPECT_EQ(Names(dir.Path()), c.existed ? std::vector<std::string>{"out.bin"} : std::vector<std::string>{});
+        EXPECT_EQ(FolderNames(dir.Path()), c.existed ? std::vector<std::string>{"out.bin"} : std::vector<std::string>{});
         if (c.existed) {
             EXPECT_EQ(ReadFileBytes(path), B("old"));
         }
@@ -280,7 +238,7 @@ TEST(WriteWholeFile, WritesOnlyRegularFilesAndNewNames)
             fs::create_symlink("out.bin", dir.File("loop.bin"));
             break;
         }
-        const auto before = Names(dir.Path());
+        const auto before = FolderNames(dir.Path());
         const fs::file_type typeBefore = fs::symlink_status(path).type();
 
         std::string why;
@@ -294,10 +252,10 @@ TEST(WriteWholeFile, WritesOnlyRegularFilesAndNewNames)
                 after = {"out.bin"};
             if (c.setup == AtPath::DanglingLink)
                 after = {"out.bin", "real.bin", "sub"};
-            EXPECT_EQ(Names(dir.Path()), after);
+            EXPECT_EQ(FolderNames(dir.Path()), after);
         } else {
             EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
-            EXPECT_EQ(Names(dir.Path()), before);   // nothing beside it either
+            EXPECT_EQ(FolderNames(dir.Path()), before);   // nothing beside it either
         }
     }
     EXPECT_TRUE(fs::is_character_file(device.Path()));

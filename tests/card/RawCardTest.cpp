@@ -9,6 +9,7 @@
 #include "card/commands/CardCommands.h"
 #include "card/formats/CardLayout.h"
 #include "support/Bench.h"
+#include "support/FileLimits.h"
 #include "support/MemoryCeiling.h"
 
 #include <gtest/gtest.h>
@@ -92,37 +93,7 @@ public:
     bool used = false;
 };
 
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
-// A limit on the size of any file this process writes, as a full disk would
-// set one: a write past it fails (EFBIG), without the signal.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_signal = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        ::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_previous{};
-    sighandler_t m_signal = SIG_DFL;
-};
 
 }  // namespace
 
@@ -236,7 +207,7 @@ TEST(RawReadOnImage, TheCardInUseIsNeverTheOutput)
         WriteFileBytes(run.image, before);
         fs::create_symlink(run.image, run.bench.dir.File("link.img"));
         fs::create_hard_link(run.image, run.bench.dir.File("hard.img"));
-        const auto names = Names(run.bench.dir.Path());
+        const auto names = FolderNames(run.bench.dir.Path());
         const std::string output = run.bench.dir.File(c.output);
 
         EXPECT_EQ(run.Raw(ReadRawCardData, 0, 1024, output), Outcome::Refused);
@@ -244,7 +215,7 @@ TEST(RawReadOnImage, TheCardInUseIsNeverTheOutput)
                   std::vector<std::string>{output + " is the card the commands act on (image " + run.image +
                                            "): it is not written as an output file."});
         EXPECT_EQ(ReadFileBytes(run.image), before);
-        EXPECT_EQ(Names(run.bench.dir.Path()), names);   // no part file beside it either
+        EXPECT_EQ(FolderNames(run.bench.dir.Path()), names);   // no part file beside it either
     }
 }
 
@@ -276,7 +247,7 @@ TEST(RawReadOnImage, TheRangeReachesTheFileWholeOrNotAtAll)
         WriteFileBytes(run.image, card);
         const std::string output = run.bench.dir.File("out.bin");
         WriteFileBytes(output, B("older"));
-        const auto names = Names(run.bench.dir.Path());
+        const auto names = FolderNames(run.bench.dir.Path());
         if (c.fault == Fault::Cancel)
             run.bench.ui.cancelAfter = 2500;
         Outcome outcome;
@@ -290,7 +261,7 @@ TEST(RawReadOnImage, TheRangeReachesTheFileWholeOrNotAtAll)
         ASSERT_FALSE(run.bench.ui.Messages().empty());
         const std::string expected = std::regex_replace(c.message, std::regex("OUT"), output);
         EXPECT_EQ(run.bench.ui.Messages().back().rfind(expected, 0), 0u) << run.bench.ui.Messages().back();
-        EXPECT_EQ(Names(run.bench.dir.Path()), names);
+        EXPECT_EQ(FolderNames(run.bench.dir.Path()), names);
         EXPECT_EQ(ReadFileBytes(output), c.outcome == Outcome::Done ? CRawBench::Slice(card, 2048, 5000) : B("older"));
     }
 }
@@ -341,7 +312,7 @@ TEST(RawCompareOnImage, AReportTheDiskCannotTakeLeavesTheLastOne)
     WriteFileBytes(file, Bytes(64 << 10, 0xFF));
     const std::string report = run.bench.dir.File("CardCompare.txt");
     WriteFileBytes(report, B("the last report"));
-    const auto names = Names(run.bench.dir.Path());
+    const auto names = FolderNames(run.bench.dir.Path());
     Outcome outcome;
     {
         CFileSizeLimit limit(1 << 20);       // the report of 64 KB of differences is some 5 MB
@@ -352,7 +323,7 @@ TEST(RawCompareOnImage, AReportTheDiskCannotTakeLeavesTheLastOne)
     EXPECT_EQ(run.bench.ui.Messages()[0].rfind("Unable to write CardCompare.txt: cannot write " + report, 0), 0u)
         << run.bench.ui.Messages()[0];
     EXPECT_EQ(ReadFileBytes(report), B("the last report"));
-    EXPECT_EQ(Names(run.bench.dir.Path()), names);
+    EXPECT_EQ(FolderNames(run.bench.dir.Path()), names);
 }
 
 // ---- a real full disk: a tmpfs too small for the image, where this test may mount one ----------
