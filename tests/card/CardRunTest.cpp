@@ -927,15 +927,7 @@ TEST(SlotRuns, TheReadBackCatchesALyingCard)
         ASSERT_TRUE(sim.ready);
         WriteFileBytes(Backup(sim, "[0001] Lie (16K).mmc"), Item16K("Lie", 1));
         sim.Card().backupDlg.m_verifyWrites = 1;
-        sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-            auto& d = dynamic_cast<CBackupDlg&>(dlg);
-            d.m_firstText = "1";
-            d.m_lastText = "1";
-            d.m_nextText = "9";
-            d.OnActionButton(CBackupDlg::kRestore);
-            return true;
-        });
-        EXPECT_EQ(BackupRestoreVerify(sim.bench.dlg), Outcome::Failed);
+        EXPECT_EQ(RunSlots(sim, CBackupDlg::kRestore, 1, 1, 9), Outcome::Failed);
         EXPECT_EQ(sim.bench.ui.Messages().back(),
                   "1 Items restored.\r\nThe layout header (next snapshot slot, signature) could not be stored on "
                   "the card.\r\ncard sector " +
