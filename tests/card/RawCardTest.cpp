@@ -174,12 +174,13 @@ TEST(RawWriteOnImage, ARangePastTheEndIsRefusedBeforeTheFirstSector)
         EXPECT_EQ(run.bench.ui.Messages()[0], std::regex_replace(c.message, std::regex("IMAGE"), run.image));
         EXPECT_EQ(fs::file_size(run.image), c.imageBytes);
         const Bytes image = ReadFileBytes(run.image);
-        const Bytes written = Bytes(image.begin() + c.positionKb * 1024, image.begin() + c.positionKb * 1024 +
-                                                                               std::min<int64_t>(c.fileBytes, 2048));
         if (c.outcome == Outcome::Refused) {
             EXPECT_EQ(image, Bytes(c.imageBytes, 0));
         } else {
-            EXPECT_EQ(written, Pattern(c.fileBytes, 4));
+            // Only a range inside the image is looked at: a refused one may lie past its end.
+            const size_t at = size_t(c.positionKb) * 1024, length = size_t(std::min<int64_t>(c.fileBytes, 2048));
+            ASSERT_LE(at + length, image.size());
+            EXPECT_EQ(Bytes(image.begin() + at, image.begin() + at + length), Pattern(c.fileBytes, 4));
         }
     }
 }
