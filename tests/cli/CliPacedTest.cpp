@@ -7,8 +7,9 @@
 // succeed, put its data on the line once, and leave the board holding it.
 //
 // The rows spend their time waiting on the paced line, not on the processor,
-// so they all run at once: the whole table takes about as long as its
-// slowest row.
+// so several run at once; but not all of them: on a small machine that is
+// busy besides, thirty programs at once can hold one of them up past the
+// 300 ms in which the board gives up a half-received command.
 
 #include "CliFixture.h"
 
@@ -17,7 +18,10 @@
 #include "screen/commands/ScreenCommands.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 
 using ::testing::HasSubstr;
 
@@ -85,6 +89,31 @@ struct RowResult {
     std::string received;                    // every byte the board took, as hex
     std::string boardNotes;                  // what the board noted on the way
     bool boardReady = false;
+};
+
+// At most this many rows at a time: two for each processor.
+class CRowSlots {
+public:
+    CRowSlots() : m_free(std::max(2u, 2 * std::thread::hardware_concurrency())) {}
+    void Take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_free > 0; });
+        --m_free;
+    }
+    void Give()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_free;
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_free;
 };
 
 RowResult RunRow(const CStartDir& dir, int hardware, const Row& row)
@@ -185,11 +214,18 @@ TEST_P(PacedLine, EverySendSucceedsOnceAndTheBoardHoldsIt)
     const Payloads payloads(hardware);
     const std::vector<Row> rows = Rows(payloads);
     std::vector<std::unique_ptr<CStartDir>> dirs;
+    CRowSlots slots;                         // outlives the rows' futures, which wait in their destructors
     std::vector<std::future<RowResult>> runs;
     for (const Row& row : rows) {
         dirs.push_back(std::make_unique<CStartDir>());
         payloads.WriteInto(*dirs.back());
-        runs.push_back(std::async(std::launch::async, RunRow, std::cref(*dirs.back()), hardware, std::cref(row)));
+        const CStartDir& dir = *dirs.back();
+        runs.push_back(std::async(std::launch::async, [&slots, &dir, hardware, &row] {
+            slots.Take();
+            RowResult result = RunRow(dir, hardware, row);
+            slots.Give();
+            return result;
+        }));
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
