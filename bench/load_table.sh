@@ -10,6 +10,7 @@
 #       default: build 10 ../shared/testdata 0
 #   HOLD_MS: tarvic-sim --hold-short-replies, a USB adapter's latency timer
 #   (16 for an FTDI adapter's default) for a row of its own.
+#   LOADS="quiet busy4 stress" in the environment: the loads to run.
 set -euo pipefail
 
 RUNS=${2:-10}
@@ -78,8 +79,11 @@ run_once() {                                 # hardware, command; prints "ok SEC
     echo "$status $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')"
 }
 
-LOADS="quiet busy4"
-command -v stress-ng > /dev/null && LOADS="$LOADS stress"
+# LOADS in the environment picks some of them (the adapter row needs only "quiet").
+if [ -z "${LOADS:-}" ]; then
+    LOADS="quiet busy4"
+    command -v stress-ng > /dev/null && LOADS="$LOADS stress"
+fi
 printf "%-14s %-7s %-7s %8s %10s %10s\n" command baud load failed "best s" "worst late"
 declare -A BEST
 for hardware in 1 0; do
