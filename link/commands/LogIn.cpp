@@ -4,6 +4,7 @@
 
 #include "link/Session.h"
 #include "app/TextUtil.h"
+#include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
 #include "link/exchanges/LogInExchange.h"
 #include "link/exchanges/ResyncExchange.h"
@@ -71,6 +72,10 @@ CLogInTry TryLogIn(CSession& dlg)
         return t;
     }
     t.reply = SendLogInSequence(dlg.m_link.port, dlg.m_settings.loginSequence);
+    // After a 'U' that brought nothing in its time, a '*' may be its late
+    // answer rather than the sequence's: the monitor is asked which it is.
+    if (t.unanswered && t.reply.Acknowledged() && ProbeLogIn(dlg.m_link.port) == MonitorLevel::LoggedOut)
+        t.reply.byte = Monitor::kNotLoggedIn;
     t.kind = t.reply.Acknowledged() ? LogInKind::LoggedIn : LogInKind::Refused;
     return t;
 }

@@ -3,6 +3,7 @@
 
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
+#include "link/exchanges/LateReply.h"
 
 LogInAnswer SendLogIn(CSerialPort& port)
 {
@@ -42,4 +43,19 @@ CLogOutReply SendLogOut(CSerialPort& port, uint8_t mode, bool probeWhenSilent)
             out.result = LogOutResult::WasNotLoggedIn;
     }
     return out;
+}
+
+MonitorLevel ProbeLogIn(CSerialPort& port)
+{
+    port.Drain();
+    port.Send(&Monitor::kFiller, 1);
+    if (AwaitFinalReply(port, Monitor::kReplyMs) == 0)
+        return MonitorLevel::Unknown;
+    while (port.WaitFor(1, kQuietAfterUnknownMs, false) > 0) {
+    }
+    switch (port.m_rxBuffer[port.m_rxCount - 1]) {
+    case Monitor::kUnknown: return MonitorLevel::LoggedIn;
+    case Monitor::kNotLoggedIn: return MonitorLevel::LoggedOut;
+    default: return MonitorLevel::Unknown;
+    }
 }

@@ -25,6 +25,13 @@ LogInAnswer SendLogIn(CSerialPort& port);
 // Sends the log-in sequence (hidden from a trace) and reads the acknowledge.
 CAckReply SendLogInSequence(CSerialPort& port, const std::array<uint8_t, 4>& sequence);
 
+enum class MonitorLevel { LoggedIn, LoggedOut, Unknown };
+
+// Sends one filler, after what was waiting is dropped: a monitor logged in
+// answers '?', one that is not '!'. The last byte counts: a late answer to an
+// earlier byte may come ahead of it.
+MonitorLevel ProbeLogIn(CSerialPort& port);
+
 enum class LogOutResult {
     LoggedOut,                               // '*' to the log-out byte
     WasNotLoggedIn,                          // no answer, and a filler brought '!'

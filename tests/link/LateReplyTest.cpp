@@ -20,13 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-enum class Exchange { Block, BankFetch, CardSector, LoaderBlock };
+enum class Exchange { LogIn, Block, BankFetch, CardSector, LoaderBlock };
 
 struct CLateCase {
     const char* name;
@@ -42,7 +43,7 @@ public:
     {
         const std::vector<std::string> argv = {TARVIC_SIM,    "--dir",     boardDir.Path(), "--hardware", "1",
                                                "--card",      boardDir.File("card.img"),    "--card-mb",  "300",
-                                               "--format-card", "0"};
+                                               "--format-card", "0", "--trace", boardDir.File("trace.txt")};
         const std::optional<std::string> line =
             sim.Start(argv, boardDir.Path()) ? sim.ReadLine(10000) : std::nullopt;
         if (!line || line->rfind("ready", 0) != 0)
@@ -55,7 +56,17 @@ public:
         bench.dlg.SetClocks(SystemClock(), SystemWallClock());
         bench.Start();
         ready = EnsureLoggedIn(bench.dlg);
-        bench.ui.Clear();
+        if (ready)
+            bench.ui.Clear();
+    }
+    ~CLateBoard()
+    {
+        // What the board saw, for a run that went wrong.
+        if (::testing::Test::HasFailure()) {
+            const Bytes trace = ReadFileBytes(boardDir.File("trace.txt"));
+            std::cerr << "--- messages " << ::testing::PrintToString(bench.ui.Messages()) << "\n--- board trace\n"
+                      << std::string(trace.begin(), trace.end()) << "\n";
+        }
     }
 
     CTempDir boardDir;
@@ -76,6 +87,7 @@ struct CTrigger {
 CTrigger TriggerOf(Exchange exchange)
 {
     switch (exchange) {
+    case Exchange::LogIn: return {Monitor::kLogIn, 2, Monitor::kReplyMs};   // the first logs in the board
     case Exchange::Block: return {Monitor::kSendRam, 1, Monitor::kReplyMs};
     case Exchange::BankFetch: return {kRomChipFirst, 1, Monitor::kReplyMs};   // the request after 'I'
     case Exchange::CardSector: return {Monitor::kCardRead, 1, Monitor::kCardReplyMs};
@@ -89,6 +101,12 @@ bool RunExchange(CLateBoard& board, Exchange exchange)
 {
     CCompanionDlg& dlg = board.bench.dlg;
     switch (exchange) {
+    case Exchange::LogIn:
+        if (LogOut(dlg) != Outcome::Done) {
+            ADD_FAILURE() << "the monitor was not logged out";
+            return false;
+        }
+        return LogInOut(dlg) == Outcome::Done && dlg.m_link.loggedIn;
     case Exchange::Block: {
         board.bench.SetTransfer(0x8000, 2048, 0);
         std::string status;
@@ -155,7 +173,8 @@ TEST_P(LateReply, EndsDoneOrWithItsTrueReasonAndLeavesTheLineInStep)
 
 INSTANTIATE_TEST_SUITE_P(
     BoardAnswersLate, LateReply,
-    ::testing::Values(CLateCase{"block_50ms", Exchange::Block, 50}, CLateCase{"block_700ms", Exchange::Block, 700},
+    ::testing::Values(CLateCase{"login_50ms", Exchange::LogIn, 50}, CLateCase{"login_700ms", Exchange::LogIn, 700},
+                      CLateCase{"login_2s", Exchange::LogIn, 2000}, CLateCase{"block_50ms", Exchange::Block, 50}, CLateCase{"block_700ms", Exchange::Block, 700},
                       CLateCase{"block_2s", Exchange::Block, 2000},
                       CLateCase{"bank_50ms", Exchange::BankFetch, 50},
                       CLateCase{"bank_700ms", Exchange::BankFetch, 700},
@@ -166,3 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CLateCase{"loader_700ms", Exchange::LoaderBlock, 700},
                       CLateCase{"loader_2s", Exchange::LoaderBlock, 2000}),
     [](const ::testing::TestParamInfo<CLateCase>& info) { return std::string(info.param.name); });
+
+// A late answer to 'U' is never read as the answer to the log-in sequence:
+// with a sequence the board refuses, the log-in fails, however the board's
+// '*' to 'U' was delayed.
+TEST(LateReply, ALateAnswerToTheLogInIsNotTheSequencesAcknowledge)
+{
+    CLateBoard board(Monitor::kLogIn, 2, Monitor::kReplyMs + 300);
+    ASSERT_TRUE(board.ready);
+    CCompanionDlg& dlg = board.bench.dlg;
+    ASSERT_EQ(LogOut(dlg), Outcome::Done);
+    dlg.m_settings.loginSequence = {'N', 'O', 'P', 'E'};
+
+    EXPECT_EQ(LogInOut(dlg), Outcome::Failed);
+    EXPECT_TRUE(board.relay->Held());
+    EXPECT_FALSE(dlg.m_link.loggedIn);
+}

@@ -16,6 +16,10 @@ struct LogInAttempt {
     Bytes answerToU;                         // empty: silent
     bool sendsSequence;
     Bytes answerToSequence;
+    // A '*' to the sequence after a silent 'U' may be the late answer to 'U':
+    // a filler asks the monitor whether it is logged in.
+    bool probed = false;
+    Bytes answerToProbe = {};
 };
 
 struct LogInCase {
@@ -35,7 +39,14 @@ TEST(LogIn, AnswersOfTheMonitor)
         {"'U' swallowed once: the second log-in is made", {{{}, true, {}}, {B("*"), true, B("*")}}, true, {}},
         {"'U' swallowed, the sequence answered '!': the second log-in is made",
          {{{}, true, B("!")}, {B("*"), true, B("*")}}, true, {}},
-        {"the '*' to 'U' lost: the sequence logs in", {{{}, true, B("*")}}, true, {}},
+        {"the '*' to 'U' lost: the sequence logs in", {{{}, true, B("*"), true, B("?")}}, true, {}},
+        {"the '*' to 'U' late, the sequence acknowledged behind it", {{{}, true, B("**"), true, B("?")}}, true, {}},
+        // The monitor had given the log-in up by the time the sequence came:
+        // its late '*' to 'U' is no log-in.
+        {"the '*' to 'U' late, the sequence too late", {{{}, true, B("*"), true, B("!")}, {B("*"), true, B("!")}},
+         false, {"Out of Sync: $21  [!]  was received."}},
+        {"the '*' to 'U' late, the sequence refused behind it",
+         {{{}, true, B("*!"), true, B("!")}, {B("*"), true, B("!")}}, false, {"Out of Sync: $21  [!]  was received."}},
         {"wrong answer to the sequence: no second log-in", {{B("*"), true, B("X")}}, false,
          {"Out of Sync: $58  [X]  was received."}},
         {"unknown answer to the sequence", {{B("*"), true, B("?")}}, false,
@@ -52,6 +63,8 @@ TEST(LogIn, AnswersOfTheMonitor)
             bench.board.Expect(B("U"), a.answerToU);
             if (a.sendsSequence)
                 bench.board.ExpectSecret(bench.LoginSequence(), a.answerToSequence);
+            if (a.probed)
+                bench.board.Expect(B({0}), a.answerToProbe);
         }
         if (c.loggedIn)
             bench.board.Expect(B("S"), kRegs6);
