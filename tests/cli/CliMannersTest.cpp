@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -303,8 +304,10 @@ TEST(CliManners, JsonForScripts)
     while (nameBytes.size() < 2 * 32)
         nameBytes += "20";
     EXPECT_THAT(objects[2], HasSubstr("\"name_bytes\": \"" + nameBytes + "\", \"time\": "));
-    EXPECT_THAT(objects[8], HasSubstr("{\"board\": \"2011-12-25 03:04:05\", \"board_valid\": true, "
-                                      "\"record\": [5, 4, 3, 7, 25, 12, 11], \"pc\": \""));
+    // The board's clock runs from the time it was set: a slow run reads it a
+    // second or more later.
+    EXPECT_THAT(objects[8], ContainsRegex("^\\{\"board\": \"2011-12-25 03:04:[0-9]{2}\", \"board_valid\": true, "
+                                          "\"record\": \\[[0-9]+, 4, 3, 7, 25, 12, 11\\], \"pc\": \""));
 }
 
 // --dir: the start directory is DIR, made when missing; file arguments stay

@@ -102,7 +102,7 @@ bool RunExchange(CLateBoard& board, Exchange exchange)
     CCompanionDlg& dlg = board.bench.dlg;
     switch (exchange) {
     case Exchange::LogIn:
-        if (LogOut(dlg) != Outcome::Done) {
+        if (dlg.m_link.loggedIn && LogOut(dlg) != Outcome::Done) {
             ADD_FAILURE() << "the monitor was not logged out";
             return false;
         }
@@ -154,7 +154,10 @@ TEST_P(LateReply, EndsDoneOrWithItsTrueReasonAndLeavesTheLineInStep)
         if (c.exchange == Exchange::LoaderBlock)
             EXPECT_EQ(board.bench.ui.Messages(), std::vector<std::string>{"No Reply from Fpga"});
         else
-            ASSERT_TRUE(c.exchange == Exchange::BankFetch && c.lateMs > kLateReplyMs)
+            // A log-in held past every wait is held over its second try as
+            // well: the monitor, given up on both, says it is not logged in.
+            ASSERT_TRUE((c.exchange == Exchange::BankFetch || c.exchange == Exchange::LogIn) &&
+                        c.lateMs > kLateReplyMs)
                 << ::testing::PrintToString(board.bench.ui.Messages());
         board.bench.ui.Clear();
         EXPECT_TRUE(RunExchange(board, c.exchange)) << ::testing::PrintToString(board.bench.ui.Messages());
