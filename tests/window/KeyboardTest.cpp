@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -231,14 +232,29 @@ TEST(Keyboard, ThresholdValuesBesideTheBars)
     EXPECT_EQ(ViewState(bench.window->Dlg()).highThreshold, 181);
 }
 
-TEST(Keyboard, WindowKeepsItsSize)
+// The window widens (and maximises); its controls keep their designed size
+// and place, and the status bar takes the room. It never gets narrower than
+// its controls.
+TEST(Keyboard, WindowWidensWithItsControlsInPlace)
 {
     CWindowBench bench;
     bench.Start();
     QApplication::processEvents();
-    EXPECT_EQ(bench.window->minimumSize(), bench.window->maximumSize());
+    QWidget* controls = bench.window->findChild<QWidget*>("controls");
+    ASSERT_NE(controls, nullptr);
     const QSize before = bench.window->size();
+    const QRect placed = controls->geometry();
+    const QRect view = bench.window->findChild<QWidget*>("view")->geometry();
+
     bench.window->resize(before + QSize(300, 200));
     QApplication::processEvents();
-    EXPECT_EQ(bench.window->size(), before);
+    EXPECT_EQ(bench.window->size(), before + QSize(300, 200));
+    EXPECT_EQ(controls->geometry(), placed);
+    EXPECT_EQ(bench.window->findChild<QWidget*>("view")->geometry(), view);
+    EXPECT_EQ(bench.window->statusBar()->width(), bench.window->width());
+
+    bench.window->resize(QSize(200, 200));
+    QApplication::processEvents();
+    EXPECT_GE(bench.window->width(), placed.width());
+    EXPECT_EQ(controls->size(), placed.size());
 }

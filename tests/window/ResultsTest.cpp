@@ -130,12 +130,13 @@ TEST(Results, CompareSaysWhatItFoundAndNoProgressStaysBehindTheBox)
     bench.Compare(changed);
     EXPECT_TRUE(bench.modals.messages.empty());
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);   // as cmp: differences are no success
-    EXPECT_EQ(bench.CommandState(), QString::fromStdString("Compare Raw Card Data: 3 mismatches – report: " +
-                                                           bench.dir.File("CardCompare.txt")));
+    // The report lies in the start directory: named from there.
+    EXPECT_EQ(bench.CommandState(), "Compare Raw Card Data: 3 mismatches – report: CardCompare.txt");
 }
 
 // On a 1024 x 600 screen the window fits, its controls scroll and the status
-// bar stays in sight; on a large screen it keeps its designed size, fixed.
+// bar stays in sight; on a large screen it opens at its designed size, which
+// the user may widen.
 TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
 {
     {
@@ -147,7 +148,7 @@ TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
         bench.window->show();
         QApplication::processEvents();
         EXPECT_EQ(bench.window->size(), designed);
-        EXPECT_EQ(bench.window->minimumSize(), bench.window->maximumSize());
+        EXPECT_GT(bench.window->maximumWidth(), 1920);
         EXPECT_EQ(qobject_cast<QScrollArea*>(bench.window->centralWidget()), nullptr);
     }
     CWindowBench bench;
@@ -163,7 +164,9 @@ TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
     EXPECT_LE(fitted.width(), 1024);
     auto* scroll = qobject_cast<QScrollArea*>(bench.window->centralWidget());
     ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(scroll->widget()->size(), scroll->widget()->sizeHint());   // the controls keep their size
+    QWidget* controls = scroll->widget()->findChild<QWidget*>("controls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->size(), controls->sizeHint());   // the controls keep their size
     QStatusBar* bar = bench.window->statusBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_LE(bar->geometry().bottom(), fitted.height() - 1);
