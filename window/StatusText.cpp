@@ -135,7 +135,10 @@ QString FitText(const std::vector<CTextPiece>& pieces, const QFontMetrics& metri
         return Joined(fitted);
     ShortenPaths(fitted, metrics, width, false);
     CutDetails(fitted, metrics, width, false);
-    return metrics.elidedText(Joined(fitted), Qt::ElideRight, width);
+    // Measured as everywhere else here: the eliding's own measure may differ
+    // by a pixel and cut what fits.
+    const QString joined = Joined(fitted);
+    return metrics.horizontalAdvance(joined) <= width ? joined : metrics.elidedText(joined, Qt::ElideRight, width);
 }
 
 int LeastWidth(const std::vector<CTextPiece>& pieces, const QFontMetrics& metrics)
