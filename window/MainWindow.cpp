@@ -128,15 +128,16 @@ void CMainWindow::FitScreen(const QSize& available)
     if (designed.width() <= room.width() && designed.height() <= room.height())
         return;
     if (!qobject_cast<QScrollArea*>(centralWidget())) {
-        QWidget* content = takeCentralWidget();
+        QWidget* place = takeCentralWidget();
         auto* scroll = new QScrollArea;
         scroll->setObjectName("scroll");
         scroll->setFrameShape(QFrame::NoFrame);
         // The controls keep their designed size; the area scrolls them, and
-        // fills with empty room where the window is larger.
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(content);
+        // holds them at its top left where the window is larger.
+        scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        scroll->setWidget(place->findChild<QWidget*>("controls"));
         setCentralWidget(scroll);
+        delete place;
     }
     // A scroll bar that the area shows takes room across from the controls:
     // where the screen has it, the window grows by it rather than scroll the

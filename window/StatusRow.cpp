@@ -9,7 +9,7 @@
 CStatusRow::CStatusRow(QWidget* parent) : QLayout(parent)
 {
     setContentsMargins(0, 0, 0, 0);
-    setSpacing(6);
+    setSpacing(12);                          // the fields apart enough to read as fields
 }
 
 CStatusRow::~CStatusRow()

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -158,15 +159,17 @@ TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
     ASSERT_GT(designed.height(), 600 - 36);  // the designed window is too tall for it
     bench.window->FitScreen(QSize(1024, 600));
     bench.window->show();
-    QApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass)     // the scroll bars settle a layout pass later
+        QApplication::processEvents();
     const QSize fitted = bench.window->size();
     EXPECT_LE(fitted.height(), 600 - 36);
     EXPECT_LE(fitted.width(), 1024);
     auto* scroll = qobject_cast<QScrollArea*>(bench.window->centralWidget());
     ASSERT_NE(scroll, nullptr);
-    QWidget* controls = scroll->widget()->findChild<QWidget*>("controls");
-    ASSERT_NE(controls, nullptr);
+    QWidget* controls = scroll->widget();
+    EXPECT_EQ(controls->objectName(), "controls");
     EXPECT_EQ(controls->size(), controls->sizeHint());   // the controls keep their size
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());   // it scrolls one way only
     QStatusBar* bar = bench.window->statusBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_LE(bar->geometry().bottom(), fitted.height() - 1);
