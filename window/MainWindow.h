@@ -152,6 +152,7 @@ private:
     void UpdateLineState();
     // The status bar's texts (window/StatusBar.cpp).
     void ShowLongText();
+    void LayOutStatusBar();
     void ShowCommandState(const std::string& text);
     void ShowCutResultWhole();
     void RememberSequenceFolder();

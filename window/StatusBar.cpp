@@ -117,6 +117,16 @@ void CMainWindow::ShowLongText()
     if (m_cancelRequested)
         pieces.push_back({kStopping, false});
     m_longText->SetPieces(pieces);
+    LayOutStatusBar();
+}
+
+// The fields take their new widths now, not at the next event: what a text
+// shows is right as soon as it is set.
+void CMainWindow::LayOutStatusBar()
+{
+    if (QLayout* layout = statusBar()->layout())
+        layout->activate();
+    m_statusRow->activate();
 }
 
 void CMainWindow::ShowResult(const std::string& text)
@@ -151,11 +161,8 @@ void CMainWindow::CommandEnded(const std::string& command, Outcome outcome)
 void CMainWindow::ShowCommandState(const std::string& text)
 {
     m_commandState->setText(RelativeTo(QString::fromStdString(text), QString::fromStdString(m_dlg->m_startDirectory)));
-    // The bar is laid out now, not later, so that a text it cannot show whole
-    // is known at once.
-    if (QLayout* layout = statusBar()->layout())
-        layout->activate();
-    m_statusRow->activate();
+    // A text the bar cannot show whole is known at once.
+    LayOutStatusBar();
     if (m_commandState->IsCut())
         ShowCutResultWhole();
 }
