@@ -146,3 +146,11 @@ std::string ToLower(std::string text)
             c = char(c - 'A' + 'a');
     return text;
 }
+
+std::string GroupedNumber(uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), ",");
+    return digits;
+}

@@ -12,6 +12,9 @@ std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // may have typed them).
 std::string ToLower(std::string text);
 
+// A count with its thousands marked the way the messages write them: 49,171.
+std::string GroupedNumber(uint64_t value);
+
 // The usual text-to-integer conversion: leading blanks, an optional sign, the
 // digits up to the first other character; no digits give 0. Values beyond
 // 32 bits are clamped instead of wrapping unpredictably.

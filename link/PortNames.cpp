@@ -195,15 +195,20 @@ std::string PortProblemInShort(PortError error, const std::string& dev, int comP
 
 }  // namespace
 
-std::string LineStateText(const CSerialPort& port, int comPort, int baudRate, bool loggedIn)
+CLineState DescribeLine(const CSerialPort& port, int comPort, int baudRate, bool loggedIn)
 {
     const std::string com = "COM" + std::to_string(comPort);
     const std::string& device = port.DevicePath();
     if (port.IsOpen())
-        return com + " → " + device + " · " + std::to_string(baudRate) + " baud · open · " +
-               (loggedIn ? "logged in" : "logged out");
+        return {loggedIn ? "logged in" : "logged out", com + " → " + device + " · " + std::to_string(baudRate) + " baud"};
     if (port.LineLost())
-        return com + " → " + device + ": the line hung up — the next command reconnects (Options > Reconnect)";
+        return {"hung up", com + " → " + device + " — the next command reconnects (Options > Reconnect)"};
     const std::string why = PortProblemInShort(port.LastError(), device, comPort);
-    return com + ": not open" + (why.empty() ? "" : " — " + why);
+    return {"not open", com + (why.empty() ? "" : " — " + why)};
+}
+
+std::string LineStateText(const CSerialPort& port, int comPort, int baudRate, bool loggedIn)
+{
+    const CLineState line = DescribeLine(port, comPort, baudRate, loggedIn);
+    return line.state + " · " + line.detail;
 }

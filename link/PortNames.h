@@ -38,8 +38,15 @@ class CSerialPort;
 std::string DescribePortProblem(PortError error, const std::string& device, int comPort,
                                 const std::string& startDir, const std::string& systemRoot = "");
 
-// The line in one status line: "COM1 → /dev/ttyUSB0 · 115200 baud · open ·
-// logged in", that it hung up, or in a few words why COM n is not open
-// ("COM3: not open — no device at /dev/ttyUSB2"). DescribePortProblem says
-// the same at length, with what to do about it.
+// The line for a status line, what the user needs first: `state` is "logged
+// in", "logged out", "hung up" or "not open"; `detail` names the port, the
+// device and the speed, or in a few words why COM n is not open ("COM3 — no
+// device at /dev/ttyUSB2"). DescribePortProblem says that at length, with
+// what to do about it.
+struct CLineState {
+    std::string state;
+    std::string detail;
+};
+CLineState DescribeLine(const CSerialPort& port, int comPort, int baudRate, bool loggedIn);
+// Both in one line: "logged in · COM1 → /dev/ttyUSB0 · 115200 baud".
 std::string LineStateText(const CSerialPort& port, int comPort, int baudRate, bool loggedIn);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/Session.h"
 
+#include "app/TextUtil.h"
 #include "link/LongCommand.h"
 
 #include <filesystem>
@@ -59,6 +60,11 @@ void CSession::ShowStatusText(const std::string& text)
 void CSession::Message(const std::string& text, MsgIcon icon)
 {
     m_ui->ShowMessage(text, "Tarvic", icon);
+}
+
+void CSession::ResultSaved(const std::string& path, uint64_t bytes)
+{
+    m_ui->ShowResult("saved " + path + " (" + GroupedNumber(bytes) + " bytes)");
 }
 
 namespace {

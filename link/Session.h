@@ -39,6 +39,9 @@ public:
     std::optional<std::string> ChooseOpenFile(const CFileQuery& query);
     std::optional<std::string> ChooseSaveFile(const CFileQuery& query);
     void Message(const std::string& text, MsgIcon icon = MsgIcon::Warning);
+    // The file a command wrote, named in its result: "saved <path> (49,171
+    // bytes)", so that the user sees where it went without opening a folder.
+    void ResultSaved(const std::string& path, uint64_t bytes);
 
     // Bytes a second the line carries at the hardware type's speed.
     double LineBytesPerSecond() const;

@@ -15,6 +15,11 @@ struct CViewState {
     std::vector<uint8_t> sourcePixels;
     BitmapInfoHeader bitmapInfo;
     std::string picturePath;
+    // Where "Send Image Sequence" takes its pictures from: the folder of the
+    // last picture Load Image did load. A load that failed or was cancelled,
+    // and every other file dialog, leave it where it was; the window keeps
+    // it across runs.
+    std::string sequenceFolder;
     bool pictureLoaded = false;              // the picture buffer holds a picture the bars may reduce
     int lowThreshold = 130;
     int highThreshold = 180;

@@ -17,7 +17,7 @@ CAboutView::CAboutView(QWidget* parent)
     auto* icon = new QLabel;
     icon->setPixmap(QPixmap(":/tarvic.png"));
     auto* version = new QLabel(CAboutDlg::kVersionText);
-    auto* ok = new QPushButton("OK");
+    auto* ok = new QPushButton("&OK");
     ok->setObjectName("1");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -21,7 +21,15 @@ namespace {
 // window repaint; one that is over at once does not make the window flicker.
 constexpr int kBusyAfterMs = 50;
 constexpr int kServeEveryMs = 20;
-constexpr const char* kStopping = " · stopping at the next safe point";
+
+// "Log IN…" while it runs; an entry that ends in an ellipsis of its own
+// ("About Tarvic...") keeps that one.
+std::string RunningText(const std::string& name)
+{
+    const bool hasOne = name.size() >= 3 && (name.compare(name.size() - 3, 3, "...") == 0 ||
+                                             name.compare(name.size() - 3, 3, "\u2026") == 0);
+    return hasOne ? name : name + "\u2026";
+}
 }  // namespace
 
 void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bool reconnect)
@@ -35,7 +43,7 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
     m_result.clear();
     m_runStartMs = m_servedMs = m_dlg->m_clock->NowMs();
     m_escape->setEnabled(true);
-    m_commandState->setText(QString::fromStdString(name) + "...");
+    ShowCommandState(RunningText(name));
 
     // Nothing a command throws may leave the event loop: the program would end
     // without its shut-down. The user is told, and the command counts as failed.
@@ -65,7 +73,7 @@ void CMainWindow::ShowOutcome(const std::string& name, const std::optional<Outco
 {
     if (!outcome) {
         m_lastOutcome.reset();
-        m_commandState->setText(QString::fromStdString(m_note.empty() ? name : name + ": " + m_note));
+        ShowCommandState(m_note.empty() ? name : name + ": " + m_note);
         return;
     }
     CommandEnded(name, *outcome);
@@ -135,7 +143,7 @@ void CMainWindow::RequestCancel()
         return;
     m_cancelRequested = true;
     m_cancel->setEnabled(false);
-    m_longText->setText(m_longText->text() + kStopping);
+    ShowLongText();
 }
 
 bool CMainWindow::CancelRequested()
@@ -151,7 +159,8 @@ void CMainWindow::BeginLongCommand(const std::string& title)
 {
     EnterBusy();
     m_longTitle = title;
-    m_longText->setText(QString::fromStdString(title));
+    m_longProgress = CProgress();
+    ShowLongText();
     m_longBar->setValue(0);
     ShowLongDisplay();
     ServeEvents(true);
@@ -161,20 +170,14 @@ void CMainWindow::ShowLongProgress(const CProgress& progress)
 {
     if (!m_longTitle.empty() && m_longBar->isHidden())
         ShowLongDisplay();
-    QString text = QString::fromStdString(m_longTitle);
-    if (!progress.part.empty())
-        text += ": " + QString::fromStdString(progress.part);
+    m_longProgress = progress;
     if (progress.total > 0) {
         m_longBar->setRange(0, 1000);
         m_longBar->setValue(static_cast<int>(std::min(progress.done, progress.total) * 1000 / progress.total));
     } else {
         m_longBar->setRange(0, 0);           // moving, without a known end
     }
-    if (progress.secondsLeft >= 0)
-        text += QString(" · %1 s left").arg(static_cast<int>(progress.secondsLeft + 0.5));
-    if (m_cancelRequested)
-        text += kStopping;
-    m_longText->setText(text);
+    ShowLongText();
     ServeEvents(false);
 }
 

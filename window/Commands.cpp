@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <string>
+
 namespace {
 
 // The commands of Options and Help work on the port or on nothing: they run
@@ -25,6 +27,20 @@ namespace {
 bool OpensPortFirst(int id)
 {
     return id != CommandId::kSerialPort && id != CommandId::kReconnect && id != CommandId::kAbout;
+}
+
+// The entry's name in the status bar: "About Tarvic: done", "Use Card
+// Reader or Image…" while it runs, not the ellipsis the entry carries
+// because it opens a dialog.
+std::string CommandName(const char* text)
+{
+    std::string name = PlainText(text);
+    for (const char* ellipsis : {"...", "\u2026"}) {
+        const size_t n = std::char_traits<char>::length(ellipsis);
+        if (name.size() > n && name.compare(name.size() - n, n, ellipsis) == 0)
+            name.erase(name.size() - n);
+    }
+    return name;
 }
 
 }  // namespace
@@ -61,7 +77,7 @@ QAction* CMainWindow::AddCommand(QMenu* menu, const CCommand& command)
         return action;
     }
     connect(action, &QAction::triggered, this, [this, &command] {
-        RunCommand(PlainText(command.text), Runner(command), OpensPortFirst(command.id));
+        RunCommand(CommandName(command.text), Runner(command), OpensPortFirst(command.id));
     });
     return action;
 }

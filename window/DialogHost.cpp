@@ -48,7 +48,8 @@ void CMainWindow::ShowBox(const std::string& text, const std::string& caption, M
     // No stale progress and no Cancel that does nothing behind the box.
     HideLongDisplay();
     m_transfer.HideProgress();
-    QMessageBox box(this);
+    QMessageBox box(ModalParent(this));
+    MakeModal(box);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(ToQt(text));
     box.setTextFormat(Qt::PlainText);
@@ -62,27 +63,27 @@ void CMainWindow::ShowBox(const std::string& text, const std::string& caption, M
 bool CMainWindow::AskYesNo(const std::string& question, const std::string& caption)
 {
     FlushMessages();
-    QMessageBox box(this);
+    QMessageBox box(ModalParent(this));
+    MakeModal(box);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(ToQt(question));
     box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);   // an irreversible step needs a deliberate Yes
-    box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> CMainWindow::AskOpenFile(const CFileQuery& query)
 {
     FlushMessages();
-    return RunFileDialog(this, query, FileDialogKind::Open, m_dlg->m_startDirectory);
+    return RunFileDialog(ModalParent(this), query, FileDialogKind::Open, m_dlg->m_startDirectory);
 }
 
 std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
 {
     FlushMessages();
-    return RunFileDialog(this, query, FileDialogKind::Save, m_dlg->m_startDirectory);
+    return RunFileDialog(ModalParent(this), query, FileDialogKind::Save, m_dlg->m_startDirectory);
 }
 
 void CMainWindow::OpenDocument(const std::string& path)
@@ -92,12 +93,12 @@ void CMainWindow::OpenDocument(const std::string& path)
 
 // ---------------------------------------------------------------- dialogs
 
-bool CMainWindow::Show(CAboutDlg&) { return ShowDialogView<CAboutView>(this); }
-bool CMainWindow::Show(CComPortDlg& dlg) { return ShowDialogView<CComPortView>(dlg, this); }
-bool CMainWindow::Show(CAddrLenDlg& dlg) { return ShowDialogView<CAddrLenView>(dlg, *this, this); }
-bool CMainWindow::Show(CSnapRegsDlg& dlg) { return ShowDialogView<CSnapRegsView>(dlg, this); }
-bool CMainWindow::Show(CFatEditDlg& dlg) { return ShowDialogView<CFatEditView>(dlg, *this, this); }
-bool CMainWindow::Show(CBackupDlg& dlg) { return ShowDialogView<CBackupView>(dlg, this); }
-bool CMainWindow::Show(CRawCardDlg& dlg) { return ShowDialogView<CRawCardView>(dlg, this); }
-bool CMainWindow::Show(CImageSeqDlg& dlg) { return ShowDialogView<CImageSeqView>(dlg, this); }
-bool CMainWindow::Show(CRomBankDlg& dlg) { return ShowDialogView<CRomBankView>(dlg, this); }
+bool CMainWindow::Show(CAboutDlg&) { return ShowDialogView<CAboutView>(); }
+bool CMainWindow::Show(CComPortDlg& dlg) { return ShowDialogView<CComPortView>(dlg); }
+bool CMainWindow::Show(CAddrLenDlg& dlg) { return ShowDialogView<CAddrLenView>(dlg, *this); }
+bool CMainWindow::Show(CSnapRegsDlg& dlg) { return ShowDialogView<CSnapRegsView>(dlg); }
+bool CMainWindow::Show(CFatEditDlg& dlg) { return ShowDialogView<CFatEditView>(dlg, *this); }
+bool CMainWindow::Show(CBackupDlg& dlg) { return ShowDialogView<CBackupView>(dlg); }
+bool CMainWindow::Show(CRawCardDlg& dlg) { return ShowDialogView<CRawCardView>(dlg); }
+bool CMainWindow::Show(CImageSeqDlg& dlg) { return ShowDialogView<CImageSeqView>(dlg); }
+bool CMainWindow::Show(CRomBankDlg& dlg) { return ShowDialogView<CRomBankView>(dlg); }

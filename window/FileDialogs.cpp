@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QRegularExpression>
 
 #include <map>
@@ -14,6 +17,8 @@
 namespace {
 constexpr const char* kFoldersFile = "TarvicFolders.txt";
 constexpr int kFoldersFileMax = 64 * 1024;
+// The filter a save dialog was left with, beside its folder.
+constexpr const char* kFilterKeySuffix = " (filter)";
 
 // The remembered folders: one "title<TAB>folder" line per dialog.
 std::map<QString, QString> ReadFolders(const std::string& startDirectory)
@@ -61,24 +66,22 @@ QStringList NameFilters(const CFileQuery& query)
     return filters;
 }
 
-QString RememberedFolder(const std::string& startDirectory, const std::string& title)
+QString RememberedValue(const std::string& startDirectory, const std::string& key)
 {
-    const std::map<QString, QString> folders = ReadFolders(startDirectory);
-    const auto found = folders.find(QString::fromStdString(title));
-    if (found == folders.end() || !QDir(found->second).exists())
-        return QString();
-    return found->second;
+    const std::map<QString, QString> values = ReadFolders(startDirectory);
+    const auto found = values.find(QString::fromStdString(key));
+    return found == values.end() ? QString() : found->second;
 }
 
-void RememberFolder(const std::string& startDirectory, const std::string& title, const QString& folder)
+void RememberValue(const std::string& startDirectory, const std::string& name, const QString& value)
 {
     std::map<QString, QString> folders = ReadFolders(startDirectory);
-    const QString key = QString::fromStdString(title);
-    if (key.contains(QLatin1Char('\t')) || key.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\n')))
+    const QString key = QString::fromStdString(name);
+    if (key.contains(QLatin1Char('\t')) || key.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\n')))
         return;
-    if (folders[key] == folder)
+    if (folders[key] == value)
         return;
-    folders[key] = folder;
+    folders[key] = value;
     QString text;
     for (const auto& [name, path] : folders)
         text += name + QLatin1Char('\t') + path + QLatin1Char('\n');
@@ -87,6 +90,29 @@ void RememberFolder(const std::string& startDirectory, const std::string& title,
     // A folder that cannot be remembered costs only the convenience.
     WriteWholeFile(startDirectory + "/" + kFoldersFile,
                    {{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}}, why);
+}
+
+QString RememberedFolder(const std::string& startDirectory, const std::string& title)
+{
+    const QString folder = RememberedValue(startDirectory, title);
+    return folder.isEmpty() || !QDir(folder).exists() ? QString() : folder;
+}
+
+void RememberFolder(const std::string& startDirectory, const std::string& title, const QString& folder)
+{
+    RememberValue(startDirectory, title, folder);
+}
+
+QString ExtensionOfFilter(const CFileQuery& query, const QString& nameFilter)
+{
+    const int index = int(NameFilters(query).indexOf(nameFilter));
+    if (index < 0)
+        return QString::fromStdString(query.defaultExt);
+    const QString first = QString::fromStdString(query.filters[size_t(index)].patterns).section(QLatin1Char(';'), 0, 0).trimmed();
+    // "*.png" names one; "*", "*.*" and "*.p?g" leave the default.
+    static const QRegularExpression kOneExtension(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
+    const QRegularExpressionMatch match = kOneExtension.match(first);
+    return match.hasMatch() ? match.captured(1) : QString::fromStdString(query.defaultExt);
 }
 
 QString StartDirectory(const CFileQuery& query, const std::string& startDirectory)
@@ -99,15 +125,42 @@ QString StartDirectory(const CFileQuery& query, const std::string& startDirector
     return QDir(wanted).exists() ? QDir::cleanPath(wanted) : current.absolutePath();
 }
 
+namespace {
+
+// The list's columns as wide as what they show, each time a folder's list
+// has been read (the dialog reads it in a thread of its own): the names,
+// sizes and dates whole, without dragging the column edges.
+void SizeColumnsToContents(QFileDialog& dialog)
+{
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    if (!model || !list)
+        return;                              // the desktop's own dialog sizes its columns itself
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, list, [list] {
+        for (int column = 0; column < list->header()->count(); ++column)
+            list->resizeColumnToContents(column);
+    });
+}
+
+}  // namespace
+
 std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind,
                                          const std::string& startDirectory)
 {
     const QString remembered = RememberedFolder(startDirectory, query.title);
     QFileDialog dialog(parent, QString::fromStdString(query.title),
                        remembered.isEmpty() ? StartDirectory(query, startDirectory) : remembered);
+    dialog.setWindowModality(Qt::WindowModal);
     dialog.setNameFilters(NameFilters(query));
+    const std::string filterKey = query.title + kFilterKeySuffix;
+    if (kind == FileDialogKind::Save) {
+        const QString lastFilter = RememberedValue(startDirectory, filterKey);
+        if (NameFilters(query).contains(lastFilter))
+            dialog.selectNameFilter(lastFilter);
+    }
     // Room for the names, the sizes and the dates without cutting them.
     dialog.resize(dialog.sizeHint().expandedTo(QSize(860, 520)));
+    SizeColumnsToContents(dialog);
     if (kind == FileDialogKind::Open) {
         dialog.setDefaultSuffix(QString::fromStdString(query.defaultExt));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -122,7 +175,13 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& quer
     const std::string chosen = dialog.selectedFiles().first().toStdString();
     if (!startDirectory.empty())
         RememberFolder(startDirectory, query.title, QFileInfo(dialog.selectedFiles().first()).absolutePath());
-    // A save adds the default extension only to a name that names nothing yet
-    // (the dialog's own suffix would turn /dev/null into /dev/null.bin).
-    return kind == FileDialogKind::Open ? chosen : SaveNameOf(chosen, query.defaultExt);
+    if (kind == FileDialogKind::Open)
+        return chosen;
+    if (!startDirectory.empty())
+        RememberValue(startDirectory, filterKey, dialog.selectedNameFilter());
+    // A name typed without an extension takes the one of the filter chosen
+    // ("PNG" saves misifu2 as misifu2.png); only a name that names nothing
+    // yet gets one (the dialog's own suffix would turn /dev/null into
+    // /dev/null.bin).
+    return SaveNameOf(chosen, ExtensionOfFilter(query, dialog.selectedNameFilter()).toStdString());
 }

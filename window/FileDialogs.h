@@ -26,13 +26,22 @@ QStringList NameFilters(const CFileQuery& query);
 // current directory: the folder of the file chosen last.
 QString StartDirectory(const CFileQuery& query, const std::string& startDirectory);
 
-// The folder each dialog (by its title) chose from last, kept across runs in
-// TarvicFolders.txt of the start directory; empty when none is known or it
-// is gone.
+// What the window remembers across runs, in TarvicFolders.txt of the start
+// directory, one value a key: the folder each file dialog (by its title)
+// chose from last, the filter a save dialog was left with, the image
+// sequence's source folder. Empty when nothing is known.
+QString RememberedValue(const std::string& startDirectory, const std::string& key);
+void RememberValue(const std::string& startDirectory, const std::string& key, const QString& value);
+// A remembered folder; empty also when it is gone.
 QString RememberedFolder(const std::string& startDirectory, const std::string& title);
 void RememberFolder(const std::string& startDirectory, const std::string& title, const QString& folder);
 
+// The extension a save gives a name typed without one, by the filter chosen
+// ("PNG (*.png)" gives "png"); the query's default for a filter of every file.
+QString ExtensionOfFilter(const CFileQuery& query, const QString& nameFilter);
+
 // The chosen path, or nothing when the user cancelled. The dialog opens in
-// the folder it was left in last, else in the query's start directory.
+// the folder it was left in last, else in the query's start directory; a
+// save dialog with the filter it was left with.
 std::optional<std::string> RunFileDialog(QWidget* parent, const CFileQuery& query, FileDialogKind kind,
                                          const std::string& startDirectory);

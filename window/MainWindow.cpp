@@ -10,10 +10,13 @@
 #include "app/ControlIds.h"
 #include "app/HardwareType.h"
 #include "app/MainControls.h"
+#include "screen/ViewState.h"
+#include "window/FileDialogs.h"
 #include "window/Widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,6 +35,8 @@ static void InitResources()
 
 namespace {
 constexpr const char* kCaption = "ZX-quendor Companion Rev. 5.4";
+// Its own key beside the file dialogs' folders: no dialog moves it.
+constexpr const char* kSequenceFolderKey = "Image Sequence source";
 }  // namespace
 
 CMainWindow::CMainWindow(QWidget* parent)
@@ -46,20 +51,26 @@ CMainWindow::CMainWindow(QWidget* parent)
 
     BuildMenus();
 
-    auto* central = new QWidget;
+    auto* controls = new QWidget;
+    controls->setObjectName("controls");
     QHBoxLayout* top = m_registers.Build(*this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_transfer.Build(*this), 1);
     bottom->addWidget(m_viewPanel.Build(*this), 0, Qt::AlignTop);
-    auto* layout = new QVBoxLayout(central);
+    auto* layout = new QVBoxLayout(controls);
     layout->addLayout(top);
     layout->addLayout(bottom);
+    // The controls keep their designed size and place, the view stays 1:1;
+    // a wider window gives its room to the status bar, whose texts use it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* central = new QWidget;
+    auto* place = new QGridLayout(central);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(controls, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    place->setColumnStretch(1, 1);
+    place->setRowStretch(1, 1);
     setCentralWidget(central);
     BuildStatusBar();
-    // A fixed dialog-like window: nothing grows, the view stays 1:1, and the
-    // window cannot be stretched into empty space.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
     SetTabOrder();
 
     m_dlg = std::make_unique<CCompanionDlg>(*this);
@@ -73,19 +84,29 @@ void CMainWindow::Start()
         return;
     m_started = true;
     Run([this] { return m_dlg->OnInitDialog(); });
+    ViewState(*m_dlg).sequenceFolder = FromQt(RememberedFolder(m_dlg->m_startDirectory, kSequenceFolderKey));
     UpdateLineState();
     // Started without Tarvic.cfg: which board and port were assumed, and where
     // to change them, so that a silent line is not a riddle.
     if (m_dlg->m_firstStart)
-        m_commandState->setText(
+        ShowCommandState(FromQt(
             QString("First start: \"%1\" at %2 baud on COM%3 assumed — change them in Options > Hardware "
                     "and Options > Serial Port")
                 .arg(m_boardType->text())
                 .arg(BaudRateFor(m_dlg->m_hardwareType))
-                .arg(m_dlg->m_comPort));
+                .arg(m_dlg->m_comPort)));
     // The focus goes to the window's first control.
     if (QWidget* first = findChild<QPushButton*>(IdName(MainControlId::kUpdate7FFD)))
         first->setFocus();
+}
+
+// The image sequence's source folder, kept for the next run once a picture
+// was loaded from a new one.
+void CMainWindow::RememberSequenceFolder()
+{
+    const std::string& folder = ViewState(*m_dlg).sequenceFolder;
+    if (!folder.empty())
+        RememberFolder(m_dlg->m_startDirectory, kSequenceFolderKey, QString::fromStdString(folder));
 }
 
 void CMainWindow::ShutDown()
@@ -107,12 +128,16 @@ void CMainWindow::FitScreen(const QSize& available)
     if (designed.width() <= room.width() && designed.height() <= room.height())
         return;
     if (!qobject_cast<QScrollArea*>(centralWidget())) {
-        QWidget* content = takeCentralWidget();
+        QWidget* place = takeCentralWidget();
         auto* scroll = new QScrollArea;
         scroll->setObjectName("scroll");
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(content);          // keeps its designed size; the area scrolls it
+        // The controls keep their designed size; the area scrolls them, and
+        // holds them at its top left where the window is larger.
+        scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        scroll->setWidget(place->findChild<QWidget*>("controls"));
         setCentralWidget(scroll);
+        delete place;
     }
     // A scroll bar that the area shows takes room across from the controls:
     // where the screen has it, the window grows by it rather than scroll the
@@ -123,9 +148,7 @@ void CMainWindow::FitScreen(const QSize& available)
         wanted.rwidth() += bar;
     if (designed.width() > room.width())
         wanted.rheight() += bar;
-    QMainWindow::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     setMinimumSize(QSize(320, 240));
-    setMaximumSize(wanted);
     resize(wanted.boundedTo(room));
 }
 

@@ -10,6 +10,7 @@
 #include "app/FrontEnd.h"
 #include "link/Command.h"
 #include "window/ControlWiring.h"
+#include "window/Widgets.h"
 #include "window/link/RegisterPanel.h"
 #include "window/link/TransferArea.h"
 #include "window/screen/ViewPanel.h"
@@ -33,6 +34,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class CElidedLabel;
+class CStatusRow;
 
 class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews, private CControlWiring {
     Q_OBJECT
@@ -51,8 +53,10 @@ public:
     std::optional<Outcome> LastOutcome() const { return m_lastOutcome; }
     bool CommandRunning() const { return m_running; }
     // The window at its designed size when the screen's free area (without
-    // panels) holds it; on a smaller screen its controls scroll inside a
-    // window that fits, menu and status bar always in sight.
+    // panels) holds it, to be widened or maximised from there (the controls
+    // stay as they are, the status bar takes the room); on a smaller screen
+    // its controls scroll inside a window that fits, menu and status bar
+    // always in sight.
     void FitScreen(const QSize& available);
 
     // CFrontEnd
@@ -140,11 +144,18 @@ private:
     bool ShowDialogView(Args&&... args)
     {
         FlushMessages();
-        View view(std::forward<Args>(args)...);
+        View view(std::forward<Args>(args)..., ModalParent(this));
+        MakeModal(view);
         return view.exec() == QDialog::Accepted;
     }
     void RequestCancel();
     void UpdateLineState();
+    // The status bar's texts (window/StatusBar.cpp).
+    void ShowLongText();
+    void LayOutStatusBar();
+    void ShowCommandState(const std::string& text);
+    void ShowCutResultWhole();
+    void RememberSequenceFolder();
     void ApplyHardwareChecks(int checked);
     void OnExitCommand();
 
@@ -171,6 +182,7 @@ private:
     bool m_statusShowsFailure = false;       // the status text is that of a command that did not succeed
     std::optional<Outcome> m_lastOutcome;
     std::string m_longTitle;
+    CProgress m_longProgress;                // where the long command stands
 
     // The areas of the window
     CRegisterPanel m_registers;
@@ -178,8 +190,9 @@ private:
     CViewPanel m_viewPanel;
 
     // Status bar
+    CStatusRow* m_statusRow = nullptr;       // its fields, sharing its width
     CElidedLabel* m_lineState = nullptr;     // the port and the log-in
-    QLabel* m_boardType = nullptr;           // the hardware type chosen
+    CElidedLabel* m_boardType = nullptr;     // the hardware type chosen
     CElidedLabel* m_commandState = nullptr;  // the last command and how it ended
     CElidedLabel* m_longText = nullptr;      // "128K SnapShot: bank 3 of 8 · 12 s left"
     QProgressBar* m_longBar = nullptr;       // over the whole long command

@@ -5,30 +5,57 @@
 
 #include "app/HardwareType.h"
 #include "link/PortNames.h"
+#include "window/StatusRow.h"
+#include "window/StatusText.h"
 #include "window/Widgets.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <initializer_list>
+
+namespace {
+// How narrow the fields may get before their words are cut: a long hint or a
+// long board name must not widen the window, whatever it says.
+constexpr int kCommandLeast = 380;
+constexpr int kBoardLeast = 60;
+constexpr int kCardLeast = 90;
+constexpr const char* kStopping = " · stopping at the next safe point";
+// Which field gets the room for its whole text first: the line's port and
+// device, after its state, are the first to give way.
+constexpr int kCommandRank = 0;
+constexpr int kBoardRank = 1;
+constexpr int kCardRank = 2;
+constexpr int kLineRank = 3;
+}  // namespace
 
 void CMainWindow::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(false);          // the window keeps its size
-    m_lineState = new CElidedLabel(Qt::ElideRight);
+    m_lineState = new CElidedLabel;
     m_lineState->setObjectName("lineState");
-    m_boardType = new QLabel;
+    m_boardType = new CElidedLabel;
     m_boardType->setObjectName("boardType");
-    m_boardType->setTextFormat(Qt::PlainText);
-    m_boardType->setToolTip("The board type (Options > Hardware)");
-    // The path at the end of a result stays readable: the middle gives way.
-    m_commandState = new CElidedLabel(Qt::ElideMiddle);
+    m_boardType->SetToolTipNote("The board type (Options > Hardware)");
+    m_boardType->SetLeastWidthCap(kBoardLeast);
+    m_commandState = new CElidedLabel;
     m_commandState->setObjectName("commandState");
-    m_longText = new CElidedLabel(Qt::ElideRight);
+    m_commandState->SetLeastWidthCap(kCommandLeast);
+    // A narrower window can cut a text that fitted: looked at again once
+    // the window has its new size, not in the middle of being laid out.
+    connect(m_commandState, &CElidedLabel::cutChanged, this, [this](bool cut) {
+        if (cut)
+            QTimer::singleShot(0, this, [this] {
+                if (m_commandState->IsCut())
+                    ShowCutResultWhole();
+            });
+    });
+    m_longText = new CElidedLabel;
     m_longText->setObjectName("longText");
     m_longBar = new QProgressBar;
     m_longBar->setObjectName("longProgress");
@@ -38,19 +65,21 @@ void CMainWindow::BuildStatusBar()
     m_cancel = new QPushButton("&Cancel");
     m_cancel->setObjectName("cancel");
     connect(m_cancel, &QPushButton::clicked, this, &CMainWindow::RequestCancel);
-    // Whatever the texts say, they never widen the window: they are cut with
-    // "…" and shown whole as tooltips. While a long command runs its progress
-    // takes the place of the last command's line; the port's state and the
-    // board type always stay.
-    m_lineState->setMinimumWidth(200);
-    m_commandState->setMinimumWidth(150);
-    m_longText->setMinimumWidth(220);
-    bar->addWidget(m_lineState, 3);
-    bar->addWidget(m_boardType);
-    bar->addWidget(m_commandState, 3);
-    bar->addWidget(m_longText, 3);
-    bar->addWidget(m_longBar);
-    bar->addWidget(m_cancel);
+    // The fields share the bar's width: each keeps at least its words, then
+    // the command (or the long command's progress) gets the room for all it
+    // says, then the board type, the card and the line's port and device. While a long command
+    // runs its progress takes the place of the last command's line; the
+    // line's state and the board type always stay.
+    auto* row = new QWidget;
+    row->setObjectName("statusRow");
+    m_statusRow = new CStatusRow(row);
+    m_statusRow->AddField(m_lineState, kLineRank);
+    m_statusRow->AddField(m_boardType, kBoardRank);
+    m_statusRow->AddField(m_commandState, kCommandRank);
+    m_statusRow->AddField(m_longText, kCommandRank);
+    m_statusRow->AddField(m_longBar, kCommandRank);
+    m_statusRow->AddField(m_cancel, kCommandRank);
+    bar->addWidget(row, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_longText, m_longBar, m_cancel})
         w->hide();
     // Room for the Cancel button at all times: the window keeps its height
@@ -63,14 +92,41 @@ void CMainWindow::BuildStatusBar()
     connect(m_escape, &QShortcut::activated, this, &CMainWindow::RequestCancel);
 }
 
+// What the user needs first ("logged in", "hung up"), then the port, the
+// device and the speed, which give way when the bar is short.
 void CMainWindow::UpdateLineState()
 {
     const CLinkState& link = m_dlg->m_link;
     const uint8_t type = m_dlg->m_hardwareType;
-    m_lineState->setText(
-        QString::fromStdString(LineStateText(link.port, m_dlg->m_comPort, BaudRateFor(type), link.loggedIn)));
+    const CLineState line = DescribeLine(link.port, m_dlg->m_comPort, BaudRateFor(type), link.loggedIn);
+    m_lineState->SetPieces({{QString::fromStdString(line.state), false},
+                            {" · " + QString::fromStdString(line.detail), true}});
     m_boardType->setText(type < kHardwareTypeCount ? QString::fromUtf8(kHardwareEntries[type].menuText)
                                                    : QString("type %1").arg(type));
+}
+
+// The long command's title, the part it is on, the time left and whether it
+// stops: the part gives way first, the time left and the stop stay in sight.
+void CMainWindow::ShowLongText()
+{
+    std::vector<CTextPiece> pieces = {{QString::fromStdString(m_longTitle), false}};
+    if (!m_longProgress.part.empty())
+        pieces.push_back({": " + QString::fromStdString(m_longProgress.part), true});
+    if (m_longProgress.secondsLeft >= 0)
+        pieces.push_back({QString(" · %1 s left").arg(static_cast<int>(m_longProgress.secondsLeft + 0.5)), false});
+    if (m_cancelRequested)
+        pieces.push_back({kStopping, false});
+    m_longText->SetPieces(pieces);
+    LayOutStatusBar();
+}
+
+// The fields take their new widths now, not at the next event: what a text
+// shows is right as soon as it is set.
+void CMainWindow::LayOutStatusBar()
+{
+    if (QLayout* layout = statusBar()->layout())
+        layout->activate();
+    m_statusRow->activate();
 }
 
 void CMainWindow::ShowResult(const std::string& text)
@@ -82,28 +138,55 @@ void CMainWindow::ShowNote(const std::string& text)
 {
     m_note = text;
     if (!m_running)
-        m_commandState->setText(QString::fromStdString(text));
+        ShowCommandState(text);
 }
 
 void CMainWindow::CommandEnded(const std::string& command, Outcome outcome)
 {
     m_lastOutcome = outcome;
+    RememberSequenceFolder();
     std::string text = command + ": " + (m_result.empty() ? std::string(OutcomeName(outcome)) : m_result);
     if (!m_note.empty())
         text += " — " + m_note;
-    m_commandState->setText(QString::fromStdString(text));
+    ShowCommandState(text);
+    // A command that says what it did without writing the status box (Load
+    // Image, Save Bitmap) says it there too, in place of an earlier
+    // transfer's "[OK]", which would read as its own.
+    if (!m_statusWritten && !m_result.empty())
+        m_dlg->ShowStatusText(FromQt(m_commandState->text()));
+}
+
+// Files in the start directory are named from there ("zx-data/jsw.snap"):
+// the words around them keep their room.
+void CMainWindow::ShowCommandState(const std::string& text)
+{
+    m_commandState->setText(RelativeTo(QString::fromStdString(text), QString::fromStdString(m_dlg->m_startDirectory)));
+    // A text the bar cannot show whole is known at once.
+    LayOutStatusBar();
+    if (m_commandState->IsCut())
+        ShowCutResultWhole();
+}
+
+// What the status bar cannot show whole goes whole into the status box
+// under the transfer fields, where it wraps; never while a command runs,
+// whose own status text is in it.
+void CMainWindow::ShowCutResultWhole()
+{
+    const std::string whole = FromQt(m_commandState->text());
+    if (m_running || m_shutDown || whole.empty() || !m_commandState->isVisible() || m_dlg->m_controls.status == whole)
+        return;
+    m_dlg->ShowStatusText(whole);
 }
 
 // A permanent field at the status bar's right end, made on first use.
 void CMainWindow::ShowCardSource(const std::string& text)
 {
-    auto* label = statusBar()->findChild<QLabel*>("cardSource");
+    auto* label = statusBar()->findChild<CElidedLabel*>("cardSource");
     if (!label) {
-        label = new QLabel;
+        label = new CElidedLabel;
         label->setObjectName("cardSource");
-        label->setTextFormat(Qt::PlainText);
-        statusBar()->addPermanentWidget(label);
+        label->SetLeastWidthCap(kCardLeast);
+        m_statusRow->AddField(label, kCardRank, true);
     }
     label->setText(QString::fromStdString(text));
-    label->setToolTip(QString::fromStdString(text));
 }

@@ -2,6 +2,7 @@
 #include "window/Widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,8 +17,11 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
+#include <QCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -162,28 +166,79 @@ void SetCheckedQuietly(QAbstractButton* button, bool checked)
     button->setChecked(checked);
 }
 
-CElidedLabel::CElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode)
+CElidedLabel::CElidedLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Between the width of its words and of its whole text; room to spare
+    // goes by the stretch the status bar gives it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void CElidedLabel::setText(const QString& text)
 {
-    QLabel::setText(text);
-    setToolTip(text);
+    SetPieces({{text, false}});
+}
+
+void CElidedLabel::SetPieces(const std::vector<CTextPiece>& pieces)
+{
+    m_pieces = pieces;
+    QString whole;
+    for (const CTextPiece& piece : pieces)
+        whole += piece.text;
+    const QString tip = m_note.isEmpty() ? whole : whole.isEmpty() ? m_note : whole + "\n" + m_note;
+    // A tooltip on screen shows the text of now, not of when it came up.
+    const bool tipShown = QToolTip::isVisible() && !toolTip().isEmpty() && QToolTip::text() == toolTip();
+    QLabel::setText(whole);
+    setToolTip(tip);
+    if (tipShown)
+        QToolTip::showText(QCursor::pos(), tip, this);
+    updateGeometry();
+    update();
+    NoteCut();
+}
+
+void CElidedLabel::SetToolTipNote(const QString& note)
+{
+    m_note = note;
+    SetPieces(m_pieces);
 }
 
 QString CElidedLabel::ShownText() const
 {
-    QString line = text();
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, m_mode, contentsRect().width());
+    return FitText(m_pieces, fontMetrics(), contentsRect().width());
+}
+
+bool CElidedLabel::IsCut() const
+{
+    QString whole = text();
+    whole.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    return ShownText() != whole;
+}
+
+void CElidedLabel::SetLeastWidthCap(int pixels)
+{
+    m_leastCap = pixels;
+    updateGeometry();
+}
+
+QSize CElidedLabel::Frame() const
+{
+    const QMargins m = contentsMargins();
+    return QSize(m.left() + m.right() + 2 * margin(), m.top() + m.bottom() + 2 * margin());
 }
 
 QSize CElidedLabel::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height());
+    const int least = std::min(LeastWidth(m_pieces, fontMetrics()), m_leastCap);
+    return QSize(least, fontMetrics().height()) + Frame();
+}
+
+QSize CElidedLabel::sizeHint() const
+{
+    const QString line = FitText(m_pieces, fontMetrics(), 1 << 20);
+    // One pixel more than the text: a width rounded down must not cut it.
+    const int width = line.isEmpty() ? 0 : fontMetrics().horizontalAdvance(line) + 1;
+    return QSize(width, fontMetrics().height()) + Frame();
 }
 
 void CElidedLabel::paintEvent(QPaintEvent*)
@@ -192,6 +247,21 @@ void CElidedLabel::paintEvent(QPaintEvent*)
     drawFrame(&painter);
     style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
                           foregroundRole());
+}
+
+void CElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    NoteCut();
+}
+
+void CElidedLabel::NoteCut()
+{
+    const bool cut = IsCut();
+    if (cut == m_cut)
+        return;
+    m_cut = cut;
+    emit cutChanged(cut);
 }
 
 QString IdName(int id)
@@ -237,11 +307,26 @@ QPushButton* Button(const char* text, int id)
     return button;
 }
 
+QWidget* ModalParent(QWidget* window)
+{
+    QWidget* top = QApplication::activeModalWidget();
+    return top && top->isVisible() ? top : window;
+}
+
+void MakeModal(QDialog& dialog)
+{
+    dialog.setWindowModality(Qt::WindowModal);
+}
+
 QDialogButtonBox* OkCancel(QDialog* dialog, Qt::Orientation orientation)
 {
     auto* buttons = new QDialogButtonBox(orientation);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName("1");
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("2");
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setObjectName("1");
+    ok->setText("&OK");                      // Alt+O and Alt+C in every dialog, whatever the style's texts
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName("2");
+    cancel->setText("&Cancel");
     // accept() is virtual: a view's own check of OK runs.
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

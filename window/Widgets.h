@@ -4,6 +4,8 @@
 // 320 x 256 view, the factories of controls named by their ids, and helpers
 // that set a widget without firing its signals.
 
+#include "window/StatusText.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -63,23 +66,45 @@ private:
     const QImage& m_image;
 };
 
-// A one-line text that never widens its place: what does not fit is cut
-// with "…", and the whole text is the tooltip.
+// A one-line text that keeps its words when its place is short: its paths,
+// then its details give way first (window/StatusText.h), and the whole text
+// is the tooltip, which follows the text also while it is shown.
 class CElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit CElidedLabel(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
-    // Hides QLabel::setText: the tooltip follows the text.
+    explicit CElidedLabel(QWidget* parent = nullptr);
+    // Hides QLabel::setText: a text of words, with the paths found in it.
     void setText(const QString& text);
+    // A text of words and details ("logged in" and " · COM1 → /dev/ttyUSB0").
+    void SetPieces(const std::vector<CTextPiece>& pieces);
+    // A line the tooltip adds under the text: what the field is.
+    void SetToolTipNote(const QString& note);
     // The text as painted in the width the label has now.
     QString ShownText() const;
+    // True when the text does not fit its place whole.
+    bool IsCut() const;
+    // The label asks for no more room than this to keep its words: a long
+    // hint must not widen the window.
+    void SetLeastWidthCap(int pixels);
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+signals:
+    // The text just stopped fitting its place, or fits again.
+    void cutChanged(bool cut);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    Qt::TextElideMode m_mode;
+    void NoteCut();
+    QSize Frame() const;
+
+    std::vector<CTextPiece> m_pieces;
+    QString m_note;
+    int m_leastCap = 1 << 20;
+    bool m_cut = false;
 };
 
 // Bottom-up blue-green-red rows (the view's buffers) into a top-down image.
@@ -111,7 +136,14 @@ QRadioButton* Radio(const char* text, int id);
 // in a dialog; the window presses a focused button itself.
 QPushButton* Button(const char* text, int id);
 CUpDown* UpDown(int id);
-// OK (id 1) and Cancel (id 2), ending the dialog with accept() and reject().
+// Every box and dialog is modal the same way: to the window, or to the
+// dialog on top of it when one is up (a box a dialog raises stands over
+// that dialog). `window` is the main window.
+QWidget* ModalParent(QWidget* window);
+void MakeModal(QDialog& dialog);
+
+// "&OK" (id 1) and "&Cancel" (id 2), ending the dialog with accept() and
+// reject(); a dialog's other buttons keep clear of Alt+O and Alt+C.
 QDialogButtonBox* OkCancel(QDialog* dialog, Qt::Orientation orientation = Qt::Horizontal);
 
 // The widget at least as wide as `widest` in its font, and `room` pixels more:

@@ -68,7 +68,11 @@ Outcome BackupRestoreVerify(CSession& dlg)
     box.m_nextText = Format("%d", *next);
     box.m_offsetMb = static_cast<int>(card.m_cardBase / Card::kSectorsPerMb);
     box.OnInitDialog();
-    if (!dlg.m_ui->RunModal(box) || box.m_action == CBackupDlg::kNone) {
+    // Cancel needs no answer: the user knows nothing ran. The dialog closed
+    // by Enter without one of its three buttons says so.
+    if (!dlg.m_ui->RunModal(box))
+        return Outcome::Cancelled;
+    if (box.m_action == CBackupDlg::kNone) {
         dlg.Message("No operation.", MsgIcon::Information);
         return Outcome::Cancelled;
     }

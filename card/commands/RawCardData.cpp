@@ -356,6 +356,7 @@ Outcome ReadRawCardData(CSession& dlg)
         dlg.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
         return Outcome::Failed;
     }
+    dlg.ResultSaved(*path, uint64_t(range.count) * Card::kSectorSize);
     return TransferCompleted(dlg);
 }
 

@@ -23,11 +23,14 @@ constexpr const char* kCurrentViewName = "RAW Image Data";
 constexpr uint8_t kRawDataType = 3;
 constexpr long kPictureLineBytes = CardImage::kSectors * kSectorWriteLineBytes;
 
-// The picture's directory with its separator, then "*.*".
-std::string SourcePattern(const std::string& picturePath)
+// The folder of the sequence's pictures with its separator, then "*.*": the
+// folder Load Image last loaded from, else the one of the picture path.
+std::string SourcePattern(const CViewState& view)
 {
-    const size_t slash = picturePath.rfind('/');
-    return (slash == std::string::npos ? std::string() : picturePath.substr(0, slash + 1)) + "*.*";
+    if (!view.sequenceFolder.empty())
+        return view.sequenceFolder + (view.sequenceFolder.back() == '/' ? "" : "/") + "*.*";
+    const size_t slash = view.picturePath.rfind('/');
+    return (slash == std::string::npos ? std::string() : view.picturePath.substr(0, slash + 1)) + "*.*";
 }
 
 // The pattern's directory entries that are regular files (a link followed),
@@ -115,7 +118,7 @@ Outcome SendImageToCard(CSession& dlg, int slot, const std::string& name)
 
 Outcome SendImageSequence(CSession& dlg)
 {
-    if (ViewState(dlg).picturePath.empty()) {
+    if (ViewState(dlg).picturePath.empty() && ViewState(dlg).sequenceFolder.empty()) {
         dlg.Message("You should first load a single image.");
         return Outcome::Refused;
     }
@@ -129,7 +132,7 @@ Outcome SendImageSequence(CSession& dlg)
     }
     CImageSeqDlg& box = card.imageSeqDlg;
     box.m_firstBlockText = Format("%d", ReadLe16(first.data()));
-    box.m_sourcePattern = SourcePattern(ViewState(dlg).picturePath);
+    box.m_sourcePattern = SourcePattern(ViewState(dlg));
     box.OnInitDialog();
     if (!dlg.m_ui->RunModal(box))
         return Outcome::Cancelled;

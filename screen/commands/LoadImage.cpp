@@ -111,8 +111,11 @@ Outcome OpenPicture(CSession& dlg)
     // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
     const bool screen = ToLower(std::filesystem::path(ViewState(dlg).picturePath).extension().string()) == ".scr";
-    if (screen ? LoadScreenFile(dlg, ViewState(dlg).picturePath, why) : LoadPicture(dlg, ViewState(dlg).picturePath, why))
+    if (screen ? LoadScreenFile(dlg, ViewState(dlg).picturePath, why) : LoadPicture(dlg, ViewState(dlg).picturePath, why)) {
+        dlg.m_ui->ShowResult(ViewState(dlg).picturePath);
+        ViewState(dlg).sequenceFolder = std::filesystem::path(ViewState(dlg).picturePath).parent_path().string();
         return Outcome::Done;
+    }
     dlg.m_ui->ShowNote(Format("%s was not loaded: %s.",
                           std::filesystem::path(ViewState(dlg).picturePath).filename().c_str(), why.c_str()));
     return Outcome::Failed;

@@ -79,6 +79,13 @@ Outcome SaveBitmap(CSession& dlg)
         dlg.Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
         return Outcome::Failed;
     }
+    // The size of what was written, which depends on the format chosen.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(*path, ec);
+    if (ec)
+        dlg.m_ui->ShowResult("saved " + *path);
+    else
+        dlg.ResultSaved(*path, bytes);
     return Outcome::Done;
 }
 

@@ -107,5 +107,6 @@ Outcome EditSnapshot(CSession& dlg)
         dlg.Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
         return Outcome::Failed;
     }
+    dlg.m_ui->ShowResult("registers saved in " + snap.path);
     return Outcome::Done;
 }

@@ -93,6 +93,7 @@ Outcome SaveMemoryBlock(CSession& dlg)
         dlg.Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
     }
+    dlg.ResultSaved(*path, block.length);
     return Outcome::Done;
 }
 
@@ -113,6 +114,7 @@ Outcome LoadMemoryFile(CSession& dlg)
     }
     const long n = *read;
     dlg.m_transfer.lastLoadedFile = *path;
+    dlg.m_ui->ShowResult(Format("loaded %s (%s bytes)", path->c_str(), GroupedNumber(uint64_t(n)).c_str()));
     dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
     dlg.UpdateData(true);

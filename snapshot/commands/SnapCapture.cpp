@@ -63,6 +63,7 @@ Outcome SaveSnapFile(CSession& dlg, const uint8_t* data, size_t n)
         dlg.Message(Format("The SnapShot was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
     }
+    dlg.ResultSaved(*path, 1 + n);
     return Outcome::Done;
 }
 

@@ -136,7 +136,7 @@ TEST_F(SnapRegsViewTest, OpensWithEveryField)
         {1073, "nonst. Lock"}, {1125, "ULA +"}, {1087, "D2"}, {1086, "D1"}, {1085, "D0 (Special Mode)"},
     };
     for (const auto& [id, text] : labels)
-        EXPECT_EQ(Find<QAbstractButton>(v, id)->text(), text) << id;
+        EXPECT_EQ(Find<QAbstractButton>(v, id)->text().remove('&'), text) << id;
 }
 
 TEST_F(SnapRegsViewTest, EditsReachTheRegisters)

@@ -30,10 +30,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -212,8 +214,56 @@ TEST(Keyboard, MnemonicsAreUniqueInEachMenuAndEachDialog)
     views.push_back(std::make_unique<CSnapRegsView>(regs, nullptr));
     views.push_back(std::make_unique<CRomBankView>(bank, nullptr));
     views.push_back(std::make_unique<CAboutView>(nullptr));
-    for (const auto& view : views)
-        EXPECT_EQ(Clashes(MnemonicTexts(*view)), std::vector<std::string>{}) << view->windowTitle().toStdString();
+    for (const auto& view : views) {
+        SCOPED_TRACE(view->windowTitle().toStdString());
+        EXPECT_EQ(Clashes(MnemonicTexts(*view)), std::vector<std::string>{});
+        // Every button and check box a user can reach has its letter; a
+        // hidden one (the Backup dialog's default OK) has none to clash.
+        for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+            const bool counted = (button->inherits("QPushButton") || button->inherits("QCheckBox")) &&
+                                 !button->isHidden() && !button->text().isEmpty();
+            if (counted)
+                EXPECT_FALSE(Mnemonic(button->text()).isNull()) << button->text().toStdString();
+        }
+    }
+}
+
+// The register editor: every field has a label that names it, and the bits'
+// labels stand centred over and under their fields.
+TEST(Keyboard, TheRegisterEditorLabelsEveryFieldInLine)
+{
+    CSnapRegsDlg regs;
+    CSnapRegsView view(regs, nullptr);
+    view.show();
+    QApplication::processEvents();
+    for (const QLineEdit* field : view.findChildren<QLineEdit*>()) {
+        bool labelled = false;
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            labelled |= label->buddy() == field;
+        EXPECT_TRUE(labelled) << field->objectName().toStdString();
+    }
+    auto centre = [&](const QWidget* w) { return w->mapTo(&view, w->rect().center()).x(); };
+    auto labelled = [&](const char* text) -> QLabel* {
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->text().remove('&') == text)
+                return label;
+        ADD_FAILURE() << text;
+        return nullptr;
+    };
+    const struct {
+        int field;
+        const char* over;
+        const char* under;
+    } columns[] = {{1043, "D5", "Lock"}, {1044, "D4", "Rom A14"}, {1045, "D3", "Screen#"},
+                   {1046, "D2 - D0", "Ram_Bank"}, {1048, "D5 - D3", "MSB Rom"}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.over);
+        const QWidget* field = view.findChild<QLineEdit*>(QString::number(c.field));
+        ASSERT_NE(field, nullptr);
+        for (const char* text : {c.over, c.under})
+            if (const QLabel* label = labelled(text))
+                EXPECT_LE(std::abs(centre(label) - centre(field)), 1) << text;
+    }
 }
 
 TEST(Keyboard, ThresholdValuesBesideTheBars)
@@ -231,14 +281,29 @@ TEST(Keyboard, ThresholdValuesBesideTheBars)
     EXPECT_EQ(ViewState(bench.window->Dlg()).highThreshold, 181);
 }
 
-TEST(Keyboard, WindowKeepsItsSize)
+// The window widens (and maximises); its controls keep their designed size
+// and place, and the status bar takes the room. It never gets narrower than
+// its controls.
+TEST(Keyboard, WindowWidensWithItsControlsInPlace)
 {
     CWindowBench bench;
     bench.Start();
     QApplication::processEvents();
-    EXPECT_EQ(bench.window->minimumSize(), bench.window->maximumSize());
+    QWidget* controls = bench.window->findChild<QWidget*>("controls");
+    ASSERT_NE(controls, nullptr);
     const QSize before = bench.window->size();
+    const QRect placed = controls->geometry();
+    const QRect view = bench.window->findChild<QWidget*>("view")->geometry();
+
     bench.window->resize(before + QSize(300, 200));
     QApplication::processEvents();
-    EXPECT_EQ(bench.window->size(), before);
+    EXPECT_EQ(bench.window->size(), before + QSize(300, 200));
+    EXPECT_EQ(controls->geometry(), placed);
+    EXPECT_EQ(bench.window->findChild<QWidget*>("view")->geometry(), view);
+    EXPECT_EQ(bench.window->statusBar()->width(), bench.window->width());
+
+    bench.window->resize(QSize(200, 200));
+    QApplication::processEvents();
+    EXPECT_GE(bench.window->width(), placed.width());
+    EXPECT_EQ(controls->size(), placed.size());
 }

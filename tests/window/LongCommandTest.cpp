@@ -7,6 +7,7 @@
 #include "WindowBench.h"
 
 #include "support/ProcessRunner.h"
+#include "window/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,9 +133,11 @@ TEST(LongCommand, EscapeDuringALargeReceiveEndsItWhenTheBlockIsThrough)
     ASSERT_TRUE(bench.ready);
     bench.SetFields("16384", "49152");
     CSimWindow::Seen during;
+    QString stopping;
     QTimer::singleShot(1500, [&] {           // the block takes 4.3 s on the line
         during = bench.Look();
         QTest::keyClick(bench.window.get(), Qt::Key_Escape);
+        stopping = bench.Find<CElidedLabel>("longText")->ShownText();   // as the bar shows it, not cut
     });
     bench.Find<QPushButton>("1003")->click();
 
@@ -144,6 +147,7 @@ TEST(LongCommand, EscapeDuringALargeReceiveEndsItWhenTheBlockIsThrough)
     EXPECT_TRUE(during.cancelShown);
     EXPECT_TRUE(during.progressText.startsWith("RX block")) << during.progressText.toStdString();
     EXPECT_GT(during.progressValue, 0);
+    EXPECT_TRUE(stopping.endsWith(" · stopping at the next safe point")) << stopping.toStdString();
     EXPECT_TRUE(bench.Find<QLabel>("1035")->text().contains("Cancelled: the block was already on the line"));
     EXPECT_TRUE(bench.window->isVisible());  // Escape cancels; it never closes the window
     EXPECT_TRUE(std::filesystem::is_empty(bench.dir.File("zx-data")));

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -536,24 +537,52 @@ TEST(MainWindow, AboutBoxAndTheBankDialog)
 {
     CWindowBench bench;
     bench.Start();
-    QString caption, texts;
+    QString caption, texts, running;
+    // Every dialog and box is modal to what it stands over, the same way.
+    struct Modal {
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+    };
+    Modal about, box, bank;
     bench.modals.dialogs.push_back([&](QDialog& d) {
         caption = d.windowTitle();
         for (const QLabel* label : d.findChildren<QLabel*>())
             texts += label->text();
+        running = bench.window->findChild<QLabel*>("commandState")->text();
+        about = {d.parentWidget(), d.windowModality()};
+        // A box raised while the dialog is up stands over the dialog.
+        QTimer::singleShot(0, [&] {
+            auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (up && up != &d) {
+                box = {up->parentWidget(), up->windowModality()};
+                up->accept();
+            }
+        });
+        bench.window->ShowMessage("A box over the dialog.", "Tarvic", MsgIcon::Information);
         d.accept();
     });
     bench.window->findChild<QAction*>("16")->trigger();
     EXPECT_EQ(caption, "About Tarvic");
     EXPECT_TRUE(texts.contains("Tarvic Version 5.4"));
+    // The entry's own "..." is not doubled while it runs, nor kept after.
+    EXPECT_EQ(running, "About Tarvic\u2026");
+    EXPECT_EQ(bench.window->findChild<QLabel*>("commandState")->text(), "About Tarvic: done");
+    EXPECT_EQ(about.parent, bench.window.get());
+    EXPECT_EQ(about.modality, Qt::WindowModal);
+    EXPECT_NE(box.parent, nullptr);
+    EXPECT_NE(box.parent, bench.window.get());
+    EXPECT_EQ(box.modality, Qt::WindowModal);
 
     // The bank dialog opens as the window's own view; Cancel ends it.
     bench.modals.dialogs.push_back([&](QDialog& d) {
         caption = d.windowTitle();
+        bank = {d.parentWidget(), d.windowModality()};
         d.reject();
     });
     EXPECT_FALSE(bench.window->RunModal(FirmwareState(bench.window->Dlg()).romBankDlg));
     EXPECT_EQ(caption, "ROM_BANK Select");
+    EXPECT_EQ(bank.parent, bench.window.get());
+    EXPECT_EQ(bank.modality, Qt::WindowModal);
 }
 
 // Options > "Serial Port": OK saves the number and reopens the port, also on

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -130,12 +131,13 @@ TEST(Results, CompareSaysWhatItFoundAndNoProgressStaysBehindTheBox)
     bench.Compare(changed);
     EXPECT_TRUE(bench.modals.messages.empty());
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);   // as cmp: differences are no success
-    EXPECT_EQ(bench.CommandState(), QString::fromStdString("Compare Raw Card Data: 3 mismatches – report: " +
-                                                           bench.dir.File("CardCompare.txt")));
+    // The report lies in the start directory: named from there.
+    EXPECT_EQ(bench.CommandState(), "Compare Raw Card Data: 3 mismatches – report: CardCompare.txt");
 }
 
 // On a 1024 x 600 screen the window fits, its controls scroll and the status
-// bar stays in sight; on a large screen it keeps its designed size, fixed.
+// bar stays in sight; on a large screen it opens at its designed size, which
+// the user may widen.
 TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
 {
     {
@@ -147,7 +149,7 @@ TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
         bench.window->show();
         QApplication::processEvents();
         EXPECT_EQ(bench.window->size(), designed);
-        EXPECT_EQ(bench.window->minimumSize(), bench.window->maximumSize());
+        EXPECT_GT(bench.window->maximumWidth(), 1920);
         EXPECT_EQ(qobject_cast<QScrollArea*>(bench.window->centralWidget()), nullptr);
     }
     CWindowBench bench;
@@ -157,13 +159,17 @@ TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
     ASSERT_GT(designed.height(), 600 - 36);  // the designed window is too tall for it
     bench.window->FitScreen(QSize(1024, 600));
     bench.window->show();
-    QApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass)     // the scroll bars settle a layout pass later
+        QApplication::processEvents();
     const QSize fitted = bench.window->size();
     EXPECT_LE(fitted.height(), 600 - 36);
     EXPECT_LE(fitted.width(), 1024);
     auto* scroll = qobject_cast<QScrollArea*>(bench.window->centralWidget());
     ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(scroll->widget()->size(), scroll->widget()->sizeHint());   // the controls keep their size
+    QWidget* controls = scroll->widget();
+    EXPECT_EQ(controls->objectName(), "controls");
+    EXPECT_EQ(controls->size(), controls->sizeHint());   // the controls keep their size
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());   // it scrolls one way only
     QStatusBar* bar = bench.window->statusBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_LE(bar->geometry().bottom(), fitted.height() - 1);
@@ -175,4 +181,100 @@ TEST(Results, TheWindowFitsASmallScreenAndKeepsItsSizeOnALargeOne)
     QApplication::processEvents();
     const QRect shown(exit->mapTo(scroll->viewport(), QPoint(0, 0)), exit->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " " << scroll->viewport()->height();
+}
+
+// A snapshot names the file it saved and its size; Load Image names the file
+// it loaded, and the status box no longer shows the snapshot's "[OK]" under it.
+TEST(Results, SavesAndLoadsNameTheirFiles)
+{
+    CCardWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.modals.dialogs.push_back([](QDialog& d) {
+        d.findChild<QLineEdit*>("fileNameEdit")->setText("jsw");   // in the folder it opens in: zx-data
+        d.accept();
+    });
+    bench.window->findChild<QAction*>("32775")->trigger();      // 48K SnapShot
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << bench.CommandState().toStdString();
+    EXPECT_EQ(bench.CommandState(), "48K SnapShot: saved zx-data/jsw.snap (49,171 bytes)");
+    EXPECT_TRUE(bench.window->findChild<QLabel*>("1035")->text().contains("[OK]"));
+
+    const std::string screen = bench.dir.File("zx-data/x.scr");
+    WriteFileBytes(screen, Bytes(6912, 0x38));
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(screen));
+        d.accept();
+    });
+    bench.window->findChild<QAction*>("32793")->trigger();      // Load Image
+    EXPECT_EQ(bench.CommandState(), "Load Image: zx-data/x.scr");
+    EXPECT_EQ(bench.window->findChild<QLabel*>("1035")->text(), "Load Image: zx-data/x.scr");
+    EXPECT_TRUE(bench.modals.messages.empty());
+}
+
+// Cancel in the backup dialog needs no answer; Enter, which closes it by its
+// hidden OK without a run, still says that nothing ran.
+TEST(Results, CancellingTheBackupDialogAsksNothing)
+{
+    CCardWindow bench;
+    ASSERT_TRUE(bench.ready);
+    const struct {
+        const char* button;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {"2", {}},                           // Cancel
+        {"1", {"No operation."}},            // the hidden OK
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        bench.modals.messages.clear();
+        bench.modals.dialogs.push_back([&](QDialog& d) {
+            ASSERT_EQ(d.objectName(), "134");
+            d.findChild<QPushButton*>(c.button)->click();
+        });
+        bench.window->findChild<QAction*>("32784")->trigger();   // SnapShot Backup / Restore / Verify
+        EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
+        EXPECT_EQ(bench.modals.messages, c.boxes);
+        EXPECT_EQ(bench.CommandState(), "SnapShot Backup / Restore / Verify: cancelled");
+    }
+}
+
+// The image sequence takes its pictures from where Load Image last loaded
+// one, kept under its own name across runs: a cancelled Load Image, and
+// other file dialogs, leave it where it was.
+TEST(Results, TheImageSequenceKeepsItsOwnFolder)
+{
+    CCardWindow bench;
+    ASSERT_TRUE(bench.ready);
+    std::filesystem::create_directory(bench.dir.File("pics"));
+    const std::string picture = bench.dir.File("pics/a.scr");
+    WriteFileBytes(picture, Bytes(6912, 0));
+    auto sequenceSource = [&] {
+        QString source;
+        bench.modals.dialogs.push_back([&](QDialog& d) {
+            source = d.findChild<QLabel*>("1095")->text();
+            d.reject();
+        });
+        bench.window->findChild<QAction*>("32795")->trigger();   // Send Image Sequence
+        return source;
+    };
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(picture));
+        d.accept();
+    });
+    bench.window->findChild<QAction*>("32793")->trigger();      // Load Image
+    const QString pattern = QString::fromStdString(bench.dir.File("pics/*.*"));
+    EXPECT_EQ(sequenceSource(), pattern);
+
+    bench.modals.dialogs.push_back([](QDialog& d) { d.reject(); });
+    bench.window->findChild<QAction*>("32793")->trigger();      // Load Image, cancelled
+    bench.modals.dialogs.push_back([](QDialog& d) { d.reject(); });
+    bench.window->findChild<QAction*>("32779")->trigger();      // Save Bitmap, cancelled
+    EXPECT_EQ(sequenceSource(), pattern);
+
+    // The next run starts with it.
+    bench.window->close();
+    bench.window = std::make_unique<CMainWindow>();
+    bench.window->Start();
+    bench.window->show();
+    EXPECT_EQ(sequenceSource(), pattern);
+    EXPECT_TRUE(bench.modals.messages.empty());
 }

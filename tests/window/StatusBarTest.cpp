@@ -76,17 +76,17 @@ TEST(StatusBar, OpenPortWithSpeedAndLogIn)
         .Expect(B({0x1B}), B("*"));
     bench.Start();
     ASSERT_FALSE(Device(bench).isEmpty());
-    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged out");
+    EXPECT_EQ(LineState(bench), "logged out · COM1 → " + Device(bench) + " · 115200 baud");
     // The board type has a field of its own beside the port.
     EXPECT_EQ(bench.window->findChild<QLabel*>("boardType")->text(), "ZX-Quendor");
 
     bench.Find<QPushButton>(1004)->click();
-    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged in");
+    EXPECT_EQ(LineState(bench), "logged in · COM1 → " + Device(bench) + " · 115200 baud");
     EXPECT_EQ(CommandState(bench), "Log IN: done");
     // The same button, now "Log OUT", names what it did.
     bench.Find<QPushButton>(1004)->click();
     EXPECT_EQ(CommandState(bench), "Log OUT: done");
-    EXPECT_EQ(LineState(bench), "COM1 → " + Device(bench) + " · 115200 baud · open · logged out");
+    EXPECT_EQ(LineState(bench), "logged out · COM1 → " + Device(bench) + " · 115200 baud");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -95,7 +95,7 @@ TEST(StatusBar, MissingDeviceSaysWhereItLooked)
     CWindowBench bench;
     WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({31, 0, 0, 0, 0}));
     bench.Start();
-    EXPECT_EQ(LineState(bench), "COM31: not open — no device at /dev/ttyUSB30");
+    EXPECT_EQ(LineState(bench), "not open · COM31 — no device at /dev/ttyUSB30");
     EXPECT_TRUE(bench.modals.messages.empty());   // at start nothing is reported, as ever
 }
 
@@ -112,10 +112,10 @@ TEST(StatusBar, LineStateSaysWhyThePortIsNotOpen)
         bool tried;
         std::string expected;
     } cases[] = {
-        {6, false, "COM6: not open"},
-        {4, true, "COM4: not open — " + dir.File("COM4") + " is not a serial device"},
+        {6, false, "not open · COM6"},
+        {4, true, "not open · COM4 — " + dir.File("COM4") + " is not a serial device"},
         // A link to nothing resolves to no device: the text names where COM5 would be.
-        {5, true, "COM5: not open — no device at /dev/ttyUSB4"},
+        {5, true, "not open · COM5 — no device at /dev/ttyUSB4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.com);
@@ -136,7 +136,7 @@ TEST(StatusBar, HangUpThenTheNextCommandReconnects)
     WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({3, 0, 0, 0, 0}));
     auto line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));
     bench.Start();
-    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
+    EXPECT_EQ(LineState(bench), "logged out · COM3 → " + Device(bench) + " · 19200 baud");
 
     line->HangUp();
     bench.Find<QPushButton>(1004)->click();   // Log IN
@@ -145,21 +145,21 @@ TEST(StatusBar, HangUpThenTheNextCommandReconnects)
               "No reply from  ZX-Quendoro.\nThe line on COM3 hung up: connect the board, then choose "
               "Options > \"Reconnect\".");
     EXPECT_TRUE(bench.window->Dlg().m_link.port.LineLost());
-    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) +
-                                    ": the line hung up — the next command reconnects (Options > Reconnect)");
+    EXPECT_EQ(LineState(bench), "hung up · COM3 → " + Device(bench) +
+                                    " — the next command reconnects (Options > Reconnect)");
 
     line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));   // the board is back
     bench.Find<QPushButton>(1038)->click();   // any command: "Screen"
     EXPECT_TRUE(bench.window->Dlg().m_link.port.IsOpen());
     EXPECT_EQ(bench.modals.messages.size(), 1u);   // nothing more to say
-    EXPECT_EQ(LineState(bench), "COM3 → " + Device(bench) + " · 19200 baud · open · logged out");
+    EXPECT_EQ(LineState(bench), "logged out · COM3 → " + Device(bench) + " · 19200 baud");
 
     line.reset();
     std::filesystem::remove(bench.dir.File("COM3"));
     bench.Find<QAction>(32814)->trigger();   // Options > Reconnect, with no board at all
     ASSERT_EQ(bench.modals.messages.size(), 2u);
     EXPECT_TRUE(bench.modals.messages[1].startsWith("Unable to Open Serial Port.\n"));
-    EXPECT_TRUE(LineState(bench).startsWith("COM3: not open — no device at ")) << LineState(bench).toStdString();
+    EXPECT_TRUE(LineState(bench).startsWith("not open · COM3 — no device at ")) << LineState(bench).toStdString();
     EXPECT_EQ(CommandState(bench), "Reconnect: failed");
 }
 

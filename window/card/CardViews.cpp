@@ -84,7 +84,7 @@ QHBoxLayout* CFatEditView::BuildHeaderRow()
     connect(header, &QLineEdit::textEdited, this, [this](const QString& text) { m_dlg.OnHeaderChanged(FromQt(text)); });
 
     auto* row = new QHBoxLayout;
-    row->addWidget(Label("First two bytes of current Fat sector:"));
+    row->addWidget(Label("&First two bytes of current Fat sector:", header));
     row->addWidget(header);
     row->addWidget(m_bind.Shown(Text(1126), &D::m_headerLabel), 1);
     return row;
@@ -102,10 +102,10 @@ QGroupBox* CFatEditView::BuildSectorGroup()
 
     auto* group = new QGroupBox("Select Fat Sector");
     auto* row = new QHBoxLayout(group);
-    row->addWidget(Label("Fat Sector #"));
+    row->addWidget(Label("F&at Sector #", sectorSpin));
     row->addWidget(m_bind.Shown(Text(1066), &D::m_fatSectorText));
     row->addWidget(sectorSpin);
-    row->addWidget(ActionButton("Load Sector", 1067, CFatEditDlg::kLoadSector));
+    row->addWidget(ActionButton("&Load Sector", 1067, CFatEditDlg::kLoadSector));
     row->addWidget(special);
     row->addStretch(1);
     return group;
@@ -124,11 +124,11 @@ QGridLayout* CFatEditView::BuildEntryGrid()
     ConnectEntry(slotSpin, name, typeSpin);
 
     auto* entry = new QGridLayout;
-    AddGridRow(entry, 0, {Label("Slot #"), globalSlot, slotSpin, name,
-                          ActionButton("Edit This Entry", 1064, CFatEditDlg::kEditEntry)});
-    AddGridRow(entry, 1, {Label("Type:"), type, typeSpin});
-    entry->addWidget(ActionButton("RawRD", 1133, CFatEditDlg::kRawRead), 1, 3, Qt::AlignRight);
-    entry->addWidget(ActionButton("RawWR", 1134, CFatEditDlg::kRawWrite), 1, 4);
+    AddGridRow(entry, 0, {Label("&Slot #", slotSpin), globalSlot, slotSpin, name,
+                          ActionButton("&Edit This Entry", 1064, CFatEditDlg::kEditEntry)});
+    AddGridRow(entry, 1, {Label("&Type:", typeSpin), type, typeSpin});
+    entry->addWidget(ActionButton("Raw&RD", 1133, CFatEditDlg::kRawRead), 1, 3, Qt::AlignRight);
+    entry->addWidget(ActionButton("Raw&WR", 1134, CFatEditDlg::kRawWrite), 1, 4);
     entry->setColumnStretch(3, 1);
     return entry;
 }
@@ -192,22 +192,22 @@ CBackupView::CBackupView(CBackupDlg& dlg, QWidget* parent) : QDialog(parent), m_
     m_next = Edit(1072);
     m_offset = Text(1105);
     CUpDown* offsetSpin = UpDown(1106);
-    auto* backup = Button("Backup", 1068);
-    auto* restore = Button("Restore", 1069);
-    auto* verify = Button("Verify", 1073);
-    auto* cancel = Button("Cancel", 2);
-    m_verifyWrites = Check("Verify each written sector (Restore)", 1074);
-    m_changedOnly = Check("Only slots that changed (Backup)", 1075);
+    auto* backup = Button("&Backup", 1068);
+    auto* restore = Button("&Restore", 1069);
+    auto* verify = Button("&Verify", 1073);
+    auto* cancel = Button("&Cancel", 2);
+    m_verifyWrites = Check("Verify &each written sector (Restore)", 1074);
+    m_changedOnly = Check("&Only slots that changed (Backup)", 1075);
     // The hidden default button: Enter closes the dialog without a run.
     auto* ok = Button("OK", 1);
     ok->setDefault(true);
     ok->hide();
 
     auto* grid = new QGridLayout(this);
-    AddGridRow(grid, 0, {Label("First SnapShot"), m_first});
-    AddGridRow(grid, 1, {Label("Last SnapShot"), m_last});
-    AddGridRow(grid, 2, {Label("Next SnapShot -->"), m_next});
-    grid->addWidget(Label("Card Offset (MB)"), 3, 0);
+    AddGridRow(grid, 0, {Label("&First SnapShot", m_first), m_first});
+    AddGridRow(grid, 1, {Label("&Last SnapShot", m_last), m_last});
+    AddGridRow(grid, 2, {Label("&Next SnapShot -->", m_next), m_next});
+    grid->addWidget(Label("Car&d Offset (MB)", offsetSpin), 3, 0);
     auto* offsetRow = new QHBoxLayout;
     offsetRow->addWidget(m_offset);
     offsetRow->addWidget(offsetSpin);
@@ -274,14 +274,14 @@ CRawCardView::CRawCardView(CRawCardDlg& dlg, QWidget* parent) : QDialog(parent),
     m_positionUnit = Units(this, positionUnits, 1100, 1101);
     auto* lengthUnits = new QHBoxLayout;
     m_lengthUnit = Units(this, lengthUnits, 1102, 1103);
-    AddGridRow(grid, 0, {Label("Position"), m_position});
+    AddGridRow(grid, 0, {Label("&Position", m_position), m_position});
     grid->addLayout(positionUnits, 0, 2);
-    AddGridRow(grid, 1, {Label("Length"), m_length});
+    AddGridRow(grid, 1, {Label("&Length", m_length), m_length});
     grid->addLayout(lengthUnits, 1, 2);
     AddGridRow(grid, 2, {Label("Sector Number:"), m_sectorNumber});
     layout->addLayout(grid);
     layout->addWidget(Label(CRawCardDlg::kLengthNote));
-    m_verifyWrites = Check("Verify each written sector (Write)", 1099);
+    m_verifyWrites = Check("&Verify each written sector (Write)", 1099);
     layout->addWidget(m_verifyWrites);
     layout->addWidget(OkCancel(this));
 
@@ -326,10 +326,10 @@ CImageSeqView::CImageSeqView(CImageSeqDlg& dlg, QWidget* parent) : QDialog(paren
     setObjectName("136");
     m_firstBlock = Edit(1094);
     auto* source = Text(1095);
-    auto* sendCurrent = Button("Send Current", 1096);
+    auto* sendCurrent = Button("&Send Current", 1096);
 
     auto* grid = new QGridLayout(this);
-    AddGridRow(grid, 0, {Label("First MMC Block"), m_firstBlock});
+    AddGridRow(grid, 0, {Label("&First MMC Block", m_firstBlock), m_firstBlock});
     AddGridRow(grid, 1, {Label("Source Directory:"), source});
     grid->addWidget(sendCurrent, 2, 0);
     grid->addWidget(OkCancel(this), 2, 1);

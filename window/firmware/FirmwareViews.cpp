@@ -34,7 +34,7 @@ CRomBankView::CRomBankView(CRomBankDlg& dlg, QWidget* parent) : QDialog(parent),
     m_note = FixedText(1109, "Reserved for FPGA Configuration", Qt::AlignCenter);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel("Bank"), 0, 0);
+    layout->addWidget(Label("&Bank", spin), 0, 0);
     layout->addWidget(m_bank, 0, 1);
     layout->addWidget(spin, 0, 2);
     layout->addWidget(m_range, 0, 3);

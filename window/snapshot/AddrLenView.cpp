@@ -23,9 +23,9 @@ CAddrLenView::CAddrLenView(CAddrLenDlg& dlg, CFrontEnd& ui, QWidget* parent)
     QDialogButtonBox* buttons = OkCancel(this, Qt::Vertical);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("Address"), 0, 0);
+    grid->addWidget(Label("&Address", m_address), 0, 0);
     grid->addWidget(m_address, 0, 1);
-    grid->addWidget(new QLabel("Length (limit)"), 1, 0);
+    grid->addWidget(Label("&Length (limit)", m_length), 1, 0);
     grid->addWidget(m_length, 1, 1);
     grid->addWidget(buttons, 0, 2, 3, 1);
     grid->setRowStretch(2, 1);

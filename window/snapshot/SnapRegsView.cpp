@@ -40,12 +40,14 @@ QLineEdit* DigitsField(int id, int digits)
     return edit;
 }
 
-// What each bit field means, in a row of its own under the fields, which keep
-// their width: the grid's room to spare goes right of them.
-void AddBitsCaption(QGridLayout* grid, int row, const char* caption, int columns)
+// A bit field in a column of its own: which bits above it, what they mean
+// under it, all three centred on one line, so that each word stands by its
+// field.
+void AddBitsColumn(QGridLayout* grid, int row, int column, const char* bits, QWidget* field, const char* meaning)
 {
-    grid->addWidget(Label(caption), row, 0, 1, columns);
-    grid->setColumnStretch(columns, 1);
+    grid->addWidget(Label(bits, field), row, column, Qt::AlignHCenter);
+    grid->addWidget(field, row + 1, column, Qt::AlignHCenter);
+    grid->addWidget(Label(meaning), row + 2, column, Qt::AlignHCenter);
 }
 
 }  // namespace
@@ -95,21 +97,19 @@ QGroupBox* CSnapRegsView::Build7FFD()
 {
     auto* group = new QGroupBox("$7FFD Register");
     auto* grid = new QGridLayout(group);
-    AddGridRow(grid, 0, {Label("D5"), Label("D4"), Label("D3"), Label("D2 - D0")});
-    AddGridRow(grid, 1,
-               {BitsField(1043, 1, &D::m_d5, &D::OnChangeBit),
-                BitsField(1044, 1, &D::m_d4, &D::OnChangeBit),
-                BitsField(1045, 1, &D::m_d3, &D::OnChangeBit),
-                BitsField(1046, 3, &D::m_d2d0, &D::OnChangeBits),
-                m_bind.Shown(Text(1047), &D::m_text7FFD)});
-    AddBitsCaption(grid, 2, "Lock  Rom A14   Screen#     Ram_Bank", 5);
+    AddBitsColumn(grid, 0, 0, "D5", BitsField(1043, 1, &D::m_d5, &D::OnChangeBit), "Lock");
+    AddBitsColumn(grid, 0, 1, "D4", BitsField(1044, 1, &D::m_d4, &D::OnChangeBit), "Rom A14");
+    AddBitsColumn(grid, 0, 2, "D3", BitsField(1045, 1, &D::m_d3, &D::OnChangeBit), "Screen#");
+    AddBitsColumn(grid, 0, 3, "D2 - D0", BitsField(1046, 3, &D::m_d2d0, &D::OnChangeBits), "Ram_Bank");
+    grid->addWidget(m_bind.Shown(Text(1047), &D::m_text7FFD), 1, 4);
+    grid->setColumnStretch(5, 1);            // the room to spare goes right of the fields
     return group;
 }
 
 QGroupBox* CSnapRegsView::Build24DF()
 {
-    QCheckBox* shadowRead = Flag("Shdw RD", 1031, &D::m_shadowRead);
-    QCheckBox* shadowWrite = Flag("Shdw WR", 1030, &D::m_shadowWrite);
+    QCheckBox* shadowRead = Flag("Shdw &RD", 1031, &D::m_shadowRead);
+    QCheckBox* shadowWrite = Flag("Shdw &WR", 1030, &D::m_shadowWrite);
     CUpDown* clockSpin = UpDown(1049);
     connect(clockSpin, &CUpDown::stepped, this, [this](int proposedDelta) {
         ReadControls();
@@ -124,17 +124,20 @@ QGroupBox* CSnapRegsView::Build24DF()
     auto* grid = new QGridLayout(group);
     grid->addWidget(shadowRead, 0, 0, 1, 2);
     grid->addWidget(shadowWrite, 0, 2, 1, 2);
-    grid->addWidget(Label("D5 - D3"), 1, 0);
-    AddGridRow(grid, 2,
-               {BitsField(1048, 3, &D::m_d5d3, &D::OnChangeBits), clockSpin, clockText,
-                m_bind.Shown(Text(1051), &D::m_text24DF)});
-    AddBitsCaption(grid, 3, "MSB Rom     Clock", 4);
+    AddBitsColumn(grid, 1, 0, "D5 - D3", BitsField(1048, 3, &D::m_d5d3, &D::OnChangeBits), "MSB Rom");
+    auto* clock = new QHBoxLayout;
+    clock->addWidget(clockSpin);
+    clock->addWidget(clockText);
+    grid->addLayout(clock, 2, 1, 1, 2);
+    grid->addWidget(Label("Clock", clockSpin), 3, 1, 1, 2, Qt::AlignHCenter);
+    grid->addWidget(m_bind.Shown(Text(1051), &D::m_text24DF), 2, 3);
+    grid->setColumnStretch(4, 1);
     return group;
 }
 
 QGroupBox* CSnapRegsView::BuildFlags()
 {
-    QCheckBox* intEnable = Flag("INT enable", 1052, &D::m_intEnable);
+    QCheckBox* intEnable = Flag("&INT enable", 1052, &D::m_intEnable);
     m_interruptMode = new QButtonGroup(this);
     auto* modes = new QHBoxLayout;
     const char* modeTexts[] = {"IM 0", "IM 1", "IM 2"};
@@ -150,10 +153,10 @@ QGroupBox* CSnapRegsView::BuildFlags()
     grid->addWidget(intEnable, 0, 0);
     grid->addLayout(modes, 0, 1, 1, 2);
     AddGridRow(grid, 1,
-               {Flag("128K mode", 1058, &D::m_mode128K), Flag("Double INT", 1071, &D::m_doubleInt),
-                Flag("Context OFF", 1072, &D::m_contextOff)});
+               {Flag("128K &mode", 1058, &D::m_mode128K), Flag("Dou&ble INT", 1071, &D::m_doubleInt),
+                Flag("Conte&xt OFF", 1072, &D::m_contextOff)});
     AddGridRow(grid, 2,
-               {Flag("nonst. Lock", 1073, &D::m_nonstLock), Flag("ULA +", 1125, &D::m_ulaPlus),
+               {Flag("nonst. &Lock", 1073, &D::m_nonstLock), Flag("&ULA +", 1125, &D::m_ulaPlus),
                 m_bind.Shown(Text(1056), &D::m_textFlags)});
     return group;
 }
@@ -162,9 +165,9 @@ QGroupBox* CSnapRegsView::Build1FFD()
 {
     auto* group = new QGroupBox("$1FFD Register");
     auto* column = new QVBoxLayout(group);
-    column->addWidget(Flag("D2", 1087, &D::m_1ffdD2));
-    column->addWidget(Flag("D1", 1086, &D::m_1ffdD1));
-    column->addWidget(Flag("D0 (Special Mode)", 1085, &D::m_1ffdD0));
+    column->addWidget(Flag("D&2", 1087, &D::m_1ffdD2));
+    column->addWidget(Flag("D&1", 1086, &D::m_1ffdD1));
+    column->addWidget(Flag("D0 (&Special Mode)", 1085, &D::m_1ffdD0));
     return group;
 }
 
@@ -178,19 +181,21 @@ QGroupBox* CSnapRegsView::BuildPaging()
         edit->setValidator(new CUpperCase(edit));
     auto* group = new QGroupBox("0 - $3FFF Paging Registers");
     auto* grid = new QGridLayout(group);
-    AddGridRow(grid, 0, {Label("Quendor Fastpage ($54DF)"), fastPage54DF});
-    AddGridRow(grid, 1, {Label("FPGA Quendor DDR_MSB ($64DF)"), ddrMsb64DF});
-    AddGridRow(grid, 2, {Label("Plexo+ Fastpage ($7F)"), fastPage7F, Label("00 = Automatic")});
+    AddGridRow(grid, 0, {Label("&Quendor Fastpage ($54DF)", fastPage54DF), fastPage54DF});
+    AddGridRow(grid, 1, {Label("&FPGA Quendor DDR_MSB ($64DF)", ddrMsb64DF), ddrMsb64DF});
+    AddGridRow(grid, 2, {Label("&Plexo+ Fastpage ($7F)", fastPage7F), fastPage7F, Label("00 = Automatic")});
     grid->addWidget(Label("1F = No FastPaging"), 3, 2);
     grid->setColumnStretch(3, 1);
     return group;
 }
 
-// The slot's name, the stack pointer, OK and Cancel.
+// The slot's time, the stack pointer, OK and Cancel.
 QHBoxLayout* CSnapRegsView::BuildBottomLine()
 {
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Taken(Edit(1077), &D::m_slotText), 1);
+    QLineEdit* slotTime = Taken(Edit(1077), &D::m_slotText);
+    bottom->addWidget(Label("Slot &date/time", slotTime));
+    bottom->addWidget(slotTime, 1);
     bottom->addSpacing(12);
     bottom->addWidget(m_bind.Shown(Text(1057), &D::m_spText));
     bottom->addSpacing(12);

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvic-screenshots: pictures of the window for the README. Runs the real
 // window against tarvic-sim (paced, as a real board) in a scratch directory
-// and saves three PNG files: at rest and logged in, during a 128K snapshot
-// with its progress and Cancel, and after the board went away and the line
-// was reconnected. Usage: tarvic-screenshots TARVIC-SIM OUTPUT-DIR [SIM-OPTION]...
-// (the options go to tarvic-sim, e.g. --load a screen into its memory).
+// and saves five PNG files: at rest and logged in, during a 128K snapshot
+// with its progress and Cancel, after the board went away and the line was
+// reconnected, widened with a snapshot's result in the status bar, and on
+// a 1024 x 600 screen. Usage: tarvic-screenshots TARVIC-SIM OUTPUT-DIR
+// [SIM-OPTION]... (the options go to tarvic-sim, e.g. --load a screen into
+// its memory).
 
 #include "support/ProcessRunner.h"
 #include "window/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -40,7 +44,9 @@ bool StartSim(CChildProcess& sim, const std::string& simPath, const std::string&
 
 void Save(CMainWindow& window, const std::string& path)
 {
-    QApplication::processEvents();
+    // A scroll area settles its bars a layout pass after the window's size.
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
     window.grab().save(QString::fromStdString(path));
     std::cout << path << "\n";
 }
@@ -104,6 +110,26 @@ int main(int argc, char** argv)
     window.findChild<QAction*>("32814")->trigger();   // Options > Reconnect
     Click(window, "1004");                   // Log IN again
     Save(window, out + "/window-after-reconnect.png");
+
+    // Widened: a 48K snapshot saved, its file and size in the status bar.
+    window.resize(window.width() + 300, window.height());
+    QTimer saveAs;
+    QObject::connect(&saveAs, &QTimer::timeout, [&saveAs] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        saveAs.stop();
+        files->findChild<QLineEdit*>("fileNameEdit")->setText("misifu");
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    });
+    saveAs.start(100);
+    window.findChild<QAction*>("32775")->trigger();   // 48K SnapShot
+    Save(window, out + "/window-wide.png");
+
+    // A screen smaller than the window: the controls scroll, the menu and
+    // the status bar stay in view.
+    window.FitScreen(QSize(1024, 600));
+    Save(window, out + "/window-small-screen.png");
 
     window.close();
     window.ShutDown();
