@@ -118,7 +118,7 @@ Outcome SendImageToCard(CSession& dlg, int slot, const std::string& name)
 
 Outcome SendImageSequence(CSession& dlg)
 {
-    if (ViewState(dlg).picturePath.empty() && ViewState(dlg).sequenceFolder.empty()) {
+    if (ViewState(dlg).picturePath.empty()) {
         dlg.Message("You should first load a single image.");
         return Outcome::Refused;
     }
