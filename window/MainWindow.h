@@ -33,6 +33,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class CElidedLabel;
+class CBrowseView;
 
 class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews, private CControlWiring {
     Q_OBJECT
@@ -85,6 +86,8 @@ public:
     bool Show(CBackupDlg& dlg) override;
     bool Show(CRawCardDlg& dlg) override;
     bool Show(CImageSeqDlg& dlg) override;
+    bool Show(CBrowseDlg& dlg) override;     // window/card/BrowseHost.cpp
+    void ShowBrowsing(CBrowseDlg& dlg) override;
     bool Show(CRomBankDlg& dlg) override;
 
 protected:
@@ -144,6 +147,8 @@ private:
         return view.exec() == QDialog::Accepted;
     }
     void RequestCancel();
+    // "Browse Snapshots" stays up across the command's turns: made on first use.
+    CBrowseView* BrowseView(CBrowseDlg& dlg);
     void UpdateLineState();
     void ApplyHardwareChecks(int checked);
     void OnExitCommand();
@@ -187,4 +192,5 @@ private:
     QShortcut* m_escape = nullptr;           // Escape cancels while a command runs
 
     QAction* m_hardwareActions[kHardwareTypeCount] = {};
+    QPointer<CBrowseView> m_browseView;
 };
