@@ -124,6 +124,11 @@ CBrowseView::CBrowseView(CBrowseDlg& dlg, std::function<void()> stop, QWidget* p
 
 CBrowseView::~CBrowseView() = default;
 
+bool CBrowseView::WaitsForUser() const
+{
+    return !m_loop.isNull();
+}
+
 QWidget* CBrowseView::BuildSourceRow()
 {
     auto* row = new QWidget;
@@ -322,8 +327,10 @@ bool CBrowseView::RunUntilAction()
     if (!isVisible())
         show();
     m_ended = false;
-    // The first look: the source the command chose is read at once.
-    if (!m_dlg.m_opened) {
+    // The first look: the source the command chose is read at once (once:
+    // a source that cannot be read waits for the user's choice).
+    if (!m_dlg.m_opened && !m_firstOpenAsked) {
+        m_firstOpenAsked = true;
         m_dlg.m_action = CBrowseDlg::kOpen;
         return true;
     }

@@ -36,6 +36,8 @@ public:
     bool RunUntilAction();
     // Shown while the command reads the screens: the tiles fill in, only Stop answers.
     void ShowLoading();
+    // In RunUntilAction: the command waits for the user.
+    bool WaitsForUser() const;
 
     // The tile of an item as the grid shows it, at the tile's own size.
     static QImage TileImage(const CBrowseItem& item);
@@ -72,6 +74,7 @@ private:
     QPointer<QEventLoop> m_loop;
     bool m_loading = false;
     bool m_ended = false;
+    bool m_firstOpenAsked = false;
     uint64_t m_seen = 0;                     // the items' change count last shown
     std::vector<QListWidgetItem*> m_cells;   // per item, or null when the filter hides it
 };
