@@ -45,6 +45,30 @@ CBrowseItem CBrowseList::At(size_t index) const
     return index < m_items.size() ? m_items[index] : CBrowseItem{};
 }
 
+CBrowseItem CBrowseList::Summary(size_t index) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (index >= m_items.size())
+        return {};
+    const CBrowseItem& item = m_items[index];
+    CBrowseItem summary;
+    summary.origin = item.origin;
+    summary.slot = item.slot;
+    summary.path = item.path;
+    summary.fileKind = item.fileKind;
+    summary.name = item.name;
+    summary.typeText = item.typeText;
+    summary.timeText = item.timeText;
+    summary.entry = item.entry;
+    summary.hasEntry = item.hasEntry;
+    summary.loaded = item.loaded;
+    summary.screen.kind = item.screen.kind;
+    summary.screen.text = item.screen.text;
+    summary.screen.fault = item.screen.fault;
+    summary.version = item.version;
+    return summary;
+}
+
 uint64_t CBrowseList::Version() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -86,7 +110,7 @@ std::vector<size_t> CBrowseDlg::Shown() const
             shown.push_back(i);
             continue;
         }
-        const CBrowseItem item = m_items.At(i);
+        const CBrowseItem item = m_items.Summary(i);
         const std::string text = ToLower(item.Title() + "\n" + item.typeText + "\n" + item.path);
         if (text.find(filter) != std::string::npos)
             shown.push_back(i);
@@ -109,7 +133,7 @@ std::vector<int> CBrowseDlg::ChosenSlots() const
 {
     std::set<int> slots;
     for (size_t i : m_chosen) {
-        const CBrowseItem item = m_items.At(i);
+        const CBrowseItem item = m_items.Summary(i);
         if ((item.IsSlot() || item.IsBackupFile()) && item.HoldsItem())
             slots.insert(item.slot);
     }
@@ -122,7 +146,7 @@ bool CBrowseDlg::Allows(int action) const
         return false;
     std::vector<CBrowseItem> chosen;
     for (size_t i : m_chosen)
-        chosen.push_back(m_items.At(i));
+        chosen.push_back(m_items.Summary(i));
     auto all = [&](auto rule) { return std::all_of(chosen.begin(), chosen.end(), rule); };
     auto slotOrBackup = [](const CBrowseItem& item) {
         return (item.IsSlot() || item.IsBackupFile()) && item.HoldsItem();
@@ -146,7 +170,7 @@ int CBrowseDlg::DefaultAction() const
         if (!Allows(action))
             continue;
         // A slot of the card is edited rather than verified: its backup may not exist.
-        if (action == kVerify && m_items.At(m_chosen.front()).IsSlot())
+        if (action == kVerify && m_items.Summary(m_chosen.front()).IsSlot())
             continue;
         return action;
     }

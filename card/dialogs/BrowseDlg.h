@@ -53,6 +53,9 @@ public:
     void SetScreen(size_t index, CItemScreen screen);
     size_t Size() const;
     CBrowseItem At(size_t index) const;
+    // The same without the screen's bytes (its kind, text and fault kept):
+    // what the rules of the grid look at, cheap for a thousand tiles.
+    CBrowseItem Summary(size_t index) const;
     // The list's change count: a new list or a screen loaded moves it on.
     uint64_t Version() const;
     // The items that changed after `version` (their indexes).

@@ -323,7 +323,6 @@ bool CBrowseView::RunUntilAction()
 {
     Refresh();
     SetLoading(false);
-    Rebuild();
     if (!isVisible())
         show();
     m_ended = false;
