@@ -123,12 +123,9 @@ CScreenPlace ScreenPlaceOfSnap(uint64_t fileBytes, uint8_t version, uint8_t reg7
     // image and the register bytes of its version must all be there.
     const long dataBytes = long(std::min<uint64_t>(fileBytes - 1, uint64_t(kSnapMaxDataBytes)));
     const SnapLayout& layout = SnapLayoutFor(dataBytes);
-    const long needed = layout.memoryBytes + SnapRegisterBytesOf(version);
-    if (dataBytes < needed)
-        return NoPlace(Format("This SnapShot file is too short: a %s SnapShot of version %d needs %ld bytes after "
-                              "the version byte, the file has %ld.",
-                              layout.name, version, needed, dataBytes),
-                       true);
+    std::string why;
+    if (!SnapLongEnough(layout, version, dataBytes, why))
+        return NoPlace(why, true);
     const uint64_t bank = layout.kind == SnapKind::K128 ? ScreenBankOffset(reg7FFD) : 0;
     return ScreenPlace(CScreenPlace::Kind::Screen, 1 + bank, kScreenBytes);
 }
