@@ -10,6 +10,16 @@ using ::testing::HasSubstr;
 namespace {
 constexpr int kScreenBytes = 6912;
 
+// The sector reads ('Z') the board was asked for since burst `from`.
+int SectorReads(const CSimBoard& board, size_t from)
+{
+    const std::vector<std::string> received = board.Received();
+    int reads = 0;
+    for (size_t i = from; i < received.size(); ++i)
+        reads += received[i] == "5A" || received[i] == "5a" ? 1 : 0;
+    return reads;
+}
+
 Bytes RealScreen()
 {
     return ReadBytes(std::string(TARVIC_TESTDATA) + "/misifu-intro.scr");
@@ -40,8 +50,13 @@ TEST(CliScreens, ScreensOfTheBoardsCardAndHasScreen)
     const CProcessResult laid = LaySlots(dir);
     ASSERT_EQ(laid.exitCode, 0) << Shown(laid);
 
+    const size_t start = board.Received().size();
     const CProcessResult r = RunCli(dir, {"screens", "0", "7", "out", "--scr", "+", "fat", "0", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Shown(r);
+    // Only what a screen needs: the store's signature and the FAT sector,
+    // 14 sectors of the 48K slot's screen, the first of the raw slot's; then
+    // for the FAT view the signature, the FAT sector and the raw slot's first.
+    EXPECT_EQ(SectorReads(board, start), 1 + 1 + 14 + 1 + 3);
     // Slots without a screen are passed over and counted; the name is made
     // safe for a file name.
     EXPECT_THAT(r.err, HasSubstr("1 screens written to " + dir.File("out") + ".\n7 without a screen memory passed over."));
@@ -60,13 +75,8 @@ TEST(CliScreens, ScreensOfTheBoardsCardAndHasScreen)
     const Bytes png = ReadBytes(dir.File("again/[0003] Jet_Pac.png"));
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(Bytes(png.begin(), png.begin() + 4), B({0x89, 'P', 'N', 'G'}));
-    int sectorReads = 0;
-    const std::vector<std::string> received = board.Received();
-    for (size_t i = before; i < received.size(); ++i)
-        sectorReads += received[i] == "5a" || received[i] == "5A" ? 1 : 0;
     // The store's search (its signature sector), the FAT sector: nothing of slot 3's data.
-    EXPECT_EQ(sectorReads, 2) << ::testing::PrintToString(std::vector<std::string>(received.begin() + long(before),
-                                                                                   received.end()));
+    EXPECT_EQ(SectorReads(board, before), 2);
 }
 
 TEST(CliScreens, ScreensOfACardImage)
