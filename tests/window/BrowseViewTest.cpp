@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +140,36 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(bench.window->findChild<CBrowseView*>(), nullptr) << "the browser stays up after its command";
+}
+
+// The arrows move between tiles and Enter runs the chosen tile's usual
+// action: for a slot of the card, Edit FAT opened at that slot.
+TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
+{
+    CWindowBench bench;
+    bench.Start();
+    const std::string image = bench.dir.File("card.img");
+    LayImage(image);
+    std::string why;
+    ASSERT_TRUE(UseCardFile(bench.window->Dlg(), image, why)) << why;
+
+    bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) {
+        auto* grid = d.findChild<QListWidget*>("tiles");
+        grid->setFocus();
+        grid->setCurrentRow(0);
+        QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(grid->currentRow(), 1);
+        QTest::keyClick(grid, Qt::Key_Return);
+    }));
+    QString slotShown;
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit SD/MMC Fat");
+        slotShown = d.findChild<QLabel*>("1062")->text();
+        d.reject();
+    });
+    bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
+    bench.Find<QAction>(kBrowseSnapshots)->trigger();
+    EXPECT_EQ(slotShown, "1");
+    EXPECT_TRUE(bench.modals.dialogs.empty());
+    EXPECT_TRUE(bench.modals.messages.empty()) << bench.modals.messages.front().toStdString();
 }
