@@ -284,15 +284,16 @@ std::string SlotsText(const std::vector<int>& slots)
     return text;
 }
 
-Outcome RunSlots(CSession& dlg, CBrowseDlg& box)
+Outcome RunSlots(CSession& dlg, const CBrowseDlg& box)
 {
+    const int action = box.m_action;
     const std::vector<int> slots = box.ChosenSlots();
     if (BackupFolderUsable(dlg) != Outcome::Done || OpenStore(dlg) != Outcome::Done)
         return Outcome::Failed;
     const std::optional<int> next = StoredNextSlot(dlg, CardState(dlg).m_cardBase);
     if (!next)
         return Outcome::Failed;
-    if (box.m_action == CBrowseDlg::kRestore &&
+    if (action == CBrowseDlg::kRestore &&
         !dlg.m_ui->AskYesNo(Format("Restore slot %s of the card from %s backup files in \"mmc-backup\"?\r\nWhat the "
                                    "card holds there now is overwritten.",
                                    SlotsText(slots).c_str(), slots.size() == 1 ? "its" : "their")))
@@ -300,7 +301,7 @@ Outcome RunSlots(CSession& dlg, CBrowseDlg& box)
     Outcome worst = Outcome::Done;
     for (const auto& [first, last] : Ranges(slots)) {
         Outcome ran = Outcome::Done;
-        switch (box.m_action) {
+        switch (action) {
         case CBrowseDlg::kBackup: ran = BackupSlots(dlg, first, last, *next); break;
         case CBrowseDlg::kRestore: ran = RestoreSlots(dlg, first, last, *next); break;
         default: ran = VerifySlots(dlg, first, last, *next); break;

@@ -188,7 +188,7 @@ QWidget* CBrowseView::BuildActionRow()
         if (m_stop)
             m_stop();
         m_stopButton->setEnabled(false);
-        m_state->setText("stopping at the next slot…");
+        m_state->setText("stopping at the next safe point…");
     });
     layout->addWidget(m_stopButton);
     auto* close = new QPushButton("Close");
@@ -343,7 +343,9 @@ bool CBrowseView::RunUntilAction()
 
 void CBrowseView::End(int action)
 {
-    if (m_loading)
+    // Only the user's turn ends with an action: while the command works,
+    // the dialog's members are the command's.
+    if (m_loading || !m_loop)
         return;
     ReadSelection();
     m_dlg.m_source = m_source->checkedId() < 0 ? CBrowseDlg::kCard : m_source->checkedId();
@@ -352,8 +354,13 @@ void CBrowseView::End(int action)
     if (!m_dlg.OnAction(action))
         return;
     m_ended = true;
-    if (m_loop)
-        m_loop->quit();
+    // The command's turn: its reading or its action can be stopped from here,
+    // the program's own Cancel being behind this window.
+    if (action != CBrowseDlg::kClose) {
+        SetLoading(true);
+        m_state->setText("working…");
+    }
+    m_loop->quit();
 }
 
 void CBrowseView::closeEvent(QCloseEvent* event)

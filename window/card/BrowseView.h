@@ -34,7 +34,8 @@ public:
     // Shown (modal for the rest of the program) until the user picks an
     // action or closes it: true for an action, in the dialog's m_action.
     bool RunUntilAction();
-    // Shown while the command reads the screens: the tiles fill in, only Stop answers.
+    // Shown while the command reads the screens: the tiles fill in, only Stop
+    // answers (as it does while the command carries out an action).
     void ShowLoading();
     // In RunUntilAction: the command waits for the user.
     bool WaitsForUser() const;
