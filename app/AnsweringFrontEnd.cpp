@@ -4,6 +4,7 @@
 #include "app/AboutDlg.h"
 #include "link/dialogs/ComPortDlg.h"
 #include "card/dialogs/BackupDlg.h"
+#include "card/dialogs/BrowseDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/ImageSeqDlg.h"
 #include "card/dialogs/RawCardDlg.h"
@@ -19,4 +20,5 @@ bool CAnsweringFrontEnd::Show(CFatEditDlg& dlg) { return Answer(dlg); }
 bool CAnsweringFrontEnd::Show(CBackupDlg& dlg) { return Answer(dlg); }
 bool CAnsweringFrontEnd::Show(CRawCardDlg& dlg) { return Answer(dlg); }
 bool CAnsweringFrontEnd::Show(CImageSeqDlg& dlg) { return Answer(dlg); }
+bool CAnsweringFrontEnd::Show(CBrowseDlg& dlg) { return Answer(dlg); }
 bool CAnsweringFrontEnd::Show(CRomBankDlg& dlg) { return Answer(dlg); }

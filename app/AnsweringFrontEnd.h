@@ -21,5 +21,7 @@ public:
     bool Show(CBackupDlg& dlg) override;
     bool Show(CRawCardDlg& dlg) override;
     bool Show(CImageSeqDlg& dlg) override;
+    bool Show(CBrowseDlg& dlg) override;
+    void ShowBrowsing(CBrowseDlg&) override {}
     bool Show(CRomBankDlg& dlg) override;
 };

@@ -43,6 +43,7 @@ constexpr int kReadRawCard = 32796;
 constexpr int kWriteRawCard = 32797;
 constexpr int kCompareRawCard = 32798;
 constexpr int kUseCardReader = 32815;        // the card commands on an image file or a card reader
+constexpr int kBrowseSnapshots = 32816;      // the store's items and snapshot files, each by its screen
 // Fpga
 constexpr int kSerialBootLoad = 32803;
 constexpr int kReloadAndBoot = 32804;

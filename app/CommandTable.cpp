@@ -119,7 +119,7 @@ const std::vector<CMenuLayout>& MenuBar()
         {"Fl&ash", "Flash", {kFlashRom, kSeparator, kFlashBootrom, kSeparator, kGetRomBank}},
         {"SD/&MMC", "SD/MMC",
          {kEditFat, kSeparator, kBackupRestoreVerify, kSendImageSequence, kSeparator, kReadRawCard, kWriteRawCard,
-          kCompareRawCard, kSeparator, kUseCardReader}},
+          kCompareRawCard, kSeparator, kUseCardReader, kBrowseSnapshots}},
         {"F&pga", "Fpga",
          {kSerialBootLoad, kReloadAndBoot, kSeparator, kBitFileProgram, kBitFileCompare, kSeparator,
           kSpiBootromProgram}},

@@ -4,6 +4,7 @@
 // with their remembered values, and the card they act on.
 
 #include "card/dialogs/BackupDlg.h"
+#include "card/dialogs/BrowseDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/ImageSeqDlg.h"
 #include "card/dialogs/RawCardDlg.h"
@@ -26,6 +27,8 @@ struct CCardState {
     CBackupDlg backupDlg;
     CRawCardDlg rawCardDlg;
     CImageSeqDlg imageSeqDlg;
+    // "Browse Snapshots": the items shown and their screens, for the command's run.
+    CBrowseDlg browseDlg;
 
     // The image file or card reader's device the commands act on in place of
     // the card in the board ("Use Card Reader or Image", --card-image), or none.

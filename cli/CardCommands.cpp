@@ -10,6 +10,7 @@
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "card/commands/CardMenu.h"
+#include "card/dialogs/BrowseDlg.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
@@ -54,7 +55,9 @@ std::string NameBytesHex(FatEntry& entry)
 
 // The same entries for scripts: one JSON object per slot, a line each, the
 // name as its bytes are on the card, and those bytes in hexadecimal.
-std::string FatJson(CFatEditDlg& d)
+// has_screen: the slot's item has a screen to show (raw data is told from a
+// picture by its first sector, which is read for it).
+std::string FatJson(CCompanionDlg& dlg, CFatEditDlg& d)
 {
     std::string out;
     const uint8_t shown = d.m_slotIndex;
@@ -76,6 +79,7 @@ std::string FatJson(CFatEditDlg& d)
                    .Text("time", time)
                    .Number("first_data_sector", Card::FirstDataSectorOf(d.GlobalSlot()))
                    .Number("absolute_data_sector", d.m_dataSector)
+                   .Bool("has_screen", d.GlobalSlot() <= kLastSlot && SlotHasScreen(dlg, d.GlobalSlot(), entry.Bytes()))
                    .Line();
     }
     d.m_slotIndex = shown;
@@ -91,9 +95,9 @@ CommandRun ParseFat(CArgs& args, int command)
     return [sector, json, command](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
         CardState(dlg).fatEditDlg.m_fatSector = sector;
         bool shown = false;
-        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&ui, &shown, json](CFatEditDlg& d) {
+        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&dlg, &ui, &shown, json](CFatEditDlg& d) {
             if (json)
-                ui.PrintJson(FatJson(d));
+                ui.PrintJson(FatJson(dlg, d));
             else
                 ui.Print(FatView(d));
             shown = true;
@@ -296,6 +300,78 @@ CommandRun ParseImageSeq(CArgs& args, int command)
         return RunCommand(dlg, command);
     };
 }
+// ---- screens, screen ---------------------------------------------------------------------
+
+// The browser's last answer: it closes, the command ends with what it did.
+ModalAnswer CloseBrowser()
+{
+    return AnswerDialog<CBrowseDlg>([](CBrowseDlg&) { return false; });
+}
+
+// Every tile chosen once all screens are known; the browser closes instead
+// when the reading ended early (it has said why).
+bool ChooseAllLoaded(CBrowseDlg& d)
+{
+    const size_t count = d.m_items.Size();
+    d.m_chosen.clear();
+    for (size_t i = 0; i < count; ++i) {
+        if (!d.m_items.At(i).loaded)
+            return false;
+        d.m_chosen.push_back(i);
+    }
+    return count > 0;
+}
+
+CommandRun ParseScreens(CArgs& args, int command)
+{
+    const bool scr = args.Flag("--scr");
+    const int64_t first = args.Number("FIRST", 0, kLastSlot);
+    const int64_t last = args.Number("LAST", 0, kLastSlot);
+    if (first > last)
+        throw CUsageError(Format("FIRST (%lld) is after LAST (%lld)", static_cast<long long>(first),
+                                 static_cast<long long>(last)));
+    const std::string folder = args.File("DIR");
+    args.End();
+    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        ui.QueueDialog(AnswerDialog<CBrowseDlg>([=](CBrowseDlg& d) {
+            d.m_source = CBrowseDlg::kCard;
+            d.m_firstText = DecimalText(first);
+            d.m_lastText = DecimalText(last);
+            return d.OnAction(CBrowseDlg::kOpen);
+        }));
+        ui.QueueDialog(AnswerDialog<CBrowseDlg>([=](CBrowseDlg& d) {
+            if (!ChooseAllLoaded(d))
+                return false;
+            d.m_saveFolder = folder;
+            d.m_saveScr = scr;
+            return d.OnAction(CBrowseDlg::kSaveScreen);
+        }));
+        ui.QueueDialog(CloseBrowser());
+        return RunCommand(dlg, command);
+    };
+}
+
+CommandRun ParseScreen(CArgs& args, int command)
+{
+    // A file's screen needs no board.
+    args.RunsWithoutBoard();
+    const std::string file = args.File("FILE");
+    const std::string out = args.File("OUT");
+    args.End();
+    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+        ui.QueueDialog(AnswerDialog<CBrowseDlg>([=](CBrowseDlg& d) {
+            d.m_source = CBrowseDlg::kFolder;
+            d.m_folders = {file};
+            return d.OnAction(CBrowseDlg::kOpen);
+        }));
+        ui.QueueDialog(AnswerDialog<CBrowseDlg>([](CBrowseDlg& d) {
+            return ChooseAllLoaded(d) && d.OnAction(CBrowseDlg::kSaveScreen);
+        }));
+        ui.QueueFile(out);
+        ui.QueueDialog(CloseBrowser());
+        return RunCommand(dlg, command);
+    };
+}
 }  // namespace
 
 // The tarvic-cli commands that run a command of the card's table.
@@ -334,5 +410,11 @@ void AddCardCommands(CCommandTable& table)
         TableCommand(kCompareRawCard, "FILE POSITION LENGTH", "{}", ParseRaw),
         TableCommand(kSendImageSequence, "FIRST_SLOT [--current]", "{} (OK, or \"Send Current\")",
                      ParseImageSeq),
+        TableCommand(kBrowseSnapshots, "screens", "FIRST LAST DIR [--scr]",
+                     "{} on the slots, Save Screen: DIR/[NNNN] name.png for each slot with a screen (--scr: .scr)",
+                     ParseScreens),
+        TableCommand(kBrowseSnapshots, "screen", "FILE OUT",
+                     "{} on a .snap, .mmc or .scr file, Save Screen: OUT as .png, or .scr by its extension",
+                     ParseScreen),
     });
 }

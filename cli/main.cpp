@@ -265,7 +265,8 @@ int main(int argc, char** argv)
                 if (!IsCardCommand(command.name) && !command.withoutBoard)
                     throw CUsageError(command.name + " needs the board: with --card-image only the card "
                                       "commands run (fat, fat-set, backup, restore, verify, raw-read, "
-                                      "raw-write, raw-compare, image-seq), and load-image before image-seq");
+                                      "raw-write, raw-compare, image-seq, screens, screen), and load-image "
+                                      "before image-seq");
     } catch (const CUsageError& e) {
         std::cerr << "tarvic-cli: " << e.what() << "\n";
         return kExitUsage;

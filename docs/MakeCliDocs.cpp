@@ -81,9 +81,10 @@ std::vector<std::string> CommandOptions(const std::string& arguments)
     return options;
 }
 
+// A file or a folder: both complete as names of the file system.
 bool TakesFile(const std::string& arguments)
 {
-    return arguments.find("FILE") != std::string::npos;
+    return arguments.find("FILE") != std::string::npos || arguments.find("DIR") != std::string::npos;
 }
 
 std::string Completion()

@@ -27,7 +27,8 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(snap_file_fuzz board_settings_fuzz config_file_fuzz bit_file_fuzz
                                      monitor_replies_fuzz picture_import_fuzz cli_args_fuzz
-                                     fat_entry_fuzz mmc_file_fuzz card_compare_fuzz card_replies_fuzz)
+                                     fat_entry_fuzz mmc_file_fuzz card_compare_fuzz card_replies_fuzz
+                                     item_screen_fuzz)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The targets write files (and the program syncs them): a scratch directory
@@ -50,6 +51,8 @@ for target in "${targets[@]}"; do
         card_compare_fuzz) limit=(-max_len=9000 -len_control=0) ;;
         # A whole 16K item (64 + 32 sectors) and some.
         mmc_file_fuzz) limit=(-max_len=17000) ;;
+        # A picture's 85 sectors after its entry; longer files are stretched by the input.
+        item_screen_fuzz) limit=(-max_len=44000) ;;
         *) limit=() ;;
     esac
     echo "== $target: $seconds s"

@@ -35,6 +35,7 @@ class QPushButton;
 class QShortcut;
 class CElidedLabel;
 class CStatusRow;
+class CBrowseView;
 
 class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews, private CControlWiring {
     Q_OBJECT
@@ -89,6 +90,8 @@ public:
     bool Show(CBackupDlg& dlg) override;
     bool Show(CRawCardDlg& dlg) override;
     bool Show(CImageSeqDlg& dlg) override;
+    bool Show(CBrowseDlg& dlg) override;     // window/card/BrowseHost.cpp
+    void ShowBrowsing(CBrowseDlg& dlg) override;
     bool Show(CRomBankDlg& dlg) override;
 
 protected:
@@ -149,6 +152,8 @@ private:
         return view.exec() == QDialog::Accepted;
     }
     void RequestCancel();
+    // "Browse Snapshots" stays up across the command's turns: made on first use.
+    CBrowseView* BrowseView(CBrowseDlg& dlg);
     void UpdateLineState();
     // The status bar's texts (window/StatusBar.cpp).
     void ShowLongText();
@@ -200,4 +205,5 @@ private:
     QShortcut* m_escape = nullptr;           // Escape cancels while a command runs
 
     QAction* m_hardwareActions[kHardwareTypeCount] = {};
+    QPointer<CBrowseView> m_browseView;
 };

@@ -13,9 +13,8 @@
 
 namespace {
 constexpr const char* kReadError = "Error reading SD/MMC.";
+}  // namespace
 
-// The next snapshot-save slot the store's header holds; 0 for a store whose
-// signature is missing. Nothing (told) when the card could not be read.
 std::optional<int> StoredNextSlot(CSession& dlg, int64_t base)
 {
     Card::Sector sector;
@@ -31,6 +30,8 @@ std::optional<int> StoredNextSlot(CSession& dlg, int64_t base)
     }
     return ReadLe16(sector.data());
 }
+
+namespace {
 
 // A store moved past the card's end would cost every slot its FAT reads: one
 // read of its first sector at the dialog's offset says so at once.

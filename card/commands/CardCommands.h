@@ -5,10 +5,13 @@
 
 #include "app/Outcome.h"
 #include "card/commands/CardSectors.h"
+#include "card/formats/ItemScreen.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+class CLongCommand;
 class CSession;
 struct CCardState;
 
@@ -16,6 +19,8 @@ CCardState& CardState(CSession& dlg);
 
 // "Edit FAT"
 Outcome EditFat(CSession& dlg);
+// The same opened at `slot`: its FAT sector loaded and its entry shown.
+Outcome EditFatAt(CSession& dlg, int slot);
 // "SnapShot Backup / Restore / Verify"
 Outcome BackupRestoreVerify(CSession& dlg);
 // One run each over slots first..last, relative to the store at m_cardBase,
@@ -87,6 +92,30 @@ Outcome ReachCard(CSession& dlg);
 // its store found, m_cardBase set. Failed, with the message shown, when the
 // card cannot be reached or read or holds no store.
 Outcome OpenStore(CSession& dlg);
+
+// The next snapshot-save slot the store's header holds; 0 for a store whose
+// signature is missing. Nothing, with "Error reading SD/MMC." shown, when the
+// card could not be read.
+std::optional<int> StoredNextSlot(CSession& dlg, int64_t base);
+
+// ---- Screens (card/commands/SlotScreens.cpp, BrowseSnapshots.cpp) ----
+
+// SD/MMC > "Browse Snapshots…": the store's slots, or the snapshot, backup
+// and screen files of folders, each shown by its screen; actions on the
+// tiles chosen. tarvic-cli's `screens` and `screen` answer its dialog.
+Outcome BrowseSnapshots(CSession& dlg);
+// The screen of `slot` of the store at m_cardBase, whose FAT entry is
+// `entry`: only the sectors that hold it are read (14 for a snapshot, 85
+// for a picture), silently; a sector that fails gives the tile its reason.
+// Through the board a screen read before for the same store, slot, entry
+// and size comes from the cache in mmc-backup/screens, and one read now is
+// kept there. `run`, when given, is advanced by each sector's line bytes.
+CItemScreen ReadSlotScreen(CSession& dlg, int slot, const uint8_t* entry, CLongCommand* run = nullptr);
+// Whether the slot's item has a screen: by its type, and for raw data by
+// its first sector, the only one read.
+bool SlotHasScreen(CSession& dlg, int slot, const uint8_t* entry);
+// What reading the slot's screen costs on the line, in bytes.
+long SlotScreenLineBytes(const uint8_t* entry);
 
 // Slots of the store: 0..8191.
 constexpr int kLastSlot = 8191;

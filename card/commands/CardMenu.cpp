@@ -18,6 +18,7 @@ const CCommandList& CardCommands()
         {kCompareRawCard, "&Compare Raw Card Data", "raw-compare", CompareRawCardData},
         // tarvic-cli chooses the card with --card-image instead.
         {kUseCardReader, "&Use Card Reader or Image…", "", UseCardReaderOrImage},
+        {kBrowseSnapshots, "Browse &Snapshots…", "screens screen", BrowseSnapshots},
     };
     return commands;
 }

@@ -87,7 +87,9 @@ void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int length
 }
 }  // namespace
 
-Outcome EditFat(CSession& dlg)
+namespace {
+// The editor on the sector chosen in its dialog, showing entry `slotIndex` first.
+Outcome RunFatEditor(CSession& dlg, uint8_t slotIndex)
 {
     if (OpenStore(dlg) != Outcome::Done)
         return Outcome::Failed;
@@ -97,7 +99,7 @@ Outcome EditFat(CSession& dlg)
     int loaded = fat.m_fatSector;
     if (ReadFatSector(dlg, loaded, fat.m_sector) != Outcome::Done)
         return Outcome::Failed;
-    fat.m_slotIndex = 0;
+    fat.m_slotIndex = slotIndex;
 
     for (;;) {
         fat.OnInitDialog();
@@ -145,4 +147,16 @@ Outcome EditFat(CSession& dlg)
     if (fat.m_action == CFatEditDlg::kCancel)
         return Outcome::Cancelled;
     return WriteFatSector(dlg, loaded, fat.m_sector);
+}
+}  // namespace
+
+Outcome EditFat(CSession& dlg)
+{
+    return RunFatEditor(dlg, 0);
+}
+
+Outcome EditFatAt(CSession& dlg, int slot)
+{
+    CardState(dlg).fatEditDlg.m_fatSector = int(Card::FatSectorOf(slot));
+    return RunFatEditor(dlg, uint8_t(Card::EntryOffsetOf(slot) / Card::kEntrySize));
 }

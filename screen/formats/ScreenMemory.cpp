@@ -53,17 +53,37 @@ int LineOffset(int y)
     return 2048 * third + 256 * line + 32 * row;
 }
 
-}  // namespace
-
-void DrawScreenMemory(const uint8_t* screen, uint8_t* view)
+// Screen line y goes to `top` + y x `rowStep`: the rows of both pictures are
+// stored bottom-up, so the step is negative.
+void DrawLines(const uint8_t* screen, uint8_t* top, long rowStep)
 {
     const uint8_t* attributes = screen + kBitmapBytes;
     for (int y = 0; y < kScreenLines; ++y) {
         const uint8_t* bitmap = screen + LineOffset(y);
         const uint8_t* attr = attributes + kScreenColumns * (y / 8);
-        // Rows are stored bottom-up: picture row 32 + y is memory row 223 - y.
-        uint8_t* out = view + (kViewHeight - 1 - kFrame - y) * kViewRowBytes + 3 * kFrame;
+        uint8_t* out = top + y * rowStep;
         for (int c = 0; c < kScreenColumns; ++c, out += 24)
             DrawCellByte(bitmap[c], attr[c], out);
     }
+}
+
+}  // namespace
+
+void DrawScreenMemory(const uint8_t* screen, uint8_t* view)
+{
+    // Picture row 32 + y is memory row 223 - y.
+    DrawLines(screen, view + (kViewHeight - 1 - kFrame) * kViewRowBytes + 3 * kFrame, -long(kViewRowBytes));
+}
+
+void DrawScreenPicture(const uint8_t* screen, uint8_t* picture)
+{
+    DrawLines(screen, picture + (kScreenHeight - 1) * kScreenRowBytes, -long(kScreenRowBytes));
+}
+
+void ScreenColour(uint8_t colour, bool bright, uint8_t* bgr)
+{
+    const Colour c = CellColour(colour & 7, bright ? kBrightLevel : kNormalLevel);
+    bgr[0] = c.blue;
+    bgr[1] = c.green;
+    bgr[2] = c.red;
 }

@@ -24,9 +24,14 @@ Outcome OpenSnapFile(CSession& dlg, CSnapFile& snap, const char* refusedTail)
     const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
     if (!path)
         return Outcome::Cancelled;
-    snap.path = *path;
+    return ReadChosenSnapFile(dlg, *path, snap, refusedTail);
+}
+
+Outcome ReadChosenSnapFile(CSession& dlg, const std::string& path, CSnapFile& snap, const char* refusedTail)
+{
+    snap.path = path;
     std::string why;
-    switch (ReadSnapFile(*path, snap, why)) {
+    switch (ReadSnapFile(path, snap, why)) {
     case SnapReadResult::CannotOpen:
         dlg.Message(kUnableToOpen);
         return Outcome::Failed;

@@ -18,6 +18,8 @@ constexpr const char* kSnapVersionWarning =
 class CSession;
 enum class Outcome;
 Outcome OpenSnapFile(CSession& dlg, CSnapFile& snap, const char* refusedTail);
+// The same for a file chosen elsewhere (a tile of "Browse Snapshots").
+Outcome ReadChosenSnapFile(CSession& dlg, const std::string& path, CSnapFile& snap, const char* refusedTail);
 
 // The open and save dialogs of the snapshot commands: "zx-data", *.snap.
 struct CFileQuery;

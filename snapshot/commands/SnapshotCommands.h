@@ -17,6 +17,8 @@ Outcome OnSnapshot16K(CSession& dlg);
 Outcome OnSnapshot48K(CSession& dlg);
 Outcome OnSnapshot128K(CSession& dlg);
 Outcome UploadSnapshot(CSession& dlg);
+// The same for a file chosen elsewhere, without the file dialog.
+Outcome UploadSnapshotFile(CSession& dlg, const std::string& path);
 Outcome EditSnapshot(CSession& dlg);
 Outcome SaveMemoryBlock(CSession& dlg);
 Outcome LoadMemoryFile(CSession& dlg);

@@ -65,11 +65,8 @@ BlockResult SendMemory(CSession& dlg, const SnapLayout& layout, uint8_t pagedBan
 
 // A file of another version is uploaded after the warning: the warning alone
 // does not make the command fail.
-Outcome UploadSnapshot(CSession& dlg)
+static Outcome UploadSnapFile(CSession& dlg, const CSnapFile& snap)
 {
-    CSnapFile snap;
-    if (const Outcome opened = OpenSnapFile(dlg, snap, "Nothing was sent."); opened != Outcome::Done)
-        return opened;
     if (!EnsureLoggedIn(dlg))
         return Outcome::Failed;
 
@@ -106,4 +103,20 @@ Outcome UploadSnapshot(CSession& dlg)
     status += "[OK]";
     dlg.ShowStatusText(status);
     return Outcome::Done;
+}
+
+Outcome UploadSnapshot(CSession& dlg)
+{
+    CSnapFile snap;
+    if (const Outcome opened = OpenSnapFile(dlg, snap, "Nothing was sent."); opened != Outcome::Done)
+        return opened;
+    return UploadSnapFile(dlg, snap);
+}
+
+Outcome UploadSnapshotFile(CSession& dlg, const std::string& path)
+{
+    CSnapFile snap;
+    if (const Outcome read = ReadChosenSnapFile(dlg, path, snap, "Nothing was sent."); read != Outcome::Done)
+        return read;
+    return UploadSnapFile(dlg, snap);
 }

@@ -46,6 +46,17 @@ void ClearMissingRegisterBytes(uint8_t version, uint8_t* block)
         block[i] = 0;
 }
 
+bool SnapLongEnough(const SnapLayout& layout, uint8_t version, long dataBytes, std::string& why)
+{
+    const long needed = layout.memoryBytes + SnapRegisterBytesOf(version);
+    if (dataBytes >= needed)
+        return true;
+    why = Format("This SnapShot file is too short: a %s SnapShot of version %d needs %ld bytes "
+                 "after the version byte, the file has %ld.",
+                 layout.name, version, needed, dataBytes);
+    return false;
+}
+
 SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why)
 {
     // The version byte and at most a buffer's worth after it; only a regular
@@ -72,12 +83,7 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
     snap.layout = &SnapLayoutFor(snap.DataBytes());
     // Without this check the missing tail would be taken from whatever the
     // transfer buffer held before, and sent to the board as registers.
-    const long needed = snap.layout->memoryBytes + SnapRegisterBytesOf(snap.version);
-    if (snap.DataBytes() < needed) {
-        why = Format("This SnapShot file is too short: a %s SnapShot of version %d needs %ld bytes "
-                     "after the version byte, the file has %ld.",
-                     snap.layout->name, snap.version, needed, snap.DataBytes());
+    if (!SnapLongEnough(*snap.layout, snap.version, snap.DataBytes(), why))
         return SnapReadResult::Unusable;
-    }
     return SnapReadResult::Ok;
 }

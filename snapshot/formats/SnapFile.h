@@ -30,6 +30,11 @@ const SnapLayout& SnapLayoutFor(long dataBytes);
 // wrote fewer, and the bytes they lack are read as 0.
 int SnapRegisterBytesOf(uint8_t version);
 
+// Whether D bytes after the version byte hold a whole snapshot of the
+// layout's kind and this version (its memory image and the register bytes
+// its version carries); when not, `why` says so with the numbers.
+bool SnapLongEnough(const SnapLayout& layout, uint8_t version, long dataBytes, std::string& why);
+
 // Zeroes the register bytes that a file of `version` does not carry.
 void ClearMissingRegisterBytes(uint8_t version, uint8_t* block);
 

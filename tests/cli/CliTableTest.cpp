@@ -82,8 +82,8 @@ TEST(CliTable, TheCardCommandsAreTheCardTablesOnes)
     for (const CCommandEntry& entry : CliCommands().All())
         if (IsCardCommand(entry.name))
             card.insert(entry.name);
-    const std::set<std::string> named = {"fat",      "fat-set",   "backup",      "restore",  "verify",
-                                         "raw-read", "raw-write", "raw-compare", "image-seq"};
+    const std::set<std::string> named = {"fat",      "fat-set",   "backup",      "restore",   "verify", "raw-read",
+                                         "raw-write", "raw-compare", "image-seq", "screens", "screen"};
     EXPECT_EQ(card, named);
     EXPECT_FALSE(IsCardCommand("no-such-command"));
 }

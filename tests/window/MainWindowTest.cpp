@@ -276,7 +276,7 @@ TEST(MainWindow, MenusWithEveryEntryAndSeparator)
          {"Edit FAT [32783]", "---", "SnapShot Backup / Restore / Verify [32784]",
           "Send Image Sequence [32795]", "---", "Read Raw Card Data [32796]",
           "Write Raw Card Data [32797]", "Compare Raw Card Data [32798]", "---",
-          "Use Card Reader or Image… [32815]"}},
+          "Use Card Reader or Image… [32815]", "Browse Snapshots… [32816]"}},
         {"Fpga",
          {"Serial BootLoad [32803]", "Reload and Boot Same file [32804]", "---",
           "Xilinx .bit file SPI Flash Program [32807]", "Xilinx .bit file SPI Flash Compare [32808]",

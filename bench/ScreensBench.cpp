@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Browse Snapshots" without a board: every tile of a store of 1,000 slots
+// on an image file (as from a card reader), and of a folder of 1,000 .snap
+// files, each screen read and drawn as its tile. Targets: under 1 s each.
+//
+// The store holds 128K snapshots (their screens in bank 5 or 7, half of them
+// each); the folder 48K and 128K snapshots. Both sit in /tmp and are read
+// through the page cache, as a reader's device is after its first pass.
+// Only the sectors or bytes that hold a screen are read: 14 sectors a slot.
+
+#include "app/AnsweringFrontEnd.h"
+#include "app/CompanionDlg.h"
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "card/dialogs/BrowseDlg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens the source the bench set, then closes the browser; messages are kept.
+class CBrowseFrontEnd : public CAnsweringFrontEnd {
+public:
+    void ShowMessage(const std::string& text, const std::string&, MsgIcon) override { last = text; }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> AskOpenFile(const CFileQuery&) override { return std::nullopt; }
+    std::optional<std::string> AskSaveFile(const CFileQuery&) override { return std::nullopt; }
+    void ShowStatus(const std::string&) override {}
+    bool Answer(CModalDlg& modal) override
+    {
+        auto* box = dynamic_cast<CBrowseDlg*>(&modal);
+        if (!box || box->m_opened)
+            return false;
+        box->m_source = source;
+        box->m_firstText = "0";
+        box->m_lastText = std::to_string(slots - 1);
+        box->m_folders = {"zx-data"};
+        return box->OnAction(CBrowseDlg::kOpen);
+    }
+    int source = CBrowseDlg::kCard;
+    int slots = 0;
+    std::string last;
+};
+
+class CScreensBench {
+public:
+    CScreensBench()
+    {
+        char pattern[] = "/tmp/tarvic-screens-bench-XXXXXX";
+        m_dir = ::mkdtemp(pattern) ? pattern : "";
+        fs::current_path(m_dir);
+    }
+    ~CScreensBench()
+    {
+        dlg.reset();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void Start()
+    {
+        dlg = std::make_unique<CCompanionDlg>(ui);
+        dlg->m_noSerialPort = true;
+        dlg->OnInitDialog();
+    }
+    // The browser's run, then every tile drawn as the window draws it.
+    bool Browse(benchmark::State& state)
+    {
+        if (BrowseSnapshots(*dlg) != Outcome::Done) {
+            state.SkipWithError(("the browse failed: " + ui.last).c_str());
+            return false;
+        }
+        CBrowseList& items = CardState(*dlg).browseDlg.m_items;
+        size_t screens = 0;
+        std::vector<uint8_t> tile(ItemScreen::kTileBytes);
+        for (size_t i = 0; i < items.Size(); ++i) {
+            const CBrowseItem item = items.At(i);
+            DrawTile(item.screen, tile.data());
+            screens += item.screen.HasScreen() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(tile.data());
+        if (screens != size_t(ui.slots)) {
+            state.SkipWithError(("only " + std::to_string(screens) + " screens").c_str());
+            return false;
+        }
+        return true;
+    }
+    const std::string& Dir() const { return m_dir; }
+
+    CBrowseFrontEnd ui;
+    std::unique_ptr<CCompanionDlg> dlg;
+
+private:
+    std::string m_dir;
+};
+
+void BM_ImageStoreTiles(benchmark::State& state)
+{
+    const int slots = int(state.range(0));
+    CScreensBench bench;
+    const std::string image = bench.Dir() + "/card.img";
+    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::vector<uint8_t> fat(size_t(Card::kFatSectors) * Card::kSectorSize, 0);
+    fat[512] = Card::kSignature[0];
+    fat[513] = Card::kSignature[1];
+    for (int n = 0; n < slots; ++n) {
+        FatEntry entry(fat.data() + Card::FatSectorOf(n) * Card::kSectorSize + Card::EntryOffsetOf(n));
+        entry.SetType(8);
+        entry.SetNameAsTyped("Slot" + std::to_string(n));
+        entry[FatEntry::k7FFD] = n % 2 ? 0x08 : 0x00;
+    }
+    fat[0] = fat[1] = 0;
+    (void)!::pwrite(fd, fat.data(), fat.size(), 0);
+    std::vector<uint8_t> data(size_t(Card::kSlotSectors) * Card::kSectorSize);
+    for (int n = 0; n < slots; ++n) {
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 7 + n * 13);
+        (void)!::pwrite(fd, data.data(), data.size(), off_t(Card::FirstDataSectorOf(n)) * Card::kSectorSize);
+    }
+    ::close(fd);
+    bench.Start();
+    std::string why;
+    if (!UseCardFile(*bench.dlg, image, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    bench.ui.slots = slots;
+    for (auto _ : state)
+        if (!bench.Browse(state))
+            return;
+}
+
+void BM_FolderOfSnapTiles(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    CScreensBench bench;
+    fs::create_directories(bench.Dir() + "/zx-data");
+    for (int n = 0; n < files; ++n) {
+        const size_t memory = n % 4 ? 49152 : 131072;
+        std::vector<uint8_t> snap(1 + memory + 18);
+        snap[0] = 18;
+        for (size_t i = 1; i < snap.size(); ++i)
+            snap[i] = uint8_t(i * 5 + n);
+        const std::string path = bench.Dir() + "/zx-data/game" + std::to_string(n) + ".snap";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        (void)!::write(fd, snap.data(), snap.size());
+        ::close(fd);
+    }
+    bench.Start();
+    bench.ui.source = CBrowseDlg::kFolder;
+    bench.ui.slots = files;
+    for (auto _ : state)
+        if (!bench.Browse(state))
+            return;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImageStoreTiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FolderOfSnapTiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);

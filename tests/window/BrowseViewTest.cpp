@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SD/MMC > "Browse Snapshots…" on screen: the grid over a card image, each
+// tile the very picture the main view shows of the same screen, the filter,
+// the buttons the chosen tiles allow, and Save Screen through the window's
+// own file dialog.
+
+#include "WindowBench.h"
+
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "screen/commands/ScreenCommands.h"
+#include "window/card/BrowseView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+constexpr int kBrowseSnapshots = 32816;
+
+// Slot 1 a 48K snapshot showing a screen of stripes and blocks, slot 2 free,
+// in an image with a store at 0.
+Bytes LayImage(const std::string& image)
+{
+    Bytes screen(6912);
+    for (size_t i = 0; i < screen.size(); ++i)
+        screen[i] = i < 6144 ? uint8_t(i * 13 + (i >> 5)) : uint8_t(0x38 + (i % 7) + (i % 3) * 0x40);
+    std::ofstream out(image, std::ios::binary);
+    std::vector<char> bytes(3 << 20, 0);
+    bytes[512] = 0x55;
+    bytes[513] = char(0xAA);
+    bytes[64 + 2] = 2;
+    std::copy_n("Manic", 5, bytes.begin() + 64 + 3);
+    std::copy(screen.begin(), screen.end(), bytes.begin() + (1 + 4) * 256 * 512);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return screen;
+}
+
+CBrowseView& View(QDialog& d)
+{
+    return dynamic_cast<CBrowseView&>(d);
+}
+
+// Runs `step` on the browser once it waits for the user; while it reads,
+// the step waits its turn.
+std::function<void(QDialog&)> WhenReady(CWindowBench& bench, std::function<void(QDialog&)> step)
+{
+    return [&bench, step](QDialog& d) {
+        if (!View(d).WaitsForUser()) {
+            bench.modals.dialogs.push_front(WhenReady(bench, step));
+            return;
+        }
+        step(d);
+    };
+}
+
+QListWidgetItem* Tile(QDialog& d, const QString& title)
+{
+    auto* grid = d.findChild<QListWidget*>("tiles");
+    for (int i = 0; i < grid->count(); ++i)
+        if (grid->item(i)->text().startsWith(title))
+            return grid->item(i);
+    return nullptr;
+}
+}  // namespace
+
+TEST(BrowseView, TilesOfACardImageAndTheirActions)
+{
+    CWindowBench bench;
+    bench.Start();
+    const std::string image = bench.dir.File("card.img");
+    const Bytes screen = LayImage(image);
+    std::string why;
+    ASSERT_TRUE(UseCardFile(bench.window->Dlg(), image, why)) << why;
+
+    // What the main view shows of the same screen memory.
+    CCompanionDlg& dlg = bench.window->Dlg();
+    std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin());
+    dlg.m_controls.bufferAddress = "0";
+    RenderScreen(dlg);
+    const QImage viewed = bench.window->ViewImage().copy(32, 32, 256, 192).convertToFormat(QImage::Format_RGB888);
+
+    int shown = -1;
+    bool backupAllowed = false, uploadAllowed = true;
+    bench.modals.dialogs.push_back(WhenReady(bench, [&](QDialog& d) {
+        auto* grid = d.findChild<QListWidget*>("tiles");
+        shown = grid->count();
+        // The tile is the view's own rendering, pixel for pixel.
+        const CBrowseItem item = CardState(dlg).browseDlg.m_items.At(1);
+        EXPECT_TRUE(CBrowseView::TileImage(item).convertToFormat(QImage::Format_RGB888) == viewed)
+            << item.Title() << ": " << item.screen.text;
+        // The filter leaves the one tile; choosing it enables what it allows.
+        auto* filter = d.findChild<QLineEdit*>("filter");
+        filter->setText("manic");
+        emit filter->textEdited("manic");
+        EXPECT_EQ(grid->count(), 1);
+        QListWidgetItem* tile = Tile(d, "[0001] Manic");
+        ASSERT_NE(tile, nullptr);
+        tile->setSelected(true);
+        backupAllowed = d.findChild<QPushButton*>(QString("action%1").arg(CBrowseDlg::kBackup))->isEnabled();
+        uploadAllowed = d.findChild<QPushButton*>(QString("action%1").arg(CBrowseDlg::kUpload))->isEnabled();
+        d.findChild<QPushButton*>(QString("action%1").arg(CBrowseDlg::kSaveScreen))->click();
+    }));
+    const std::string saved = bench.dir.File("zx-data/manic.scr");
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        auto& files = dynamic_cast<QFileDialog&>(d);
+        EXPECT_EQ(files.windowTitle(), "Save Screen");
+        files.selectFile(QString::fromStdString(saved));
+        d.accept();
+    });
+    QString told;
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        auto& box = dynamic_cast<QMessageBox&>(d);
+        told = box.text();
+        box.done(QMessageBox::Ok);
+    });
+    bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
+    bench.Find<QAction>(kBrowseSnapshots)->trigger();
+
+    EXPECT_EQ(shown, 256);                   // slots 0 to 255, as the browser opens
+    EXPECT_TRUE(backupAllowed);
+    EXPECT_FALSE(uploadAllowed);
+    EXPECT_EQ(ReadFileBytes(saved), screen);
+    EXPECT_TRUE(told.startsWith("1 screen written to")) << told.toStdString();
+    EXPECT_TRUE(bench.modals.messages.empty());
+    EXPECT_TRUE(bench.modals.dialogs.empty());
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bench.window->findChild<CBrowseView*>(), nullptr) << "the browser stays up after its command";
+}
+
+// The arrows move between tiles and Enter runs the chosen tile's usual
+// action: for a slot of the card, Edit FAT opened at that slot.
+TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
+{
+    CWindowBench bench;
+    bench.Start();
+    const std::string image = bench.dir.File("card.img");
+    LayImage(image);
+    std::string why;
+    ASSERT_TRUE(UseCardFile(bench.window->Dlg(), image, why)) << why;
+
+    bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) {
+        auto* grid = d.findChild<QListWidget*>("tiles");
+        grid->setFocus();
+        grid->setCurrentRow(0);
+        QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(grid->currentRow(), 1);
+        QTest::keyClick(grid, Qt::Key_Return);
+    }));
+    QString slotShown;
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit SD/MMC Fat");
+        slotShown = d.findChild<QLabel*>("1062")->text();
+        d.reject();
+    });
+    bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
+    bench.Find<QAction>(kBrowseSnapshots)->trigger();
+    EXPECT_EQ(slotShown, "1");
+    EXPECT_TRUE(bench.modals.dialogs.empty());
+    EXPECT_TRUE(bench.modals.messages.empty()) << bench.modals.messages.front().toStdString();
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's side of "Browse Snapshots": one view for the whole
+// command, waited on between the command's turns and left up while it reads.
+#include "window/MainWindow.h"
+
+#include "window/card/BrowseView.h"
+
+CBrowseView* CMainWindow::BrowseView(CBrowseDlg& dlg)
+{
+    if (!m_browseView)
+        m_browseView = new CBrowseView(dlg, [this] { RequestCancel(); }, this);
+    return m_browseView;
+}
+
+bool CMainWindow::Show(CBrowseDlg& dlg)
+{
+    FlushMessages();
+    // A Stop given to the last reading is spent: the next action runs whole.
+    m_cancelRequested = false;
+    CBrowseView* view = BrowseView(dlg);
+    if (view->RunUntilAction())
+        return true;
+    view->hide();
+    view->deleteLater();
+    return false;
+}
+
+void CMainWindow::ShowBrowsing(CBrowseDlg& dlg)
+{
+    FlushMessages();
+    BrowseView(dlg)->ShowLoading();
+}
