@@ -75,11 +75,15 @@ void CMainWindow::UpdateLineState()
 
 void CMainWindow::ShowResult(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowResult(text); }))
+        return;
     m_result = text;
 }
 
 void CMainWindow::ShowNote(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowNote(text); }))
+        return;
     m_note = text;
     if (!m_running)
         m_commandState->setText(QString::fromStdString(text));
@@ -97,6 +101,8 @@ void CMainWindow::CommandEnded(const std::string& command, Outcome outcome)
 // A permanent field at the status bar's right end, made on first use.
 void CMainWindow::ShowCardSource(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowCardSource(text); }))
+        return;
     auto* label = statusBar()->findChild<QLabel*>("cardSource");
     if (!label) {
         label = new QLabel;

@@ -4,9 +4,7 @@
 // progress over the whole command, and Cancel (or Escape) ends it at a safe
 // point with the board still answering and no file written.
 
-#include "WindowBench.h"
-
-#include "support/ProcessRunner.h"
+#include "SimWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,82 +20,6 @@
 
 #include <filesystem>
 
-namespace {
-
-// The message boxes a command showed, for a failure to tell why it ended.
-std::string Boxes(const std::vector<QString>& messages)
-{
-    std::string all = "message boxes:";
-    for (const QString& text : messages)
-        all += "\n  " + text.toStdString();
-    return all;
-}
-
-constexpr int kSimReadyMs = 5000;
-
-// tarvic-sim --pace on COM1 of a temporary start directory, type 1 (115,200
-// baud), and the window started there.
-class CSimWindow {
-public:
-    CSimWindow()
-    {
-        ready = sim.Start({TARVIC_SIM_PATH, "--dir", dir.Path(), "--hardware", "1", "--pace"}, dir.Path()) &&
-                sim.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
-        WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 1}));
-        window = std::make_unique<CMainWindow>();
-        window->Start();
-        window->show();
-    }
-    ~CSimWindow()
-    {
-        window->close();
-        window.reset();
-        sim.Stop(2000);
-    }
-
-    template <class T> T* Find(const QString& name) const { return window->findChild<T*>(name); }
-    QString CommandState() const { return Find<QLabel>("commandState")->text(); }
-    void SetFields(const char* address, const char* length)
-    {
-        Find<QLineEdit>("1019")->setText(address);
-        Find<QLineEdit>("1020")->setText(length);
-        Find<QLineEdit>("1033")->setText("0");
-    }
-    // What the window looked like at one moment of the command.
-    struct Seen {
-        bool commandsEnabled = true;
-        bool menusEnabled = true;
-        bool cancelShown = false;
-        QString progressText;
-        int progressValue = -1;
-    };
-    Seen Look() const
-    {
-        Seen s;
-        s.commandsEnabled = window->centralWidget()->isEnabled();
-        s.menusEnabled = window->menuBar()->isEnabled();
-        s.cancelShown = Find<QPushButton>("cancel")->isVisible();
-        s.progressText = Find<QLabel>("longText")->text();
-        s.progressValue = Find<QProgressBar>("longProgress")->value();
-        return s;
-    }
-    // The board still answers: a screen's worth received.
-    void ExpectBoardAnswers()
-    {
-        SetFields("16384", "6912");
-        Find<QPushButton>("1003")->click();
-        EXPECT_EQ(window->LastOutcome(), Outcome::Done) << CommandState().toStdString();
-    }
-
-    CTempDir dir;
-    CChildProcess sim;
-    bool ready = false;
-    std::unique_ptr<CMainWindow> window;
-    CModalWatcher modals;                    // fails the test on any dialog nobody expected
-};
-
-}  // namespace
-
 TEST(LongCommand, CancelIn128KCaptureBetweenBanks)
 {
     CSimWindow bench;
@@ -107,7 +29,7 @@ TEST(LongCommand, CancelIn128KCaptureBetweenBanks)
         during = bench.Look();
         bench.Find<QPushButton>("cancel")->click();
     });
-    bench.Find<QAction>("32781")->trigger();
+    bench.Press("32781");
 
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_EQ(bench.CommandState(), "128K SnapShot: cancelled");
@@ -136,7 +58,7 @@ TEST(LongCommand, EscapeDuringALargeReceiveEndsItWhenTheBlockIsThrough)
         during = bench.Look();
         QTest::keyClick(bench.window.get(), Qt::Key_Escape);
     });
-    bench.Find<QPushButton>("1003")->click();
+    bench.Press("1003");
 
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_EQ(bench.CommandState(), "RX block: cancelled");
@@ -161,7 +83,7 @@ TEST(LongCommand, ProgressOfALargeSendFollowsTheLine)
     bench.SetFields("16384", "49152");
     CSimWindow::Seen during;
     QTimer::singleShot(1000, [&] { during = bench.Look(); });   // 11,520 bytes a second: under a third
-    bench.Find<QPushButton>("1000")->click();
+    bench.Press("1000");
 
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << bench.CommandState().toStdString();
     EXPECT_TRUE(during.progressText.startsWith("TX block")) << during.progressText.toStdString();
@@ -179,7 +101,7 @@ TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
     ASSERT_TRUE(bench.ready);
     bench.SetFields("16384", "49152");
     QTimer::singleShot(1500, [&] { bench.window->close(); });
-    bench.Find<QPushButton>("1003")->click();
+    bench.Press("1003");
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_FALSE(bench.window->isVisible());
     EXPECT_FALSE(bench.window->Dlg().m_link.port.IsOpen());   // the shut-down ran, once, after the command

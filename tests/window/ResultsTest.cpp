@@ -88,6 +88,7 @@ public:
                 d.accept();
             });
         window->findChild<QAction*>(QString::number(kCompareRawCard))->trigger();
+        EXPECT_TRUE(WaitForCommand(*window));
     }
 
     CTempDir dir;

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A board that goes away and comes back, against the simulated board: the
+// window notices the line hang up while it waits for the user, the next
+// command after the board is back opens the line again and works, and a
+// command the board leaves in the middle says why it failed.
+
+#include "SimWindow.h"
+
+#include "link/PortNames.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool LoggedInButton(const CSimWindow& bench)
+{
+    return bench.Find<QPushButton>("1004")->text().remove('&') == "Log OUT";
+}
+
+bool HungUpShown(const CSimWindow& bench)
+{
+    return bench.LineState().contains("the line hung up");
+}
+
+}  // namespace
+
+// Logged in and idle, the board goes away: the status bar and the log-in
+// button say so at once, without a command to find it out.
+TEST(BoardLine, AHangUpWhileIdleShowsAtOnce)
+{
+    CSimWindow bench(std::vector<std::string>{});
+    ASSERT_TRUE(bench.ready);
+    bench.Press("1004");                      // Log IN
+    ASSERT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+    ASSERT_TRUE(LoggedInButton(bench));
+
+    bench.StopSim();
+    EXPECT_TRUE(WaitUntil([&] { return HungUpShown(bench); })) << bench.LineState().toStdString();
+    EXPECT_FALSE(LoggedInButton(bench));
+    EXPECT_FALSE(bench.window->Dlg().m_link.loggedIn);
+    EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
+}
+
+// The board is back on the same COM number: the first command opens the
+// line again, logs in and does its work, and meanwhile the status bar no
+// longer speaks of a hang-up.
+TEST(BoardLine, TheFirstCommandAfterTheBoardIsBackWorks)
+{
+    struct Case {
+        const char* name;
+        bool loggedIn;                        // before the board went away
+        bool waitForTheWindow;                // the window saw the hang-up before the board came back
+    } cases[] = {
+        {"logged in, hang-up seen", true, true},
+        {"logged in, board back at once", true, false},
+        {"logged out, board back at once", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimWindow bench;
+        ASSERT_TRUE(bench.ready);
+        if (c.loggedIn) {
+            bench.Press("1004");
+            ASSERT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+        }
+        bench.StopSim();
+        if (c.waitForTheWindow) {
+            ASSERT_TRUE(WaitUntil([&] { return HungUpShown(bench); }));
+        }
+        ASSERT_TRUE(bench.StartSim());
+
+        bench.SetFields("16384", "49152");   // some 4 s on the line: long enough to look at it
+        CSimWindow::Seen during;
+        QTimer::singleShot(1500, [&] { during = bench.Look(); });
+        bench.Press("1003");
+        EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+        EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
+        EXPECT_FALSE(during.lineState.contains("hung up")) << during.lineState.toStdString();
+        EXPECT_TRUE(during.lineState.contains("· open ·")) << during.lineState.toStdString();
+        EXPECT_TRUE(LoggedInButton(bench));
+        EXPECT_TRUE(bench.LineState().endsWith("open · logged in")) << bench.LineState().toStdString();
+    }
+}
