@@ -86,3 +86,31 @@ TEST(BoardLine, TheFirstCommandAfterTheBoardIsBackWorks)
         EXPECT_TRUE(bench.LineState().endsWith("open · logged in")) << bench.LineState().toStdString();
     }
 }
+
+// The line hangs up in the middle of a received block: the box says so under
+// the receive's own words, the view keeps its picture (the buffer did not
+// change), and the next command, with the board back, reconnects and works.
+TEST(BoardLine, ABoardGoneMidBlockIsToldAndTheViewStays)
+{
+    CSimWindow bench({"--fault", "hangup:1"});
+    ASSERT_TRUE(bench.ready);
+    std::vector<uint8_t> red(320 * 256 * 3, 0);
+    for (size_t i = 2; i < red.size(); i += 3)
+        red[i] = 200;
+    bench.window->ShowView(red.data());       // as an imported picture would
+    const QImage before = bench.window->ViewImage();
+
+    bench.SetFields("16384", "6912");
+    bench.Press("1003");
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);
+    EXPECT_EQ(bench.modals.messages,
+              std::vector<QString>{"Communication Error.\nThe line on COM1 hung up: connect the board, then choose "
+                                   "Options > \"Reconnect\"."});
+    EXPECT_EQ(bench.window->ViewImage(), before);
+    EXPECT_TRUE(HungUpShown(bench)) << bench.LineState().toStdString();
+
+    bench.Press("1003");                      // the board is back: a fresh line behind COM1
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+    EXPECT_NE(bench.window->ViewImage(), before);
+    EXPECT_TRUE(bench.LineState().endsWith("open · logged in")) << bench.LineState().toStdString();
+}
