@@ -740,7 +740,8 @@ TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
 
 // The line hangs up in the middle of the second picture sector (block 7: four
 // reads find the store, its header and the slot's FAT sector, block 5 is the
-// entry): a line that is gone is not asked nine more times.
+// entry): a line that is gone is not asked nine more times, and the message
+// says why under its own words.
 TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
 {
     CCardSim sim(256, {"--fault", "hangup:7"});
@@ -751,7 +752,9 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               (std::vector<std::string>{"Card sector " + std::to_string(sim.DataSector(9) + 1) +
-                                        " (slot 9) could not be written after 1 try: the sequence stops here."}));
+                                        " (slot 9) could not be written after 1 try: the sequence stops here.\n"
+                                        "The line on COM1 hung up: connect the board, then choose Options > "
+                                        "\"Reconnect\"."}));
 }
 
 TEST(SendImageSequence, NeedsAPictureFirst)
