@@ -6,6 +6,8 @@
 
 #include "SimWindow.h"
 
+#include "screen/ViewState.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -13,12 +15,33 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+namespace {
+
+// Counts the paint events one widget receives.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+}  // namespace
 
 TEST(LongCommand, CancelIn128KCaptureBetweenBanks)
 {
@@ -105,4 +128,76 @@ TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_FALSE(bench.window->isVisible());
     EXPECT_FALSE(bench.window->Dlg().m_link.port.IsOpen());   // the shut-down ran, once, after the command
+}
+
+// The window's thread stalls again and again (a slow repaint, a screenshot
+// being taken) while a command logs in and sends a large block: the line
+// never waits for it, so the board, which drops an exchange after 300 ms of
+// silence in the middle of it, takes the log-in and the whole block.
+TEST(LongCommand, AWindowThatStallsNeverHoldsUpTheLine)
+{
+    constexpr int kStallMs = 400;
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");       // 4.3 s on the line
+    int stalls = 0;
+    QTimer stall;
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        if (!bench.window->CommandRunning())
+            return;
+        ++stalls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+    });
+    stall.start(1);                           // whenever the window's thread has a moment
+    bench.Press("1000");                      // TX block
+    stall.stop();
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+    EXPECT_GE(stalls, 2);
+    EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
+    bench.ExpectBoardAnswers();
+}
+
+// While a command has the program's state, the window goes on painting, and
+// a control changed all the same (its widget is disabled) is not run on that
+// state.
+TEST(LongCommand, TheWindowPaintsAndLeavesTheStateToTheCommand)
+{
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");
+    QWidget* view = bench.Find<QWidget>("view");
+    CPaintCounter paints(view);
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, view, [view] { view->update(); });
+    ask.start(20);
+    int paintsBefore = 0, paintsDuring = 0;
+    QTimer::singleShot(200, [&] { paintsBefore = paints.count; });
+    QTimer::singleShot(2500, [&] {
+        paintsDuring = paints.count - paintsBefore;
+        bench.Find<QSlider>("1093")->setValue(200);   // the lower threshold
+    });
+    bench.Press("1003");
+    ask.stop();
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+    EXPECT_GE(paintsDuring, 2);
+    EXPECT_EQ(ViewState(bench.window->Dlg()).lowThreshold, 130);
+}
+
+// The window torn down under a running command, not by its close box: the
+// command is asked to stop, and its thread is joined before the program's
+// state goes. The board is left in step for the next program.
+TEST(LongCommand, AWindowTornDownUnderACommandJoinsItFirst)
+{
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");
+    bench.Find<QPushButton>("1003")->click();
+    ASSERT_TRUE(WaitUntil([&] { return bench.Find<QPushButton>("cancel")->isVisible(); }));
+    bench.window.reset();
+
+    bench.window = std::make_unique<CMainWindow>();
+    bench.window->Start();
+    bench.window->show();
+    bench.ExpectBoardAnswers();
+    EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
 }
