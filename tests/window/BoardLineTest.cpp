@@ -55,10 +55,12 @@ TEST(BoardLine, TheFirstCommandAfterTheBoardIsBackWorks)
         const char* name;
         bool loggedIn;                        // before the board went away
         bool waitForTheWindow;                // the window saw the hang-up before the board came back
+        bool killed;                          // the simulator killed outright, not stopped
     } cases[] = {
-        {"logged in, hang-up seen", true, true},
-        {"logged in, board back at once", true, false},
-        {"logged out, board back at once", false, false},
+        {"logged in, hang-up seen", true, true, false},
+        {"logged in, killed outright, hang-up seen", true, true, true},
+        {"logged in, board back at once", true, false, false},
+        {"logged out, board back at once", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +70,7 @@ TEST(BoardLine, TheFirstCommandAfterTheBoardIsBackWorks)
             bench.Press("1004");
             ASSERT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
         }
-        bench.StopSim();
+        bench.StopSim(c.killed);
         if (c.waitForTheWindow) {
             ASSERT_TRUE(WaitUntil([&] { return HungUpShown(bench); }));
         }

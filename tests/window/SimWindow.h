@@ -59,8 +59,16 @@ public:
         argv.insert(argv.end(), m_options.begin(), m_options.end());
         return sim->Start(argv, dir.Path()) && sim->ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
     }
-    // The board goes away: its end of the line hangs up.
-    void StopSim() { sim->Stop(2000); }
+    // The board goes away: its end of the line hangs up. Stopped, it takes
+    // its COM1 link with it; killed, it leaves the link to a terminal that
+    // is gone.
+    void StopSim(bool kill = false)
+    {
+        if (kill)
+            sim->Kill();
+        else
+            sim->Stop(2000);
+    }
 
     template <class T> T* Find(const QString& name) const { return window->findChild<T*>(name); }
     QString CommandState() const { return Find<QLabel>("commandState")->text(); }
