@@ -9,7 +9,6 @@
 #include "card/commands/CardCommands.h"
 #include "link/Line.h"
 #include "link/Session.h"
-#include "link/exchanges/Ack.h"
 
 #include <algorithm>
 
@@ -29,7 +28,6 @@ CSectorResult BoardAttempts(CSession& dlg, Exchange exchange)
             break;
         result = exchange(line.Port());
     }
-    result.boardGone = !result.ok() && line.Gone();
     return result;
 }
 
@@ -47,7 +45,7 @@ CSectorResult Told(CSession& dlg, CSectorResult result)
 bool WorthAnotherCall(CSession& dlg, const CSectorResult& result)
 {
     return !result.Final() && result.kind != CSectorResult::Kind::Unanswered && CardState(dlg).ThroughBoard() &&
-           !result.boardGone && !dlg.m_link.port.LineLost();
+           !dlg.m_link.port.LineLost();
 }
 
 template <class Operation, class Data>
@@ -89,13 +87,6 @@ CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count)
     if (flushed)
         card.m_file->DropCached(first, count);
     return flushed;
-}
-
-std::string BoardGoneLine(const CSession& dlg, const CSectorResult& result)
-{
-    if (dlg.m_link.port.LineLost())
-        return "\n" + LineHungUpText(dlg.m_comPort);
-    return result.boardGone ? "\n" + BoardSilentText(dlg.m_comPort) : "";
 }
 
 CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data)

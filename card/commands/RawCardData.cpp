@@ -244,8 +244,7 @@ public:
     // card refused it. A full group is then finished: empty, or why it failed.
     bool Write(int64_t k, const Card::Sector& sector, std::string& failure)
     {
-        m_lastWrite = WriteCardSector(m_dlg, m_first + k, sector.data());
-        if (!m_lastWrite)
+        if (!WriteCardSector(m_dlg, m_first + k, sector.data()))
             return false;
         m_run.Advance(kSectorWriteLineBytes);
         m_group.push_back(sector);
@@ -293,9 +292,6 @@ public:
         return "";
     }
 
-    // The last sector write's result: why the write stopped.
-    const CSectorResult& LastWrite() const { return m_lastWrite; }
-
 private:
     CSession& m_dlg;
     CLongCommand& m_run;
@@ -305,7 +301,6 @@ private:
     const int64_t m_groupSize;
     std::vector<Card::Sector> m_group;
     int64_t m_stored = 0;
-    CSectorResult m_lastWrite;
 };
 }  // namespace
 
@@ -342,12 +337,11 @@ Outcome ReadRawCardData(CSession& dlg)
         }
         run.Part(PartText(k, range.count));
         Card::Sector sector;
-        if (const CSectorResult read = ReadCardSector(dlg, range.first + k, sector.data()); !read) {
+        if (!ReadCardSector(dlg, range.first + k, sector.data())) {
             dlg.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
                                "read: %s was not written.",
                                static_cast<long long>(range.first + k), static_cast<long long>(k + 1),
-                               static_cast<long long>(range.count), path->c_str()) +
-                        BoardGoneLine(dlg, read));
+                               static_cast<long long>(range.count), path->c_str()));
             return Outcome::Failed;
         }
         if (!file.Write(sector.data(), sector.size(), why)) {
@@ -411,8 +405,7 @@ Outcome WriteRawCardData(CSession& dlg)
             return stopped(Format("Error Writing to SD/MMC.\r\nCard sector %lld could not be written: %lld sectors "
                                   "of %lld were written.",
                                   static_cast<long long>(range.first + k), static_cast<long long>(k),
-                                  static_cast<long long>(toWrite)) +
-                               BoardGoneLine(dlg, write.LastWrite()),
+                                  static_cast<long long>(toWrite)),
                            MsgIcon::Warning, Outcome::Failed);
         if (!unstored.empty()) {
             dlg.Message(unstored);
@@ -449,11 +442,11 @@ Outcome CompareRawCardData(CSession& dlg)
         }
         run.Part(PartText(k, range.count));
         Card::Sector card;
-        if (const CSectorResult read = ReadCardSector(dlg, range.first + k, card.data()); !read) {
+        if (!ReadCardSector(dlg, range.first + k, card.data())) {
             report.Add(Format("\r\nCompare stopped: card sector %lld could not be read; %s.\r\n",
                               static_cast<long long>(range.first + k), report.NotCompared(k).c_str()));
             const bool saved = report.Save(dlg);
-            dlg.Message("Error reading SD/MMC. File Closed." + BoardGoneLine(dlg, read));
+            dlg.Message("Error reading SD/MMC. File Closed.");
             if (report.Mismatches() > 0 && saved)
                 dlg.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
             return Outcome::Failed;

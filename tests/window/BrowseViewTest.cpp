@@ -67,21 +67,6 @@ std::function<void(QDialog&)> WhenReady(CWindowBench& bench, std::function<void(
     };
 }
 
-// A step for a dialog of kind T: the browser, still up between the
-// command's turns, is passed over until the dialog asked for comes.
-template <class T>
-std::function<void(QDialog&)> WhenA(CWindowBench& bench, std::function<void(T&)> step)
-{
-    return [&bench, step](QDialog& d) {
-        auto* wanted = qobject_cast<T*>(&d);
-        if (!wanted) {
-            bench.modals.dialogs.push_front(WhenA<T>(bench, step));
-            return;
-        }
-        step(*wanted);
-    };
-}
-
 QListWidgetItem* Tile(QDialog& d, const QString& title)
 {
     auto* grid = d.findChild<QListWidget*>("tiles");
@@ -130,19 +115,20 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
         d.findChild<QPushButton*>(QString("action%1").arg(CBrowseDlg::kSaveScreen))->click();
     }));
     const std::string saved = bench.dir.File("zx-data/manic.scr");
-    bench.modals.dialogs.push_back(WhenA<QFileDialog>(bench, [&](QFileDialog& files) {
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        auto& files = dynamic_cast<QFileDialog&>(d);
         EXPECT_EQ(files.windowTitle(), "Save Screen");
         files.selectFile(QString::fromStdString(saved));
-        static_cast<QDialog&>(files).accept();
-    }));
+        d.accept();
+    });
     QString told;
-    bench.modals.dialogs.push_back(WhenA<QMessageBox>(bench, [&](QMessageBox& box) {
+    bench.modals.dialogs.push_back([&](QDialog& d) {
+        auto& box = dynamic_cast<QMessageBox&>(d);
         told = box.text();
         box.done(QMessageBox::Ok);
-    }));
+    });
     bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
     bench.Find<QAction>(kBrowseSnapshots)->trigger();
-    EXPECT_TRUE(WaitForCommand(*bench.window));
 
     EXPECT_EQ(shown, 256);                   // slots 0 to 255, as the browser opens
     EXPECT_TRUE(backupAllowed);
@@ -183,7 +169,6 @@ TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
     });
     bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
     bench.Find<QAction>(kBrowseSnapshots)->trigger();
-    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(slotShown, "1");
     EXPECT_TRUE(bench.modals.dialogs.empty());
     EXPECT_TRUE(bench.modals.messages.empty()) << bench.modals.messages.front().toStdString();
