@@ -227,7 +227,10 @@ TEST(Results, CancellingTheBackupDialogAsksNothing)
         SCOPED_TRACE(c.button);
         bench.modals.messages.clear();
         bench.modals.dialogs.push_back([&](QDialog& d) {
-            ASSERT_EQ(d.objectName(), "134");
+            // Anything else that comes up first (a box of the card's) is named.
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            ASSERT_EQ(d.objectName(), "134") << d.windowTitle().toStdString() << ": "
+                                             << (box ? box->text().toStdString() : std::string());
             d.findChild<QPushButton*>(c.button)->click();
         });
         bench.window->findChild<QAction*>("32784")->trigger();   // SnapShot Backup / Restore / Verify
