@@ -2,7 +2,9 @@
 #pragma once
 // Everything a command may ask of, or tell, the person in front of the program.
 // The window answers with message boxes and dialogs, tarvic-cli from its
-// arguments, the tests from a script. No handler names a widget.
+// arguments, the tests from a script. No handler names a widget. Every call
+// comes from the thread the command runs on; the window runs its commands on
+// a thread of their own and hands each call over to the thread it draws with.
 
 #include <cstdint>
 #include <optional>
@@ -90,8 +92,10 @@ public:
     // inside an exchange; it then ends with Outcome::Cancelled, the board left
     // logged in and in step, and no half-written file left looking complete.
     virtual bool CancelRequested() { return false; }
-    // Called at least every 50 ms while the line is waited on, so that the
-    // window repaints and stays movable during every wait.
+    // Called at least every 50 ms while the line is waited on, from the
+    // thread the command runs on. A front end that ran commands on the thread
+    // it draws with would repaint here; the window runs them on a thread of
+    // their own and needs nothing.
     virtual void KeepAlive() {}
     // The long command ended: progress and Cancel go away.
     virtual void EndLongCommand() {}

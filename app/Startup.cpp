@@ -261,7 +261,10 @@ Outcome CCompanionDlg::OnReconnect()
 
 void CCompanionDlg::ReconnectIfClosed()
 {
-    if (m_link.port.IsOpen())
+    // A line that hung up while nothing used it still looks open: left so,
+    // the command's first exchange would find it gone, fail, and leave the
+    // reconnecting to the command after it.
+    if (!m_link.port.NoticeHangUp() && m_link.port.IsOpen())
         return;
     const bool lost = m_link.port.LineLost();
     ForgetLogInOfLostLine();

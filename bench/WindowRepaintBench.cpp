@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the window goes without a repaint while a command waits on the
 // line: a paced 48K "RX block" against tarvic-sim at 115,200 baud (about
-// 4.3 s on the line). Target: no gap over 100 ms.
+// 4.3 s on the line), the command on a thread of its own. Target: no gap
+// over 100 ms, also under stress-ng --cpu 2.
 //
 // The view is asked to repaint every 10 ms by a timer, as an animation or a
 // window dragged over it would; each paint that reaches it is timed. The
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -86,7 +88,12 @@ void BM_RepaintGapDuringPaced48KReceive(benchmark::State& state)
 
         for (auto _ : state) {
             CPaintClock clock(view);
-            window.findChild<QPushButton*>("1003")->click();   // runs to its end
+            window.findChild<QPushButton*>("1003")->click();   // on the command's thread
+            while (window.CommandRunning()) {
+                QEventLoop loop;
+                QTimer::singleShot(kAskRepaintEveryMs, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
             std::vector<int64_t>& t = clock.paints;
             for (size_t i = 1; i < t.size(); ++i)
                 longest = std::max(longest, double(t[i] - t[i - 1]));

@@ -3,6 +3,7 @@
 
 #include "link/Session.h"
 #include "link/commands/LinkCommands.h"
+#include "link/exchanges/Ack.h"
 
 CLine::CLine(CSession& session)
     : m_session(session), m_port(session.m_link.port), m_clock(*session.m_clock)
@@ -23,5 +24,19 @@ bool CLine::PauseAndResync(int pauseMs)
 {
     if (pauseMs > 0)
         m_clock.SleepMs(pauseMs);
-    return Resync(m_session) != ResyncResult::Silent;
+    m_silent = Resync(m_session) == ResyncResult::Silent;
+    return !m_silent;
+}
+
+std::string CLine::GoneCause() const
+{
+    if (m_port.LineLost())
+        return LineHungUpText(m_session.m_comPort);
+    return m_silent ? BoardSilentText(m_session.m_comPort) : "";
+}
+
+std::string WithGoneCause(const std::string& message, const CLine& line)
+{
+    const std::string cause = line.GoneCause();
+    return cause.empty() ? message : message + "\n" + cause;
 }

@@ -10,6 +10,7 @@
 #include "link/SerialPort.h"
 
 #include <functional>
+#include <string>
 
 class CSession;
 
@@ -24,6 +25,13 @@ public:
     // to its command level. False when no further attempt can succeed: the
     // line hung up, or the board answers not even the fillers.
     bool Recover(int pauseMs = 0);
+    // The board is out of reach for this command: the line hung up, or a
+    // recovery found the board silent.
+    bool Gone() const { return m_port.LineLost() || m_silent; }
+    // Why, in the user's words ("The line on COM1 hung up: ..."); empty
+    // while the board is in reach. A failure's message gains it, so that a
+    // board that went away mid-command is not told as a garbled reply.
+    std::string GoneCause() const;
 
     // Runs `attempt` until it succeeds or may not be repeated, at most `tries`
     // times, recovering between attempts. Returns the last result.
@@ -81,4 +89,8 @@ private:
     CSession& m_session;
     CSerialPort& m_port;
     CClock& m_clock;
+    bool m_silent = false;                   // a recovery's fillers went unanswered
 };
+
+// `message`, and on a line of its own the cause of `line` being gone, if it is.
+std::string WithGoneCause(const std::string& message, const CLine& line);

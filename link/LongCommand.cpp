@@ -78,6 +78,23 @@ bool CLongCommand::Cancelled()
     return m_dlg.m_ui->CancelRequested();
 }
 
+void CLongCommand::BlockThrough()
+{
+    if (m_outer) {
+        m_outer->BlockThrough();
+        return;
+    }
+    m_blockThrough = true;
+    m_cancelledByBlockEnd = Cancelled();
+}
+
+bool CLongCommand::CancelledInBlock()
+{
+    if (m_outer)
+        return m_outer->CancelledInBlock();
+    return m_blockThrough ? m_cancelledByBlockEnd : Cancelled();
+}
+
 // The time left: from the line speed and the known extra waits at first, from
 // the rate seen so far once a few seconds have passed.
 void CLongCommand::Show()

@@ -17,13 +17,14 @@
 // and tarvic-cli turns Ctrl-C into a cancel request.
 //
 // A command of one block (RX block, a 48K capture) lives the same way: the
-// bar follows the block, and Cancelled() is asked once the block is through,
-// before anything is written:
+// bar follows the block, and once the block is through it asks whether the
+// user asked to stop while the block was still on the line, before anything
+// is written:
 //
 //     {
 //         CLongCommand run(dlg, "RX block", length + 4);
 //         received = ReceiveBlock(dlg, status) == BlockResult::Done;
-//         cancelled = run.Cancelled();
+//         cancelled = run.CancelledInBlock();
 //     }                                           // progress and Cancel go away here
 //
 // End the run's scope before a file dialog, so that no progress stays shown
@@ -54,6 +55,13 @@ public:
     void InBlock(long bytes);
     // True once the user asked to stop; ask only between exchanges.
     bool Cancelled();
+    // The block just ended went through whole (SendBlock and ReceiveBlock
+    // say so): whether the user had asked to stop by then is noted.
+    void BlockThrough();
+    // After a block: true when the user asked to stop before it went through.
+    // A request that came after its last byte finds the command done, not
+    // cancelled. Without a block through yet, the same as Cancelled().
+    bool CancelledInBlock();
     // What the whole command moves, once more is known of it than at the
     // start (the real sizes of the items met so far); shown at once. A run
     // that ends sets it to what it moved, so that its bar ends full.
@@ -73,4 +81,6 @@ private:
     double m_extraSeconds;
     int64_t m_startMs;
     int64_t m_shownMs = -1000;
+    bool m_blockThrough = false;
+    bool m_cancelledByBlockEnd = false;
 };

@@ -206,6 +206,16 @@ void CSerialPort::MarkLost()
     m_lost = true;
 }
 
+bool CSerialPort::NoticeHangUp()
+{
+    if (m_handle < 0)
+        return m_lost;
+    pollfd p{m_handle, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        MarkLost();
+    return m_lost;
+}
+
 uint32_t CSerialPort::Send(const void* bytes, uint32_t length)
 {
     return SendBytes(bytes, length, false);

@@ -70,6 +70,10 @@ public:
     // every later send and wait returns at once with nothing until it is opened
     // again. Open() clears it.
     bool LineLost() const { return m_lost; }
+    // Looks, without reading a byte, whether the open line has hung up since
+    // it was last used (a board unplugged while nothing was sent): such a
+    // line is closed as a lost one. Returns LineLost().
+    bool NoticeHangUp();
     PortError LastError() const { return m_error; }
     const std::string& DevicePath() const { return m_device; }   // what COM n resolved to
     const std::string& Mode() const { return m_mode; }

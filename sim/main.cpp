@@ -169,11 +169,15 @@ public:
     {
         Clock::time_point awake = Clock::now();
         for (;;) {
-            const bool mayRead = m_in.SlotOpen(Clock::now());
+            // One reading of the clock for both: with a second one, the read
+            // slot could open between them, and the loop would sleep to the
+            // monitor's next deadline neither reading nor woken by the bytes.
+            const Clock::time_point now = Clock::now();
+            const bool mayRead = m_in.SlotOpen(now);
             pollfd fds[3] = {{signalFd, POLLIN, 0},
                              {m_pty.MasterFd(), short((mayRead ? POLLIN : 0) | (m_out.Blocked() ? POLLOUT : 0)), 0},
                              {m_pty.WatchFd(), POLLIN, 0}};
-            const int timeout = Timeout();
+            const int timeout = Timeout(now);
             const Clock::time_point asleep = Clock::now();
             HeldUp(asleep - awake);
             if (poll(fds, 3, timeout) < 0 && errno != EINTR)
@@ -219,7 +223,7 @@ public:
     }
 
 private:
-    int Timeout() const
+    int Timeout(Clock::time_point now) const
     {
         int timeout = -1;
         auto until = [&timeout](Clock::time_point when) {
@@ -229,10 +233,10 @@ private:
         if (const auto due = m_monitor.NextDeadline())
             until(*due);
         if (!m_out.Empty() && !m_out.Blocked())
-            until(m_out.NextSlot(Clock::now()));
+            until(m_out.NextSlot(now));
         if (m_monitor.WantsHangup())
-            until(Clock::now() + kHangupCheck);
-        if (!m_in.SlotOpen(Clock::now()))
+            until(now + kHangupCheck);
+        if (!m_in.SlotOpen(now))
             until(m_in.NextSlot());
         return timeout;
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Running the window's commands: one at a time, to its end in this thread;
-// the window busy while one waits on the line; a long command's progress
-// and Cancel in the status bar.
+// Running the window's commands: one at a time, each handler on a thread of
+// its own, so that no repaint, screenshot or busy desktop ever holds up the
+// line in the middle of an exchange; the window busy while one runs; a long
+// command's progress and Cancel in the status bar.
 #include "window/MainWindow.h"
 
 #include "window/Widgets.h"
@@ -11,16 +12,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
-// A command that waits on the line for more than a moment disables the
-// window's commands, so that nothing else uses the line meanwhile, and lets the
-// window repaint; one that is over at once does not make the window flicker.
+// A command that runs for more than a moment disables the window's commands,
+// so that nothing else uses the line meanwhile; one that is over at once
+// does not make the window flicker.
 constexpr int kBusyAfterMs = 50;
-constexpr int kServeEveryMs = 20;
 
 // "Log IN…" while it runs; an entry that ends in an ellipsis of its own
 // ("About Tarvic...") keeps that one.
@@ -41,32 +42,80 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
     m_statusWritten = false;
     m_note.clear();
     m_result.clear();
-    m_runStartMs = m_servedMs = m_dlg->m_clock->NowMs();
+    m_focusBeforeBusy = QApplication::focusWidget();
     m_escape->setEnabled(true);
     ShowCommandState(RunningText(name));
+    if (!m_busyTimer) {
+        m_busyTimer = new QTimer(this);
+        m_busyTimer->setSingleShot(true);
+        connect(m_busyTimer, &QTimer::timeout, this, &CMainWindow::EnterBusy);
+    }
+    m_busyTimer->start(kBusyAfterMs);
 
-    // Nothing a command throws may leave the event loop: the program would end
-    // without its shut-down. The user is told, and the command counts as failed.
-    std::optional<Outcome> outcome;
-    try {
-        if (reconnect)
+    // The line is the command's from here on; a port that went away is
+    // opened again before the handler runs, so that the status bar speaks
+    // of the line the command uses.
+    StopWatchingLine();
+    if (reconnect) {
+        try {
             m_dlg->ReconnectIfClosed();
+        } catch (const std::exception& e) {
+            ShowMessage(name + " stopped by an unexpected error: " + e.what(), "Tarvic", MsgIcon::Error);
+        }
+    }
+    UpdateLineState();
+    m_commandThread = std::thread([this, name, handler] { RunHandler(name, handler); });
+}
+
+// Nothing a command throws may leave its thread: the program would end
+// without its shut-down. The user is told, and the command counts as failed.
+void CMainWindow::RunHandler(const std::string& name, const Handler& handler)
+{
+    std::optional<Outcome> outcome;
+    std::string error;
+    try {
         outcome = handler();
     } catch (const std::exception& e) {
-        ShowMessage(name + " stopped by an unexpected error: " + e.what(), "Tarvic", MsgIcon::Error);
+        error = e.what();
+        outcome = Outcome::Failed;
+    } catch (...) {
+        error = "an error of unknown kind";
         outcome = Outcome::Failed;
     }
+    // Queued behind everything the handler has shown.
+    m_gui.HandedOver([this, name, outcome, error] { EndCommand(name, outcome, error); });
+}
 
+void CMainWindow::EndCommand(const std::string& name, const std::optional<Outcome>& outcome,
+                             const std::string& error)
+{
+    if (m_commandThread.joinable())
+        m_commandThread.join();              // it has handed this over as its last act
+    if (!error.empty())
+        m_pendingBoxes.push_back({name + " stopped by an unexpected error: " + error, "Tarvic", MsgIcon::Error});
+    m_busyTimer->stop();
     EndLongCommand();
     LeaveBusy();
     m_escape->setEnabled(false);
     m_transfer.HideProgress();               // a transfer that ended short leaves no bar behind
-    m_running = false;
     FlushMessages();
     ShowOutcome(name, outcome);
+    // Qt toggles a checkable entry by itself; the check marks are the state object's.
+    ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
     UpdateLineState();
+    m_running = false;
+    WatchLine();
     if (m_closeRequested)
         close();
+}
+
+void CMainWindow::StopCommandThread()
+{
+    if (!m_commandThread.joinable())
+        return;
+    m_cancelRequested = true;
+    m_gui.Abandon();
+    m_commandThread.join();
 }
 
 void CMainWindow::ShowOutcome(const std::string& name, const std::optional<Outcome>& outcome)
@@ -100,7 +149,6 @@ void CMainWindow::EnterBusy()
     if (m_busy || !m_running)
         return;
     m_busy = true;
-    m_focusBeforeBusy = QApplication::focusWidget();
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
 }
@@ -116,27 +164,8 @@ void CMainWindow::LeaveBusy()
         m_focusBeforeBusy->setFocus();
 }
 
-void CMainWindow::ServeEvents(bool force)
-{
-    if (!m_busy)
-        return;
-    const int64_t now = m_dlg->m_clock->NowMs();
-    if (!force && now - m_servedMs < kServeEveryMs)
-        return;
-    m_servedMs = now;
-    QApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void CMainWindow::KeepAlive()
-{
-    if (!m_running)
-        return;
-    if (!m_busy && m_dlg->m_clock->NowMs() - m_runStartMs < kBusyAfterMs)
-        return;
-    EnterBusy();
-    ServeEvents(false);
-}
-
+// Cancel and Escape only ask: the command looks at the request at its next
+// safe point, between exchanges.
 void CMainWindow::RequestCancel()
 {
     if (!m_running || m_cancelRequested)
@@ -148,8 +177,6 @@ void CMainWindow::RequestCancel()
 
 bool CMainWindow::CancelRequested()
 {
-    if (m_running)
-        ServeEvents(true);                   // a click on Cancel just made counts
     return m_cancelRequested;
 }
 
@@ -157,17 +184,23 @@ bool CMainWindow::CancelRequested()
 
 void CMainWindow::BeginLongCommand(const std::string& title)
 {
+    if (m_gui.HandedOver([this, title] { BeginLongCommand(title); }))
+        return;
     EnterBusy();
     m_longTitle = title;
     m_longProgress = CProgress();
     ShowLongText();
     m_longBar->setValue(0);
     ShowLongDisplay();
-    ServeEvents(true);
 }
 
 void CMainWindow::ShowLongProgress(const CProgress& progress)
 {
+    if (!m_gui.OnGuiThread()) {
+        if (m_latestLong.Set(progress))
+            m_gui.HandedOver([this] { ShowLongProgress(m_latestLong.Take()); });
+        return;
+    }
     if (!m_longTitle.empty() && m_longBar->isHidden())
         ShowLongDisplay();
     m_longProgress = progress;
@@ -178,11 +211,12 @@ void CMainWindow::ShowLongProgress(const CProgress& progress)
         m_longBar->setRange(0, 0);           // moving, without a known end
     }
     ShowLongText();
-    ServeEvents(false);
 }
 
 void CMainWindow::EndLongCommand()
 {
+    if (m_gui.HandedOver([this] { EndLongCommand(); }))
+        return;
     HideLongDisplay();
     m_longTitle.clear();
 }

@@ -91,10 +91,13 @@ void CMainWindow::BuildHardwareMenu(QMenu* options)
         QAction* action = hardware->addAction(command.text);
         action->setObjectName(IdName(command.id));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, &command] {
+        // Qt toggles a checkable entry by itself: the command's end puts the
+        // state object's check marks back, and a choice refused while
+        // another command runs takes its toggle back at once.
+        connect(action, &QAction::triggered, this, [this, action, &command] {
+            if (m_running)
+                action->setChecked(!action->isChecked());
             RunCommand(command.text, Runner(command), false);
-            // Qt toggles a checkable entry by itself; the check marks are the state object's.
-            ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
         });
         m_hardwareActions[t] = action;
     }

@@ -18,9 +18,12 @@
 
 // While a command runs its boxes wait for its end, or for the next question
 // or dialog, and come up as one: a failure told by the exchange and again by
-// the command is one box, and no progress or Cancel stays behind it.
+// the command is one box, and no progress or Cancel stays behind it. The
+// command's thread does not wait for them.
 void CMainWindow::ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon)
 {
+    if (m_gui.HandedOver([this, text, caption, icon] { m_pendingBoxes.push_back({text, caption, icon}); }))
+        return;
     m_pendingBoxes.push_back({text, caption, icon});
     // A dialog that is up (a range checked on OK) tells the user at once.
     if (!m_running || QApplication::activeModalWidget())
@@ -62,6 +65,8 @@ void CMainWindow::ShowBox(const std::string& text, const std::string& caption, M
 
 bool CMainWindow::AskYesNo(const std::string& question, const std::string& caption)
 {
+    if (!m_gui.OnGuiThread())
+        return m_gui.Answer([&] { return AskYesNo(question, caption); });
     FlushMessages();
     QMessageBox box(ModalParent(this));
     MakeModal(box);
@@ -74,20 +79,27 @@ bool CMainWindow::AskYesNo(const std::string& question, const std::string& capti
     return box.exec() == QMessageBox::Yes;
 }
 
+// The start directory is read while the command waits for the answer.
 std::optional<std::string> CMainWindow::AskOpenFile(const CFileQuery& query)
 {
-    FlushMessages();
-    return RunFileDialog(ModalParent(this), query, FileDialogKind::Open, m_dlg->m_startDirectory);
+    return m_gui.Answer([&] {
+        FlushMessages();
+        return RunFileDialog(ModalParent(this), query, FileDialogKind::Open, m_dlg->m_startDirectory);
+    });
 }
 
 std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
 {
-    FlushMessages();
-    return RunFileDialog(ModalParent(this), query, FileDialogKind::Save, m_dlg->m_startDirectory);
+    return m_gui.Answer([&] {
+        FlushMessages();
+        return RunFileDialog(ModalParent(this), query, FileDialogKind::Save, m_dlg->m_startDirectory);
+    });
 }
 
 void CMainWindow::OpenDocument(const std::string& path)
 {
+    if (m_gui.HandedOver([this, path] { OpenDocument(path); }))
+        return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 

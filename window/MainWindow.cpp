@@ -12,6 +12,7 @@
 #include "app/MainControls.h"
 #include "screen/ViewState.h"
 #include "window/FileDialogs.h"
+#include "screen/formats/ScreenMemory.h"
 #include "window/Widgets.h"
 
 #include <QApplication>
@@ -76,7 +77,11 @@ CMainWindow::CMainWindow(QWidget* parent)
     m_dlg = std::make_unique<CCompanionDlg>(*this);
 }
 
-CMainWindow::~CMainWindow() = default;
+CMainWindow::~CMainWindow()
+{
+    StopWatchingLine();
+    StopCommandThread();                     // before the state object goes
+}
 
 void CMainWindow::Start()
 {
@@ -86,6 +91,7 @@ void CMainWindow::Start()
     Run([this] { return m_dlg->OnInitDialog(); });
     ViewState(*m_dlg).sequenceFolder = FromQt(RememberedFolder(m_dlg->m_startDirectory, kSequenceFolderKey));
     UpdateLineState();
+    WatchLine();
     // Started without Tarvic.cfg: which board and port were assumed, and where
     // to change them, so that a silent line is not a riddle.
     if (m_dlg->m_firstStart)
@@ -114,6 +120,8 @@ void CMainWindow::ShutDown()
     if (m_shutDown || !m_started)
         return;
     m_shutDown = true;
+    StopWatchingLine();
+    StopCommandThread();                     // only a window torn down under a command has one
     m_dlg->OnDestroy();
 }
 
@@ -152,8 +160,14 @@ void CMainWindow::FitScreen(const QSize& available)
     resize(wanted.boundedTo(room));
 }
 
+// The command waits for the controls' values; what it writes is handed over
+// in order with the rest, so a later read finds it in the widgets.
 void CMainWindow::ReadControls(CMainControls& c)
 {
+    if (!m_gui.OnGuiThread()) {
+        m_gui.Ask([this, &c] { ReadControls(c); });
+        return;
+    }
     m_transfer.Read(c);
     m_viewPanel.Read(c);
     m_registers.Read(c);
@@ -162,6 +176,8 @@ void CMainWindow::ReadControls(CMainControls& c)
 
 void CMainWindow::WriteControls(const CMainControls& c)
 {
+    if (m_gui.HandedOver([this, c] { WriteControls(c); }))
+        return;
     m_transfer.Write(c);
     m_registers.Write(c);
     m_viewPanel.Write(c);
@@ -170,17 +186,33 @@ void CMainWindow::WriteControls(const CMainControls& c)
 
 void CMainWindow::ShowStatus(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowStatus(text); }))
+        return;
     m_statusWritten = true;
     m_transfer.ShowStatus(text);
 }
 
+// The pixels are the command's to change again at once: the window gets a copy.
 void CMainWindow::ShowView(const uint8_t* pixels)
 {
+    if (!m_gui.OnGuiThread()) {
+        std::vector<uint8_t> copy(pixels, pixels + kViewRowBytes * kViewHeight);
+        m_gui.HandedOver([this, copy = std::move(copy)] { ShowView(copy.data()); });
+        return;
+    }
     m_viewPanel.ShowView(pixels);
 }
 
 void CMainWindow::ShowProgress(long done, long total)
 {
+    if (!m_gui.OnGuiThread()) {
+        if (m_latestTransfer.Set({done, total}))
+            m_gui.HandedOver([this] {
+                const std::pair<long, long> latest = m_latestTransfer.Take();
+                ShowProgress(latest.first, latest.second);
+            });
+        return;
+    }
     m_transfer.ShowProgress(done, total);
 }
 

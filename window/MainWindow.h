@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the register panel, the transfer area, the view and the
-// menu. It owns the program's state object and answers it as its CFrontEnd;
-// every widget event goes straight to the matching handler, which runs to its
-// end in this thread before the next event is taken.
+// menu. It owns the program's state object and answers it as its CFrontEnd.
+// A command's handler runs on a thread of its own, one command at a time,
+// while this thread paints, shows the progress and answers the handler's
+// questions; the state object is the command's alone until it has ended.
+// The changes of a control run here, at once, while no command runs.
 
 #include "app/CompanionDlg.h"
 #include "app/DialogViews.h"
@@ -11,6 +13,7 @@
 #include "link/Command.h"
 #include "window/ControlWiring.h"
 #include "window/Widgets.h"
+#include "window/GuiCalls.h"
 #include "window/link/RegisterPanel.h"
 #include "window/link/TransferArea.h"
 #include "window/screen/ViewPanel.h"
@@ -20,10 +23,12 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +38,8 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QShortcut;
+class QSocketNotifier;
+class QTimer;
 class CElidedLabel;
 class CStatusRow;
 class CBrowseView;
@@ -52,6 +59,8 @@ public:
     const QImage& ViewImage() const { return m_viewPanel.Image(); }
     // How the last command of a menu entry or button ended, when its handler says.
     std::optional<Outcome> LastOutcome() const { return m_lastOutcome; }
+    // From the press of a menu entry or button until its command has ended
+    // and its boxes have been shown.
     bool CommandRunning() const { return m_running; }
     // The window at its designed size when the screen's free area (without
     // panels) holds it, to be widened or maximised from there (the controls
@@ -77,7 +86,6 @@ public:
     void BeginLongCommand(const std::string& title) override;
     void ShowLongProgress(const CProgress& progress) override;
     bool CancelRequested() override;
-    void KeepAlive() override;
     void EndLongCommand() override;
     void CommandEnded(const std::string& command, Outcome outcome) override;
 
@@ -121,20 +129,26 @@ private:
     void RunChange(const std::function<void(CSession&)>& change) override;
     QObject* Owner() override { return this; }
 
-    // Runs the handler of a menu entry or button: the line state and the
-    // outcome in the status bar afterwards. Nothing else is taken meanwhile:
-    // while it waits on the line the window repaints with its commands disabled.
+    // Starts the handler of a menu entry or button on the command's thread:
+    // the line state and the outcome in the status bar once it has ended.
+    // No other command is taken meanwhile, and after a moment the window's
+    // commands are disabled while it still repaints.
     // `reconnect`: a port that is not open is opened first (not for the
     // entries that open it themselves).
     void RunCommand(const std::string& name, const Handler& handler, bool reconnect = true);
+    // On the command's thread: the handler, then its end handed back.
+    void RunHandler(const std::string& name, const Handler& handler);
+    // Back on the window's thread once the handler has returned.
+    void EndCommand(const std::string& name, const std::optional<Outcome>& outcome, const std::string& error);
+    // The window goes while a command runs: it is cancelled, its questions
+    // go unanswered, and its thread is joined before the state object goes.
+    void StopCommandThread();
     // The outcome of a command that has ended, in the status bar and the status box.
     void ShowOutcome(const std::string& name, const std::optional<Outcome>& outcome);
     // Runs the handler of a control's change (a field typed in, a box ticked).
     void Run(const std::function<void()>& handler);
     void EnterBusy();
     void LeaveBusy();
-    // Lets the window repaint and take Cancel; `force` even if it did so a moment ago.
-    void ServeEvents(bool force);
     // The long command's progress and Cancel in sight, in the place of the
     // last command's line, or out of sight (under a box) until its next progress.
     void ShowLongDisplay();
@@ -142,14 +156,17 @@ private:
     // The boxes a running command has shown so far, as one box.
     void FlushMessages();
     void ShowBox(const std::string& text, const std::string& caption, MsgIcon icon);
-    // A dialog view on the dialog object, once the boxes before it are shown.
+    // A dialog view on the dialog object, once the boxes before it are
+    // shown; the command waits for it.
     template <class View, class... Args>
     bool ShowDialogView(Args&&... args)
     {
-        FlushMessages();
-        View view(std::forward<Args>(args)..., ModalParent(this));
-        MakeModal(view);
-        return view.exec() == QDialog::Accepted;
+        return m_gui.Answer([&] {
+            FlushMessages();
+            View view(std::forward<Args>(args)..., ModalParent(this));
+            MakeModal(view);
+            return view.exec() == QDialog::Accepted;
+        });
     }
     void RequestCancel();
     // "Browse Snapshots" stays up across the command's turns: made on first use.
@@ -161,21 +178,30 @@ private:
     void ShowCommandState(const std::string& text);
     void ShowCutResultWhole();
     void RememberSequenceFolder();
+    // While no command runs, a line that hangs up is noticed at once
+    // (window/LineWatch.cpp): the port is closed as a lost line, and the
+    // status bar and "Log IN" say so.
+    void WatchLine();
+    void StopWatchingLine();
+    void LookAtLine();
     void ApplyHardwareChecks(int checked);
     void OnExitCommand();
 
+    CGuiCalls m_gui{*this};
     std::unique_ptr<CCompanionDlg> m_dlg;
     bool m_started = false;
     bool m_shutDown = false;
 
     // The command running, if any
+    std::thread m_commandThread;
     bool m_running = false;
-    bool m_busy = false;                     // its commands disabled, events served
-    bool m_cancelRequested = false;
+    bool m_busy = false;                     // its commands disabled
+    QTimer* m_busyTimer = nullptr;           // the busy state after a moment
+    std::atomic<bool> m_cancelRequested{false};   // set here, read by the command's thread
     bool m_closeRequested = false;           // the close box pressed while it ran
-    int64_t m_runStartMs = 0;
-    int64_t m_servedMs = 0;
     QPointer<QWidget> m_focusBeforeBusy;
+    CLatest<std::pair<long, long>> m_latestTransfer;   // ShowProgress from the command's thread
+    CLatest<CProgress> m_latestLong;         // ShowLongProgress from the command's thread
     std::string m_note;                      // ShowNote's line for the status bar
     std::string m_result;                    // ShowResult's words for the status bar
     struct PendingBox {
@@ -206,4 +232,8 @@ private:
 
     QAction* m_hardwareActions[kHardwareTypeCount] = {};
     QPointer<CBrowseView> m_browseView;
+
+    // The idle line
+    QSocketNotifier* m_lineWatch = nullptr;  // readable: a hang-up, or bytes for the next command
+    QTimer* m_lineLook = nullptr;            // while bytes wait unread: a look now and then
 };

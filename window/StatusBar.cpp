@@ -131,11 +131,15 @@ void CMainWindow::LayOutStatusBar()
 
 void CMainWindow::ShowResult(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowResult(text); }))
+        return;
     m_result = text;
 }
 
 void CMainWindow::ShowNote(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowNote(text); }))
+        return;
     m_note = text;
     if (!m_running)
         ShowCommandState(text);
@@ -181,6 +185,8 @@ void CMainWindow::ShowCutResultWhole()
 // A permanent field at the status bar's right end, made on first use.
 void CMainWindow::ShowCardSource(const std::string& text)
 {
+    if (m_gui.HandedOver([this, text] { ShowCardSource(text); }))
+        return;
     auto* label = statusBar()->findChild<CElidedLabel*>("cardSource");
     if (!label) {
         label = new CElidedLabel;

@@ -9,6 +9,7 @@
 #include "card/commands/CardCommands.h"
 #include "link/Line.h"
 #include "link/Session.h"
+#include "link/exchanges/Ack.h"
 
 #include <algorithm>
 
@@ -28,6 +29,7 @@ CSectorResult BoardAttempts(CSession& dlg, Exchange exchange)
             break;
         result = exchange(line.Port());
     }
+    result.boardGone = !result.ok() && line.Gone();
     return result;
 }
 
@@ -45,7 +47,7 @@ CSectorResult Told(CSession& dlg, CSectorResult result)
 bool WorthAnotherCall(CSession& dlg, const CSectorResult& result)
 {
     return !result.Final() && result.kind != CSectorResult::Kind::Unanswered && CardState(dlg).ThroughBoard() &&
-           !dlg.m_link.port.LineLost();
+           !result.boardGone && !dlg.m_link.port.LineLost();
 }
 
 template <class Operation, class Data>
@@ -87,6 +89,13 @@ CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count)
     if (flushed)
         card.m_file->DropCached(first, count);
     return flushed;
+}
+
+std::string BoardGoneLine(const CSession& dlg, const CSectorResult& result)
+{
+    if (dlg.m_link.port.LineLost())
+        return "\n" + LineHungUpText(dlg.m_comPort);
+    return result.boardGone ? "\n" + BoardSilentText(dlg.m_comPort) : "";
 }
 
 CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data)

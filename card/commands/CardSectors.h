@@ -29,6 +29,12 @@ CSectorResult WriteSectorSilently(CSession& dlg, int64_t sector, const uint8_t* 
 // the card. Silent: the caller says what failed, with its sectors.
 CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count);
 
+// Why a sector failed, on a line of its own, when the board went out of
+// reach (the line hung up, or the board answered not even a
+// resynchronisation): a command's message of the failure gains it. Empty
+// for a failure of the card itself.
+std::string BoardGoneLine(const CSession& dlg, const CSectorResult& result);
+
 // The same, with the failure's message shown once, after the last attempt
 // (none for the board's silent '#').
 CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data);

@@ -244,7 +244,8 @@ public:
     // card refused it. A full group is then finished: empty, or why it failed.
     bool Write(int64_t k, const Card::Sector& sector, std::string& failure)
     {
-        if (!WriteCardSector(m_dlg, m_first + k, sector.data()))
+        m_lastWrite = WriteCardSector(m_dlg, m_first + k, sector.data());
+        if (!m_lastWrite)
             return false;
         m_run.Advance(kSectorWriteLineBytes);
         m_group.push_back(sector);
@@ -292,6 +293,9 @@ public:
         return "";
     }
 
+    // The last sector write's result: why the write stopped.
+    const CSectorResult& LastWrite() const { return m_lastWrite; }
+
 private:
     CSession& m_dlg;
     CLongCommand& m_run;
@@ -301,6 +305,7 @@ private:
     const int64_t m_groupSize;
     std::vector<Card::Sector> m_group;
     int64_t m_stored = 0;
+    CSectorResult m_lastWrite;
 };
 }  // namespace
 
@@ -337,11 +342,12 @@ Outcome ReadRawCardData(CSession& dlg)
         }
         run.Part(PartText(k, range.count));
         Card::Sector sector;
-        if (!ReadCardSector(dlg, range.first + k, sector.data())) {
+        if (const CSectorResult read = ReadCardSector(dlg, range.first + k, sector.data()); !read) {
             dlg.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
                                "read: %s was not written.",
                                static_cast<long long>(range.first + k), static_cast<long long>(k + 1),
-                               static_cast<long long>(range.count), path->c_str()));
+                               static_cast<long long>(range.count), path->c_str()) +
+                        BoardGoneLine(dlg, read));
             return Outcome::Failed;
         }
         if (!file.Write(sector.data(), sector.size(), why)) {
@@ -405,7 +411,8 @@ Outcome WriteRawCardData(CSession& dlg)
             return stopped(Format("Error Writing to SD/MMC.\r\nCard sector %lld could not be written: %lld sectors "
                                   "of %lld were written.",
                                   static_cast<long long>(range.first + k), static_cast<long long>(k),
-                                  static_cast<long long>(toWrite)),
+                                  static_cast<long long>(toWrite)) +
+                               BoardGoneLine(dlg, write.LastWrite()),
                            MsgIcon::Warning, Outcome::Failed);
         if (!unstored.empty()) {
             dlg.Message(unstored);
@@ -442,11 +449,11 @@ Outcome CompareRawCardData(CSession& dlg)
         }
         run.Part(PartText(k, range.count));
         Card::Sector card;
-        if (!ReadCardSector(dlg, range.first + k, card.data())) {
+        if (const CSectorResult read = ReadCardSector(dlg, range.first + k, card.data()); !read) {
             report.Add(Format("\r\nCompare stopped: card sector %lld could not be read; %s.\r\n",
                               static_cast<long long>(range.first + k), report.NotCompared(k).c_str()));
             const bool saved = report.Save(dlg);
-            dlg.Message("Error reading SD/MMC. File Closed.");
+            dlg.Message("Error reading SD/MMC. File Closed." + BoardGoneLine(dlg, read));
             if (report.Mismatches() > 0 && saved)
                 dlg.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
             return Outcome::Failed;

@@ -93,7 +93,8 @@ Outcome SendOne(CSession& dlg, CLongCommand& run, int slot, const std::string& n
         if (!written) {
             dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d %s: the sequence "
                                "stops here.",
-                               static_cast<long long>(at), slot, written.calls, written.calls == 1 ? "try" : "tries"));
+                               static_cast<long long>(at), slot, written.calls, written.calls == 1 ? "try" : "tries") +
+                        BoardGoneLine(dlg, written.result));
             return Outcome::Failed;
         }
         run.Advance(kSectorWriteLineBytes);

@@ -57,6 +57,8 @@ std::optional<Outcome> CSlotRun::EachSlot(const char* cancelled, const std::func
         const CSlotStep step = item(slot);
         if (step.end)
             return step.end;
+        if (m_gone)
+            return StoppedAt(slot, cancelled);
         slot += step.slots;
     }
     return std::nullopt;
@@ -125,13 +127,15 @@ bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
         return true;
     }
     for (int read = 0; read < kFatReads; ++read) {
-        if (ReadSectorSilently(m_dlg, number, sector.data())) {
+        const CSectorResult result = ReadSectorSilently(m_dlg, number, sector.data());
+        if (result) {
             m_long.Advance(kSectorReadLineBytes);
             m_keptFat = sector;
             m_keptFatNumber = number;
             return true;
         }
-        if (m_dlg.m_link.port.LineLost() || !m_throughBoard)
+        NoteGone(result, slot, number, false);
+        if (result.boardGone || m_dlg.m_link.port.LineLost() || !m_throughBoard)
             break;
     }
     return false;
@@ -148,7 +152,7 @@ CSectorCalls CSlotRun::ReadData(int slot, int i, int extent, uint8_t* data, int6
 {
     Progress(slot, i, extent);
     return Counted(ReadDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorReadLineBytes,
-                   whatNext);
+                   whatNext, false);
 }
 
 CSectorCalls CSlotRun::WriteData(int slot, int i, int extent, const uint8_t* data, int64_t untilMs,
@@ -156,22 +160,55 @@ CSectorCalls CSlotRun::WriteData(int slot, int i, int extent, const uint8_t* dat
 {
     Progress(slot, i, extent);
     return Counted(WriteDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorWriteLineBytes,
-                   whatNext);
+                   whatNext, true);
 }
 
 // A data sector's calls: on the progress bar when it went, in the log when
 // it was given up.
-CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext)
+CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext,
+                               bool writing)
 {
-    if (calls)
+    if (calls) {
         Advance(lineBytes);
-    else if (m_dlg.m_link.port.LineLost())
+        return calls;
+    }
+    NoteGone(calls.result, slot, DataSector(slot, i), writing);
+    if (calls.result.boardGone || m_dlg.m_link.port.LineLost())
         Log(Format(" - card sector %lld (slot %d, block %d) failed: %s; %s\r\n",
-                   static_cast<long long>(DataSector(slot, i)), slot, i, LineHungUpText(m_dlg.m_comPort).c_str(),
-                   whatNext));
+                   static_cast<long long>(DataSector(slot, i)), slot, i, GoneCause().c_str(), whatNext));
     else
         Log(GiveUpLine(calls, DataSector(slot, i), slot, i, whatNext));
     return calls;
+}
+
+void CSlotRun::NoteGone(const CSectorResult& result, int slot, int64_t sector, bool writing)
+{
+    if (m_gone || !(result.boardGone || m_dlg.m_link.port.LineLost()))
+        return;
+    const std::string cause = m_dlg.m_link.port.LineLost() ? LineHungUpText(m_dlg.m_comPort)
+                                                           : BoardSilentText(m_dlg.m_comPort);
+    m_gone = CGone{cause, slot, sector, writing};
+}
+
+std::string CSlotRun::GoneCause() const
+{
+    if (m_gone)
+        return m_gone->cause;
+    return m_dlg.m_link.port.LineLost() ? LineHungUpText(m_dlg.m_comPort) : "";
+}
+
+// Every later sector would fail at once, and the next FAT sector's error
+// would hide where it happened.
+Outcome CSlotRun::StoppedAt(int slot, const char* doneBefore)
+{
+    const CGone& gone = *m_gone;
+    Log(Format("\r\nThe run stopped at slot %d: %s The layout header was not updated.\r\n", slot,
+               gone.cause.c_str()));
+    CloseLog();
+    m_dlg.Message(Format("Card sector %lld (slot %d) could not be %s.\n%s\nThe run stopped there; %s.",
+                         static_cast<long long>(gone.sector), gone.slot, gone.writing ? "written" : "read",
+                         gone.cause.c_str(), doneBefore));
+    return Outcome::Failed;
 }
 
 CSlotStep CSlotRun::ItemEnd(bool whole, const std::string& logLine, bool spansFourSlots, int& good, int& failed)
@@ -190,9 +227,10 @@ CSlotStep CSlotRun::ItemEnd(bool whole, const std::string& logLine, bool spansFo
 
 Outcome CSlotRun::FatError(const char* text)
 {
-    Log(text);
+    const std::string cause = GoneCause();
+    Log(cause.empty() ? std::string(text) : std::string(text) + "\r\n" + cause);
     CloseLog();
-    m_dlg.Message(text);
+    m_dlg.Message(cause.empty() ? std::string(text) : std::string(text) + "\n" + cause);
     return Outcome::Failed;
 }
 

@@ -40,7 +40,9 @@ public:
     // Each slot first..last in turn through `item`, with Cancel looked at
     // before each: the run's end when an item or the user ended it early,
     // nothing when it went through. `cancelled` finishes the log's line for a
-    // run the user stopped: "the slots before it are saved".
+    // run the user stopped: "the slots before it are saved". A run whose
+    // board went out of reach (the line hung up, the board silent) stops
+    // after the item where it happened, and says so with the sector.
     std::optional<Outcome> EachSlot(const char* cancelled, const std::function<CSlotStep(int slot)>& item);
     // The same for a restore or verify: each slot with its backup file chosen
     // and opened. A slot without one is logged and passed over; one whose
@@ -90,7 +92,8 @@ public:
     CSectorCalls WriteData(int slot, int i, int extent, const uint8_t* data, int64_t untilMs,
                            const char* whatNext);
 
-    // The run ends at once: the log ends with the text, the text is shown.
+    // The run ends at once: the log ends with the text, the text is shown;
+    // with why, when the board went out of reach.
     Outcome FatError(const char* text);
     // The user stopped the run at `slot`; `verb` says what became of it.
     Outcome CancelledAt(int slot, const char* verb);
@@ -128,7 +131,14 @@ public:
 private:
     long EstimateBytes(int first, int last) const;
     void Progress(int slot, int i, int extent);
-    CSectorCalls Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext);
+    CSectorCalls Counted(const CSectorCalls& calls, int slot, int i, long lineBytes, const char* whatNext,
+                         bool writing);
+    // A sector call found the board out of reach: noted once, with why.
+    void NoteGone(const CSectorResult& result, int slot, int64_t sector, bool writing);
+    std::string GoneCause() const;
+    // The run ends after the item where the board went: the log and the
+    // user are told which sector it was and why.
+    Outcome StoppedAt(int slot, const char* doneBefore);
     enum class SlotFile { Opened, None, Unopened };
     SlotFile OpenSlotFile(int slot, std::string& name, CFileReader& reader);
     bool CloseLog();
@@ -154,6 +164,13 @@ private:
     bool m_keepFat = false;
     Card::Sector m_keptFat{};
     int64_t m_keptFatNumber = -1;
+    struct CGone {
+        std::string cause;                   // "The line on COM1 hung up: ..."
+        int slot = -1;
+        int64_t sector = -1;
+        bool writing = false;
+    };
+    std::optional<CGone> m_gone;             // where the board went out of reach
 };
 
 // The backup folder takes the files and the log: a run that cannot store

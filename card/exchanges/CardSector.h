@@ -31,6 +31,11 @@ struct CSectorResult {
         IoError,             // the file or device failed the read or write
     };
     Kind kind = Kind::Ok;
+    // Set by the attempts through the board (card/commands/CardSectors.h):
+    // the line hung up, or the board answered not even the resynchronisation
+    // after the failure. No further call can succeed until the user gets the
+    // board back.
+    bool boardGone = false;
 
     bool ok() const { return kind == Kind::Ok; }
     explicit operator bool() const { return ok(); }

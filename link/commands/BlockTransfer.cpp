@@ -23,6 +23,14 @@ constexpr int kSendExtra = 1 + 1 + 5 + 2 + 1;   // letter, prompt, header, sum, 
 constexpr const char* kCancelledAfterBlock = "\r\nCancelled: the block was already on the line and went through whole.";
 constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0 stands for 65,536
 
+// Whether the user asked to stop is noted the moment a block is through,
+// before anything is shown of it.
+void NoteBlockThrough(CSession& dlg)
+{
+    if (dlg.m_longCommand)
+        dlg.m_longCommand->BlockThrough();
+}
+
 void AppendStatus(CSession& dlg, std::string& status, const std::string& line)
 {
     status += line;
@@ -86,8 +94,10 @@ BlockResult SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t 
                 return CLine::Next::Finish;
             return sent.noFlash ? CLine::Next::RecoverThenFinish : CLine::Next::RecoverThenRetry;
         });
-    if (!t.Done())
-        dlg.Message(t.failure);                  // once, after the last try
+    if (t.Done())
+        NoteBlockThrough(dlg);
+    else
+        dlg.Message(WithGoneCause(t.failure, line));   // once, after the last try
     return t.result;
 }
 
@@ -112,9 +122,10 @@ BlockResult ReceiveBlock(CSession& dlg, std::string& status)
             return received.Done() ? CLine::Next::Finish : CLine::Next::RecoverThenRetry;
         });
     if (!t.Done()) {
-        dlg.Message(t.failure);
+        dlg.Message(WithGoneCause(t.failure, line));
         return t.result;
     }
+    NoteBlockThrough(dlg);
     AppendStatus(dlg, status, "[OK]");
     return BlockResult::Done;
 }
@@ -175,7 +186,7 @@ Outcome OnTxBlock(CSession& dlg)
     {
         CLongCommand run(dlg, "TX block", dlg.m_transfer.length + kSendExtra);
         sent = SendBlock(dlg, status, true, Monitor::kSendRam) == BlockResult::Done;
-        cancelled = run.Cancelled();
+        cancelled = run.CancelledInBlock();
     }
     if (sent) {
         status += "[OK]";
@@ -202,11 +213,13 @@ Outcome OnRxBlock(CSession& dlg)
     {
         CLongCommand run(dlg, "RX block", dlg.m_transfer.length + kReceiveExtra);
         received = ReceiveBlock(dlg, status) == BlockResult::Done;
-        cancelled = run.Cancelled();
+        cancelled = run.CancelledInBlock();
     }
-    dlg.BufferChanged();                          // whatever the result: a received screen shows at once
+    // A failed receive changed nothing in the buffer: the view keeps what it
+    // shows (an imported picture, say) instead of being drawn again.
     if (!received)
         return Outcome::Failed;
+    dlg.BufferChanged();                          // a received screen shows at once
     if (cancelled) {
         dlg.ShowStatusText(status + kCancelledAfterBlock);
         return Outcome::Cancelled;

@@ -27,6 +27,12 @@ std::string LineHungUpText(int comPort)
     return Format("The line on COM%d hung up: connect the board, then choose Options > \"Reconnect\".", comPort);
 }
 
+std::string BoardSilentText(int comPort)
+{
+    return Format("The board on COM%d stopped answering: check that it is on and connected, then try again.",
+                  comPort);
+}
+
 CAckReply WaitAck(CSerialPort& port)
 {
     CAckReply reply;

@@ -20,6 +20,10 @@ struct CAckReply {
 // What a user reads when the line on COM `comPort` hung up: nothing will come
 // over it until the board is connected and the port reopened.
 std::string LineHungUpText(int comPort);
+// What a user reads when the board on COM `comPort` answered not even the
+// fillers of a resynchronisation: it went away with the line still open (a
+// board switched off behind its adapter).
+std::string BoardSilentText(int comPort);
 
 // Waits for one reply byte (kReplyMs of silence ends the wait).
 CAckReply WaitAck(CSerialPort& port);

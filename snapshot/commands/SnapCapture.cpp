@@ -118,7 +118,7 @@ Outcome CaptureSnapshot(CSession& dlg)
     {
         CLongCommand run(dlg, Format("%dK SnapShot", dlg.m_transfer.length / 1024), dlg.m_transfer.length + kBlockReplyExtra);
         received = ReceiveBlock(dlg, status) == BlockResult::Done;
-        cancelled = received && run.Cancelled();
+        cancelled = received && run.CancelledInBlock();
     }
     if (!received)
         return Outcome::Failed;
@@ -196,7 +196,7 @@ Outcome OnSnapshot128K(CSession& dlg)
             run.Advance(kBankBytes + kBlockReplyExtra);
         }
         if (result == BlockResult::Done && !cancelled)
-            cancelled = run.Cancelled();
+            cancelled = run.CancelledInBlock();
     }
     dlg.m_transfer.bank = savedBank;
     if (result != BlockResult::Done)

@@ -320,6 +320,50 @@ TEST(SlotRuns, SectorsThatAlwaysFailAreGivenUpAndTheRunGoesOn)
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"1 Items saved.\r\n1 Items failed: see the log."});
 }
 
+// The line hangs up in the middle of a backup of slots 1 to 3 (a 16K item
+// each). The run stops where it happened and says so: a sector of slot 2's
+// data is not told as slot 3's FAT sector failing, and a FAT read that
+// finds the line gone says why under its own words. Blocks 1 to 4 find the
+// store and its header; each slot then takes its FAT sector and 32 data
+// sectors.
+TEST(SlotRuns, ALineThatHangsUpStopsTheRunAndSaysWhere)
+{
+    const std::string hungUp = "The line on COM1 hung up: connect the board, then choose Options > \"Reconnect\".";
+    struct Case {
+        const char* name;
+        int block;                           // the block in whose middle the line hangs up
+        std::string box;
+        bool firstSaved;
+    } cases[] = {
+        {"in slot 2's third data sector", 5 + 33 + 3, "", true},
+        {"in slot 2's FAT sector", 5 + 33, "Error reading FAT data.\n" + hungUp, true},
+        {"in slot 1's first data sector", 6, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCardSim sim(256, {"--fault", "hangup:" + std::to_string(c.block)});
+        ASSERT_TRUE(sim.ready);
+        for (int slot = 1; slot <= 3; ++slot)
+            sim.PutEntry(slot, MakeEntry(1, "Item" + std::to_string(slot), slot));
+        EXPECT_EQ(RunSlots(sim, CBackupDlg::kBackup, 1, 3), Outcome::Failed);
+
+        // The sector the line went in: the block's place among the data.
+        const int slot = c.block > 5 + 33 ? 2 : 1;
+        const int64_t sector = sim.DataSector(slot, c.block - 5 - 33 * (slot - 1) - 1);
+        const std::string box = !c.box.empty() ? c.box
+                                               : "Card sector " + std::to_string(sector) + " (slot " +
+                                                     std::to_string(slot) + ") could not be read.\n" + hungUp +
+                                                     "\nThe run stopped there; the slots before it are saved.";
+        EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{box});
+        const std::string log = LogText(sim, "MMCBackup-log.txt");
+        EXPECT_NE(log.find(hungUp), std::string::npos) << log;
+        EXPECT_EQ(log.find("[0003]"), std::string::npos) << "the run went on past the hang-up:\n" << log;
+        EXPECT_EQ(fs::exists(Backup(sim, "[0001] Item1 (16K).mmc")), c.firstSaved);
+        EXPECT_FALSE(fs::exists(Backup(sim, "[0002] Item2 (16K).mmc")));
+        EXPECT_TRUE(sim.bench.ui.documentsOpened.empty());
+    }
+}
+
 TEST(SlotRuns, ARestoreGivesUpASectorThatNeverTakesAWrite)
 {
     // Slot 3's block 2 refuses every write; any name between "[0003]" and ".mmc" is taken.
@@ -696,7 +740,8 @@ TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
 
 // The line hangs up in the middle of the second picture sector (block 7: four
 // reads find the store, its header and the slot's FAT sector, block 5 is the
-// entry): a line that is gone is not asked nine more times.
+// entry): a line that is gone is not asked nine more times, and the message
+// says why under its own words.
 TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
 {
     CCardSim sim(256, {"--fault", "hangup:7"});
@@ -707,7 +752,9 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               (std::vector<std::string>{"Card sector " + std::to_string(sim.DataSector(9) + 1) +
-                                        " (slot 9) could not be written after 1 try: the sequence stops here."}));
+                                        " (slot 9) could not be written after 1 try: the sequence stops here.\n"
+                                        "The line on COM1 hung up: connect the board, then choose Options > "
+                                        "\"Reconnect\"."}));
 }
 
 TEST(SendImageSequence, NeedsAPictureFirst)

@@ -66,15 +66,17 @@ const CFaultRun kRuns[] = {
     {"RegistersSilent", Always("silent", 2), {"registers"}, "Richiesta registri: Nessuna risposta.", ""},
     {"RegistersDropByte", Always("drop-byte", 3), {"registers"}, "Richiesta registri: Nessuna risposta.", ""},
 
-    {"RxSilent", Always("silent", 3), {"rx", "16384", "6912"}, "Communication Error.", ""},
+    {"RxSilent", Always("silent", 3), {"rx", "16384", "6912"},
+     "Communication Error.\nThe board on COM1 stopped answering", ""},
     {"RxDropByte", Always("drop-byte", 5), {"rx", "16384", "6912"}, "Communication Error.", ""},
     {"RxBadSum", Always("bad-sum", 1), {"rx", "16384", "6912"}, "CheckSum Error.", "", kThreeBlockTriesMs},
-    {"RxHangup", Once("hangup", 1), {"rx", "16384", "6912"}, "Communication Error.", ""},
+    {"RxHangup", Once("hangup", 1), {"rx", "16384", "6912"}, "Communication Error.\nThe line on COM1 hung up", ""},
 
     {"TxSilent", Always("silent", 3), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
     {"TxDropByte", Always("drop-byte", 4), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
     {"TxBadSum", Always("bad-sum", 1), {"tx", "16384", "6912"}, "Communication Error", "", kThreeBlockTriesMs},
-    {"TxHangup", Once("hangup", 1), {"tx", "16384", "6912"}, "No Reply or Sync Error.", ""},
+    {"TxHangup", Once("hangup", 1), {"tx", "16384", "6912"}, "No Reply or Sync Error.\nThe line on COM1 hung up",
+     ""},
 
     {"Snap48Silent", Always("silent", 3), {"snap48", "s.snap"}, "No reply from  ZX-Quendoro.", "s.snap"},
     {"Snap48DropByte", Always("drop-byte", 5), {"snap48", "s.snap"}, "Communication Error.", "s.snap"},

@@ -224,8 +224,8 @@ TEST(CliManners, TheFailureLineNamesTheCause)
 }
 
 // Commands that fail without a warning to say why: the compare tells what it
-// found, the picture why it was not loaded, a restore that its line hung up
-// (after which it reports only what failed next).
+// found, the picture why it was not loaded; a restore whose line hung up
+// says itself which sector it was and why, and the line keeps its words.
 TEST(CliManners, TheFailureLineNamesWhatNoWarningSays)
 {
     CStartDir dir;
@@ -249,9 +249,10 @@ TEST(CliManners, TheFailureLineNamesWhatNoWarningSays)
          "tarvic-cli: raw-compare: failed: 1048 mismatches \u2013 report: " + dir.File("CardCompare.txt")},
         {"a picture that cannot be read", {}, {"--card-image", "card.img", "load-image", "bad.bmp"},
          "tarvic-cli: load-image: failed: bad.bmp was not loaded: it cannot be read as a BMP picture"},
-        // Block 10 is one of the slot's data sectors the restore sends.
+        // Block 10 is one of the slot's data sectors the restore sends: 1796.
         {"a restore whose line hung up", {"--card", dir.File("card.img"), "--fault", "hangup:10"},
-         {"restore", "3", "3"}, "tarvic-cli: restore: failed: the line on COM1 hung up: "},
+         {"restore", "3", "3"},
+         "tarvic-cli: restore: failed: Card sector 1796 (slot 3) could not be written. The line on COM1 hung up: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);

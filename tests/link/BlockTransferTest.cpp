@@ -86,6 +86,71 @@ TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
     EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
 }
 
+// "RX block" draws the view from the buffer only when the block came: a
+// failed receive changed nothing there, and the view keeps what it shows
+// (an imported picture, say).
+TEST(RxBlock, TheViewIsDrawnOnlyWhenTheBlockCame)
+{
+    struct Case {
+        const char* name;
+        std::vector<Try> tries;
+        Outcome outcome;
+        int viewsDrawn;
+    } cases[] = {
+        {"received", {Try::Good}, Outcome::Done, 1},
+        {"short on every try", Times(3, Try::Short), Outcome::Failed, 0},
+        {"bad sum on every try", Times(3, Try::BadSum), Outcome::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        const Bytes data = Pattern(6912);
+        ScriptReceive(bench.board, data, 16384, c.tries);
+        bench.Start();
+        bench.LogInQuietly();
+        bench.SetTransfer(16384, 6912, 0);
+        const int viewsBefore = bench.ui.viewsShown;
+        EXPECT_EQ(OnRxBlock(bench.dlg), c.outcome);
+        EXPECT_EQ(bench.ui.viewsShown - viewsBefore, c.viewsDrawn);
+        EXPECT_EQ(bench.Buffer(0, 6912), c.outcome == Outcome::Done ? data : Bytes(6912, CBench::kFill));
+        EXPECT_EQ(bench.board.Unmet(), "");
+    }
+}
+
+// A block cannot be stopped halfway: a stop asked while it was on the line
+// takes effect once it is through (nothing more is done, and it says so); a
+// stop asked after its last byte had come finds the command done.
+TEST(RxBlock, AStopAskedAfterTheBlockCameFindsItDone)
+{
+    struct Case {
+        const char* name;
+        bool askedDuringTheBlock;
+        Outcome outcome;
+        bool cancelledLine;
+    } cases[] = {
+        {"asked while the block was on the line", true, Outcome::Cancelled, true},
+        {"asked once its [OK] was shown", false, Outcome::Done, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBench bench;
+        ScriptReceive(bench.board, Pattern(6912), 16384, {Try::Good});
+        bench.Start();
+        bench.LogInQuietly();
+        bench.SetTransfer(16384, 6912, 0);
+        bench.ui.cancel = [&] {
+            const std::vector<std::string>& shown = bench.ui.statuses;
+            const bool through = !shown.empty() && shown.back().find("[OK]") != std::string::npos;
+            return c.askedDuringTheBlock || through;
+        };
+        EXPECT_EQ(OnRxBlock(bench.dlg), c.outcome);
+        EXPECT_EQ(bench.dlg.m_controls.status.find("Cancelled:") != std::string::npos, c.cancelledLine)
+            << bench.dlg.m_controls.status;
+        EXPECT_EQ(bench.Buffer(0, 6912), Pattern(6912));   // whole either way
+        EXPECT_EQ(bench.board.Unmet(), "");
+    }
+}
+
 TEST(SendBlock, HeaderDataAndSumOnTheLine)
 {
     CBench bench;

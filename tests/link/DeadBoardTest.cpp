@@ -137,6 +137,62 @@ TEST(DeadBoard, ReportedWithinTenSeconds)
     }
 }
 
+// A board that stops answering in the middle of a command is told as such,
+// on a line of its own under the failure's own words; a board that answers
+// wrongly is not.
+TEST(DeadBoard, TheMessageSaysTheBoardStoppedAnswering)
+{
+    const std::string silent =
+        "\nThe board on COM1 stopped answering: check that it is on and connected, then try again.";
+    struct Case {
+        const char* situation;
+        void (*script)(CBench& bench);
+        Outcome (*run)(CBench& bench);
+        std::string says;
+    } cases[] = {
+        {"RX block, the board silent", [](CBench&) {},
+         [](CBench& b) {
+             b.SetTransfer(16384, 6912, 0);
+             return OnRxBlock(b.dlg);
+         },
+         "Communication Error." + silent},
+        {"RX block, the board stops in the middle of the reply",
+         [](CBench& b) { b.board.Expect(B("T"), B("p")).Expect(Header(0, 16384, 6912), B({0x11}) + Pattern(3000)); },
+         [](CBench& b) {
+             b.SetTransfer(16384, 6912, 0);
+             return OnRxBlock(b.dlg);
+         },
+         "Communication Error." + silent},
+        {"TX block, the board silent", [](CBench&) {},
+         [](CBench& b) {
+             b.SetTransfer(16384, 6912, 0);
+             return OnTxBlock(b.dlg);
+         },
+         "No Reply or Sync Error." + silent},
+        {"RX block, the board answers nonsense three times",
+         [](CBench& b) {
+             for (int attempt = 0; attempt < 3; ++attempt)
+                 b.board.Expect(B("T"), B("x")).Expect(Header(0, 16384, 10), B("y")).Expect(B({0}), B("?"));
+         },
+         [](CBench& b) {
+             b.SetTransfer(16384, 10, 0);
+             return OnRxBlock(b.dlg);
+         },
+         "Communication Error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        CBench bench(1);
+        CSkippingClock clock;
+        bench.dlg.SetClocks(clock, SystemWallClock());
+        c.script(bench);
+        bench.Start();
+        bench.LogInQuietly();
+        EXPECT_EQ(c.run(bench), Outcome::Failed);
+        EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{c.says});
+    }
+}
+
 // A board that answers, if wrongly, keeps its three tries.
 TEST(DeadBoard, ABoardThatAnswersGetsItsThreeTries)
 {

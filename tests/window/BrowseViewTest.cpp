@@ -67,6 +67,21 @@ std::function<void(QDialog&)> WhenReady(CWindowBench& bench, std::function<void(
     };
 }
 
+// A step for a dialog of kind T: the browser, still up between the
+// command's turns, is passed over until the dialog asked for comes.
+template <class T>
+std::function<void(QDialog&)> WhenA(CWindowBench& bench, std::function<void(T&)> step)
+{
+    return [&bench, step](QDialog& d) {
+        auto* wanted = qobject_cast<T*>(&d);
+        if (!wanted) {
+            bench.modals.dialogs.push_front(WhenA<T>(bench, step));
+            return;
+        }
+        step(*wanted);
+    };
+}
+
 QListWidgetItem* Tile(QDialog& d, const QString& title)
 {
     auto* grid = d.findChild<QListWidget*>("tiles");
@@ -115,20 +130,19 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
         d.findChild<QPushButton*>(QString("action%1").arg(CBrowseDlg::kSaveScreen))->click();
     }));
     const std::string saved = bench.dir.File("zx-data/manic.scr");
-    bench.modals.dialogs.push_back([&](QDialog& d) {
-        auto& files = dynamic_cast<QFileDialog&>(d);
+    bench.modals.dialogs.push_back(WhenA<QFileDialog>(bench, [&](QFileDialog& files) {
         EXPECT_EQ(files.windowTitle(), "Save Screen");
         files.selectFile(QString::fromStdString(saved));
-        d.accept();
-    });
+        static_cast<QDialog&>(files).accept();
+    }));
     QString told;
-    bench.modals.dialogs.push_back([&](QDialog& d) {
-        auto& box = dynamic_cast<QMessageBox&>(d);
+    bench.modals.dialogs.push_back(WhenA<QMessageBox>(bench, [&](QMessageBox& box) {
         told = box.text();
         box.done(QMessageBox::Ok);
-    });
+    }));
     bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
     bench.Find<QAction>(kBrowseSnapshots)->trigger();
+    EXPECT_TRUE(WaitForCommand(*bench.window));
 
     EXPECT_EQ(shown, 256);                   // slots 0 to 255, as the browser opens
     EXPECT_TRUE(backupAllowed);
@@ -169,6 +183,7 @@ TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
     });
     bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
     bench.Find<QAction>(kBrowseSnapshots)->trigger();
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(slotShown, "1");
     EXPECT_TRUE(bench.modals.dialogs.empty());
     EXPECT_TRUE(bench.modals.messages.empty()) << bench.modals.messages.front().toStdString();

@@ -54,7 +54,7 @@ TEST(CardReaderView, SwitchesTheCardCommandsToAnImageAndBack)
         files.selectFile(QString::fromStdString(image));
         d.accept();
     });
-    bench.Find<QAction>(kUseCardReader)->trigger();
+    bench.Press(kUseCardReader);
     EXPECT_EQ(CardSource(bench), QString::fromStdString("Card: image " + image));
 
     // "Edit FAT" reads the image: no log-in, no board.
@@ -64,7 +64,7 @@ TEST(CardReaderView, SwitchesTheCardCommandsToAnImageAndBack)
         name = d.findChild<QLineEdit*>("1063")->text();
         d.reject();
     });
-    bench.Find<QAction>(kEditFat)->trigger();
+    bench.Press(kEditFat);
     EXPECT_EQ(name, "");                     // slot 0 is shown first
     EXPECT_TRUE(bench.modals.messages.empty()) << bench.modals.messages.front().toStdString();
     EXPECT_TRUE(bench.modals.dialogs.empty());
@@ -76,7 +76,7 @@ TEST(CardReaderView, SwitchesTheCardCommandsToAnImageAndBack)
         question = box.text();
         box.button(QMessageBox::Yes)->click();
     });
-    bench.Find<QAction>(kUseCardReader)->trigger();
+    bench.Press(kUseCardReader);
     EXPECT_TRUE(question.contains("Switch them back to the card in the board?")) << question.toStdString();
     EXPECT_EQ(CardSource(bench), "Card: the board's card");
 }

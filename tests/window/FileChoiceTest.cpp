@@ -47,6 +47,7 @@ TEST(FileChoice, TheFilterChosenGivesTheExtensionAndIsThereNextTime)
         d.accept();
     });
     bench.Find<QAction>(kSaveBitmap)->trigger();
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     const std::string png = bench.dir.File("zx-data/misifu2.png");
     ASSERT_TRUE(std::filesystem::exists(png)) << CommandState(bench).toStdString();
     EXPECT_FALSE(std::filesystem::exists(bench.dir.File("zx-data/misifu2.bmp")));
@@ -62,6 +63,7 @@ TEST(FileChoice, TheFilterChosenGivesTheExtensionAndIsThereNextTime)
         d.reject();
     });
     bench.Find<QAction>(kSaveBitmap)->trigger();
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(filterShown, "PNG (*.png)");
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
 }
@@ -108,6 +110,7 @@ TEST(FileChoice, TheColumnsAreAsWideAsTheirContents)
         d.reject();
     });
     bench.Find<QAction>(kSaveBitmap)->trigger();
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_GE(shown, needed);
     EXPECT_GT(needed, 0);
 }

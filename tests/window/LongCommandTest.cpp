@@ -4,10 +4,11 @@
 // progress over the whole command, and Cancel (or Escape) ends it at a safe
 // point with the board still answering and no file written.
 
-#include "WindowBench.h"
+#include "SimWindow.h"
 
 #include "support/ProcessRunner.h"
 #include "window/Widgets.h"
+#include "screen/ViewState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,85 +17,30 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
-// The message boxes a command showed, for a failure to tell why it ended.
-std::string Boxes(const std::vector<QString>& messages)
-{
-    std::string all = "message boxes:";
-    for (const QString& text : messages)
-        all += "\n  " + text.toStdString();
-    return all;
-}
-
-constexpr int kSimReadyMs = 5000;
-
-// tarvic-sim --pace on COM1 of a temporary start directory, type 1 (115,200
-// baud), and the window started there.
-class CSimWindow {
+// Counts the paint events one widget receives.
+class CPaintCounter : public QObject {
 public:
-    CSimWindow()
-    {
-        ready = sim.Start({TARVIC_SIM_PATH, "--dir", dir.Path(), "--hardware", "1", "--pace"}, dir.Path()) &&
-                sim.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) == 0;
-        WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 1}));
-        window = std::make_unique<CMainWindow>();
-        window->Start();
-        window->show();
-    }
-    ~CSimWindow()
-    {
-        window->close();
-        window.reset();
-        sim.Stop(2000);
-    }
+    explicit CPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
 
-    template <class T> T* Find(const QString& name) const { return window->findChild<T*>(name); }
-    QString CommandState() const { return Find<QLabel>("commandState")->text(); }
-    void SetFields(const char* address, const char* length)
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        Find<QLineEdit>("1019")->setText(address);
-        Find<QLineEdit>("1020")->setText(length);
-        Find<QLineEdit>("1033")->setText("0");
+        count += event->type() == QEvent::Paint;
+        return false;
     }
-    // What the window looked like at one moment of the command.
-    struct Seen {
-        bool commandsEnabled = true;
-        bool menusEnabled = true;
-        bool cancelShown = false;
-        QString progressText;
-        int progressValue = -1;
-    };
-    Seen Look() const
-    {
-        Seen s;
-        s.commandsEnabled = window->centralWidget()->isEnabled();
-        s.menusEnabled = window->menuBar()->isEnabled();
-        s.cancelShown = Find<QPushButton>("cancel")->isVisible();
-        s.progressText = Find<QLabel>("longText")->text();
-        s.progressValue = Find<QProgressBar>("longProgress")->value();
-        return s;
-    }
-    // The board still answers: a screen's worth received.
-    void ExpectBoardAnswers()
-    {
-        SetFields("16384", "6912");
-        Find<QPushButton>("1003")->click();
-        EXPECT_EQ(window->LastOutcome(), Outcome::Done) << CommandState().toStdString();
-    }
-
-    CTempDir dir;
-    CChildProcess sim;
-    bool ready = false;
-    std::unique_ptr<CMainWindow> window;
-    CModalWatcher modals;                    // fails the test on any dialog nobody expected
 };
 
 }  // namespace
@@ -108,7 +54,7 @@ TEST(LongCommand, CancelIn128KCaptureBetweenBanks)
         during = bench.Look();
         bench.Find<QPushButton>("cancel")->click();
     });
-    bench.Find<QAction>("32781")->trigger();
+    bench.Press("32781");
 
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_EQ(bench.CommandState(), "128K SnapShot: cancelled");
@@ -139,7 +85,7 @@ TEST(LongCommand, EscapeDuringALargeReceiveEndsItWhenTheBlockIsThrough)
         QTest::keyClick(bench.window.get(), Qt::Key_Escape);
         stopping = bench.Find<CElidedLabel>("longText")->ShownText();   // as the bar shows it, not cut
     });
-    bench.Find<QPushButton>("1003")->click();
+    bench.Press("1003");
 
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_EQ(bench.CommandState(), "RX block: cancelled");
@@ -165,7 +111,7 @@ TEST(LongCommand, ProgressOfALargeSendFollowsTheLine)
     bench.SetFields("16384", "49152");
     CSimWindow::Seen during;
     QTimer::singleShot(1000, [&] { during = bench.Look(); });   // 11,520 bytes a second: under a third
-    bench.Find<QPushButton>("1000")->click();
+    bench.Press("1000");
 
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << bench.CommandState().toStdString();
     EXPECT_TRUE(during.progressText.startsWith("TX block")) << during.progressText.toStdString();
@@ -183,8 +129,80 @@ TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
     ASSERT_TRUE(bench.ready);
     bench.SetFields("16384", "49152");
     QTimer::singleShot(1500, [&] { bench.window->close(); });
-    bench.Find<QPushButton>("1003")->click();
+    bench.Press("1003");
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_FALSE(bench.window->isVisible());
     EXPECT_FALSE(bench.window->Dlg().m_link.port.IsOpen());   // the shut-down ran, once, after the command
+}
+
+// The window's thread stalls again and again (a slow repaint, a screenshot
+// being taken) while a command logs in and sends a large block: the line
+// never waits for it, so the board, which drops an exchange after 300 ms of
+// silence in the middle of it, takes the log-in and the whole block.
+TEST(LongCommand, AWindowThatStallsNeverHoldsUpTheLine)
+{
+    constexpr int kStallMs = 400;
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");       // 4.3 s on the line
+    int stalls = 0;
+    QTimer stall;
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        if (!bench.window->CommandRunning())
+            return;
+        ++stalls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+    });
+    stall.start(1);                           // whenever the window's thread has a moment
+    bench.Press("1000");                      // TX block
+    stall.stop();
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+    EXPECT_GE(stalls, 2);
+    EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
+    bench.ExpectBoardAnswers();
+}
+
+// While a command has the program's state, the window goes on painting, and
+// a control changed all the same (its widget is disabled) is not run on that
+// state.
+TEST(LongCommand, TheWindowPaintsAndLeavesTheStateToTheCommand)
+{
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");
+    QWidget* view = bench.Find<QWidget>("view");
+    CPaintCounter paints(view);
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, view, [view] { view->update(); });
+    ask.start(20);
+    int paintsBefore = 0, paintsDuring = 0;
+    QTimer::singleShot(200, [&] { paintsBefore = paints.count; });
+    QTimer::singleShot(2500, [&] {
+        paintsDuring = paints.count - paintsBefore;
+        bench.Find<QSlider>("1093")->setValue(200);   // the lower threshold
+    });
+    bench.Press("1003");
+    ask.stop();
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << Boxes(bench.modals.messages);
+    EXPECT_GE(paintsDuring, 2);
+    EXPECT_EQ(ViewState(bench.window->Dlg()).lowThreshold, 130);
+}
+
+// The window torn down under a running command, not by its close box: the
+// command is asked to stop, and its thread is joined before the program's
+// state goes. The board is left in step for the next program.
+TEST(LongCommand, AWindowTornDownUnderACommandJoinsItFirst)
+{
+    CSimWindow bench;
+    ASSERT_TRUE(bench.ready);
+    bench.SetFields("16384", "49152");
+    bench.Find<QPushButton>("1003")->click();
+    ASSERT_TRUE(WaitUntil([&] { return bench.Find<QPushButton>("cancel")->isVisible(); }));
+    bench.window.reset();
+
+    bench.window = std::make_unique<CMainWindow>();
+    bench.window->Start();
+    bench.window->show();
+    bench.ExpectBoardAnswers();
+    EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
 }

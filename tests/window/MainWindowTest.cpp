@@ -310,12 +310,12 @@ TEST(MainWindow, ChoosingTheCheckedHardwareAgainKeepsItsMark)
 {
     CWindowBench bench(0);
     bench.Start();
-    bench.Find<QAction>(32800)->trigger();
+    bench.Press(32800);
     EXPECT_TRUE(bench.Find<QAction>(32800)->isChecked());
     EXPECT_FALSE(bench.Find<QAction>(32801)->isChecked());
     EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Port Opened Successfully."});
 
-    bench.Find<QAction>(32811)->trigger();
+    bench.Press(32811);
     EXPECT_FALSE(bench.Find<QAction>(32800)->isChecked());
     EXPECT_TRUE(bench.Find<QAction>(32811)->isChecked());
     EXPECT_TRUE(bench.Find<CUpDown>(1118)->isEnabled());   // the panel follows the new type
@@ -348,7 +348,7 @@ TEST(MainWindow, PresetsFillTheTransferFields)
         SetText(bench.Find<QLineEdit>(1033), "7");
         if (c.keepAddress)
             bench.Find<QCheckBox>(1034)->click();
-        bench.Find<QPushButton>(c.button)->click();
+        bench.Press(c.button);
         EXPECT_EQ(bench.Find<QLineEdit>(1019)->text().toStdString(), c.zx);
         EXPECT_EQ(bench.Find<QLineEdit>(1020)->text().toStdString(), c.length);
         EXPECT_EQ(bench.Find<QLineEdit>(1033)->text().toStdString(), c.buffer);
@@ -396,7 +396,7 @@ TEST(MainWindow, UpdateWritesThePanelValue)
     EXPECT_EQ(bench.Find<QLabel>(1022)->text(), "3");
     bench.Find<QRadioButton>(1024)->click();
     bench.Find<QCheckBox>(1092)->click();
-    bench.Find<QPushButton>(1025)->click();
+    bench.Press(1025);
 
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.modals.messages.empty());
@@ -468,6 +468,7 @@ TEST(MainWindow, EnterPressesTheFocusedButton)
     QPushButton* romSpace = bench.Find<QPushButton>(1040);
     romSpace->setFocus();
     QTest::keyClick(romSpace, Qt::Key_Return);
+    ASSERT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(bench.Find<QLineEdit>(1019)->text(), "0");
     EXPECT_TRUE(bench.window->isVisible());
 }
@@ -561,7 +562,7 @@ TEST(MainWindow, AboutBoxAndTheBankDialog)
         bench.window->ShowMessage("A box over the dialog.", "Tarvic", MsgIcon::Information);
         d.accept();
     });
-    bench.window->findChild<QAction*>("16")->trigger();
+    bench.Press(16);
     EXPECT_EQ(caption, "About Tarvic");
     EXPECT_TRUE(texts.contains("Tarvic Version 5.4"));
     // The entry's own "..." is not doubled while it runs, nor kept after.
@@ -614,7 +615,7 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
                 d.findChild<CUpDown*>("1001")->UpButton()->click();
             d.findChild<QPushButton*>(QString::number(c.button))->click();
         });
-        bench.Find<QAction>(32771)->trigger();
+        bench.Press(32771);
         EXPECT_EQ(caption, "Com Port Selection");
         EXPECT_EQ(bench.window->Dlg().m_comPort, c.comPort);
         EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), c.config);
@@ -653,7 +654,7 @@ TEST(MainWindow, EditSnapshotThroughTheDialogs)
         d.findChild<QCheckBox*>("1031")->click();   // "Shdw RD"
         d.findChild<QPushButton*>("1")->click();
     });
-    bench.Find<QAction>(32782)->trigger();
+    bench.Press(32782);
 
     EXPECT_EQ(title, "Open Snap File");
     EXPECT_EQ(directory, QDir(QString::fromStdString(bench.dir.File("zx-data"))).absolutePath());

@@ -89,6 +89,7 @@ public:
                 d.accept();
             });
         window->findChild<QAction*>(QString::number(kCompareRawCard))->trigger();
+        EXPECT_TRUE(WaitForCommand(*window));
     }
 
     CTempDir dir;
@@ -194,6 +195,7 @@ TEST(Results, SavesAndLoadsNameTheirFiles)
         d.accept();
     });
     bench.window->findChild<QAction*>("32775")->trigger();      // 48K SnapShot
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done) << bench.CommandState().toStdString();
     EXPECT_EQ(bench.CommandState(), "48K SnapShot: saved zx-data/jsw.snap (49,171 bytes)");
     EXPECT_TRUE(bench.window->findChild<QLabel*>("1035")->text().contains("[OK]"));
@@ -205,6 +207,7 @@ TEST(Results, SavesAndLoadsNameTheirFiles)
         d.accept();
     });
     bench.window->findChild<QAction*>("32793")->trigger();      // Load Image
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(bench.CommandState(), "Load Image: zx-data/x.scr");
     EXPECT_EQ(bench.window->findChild<QLabel*>("1035")->text(), "Load Image: zx-data/x.scr");
     EXPECT_TRUE(bench.modals.messages.empty());
@@ -239,6 +242,7 @@ TEST(Results, CancellingTheBackupDialogAsksNothing)
             d.findChild<QPushButton*>(c.button)->click();
         });
         bench.window->findChild<QAction*>("32784")->trigger();   // SnapShot Backup / Restore / Verify
+        EXPECT_TRUE(WaitForCommand(*bench.window));
         EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled);
         EXPECT_EQ(bench.modals.messages, c.boxes);
         EXPECT_EQ(bench.CommandState(), "SnapShot Backup / Restore / Verify: cancelled");
@@ -261,6 +265,7 @@ TEST(Results, TheImageSequenceKeepsItsOwnFolder)
             d.reject();
         });
         bench.window->findChild<QAction*>("32795")->trigger();   // Send Image Sequence
+        EXPECT_TRUE(WaitForCommand(*bench.window));
         return source;
     };
     bench.modals.dialogs.push_back([&](QDialog& d) {
@@ -268,11 +273,13 @@ TEST(Results, TheImageSequenceKeepsItsOwnFolder)
         d.accept();
     });
     bench.window->findChild<QAction*>("32793")->trigger();      // Load Image
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     const QString pattern = QString::fromStdString(bench.dir.File("pics/*.*"));
     EXPECT_EQ(sequenceSource(), pattern);
 
     bench.modals.dialogs.push_back([](QDialog& d) { d.reject(); });
     bench.window->findChild<QAction*>("32779")->trigger();      // Save Bitmap, cancelled
+    EXPECT_TRUE(WaitForCommand(*bench.window));
     EXPECT_EQ(sequenceSource(), pattern);
 
     EXPECT_TRUE(bench.modals.messages.empty());

@@ -64,6 +64,7 @@ TEST(StatusBarSizes, TheWordsThatMatterAreShownOnEveryScreen)
             bench.window->ShowCardSource("Card: the board's card");
             bench.window->Dlg().m_link.loggedIn = true;
             bench.Find<QPushButton>(1038)->click();   // "Screen": a command, and the line shown anew
+            EXPECT_TRUE(WaitForCommand(*bench.window));
             Settle();
             EXPECT_TRUE(Field(bench, "lineState")->ShownText().startsWith("logged in"))
                 << Field(bench, "lineState")->ShownText().toStdString();

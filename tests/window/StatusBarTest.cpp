@@ -80,11 +80,11 @@ TEST(StatusBar, OpenPortWithSpeedAndLogIn)
     // The board type has a field of its own beside the port.
     EXPECT_EQ(bench.window->findChild<QLabel*>("boardType")->text(), "ZX-Quendor");
 
-    bench.Find<QPushButton>(1004)->click();
+    bench.Press(1004);
     EXPECT_EQ(LineState(bench), "logged in · COM1 → " + Device(bench) + " · 115200 baud");
     EXPECT_EQ(CommandState(bench), "Log IN: done");
     // The same button, now "Log OUT", names what it did.
-    bench.Find<QPushButton>(1004)->click();
+    bench.Press(1004);
     EXPECT_EQ(CommandState(bench), "Log OUT: done");
     EXPECT_EQ(LineState(bench), "logged out · COM1 → " + Device(bench) + " · 115200 baud");
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -127,9 +127,10 @@ TEST(StatusBar, LineStateSaysWhyThePortIsNotOpen)
     }
 }
 
-// The board goes away: the next exchange finds the line hung up, says what to
-// do, and the status bar shows it. The next command after the board is back
-// opens the line again by itself; with no board, Reconnect says why it cannot.
+// The board goes away while nothing runs: the status bar says so at once. A
+// command while it is away says the line cannot be opened again; the next
+// command after the board is back opens the line again by itself; with no
+// board, Reconnect says why it cannot.
 TEST(StatusBar, HangUpThenTheNextCommandReconnects)
 {
     CWindowBench bench;
@@ -139,24 +140,26 @@ TEST(StatusBar, HangUpThenTheNextCommandReconnects)
     EXPECT_EQ(LineState(bench), "logged out · COM3 → " + Device(bench) + " · 19200 baud");
 
     line->HangUp();
-    bench.Find<QPushButton>(1004)->click();   // Log IN
-    ASSERT_EQ(bench.modals.messages.size(), 1u);
-    EXPECT_EQ(bench.modals.messages[0],
-              "No reply from  ZX-Quendoro.\nThe line on COM3 hung up: connect the board, then choose "
-              "Options > \"Reconnect\".");
-    EXPECT_TRUE(bench.window->Dlg().m_link.port.LineLost());
+    EXPECT_TRUE(WaitUntil([&] { return bench.window->Dlg().m_link.port.LineLost(); }));
     EXPECT_EQ(LineState(bench), "hung up · COM3 → " + Device(bench) +
                                     " — the next command reconnects (Options > Reconnect)");
+    EXPECT_TRUE(bench.modals.messages.empty());
+
+    bench.Press(1004);                       // Log IN, the board still away
+    ASSERT_EQ(bench.modals.messages.size(), 1u);
+    EXPECT_TRUE(bench.modals.messages[0].startsWith(
+        "The line to the board on COM3 was lost and cannot be opened again.\n"))
+        << bench.modals.messages[0].toStdString();
 
     line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));   // the board is back
-    bench.Find<QPushButton>(1038)->click();   // any command: "Screen"
+    bench.Press(1038);                       // any command: "Screen"
     EXPECT_TRUE(bench.window->Dlg().m_link.port.IsOpen());
     EXPECT_EQ(bench.modals.messages.size(), 1u);   // nothing more to say
     EXPECT_EQ(LineState(bench), "logged out · COM3 → " + Device(bench) + " · 19200 baud");
 
     line.reset();
     std::filesystem::remove(bench.dir.File("COM3"));
-    bench.Find<QAction>(32814)->trigger();   // Options > Reconnect, with no board at all
+    bench.Press(32814);                      // Options > Reconnect, with no board at all
     ASSERT_EQ(bench.modals.messages.size(), 2u);
     EXPECT_TRUE(bench.modals.messages[1].startsWith("Unable to Open Serial Port.\n"));
     EXPECT_TRUE(LineState(bench).startsWith("not open · COM3 — no device at ")) << LineState(bench).toStdString();
@@ -176,7 +179,7 @@ TEST(StatusBar, LostLineThatStaysAwayIsToldBeforeTheCommand)
     ASSERT_TRUE(bench.window->Dlg().m_link.port.LineLost());
     bench.window->Dlg().m_link.loggedIn = true;
 
-    bench.Find<QPushButton>(1038)->click();
+    bench.Press(1038);
     ASSERT_EQ(bench.modals.messages.size(), 1u);
     EXPECT_TRUE(bench.modals.messages[0].startsWith(
         "The line to the board on COM3 was lost and cannot be opened again.\n"));
@@ -199,7 +202,7 @@ TEST(StatusBar, PictureNotLoadedSaysWhy)
         d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
         d.accept();
     });
-    bench.Find<QAction>(32793)->trigger();
+    bench.Press(32793);
     EXPECT_TRUE(CommandState(bench).contains("garbage.bmp was not loaded: it cannot be read as a BMP picture"))
         << CommandState(bench).toStdString();
     EXPECT_TRUE(bench.modals.messages.empty());
@@ -214,13 +217,13 @@ TEST(StatusBar, OldErrorGoesAfterALaterSuccess)
     bench.board.Expect(B("R"), B("?"));      // the monitor does not know the command
     bench.Start();
     bench.window->Dlg().m_link.loggedIn = true;
-    bench.Find<QPushButton>(1000)->click();  // TX block
+    bench.Press(1000);                       // TX block
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);
     EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Command Not Recognized."});
     EXPECT_TRUE(bench.Find<QLabel>(1035)->text().contains("Unknown Command."));
     EXPECT_EQ(CommandState(bench), "TX block: failed");
 
-    bench.Find<QPushButton>(1038)->click();  // "Screen": done, and writes no status text
+    bench.Press(1038);                       // "Screen": done, and writes no status text
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Done);
     EXPECT_EQ(bench.Find<QLabel>(1035)->text(), "");
     EXPECT_EQ(bench.board.Unmet(), "");

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowBench.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -61,8 +64,38 @@ void CWindowBench::Start()
     window->show();
 }
 
+void CWindowBench::Press(int id)
+{
+    if (auto* button = Find<QPushButton>(id))
+        button->click();
+    else
+        Find<QAction>(id)->trigger();
+    EXPECT_TRUE(WaitForCommand(*window)) << id << " still runs";
+}
+
 Bytes LoginSequence()
 {
     const CBoardSettings defaults;
     return Bytes(defaults.loginSequence.begin(), defaults.loginSequence.end());
+}
+
+bool WaitForCommand(const CMainWindow& window, int limitMs)
+{
+    return WaitUntil([&] { return !window.CommandRunning(); }, limitMs);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs)
+{
+    constexpr int kLookEveryMs = 5;
+    QElapsedTimer spent;
+    spent.start();
+    while (!done()) {
+        if (spent.elapsed() >= limitMs)
+            return false;
+        // Events of the window, and the command thread's, as they come.
+        QEventLoop loop;
+        QTimer::singleShot(kLookEveryMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }

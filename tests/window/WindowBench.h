@@ -37,6 +37,9 @@ public:
 
     void Start();                            // the board, then the window's start-up
     template <class T> T* Find(int id) const { return window->findChild<T*>(QString::number(id)); }
+    // Presses the button or chooses the menu entry `id`, and lets its
+    // command run to its end.
+    void Press(int id);
 
     CTempDir dir;
     CScriptedBoard board;
@@ -46,3 +49,12 @@ public:
 };
 
 Bytes LoginSequence();
+
+// The window runs a command on a thread of its own: this lets the window go
+// on (paint, answer the command's questions) until the command has ended,
+// box and all. False when it still runs after `limitMs`, a limit only a hung
+// command reaches.
+bool WaitForCommand(const CMainWindow& window, int limitMs = 120000);
+// Lets the window go on until `done` holds; false when it still does not
+// after `limitMs`.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000);

@@ -12,21 +12,27 @@ CBrowseView* CMainWindow::BrowseView(CBrowseDlg& dlg)
     return m_browseView;
 }
 
+// Asked by the command's thread, answered here: the command waits.
 bool CMainWindow::Show(CBrowseDlg& dlg)
 {
-    FlushMessages();
-    // A Stop given to the last reading is spent: the next action runs whole.
-    m_cancelRequested = false;
-    CBrowseView* view = BrowseView(dlg);
-    if (view->RunUntilAction())
-        return true;
-    view->hide();
-    view->deleteLater();
-    return false;
+    return m_gui.Answer([&] {
+        FlushMessages();
+        // A Stop given to the last reading is spent: the next action runs whole.
+        m_cancelRequested = false;
+        CBrowseView* view = BrowseView(dlg);
+        if (view->RunUntilAction())
+            return true;
+        view->hide();
+        view->deleteLater();
+        return false;
+    });
 }
 
+// The command goes on reading while the view shows what it has so far.
 void CMainWindow::ShowBrowsing(CBrowseDlg& dlg)
 {
+    if (m_gui.HandedOver([this, &dlg] { ShowBrowsing(dlg); }))
+        return;
     FlushMessages();
     BrowseView(dlg)->ShowLoading();
 }

@@ -15,12 +15,16 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -51,9 +55,27 @@ void Save(CMainWindow& window, const std::string& path)
     std::cout << path << "\n";
 }
 
-void Click(CMainWindow& window, const char* name)
+// The window goes on (the command runs on a thread of its own) until `done`
+// holds, or a minute has passed.
+void RunUntil(const std::function<bool()>& done)
 {
-    window.findChild<QPushButton*>(name)->click();
+    QElapsedTimer spent;
+    spent.start();
+    while (!done() && spent.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// A button or menu entry pressed, and its command run to its end.
+void Press(CMainWindow& window, const char* name)
+{
+    if (auto* button = window.findChild<QPushButton*>(name))
+        button->click();
+    else
+        window.findChild<QAction*>(name)->trigger();
+    RunUntil([&] { return !window.CommandRunning(); });
 }
 
 }  // namespace
@@ -93,22 +115,22 @@ int main(int argc, char** argv)
     CMainWindow window;
     window.Start();
     window.show();
-    Click(window, "1004");                   // Log IN
-    Click(window, "1038");                   // "Screen"
-    Click(window, "1003");                   // RX block: the screen the board holds
+    Press(window, "1004");                   // Log IN
+    Press(window, "1038");                   // "Screen"
+    Press(window, "1003");                   // RX block: the screen the board holds
     Save(window, out + "/window-at-rest.png");
 
     QTimer::singleShot(4000, [&] {
         Save(window, out + "/window-long-command.png");
-        Click(window, "cancel");
+        window.findChild<QPushButton*>("cancel")->click();
     });
-    window.findChild<QAction*>("32781")->trigger();   // 128K SnapShot, cancelled halfway
+    Press(window, "32781");                  // 128K SnapShot, cancelled halfway
 
-    sim.Stop(2000);                          // the board goes away...
-    Click(window, "1004");                   // ...a command finds the line hung up
-    StartSim(sim, simPath, dir);             // ...and comes back
-    window.findChild<QAction*>("32814")->trigger();   // Options > Reconnect
-    Click(window, "1004");                   // Log IN again
+    sim.Stop(2000);                          // the board goes away: the status bar says so...
+    RunUntil([&] { return window.findChild<QLabel*>("lineState")->text().contains("hung up"); });
+    StartSim(sim, simPath, dir);             // ...and it comes back
+    Press(window, "32814");                  // Options > Reconnect
+    Press(window, "1004");                   // Log IN again
     Save(window, out + "/window-after-reconnect.png");
 
     // Widened: a 48K snapshot saved, its file and size in the status bar.
