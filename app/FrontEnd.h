@@ -92,6 +92,13 @@ public:
     // inside an exchange; it then ends with Outcome::Cancelled, the board left
     // logged in and in step, and no half-written file left looking complete.
     virtual bool CancelRequested() { return false; }
+    // A block just went through whole, its last byte in (SendBlock and
+    // ReceiveBlock say so before they show anything of it).
+    virtual void BlockThrough() {}
+    // After a block: true when the user had asked to stop before it went
+    // through; a request that came after its last byte finds that block's
+    // command done. A front end that cannot tell the two apart asks now.
+    virtual bool CancelRequestedInBlock() { return CancelRequested(); }
     // Called at least every 50 ms while the line is waited on, from the
     // thread the command runs on. A front end that ran commands on the thread
     // it draws with would repaint here; the window runs them on a thread of

@@ -78,21 +78,9 @@ bool CLongCommand::Cancelled()
     return m_dlg.m_ui->CancelRequested();
 }
 
-void CLongCommand::BlockThrough()
-{
-    if (m_outer) {
-        m_outer->BlockThrough();
-        return;
-    }
-    m_blockThrough = true;
-    m_cancelledByBlockEnd = Cancelled();
-}
-
 bool CLongCommand::CancelledInBlock()
 {
-    if (m_outer)
-        return m_outer->CancelledInBlock();
-    return m_blockThrough ? m_cancelledByBlockEnd : Cancelled();
+    return m_dlg.m_ui->CancelRequestedInBlock();
 }
 
 // The time left: from the line speed and the known extra waits at first, from

@@ -55,12 +55,9 @@ public:
     void InBlock(long bytes);
     // True once the user asked to stop; ask only between exchanges.
     bool Cancelled();
-    // The block just ended went through whole (SendBlock and ReceiveBlock
-    // say so): whether the user had asked to stop by then is noted.
-    void BlockThrough();
-    // After a block: true when the user asked to stop before it went through.
-    // A request that came after its last byte finds the command done, not
-    // cancelled. Without a block through yet, the same as Cancelled().
+    // After a block: true when the user asked to stop before it went through
+    // (CFrontEnd::CancelRequestedInBlock). A request that came after its last
+    // byte finds the command done, not cancelled.
     bool CancelledInBlock();
     // What the whole command moves, once more is known of it than at the
     // start (the real sizes of the items met so far); shown at once. A run
@@ -81,6 +78,4 @@ private:
     double m_extraSeconds;
     int64_t m_startMs;
     int64_t m_shownMs = -1000;
-    bool m_blockThrough = false;
-    bool m_cancelledByBlockEnd = false;
 };

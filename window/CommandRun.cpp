@@ -39,6 +39,7 @@ void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bo
         return;                              // late events after shut-down, or a second command
     m_running = true;
     m_cancelRequested = false;
+    m_blockThrough = m_cancelledByBlockEnd = false;
     m_statusWritten = false;
     m_note.clear();
     m_result.clear();
@@ -178,6 +179,19 @@ void CMainWindow::RequestCancel()
 bool CMainWindow::CancelRequested()
 {
     return m_cancelRequested;
+}
+
+// Escape pressed a moment after the block's last byte came is no stop of
+// that block: the flag as it stood then decides.
+void CMainWindow::BlockThrough()
+{
+    m_blockThrough = true;
+    m_cancelledByBlockEnd = m_cancelRequested;
+}
+
+bool CMainWindow::CancelRequestedInBlock()
+{
+    return m_blockThrough ? m_cancelledByBlockEnd : m_cancelRequested.load();
 }
 
 // ---------------------------------------------------------------- long commands

@@ -86,6 +86,8 @@ public:
     void BeginLongCommand(const std::string& title) override;
     void ShowLongProgress(const CProgress& progress) override;
     bool CancelRequested() override;
+    void BlockThrough() override;
+    bool CancelRequestedInBlock() override;
     void EndLongCommand() override;
     void CommandEnded(const std::string& command, Outcome outcome) override;
 
@@ -198,6 +200,10 @@ private:
     bool m_busy = false;                     // its commands disabled
     QTimer* m_busyTimer = nullptr;           // the busy state after a moment
     std::atomic<bool> m_cancelRequested{false};   // set here, read by the command's thread
+    // The command's thread's own: whether a block went through, and whether
+    // a stop had been asked by then.
+    bool m_blockThrough = false;
+    bool m_cancelledByBlockEnd = false;
     bool m_closeRequested = false;           // the close box pressed while it ran
     QPointer<QWidget> m_focusBeforeBusy;
     CLatest<std::pair<long, long>> m_latestTransfer;   // ShowProgress from the command's thread

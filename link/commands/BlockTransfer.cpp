@@ -23,12 +23,11 @@ constexpr int kSendExtra = 1 + 1 + 5 + 2 + 1;   // letter, prompt, header, sum, 
 constexpr const char* kCancelledAfterBlock = "\r\nCancelled: the block was already on the line and went through whole.";
 constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0 stands for 65,536
 
-// Whether the user asked to stop is noted the moment a block is through,
-// before anything is shown of it.
+// The front end hears the moment a block is through, before anything is
+// shown of it: a stop asked after it does not undo the block's command.
 void NoteBlockThrough(CSession& dlg)
 {
-    if (dlg.m_longCommand)
-        dlg.m_longCommand->BlockThrough();
+    dlg.m_ui->BlockThrough();
 }
 
 void AppendStatus(CSession& dlg, std::string& status, const std::string& line)

@@ -90,6 +90,11 @@ struct CCommand {
     // caught; nullptr where nothing in the command reads the sector back,
     // so that the lie goes unnoticed and the run ends done.
     const char* lieCaught = nullptr;
+    // What the command says in place of readFails / writeFails when the line
+    // hung up in that exchange, where it differs: a slot run stops there and
+    // names the sector, instead of going on past a failed item.
+    const char* lineGoneReadFails = nullptr;
+    const char* lineGoneWriteFails = nullptr;
 };
 
 const std::vector<CCommand>& Commands()
@@ -136,15 +141,18 @@ const std::vector<CCommand>& Commands()
         // the header, a new next slot: reads 37 and 38, write 1 (exchange 39).
         {"backup", {"backup", "3", "3", "--next", "9"}, kCardRead | kCardWrite, "mmc-backup/[0003] Jet (16K).mmc",
          64 + 32 * 512, {7, 7, 1794, 30}, {39, 1, 0, 3}, 1794, "1 Items failed: see the log.",
-         "could not be stored on the card"},
+         "could not be stored on the card", nullptr,
+         "Card sector 1794 (slot 3) could not be read.\nThe line on COM1 hung up"},
         // Read 4: slot 5's FAT sector; write 1 its entry, writes 2..33 the
         // data (2304..2335). A restore alone reads nothing back: the chain
         // with a verify below catches the lying write.
         {"restore", {"restore", "5", "5"}, kCardRead | kCardWrite, "", 0, {4, 4, 0, 33}, {8, 4, 2306, 30}, 2306,
-         "Error reading FAT data", "1 Items failed: see the log."},
+         "Error reading FAT data", "1 Items failed: see the log.", nullptr, nullptr,
+         "Card sector 2306 (slot 5) could not be written.\nThe line on COM1 hung up"},
         // Reads 5..36: slot 4's data (2048..2079); a verify writes nothing.
         {"verify", {"verify", "4", "4"}, kCardRead, "", 0, {7, 7, 2050, 30}, {}, 2050,
-         "1 Items could not be read from the card", "could not be stored on the card"},
+         "1 Items could not be read from the card", "could not be stored on the card", nullptr,
+         "Card sector 2050 (slot 4) could not be read.\nThe line on COM1 hung up"},
         {"restore_verify", {"restore", "5", "5", "+", "verify", "5", "5"}, kCardLie, "", 0, {}, {8, 4, 2306, 1}, 0,
          "", "", "0 Items OK, 0 Bad FAT, 1 Bad Data."},
         // With --verify each written sector is read back: the restore alone
@@ -225,6 +233,7 @@ struct CFaultKind {
     const char* says;                        // a part of the message that must show, or ""
     std::function<std::vector<std::string>(const CCommand&)> specs;
     Hits hits = Hits::Target;
+    bool takesTheLine = false;               // the line hangs up: nothing comes back over it
 };
 
 // What a card command that a fault failed must say.
@@ -235,6 +244,9 @@ const char* FailureText(const CCommand& c, const CFaultKind& f)
         read = f.hits == Hits::Read;
     if (f.hits == Hits::Band)
         read = c.band == 0 || c.band == c.read.sector;
+    const char* lineGone = read ? c.lineGoneReadFails : c.lineGoneWriteFails;
+    if (f.takesTheLine && lineGone)
+        return lineGone;
     return read ? c.readFails : c.writeFails;
 }
 
@@ -269,7 +281,7 @@ const std::vector<CFaultKind>& FaultKinds()
         // On the card: in the middle of the sector the board sends.
         {"hangup", kBlockIn | kBlockOut | kCardRead, Ending::Fails, "",
          [](const CCommand& c) { return Faults("hangup", (c.does & kCardRead) ? c.read.exchange : 1, 1); },
-         Hits::Read},
+         Hits::Read, true},
         {"bank_hash", kBank, Ending::Fails, "", [](const CCommand&) { return Faults("bad-ack", 1, 3); }},
         {"loader_hash", kLoaderWrite, Ending::Fails, "", [](const CCommand&) { return Faults("bad-ack", 1, 3); }},
         {"flash_silent", kLoaderFlash, Ending::Fails, "",
@@ -286,7 +298,7 @@ const std::vector<CFaultKind>& FaultKinds()
 
         // The card's own faults.
         {"hangup_out", kCardWrite, Ending::Fails, "",
-         [](const CCommand& c) { return Faults("hangup", c.write.exchange, 1); }, Hits::Write},
+         [](const CCommand& c) { return Faults("hangup", c.write.exchange, 1); }, Hits::Write, true},
         {"card_hash", kCardRead, Ending::Fails, "",
          [](const CCommand& c) { return Faults("card-fail", c.read.nth, c.read.tries); }, Hits::Read},
         {"card_bad_sum", kCardRead, Ending::Fails, "",

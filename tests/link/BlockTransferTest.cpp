@@ -138,6 +138,7 @@ TEST(RxBlock, AStopAskedAfterTheBlockCameFindsItDone)
         bench.Start();
         bench.LogInQuietly();
         bench.SetTransfer(16384, 6912, 0);
+        bench.ui.stopAsOfBlockEnd = true;
         bench.ui.cancel = [&] {
             const std::vector<std::string>& shown = bench.ui.statuses;
             const bool through = !shown.empty() && shown.back().find("[OK]") != std::string::npos;

@@ -67,10 +67,26 @@ public:
             return cancel();
         return cancelAfter >= 0 && cancelAsked++ >= cancelAfter;
     }
+    // Where a test sets it, "stop?" after a block is answered as the window
+    // answers it: with what CancelRequested() said the moment the block went
+    // through, not at the later question.
+    bool stopAsOfBlockEnd = false;
+    void BlockThrough() override
+    {
+        if (stopAsOfBlockEnd)
+            m_stopAtBlockEnd = CancelRequested();
+    }
+    bool CancelRequestedInBlock() override
+    {
+        return stopAsOfBlockEnd && m_stopAtBlockEnd >= 0 ? m_stopAtBlockEnd == 1 : CancelRequested();
+    }
     void ShowLongProgress(const CProgress& shownProgress) override
     {
         progress.push_back(shownProgress);
         if (parts.empty() || parts.back() != shownProgress.part)
             parts.push_back(shownProgress.part);
     }
+
+private:
+    int m_stopAtBlockEnd = -1;               // -1: no block through yet
 };
