@@ -7,19 +7,29 @@
 // each); the folder 48K and 128K snapshots. Both sit in /tmp and are read
 // through the page cache, as a reader's device is after its first pass.
 // Only the sectors or bytes that hold a screen are read: 14 sectors a slot.
+//
+// Through the board (tarvic-sim --pace, 115,200 baud), a second look at a
+// store of 1,000 slots whose screens the first look kept reads only the FAT:
+// 125 sectors, some 5.6 s of line. Target: under 10 s.
 
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
 #include "card/commands/CardCommands.h"
 #include "card/dialogs/BrowseDlg.h"
+#include "card/exchanges/CardSector.h"
+#include "card/formats/CardLayout.h"
+#include "link/commands/LinkCommands.h"
+#include "support/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,10 +76,11 @@ public:
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
-    void Start()
+    // Without a board, unless the board on COM1 is to be used.
+    void Start(bool board = false)
     {
         dlg = std::make_unique<CCompanionDlg>(ui);
-        dlg->m_noSerialPort = true;
+        dlg->m_noSerialPort = !board;
         dlg->OnInitDialog();
     }
     // The browser's run, then every tile drawn as the window draws it.
@@ -163,7 +174,95 @@ void BM_FolderOfSnapTiles(benchmark::State& state)
             return;
 }
 
+// Slots 0 to slots-1 of the store at 0 of a card image: each a 48K snapshot
+// named after its slot, its data left as the image holds it.
+void FillFat(const std::string& card, int slots)
+{
+    const int fd = ::open(card.c_str(), O_RDWR);
+    Card::Sector sector;
+    for (int64_t number = 0; number <= Card::FatSectorOf(slots - 1); ++number) {
+        (void)!::pread(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize);
+        for (int n = int(number) * Card::kEntriesPerSector; n < slots && Card::FatSectorOf(n) == number; ++n) {
+            FatEntry entry(sector.data() + Card::EntryOffsetOf(n));
+            entry.SetType(2);
+            entry.SetNameAsTyped("Slot" + std::to_string(n));
+        }
+        (void)!::pwrite(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize);
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The board on COM1 of the bench's start directory, with the card image;
+// paced or not.
+bool StartBoard(CChildProcess& sim, const std::string& dir, bool paced, bool format)
+{
+    std::vector<std::string> argv = {TARVIC_SIM, "--dir", dir, "--hardware", "1", "--card", dir + "/card.img",
+                                     "--card-mb", "140"};
+    if (format)
+        argv.insert(argv.end(), {"--format-card", "0"});
+    if (paced)
+        argv.push_back("--pace");
+    return sim.Start(argv, dir) && sim.ReadLine(10000).value_or("").rfind("ready", 0) == 0;
+}
+
+// One look through the board: the program started in the bench's directory,
+// logged in, the browser opened on slots 0 to slots-1 and closed.
+bool LookThroughBoard(CScreensBench& bench, benchmark::State& state, double* seconds)
+{
+    bench.Start(true);
+    if (!EnsureLoggedIn(*bench.dlg)) {
+        state.SkipWithError("no log-in");
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool looked = bench.Browse(state);
+    if (seconds)
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bench.dlg->m_link.port.Close();
+    bench.dlg.reset();
+    return looked;
+}
+
+void BM_BoardStoreSecondLook(benchmark::State& state)
+{
+    const int slots = int(state.range(0));
+    CScreensBench bench;
+    std::ofstream(bench.Dir() + "/Tarvic.cfg", std::ios::binary).write("\x01\x00\x00\x00\x01", 5);
+    bench.ui.slots = slots;
+    {
+        // The first look, on a board that answers as fast as the terminal
+        // goes: every screen read once and kept.
+        CChildProcess sim;
+        if (!StartBoard(sim, bench.Dir(), false, true)) {
+            state.SkipWithError("the simulated board did not start");
+            return;
+        }
+        FillFat(bench.Dir() + "/card.img", slots);
+        const bool looked = LookThroughBoard(bench, state, nullptr);
+        sim.Stop(2000);
+        if (!looked)
+            return;
+    }
+    CChildProcess sim;
+    if (!StartBoard(sim, bench.Dir(), true, false)) {
+        state.SkipWithError("the simulated board did not start again");
+        return;
+    }
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!LookThroughBoard(bench, state, &seconds))
+            break;
+        state.SetIterationTime(seconds);
+    }
+    const int64_t fatSectors = Card::FatSectorOf(slots - 1) + 1;
+    state.counters["fat_sectors"] = double(fatSectors);
+    state.counters["line_s"] = fatSectors * kSectorReadLineBytes / (115200.0 / 10);
+    sim.Stop(2000);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BoardStoreSecondLook)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_ImageStoreTiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FolderOfSnapTiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);

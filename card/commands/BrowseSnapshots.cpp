@@ -218,31 +218,33 @@ long LineBytesOf(const CBrowseItem& item)
     return item.IsSlot() ? SlotScreenLineBytes(item.entry.data()) : 0;
 }
 
-// Each tile's screen in turn, shown as it comes. Through the board the user
-// may stop between slots: the tiles not reached keep their placeholder.
+// Each tile's screen, those the user has in view first; the tiles that need
+// no line (free slots, items without a screen) at once. Through the board
+// the user may stop between slots: the tiles not reached keep their
+// placeholder.
 Outcome LoadScreens(CSession& dlg, CBrowseDlg& box)
 {
     if (auto* views = dynamic_cast<CCardDialogs*>(dlg.m_ui))
         views->ShowBrowsing(box);
     const size_t count = box.m_items.Size();
     long total = 0;
-    for (size_t i = 0; i < count; ++i)
-        total += LineBytesOf(box.m_items.At(i));
-    CLongCommand run(dlg, kTitle, std::max(total, 1L));
     for (size_t i = 0; i < count; ++i) {
-        const CBrowseItem item = box.m_items.At(i);
-        if (item.IsSlot() && LineBytesOf(item) == 0) {
+        const CBrowseItem item = box.m_items.Summary(i);
+        if (item.IsSlot() && LineBytesOf(item) == 0)
             box.m_items.SetScreen(i, ReadSlotScreen(dlg, item.slot, item.entry.data()));
-            continue;
-        }
+        total += LineBytesOf(item);
+    }
+    CLongCommand run(dlg, kTitle, std::max(total, 1L));
+    while (const std::optional<size_t> next = box.m_items.NextToRead()) {
+        const CBrowseItem item = box.m_items.Summary(*next);
         if (run.Cancelled()) {
-            dlg.ShowStatusText(Format("Stopped before %s: the tiles from there on show no screen.",
+            dlg.ShowStatusText(Format("Stopped before %s: the tiles not read yet show no screen.",
                                       item.Title().c_str()));
             return Outcome::Cancelled;
         }
         run.Part(item.Title());
-        box.m_items.SetScreen(i, item.IsSlot() ? ReadSlotScreen(dlg, item.slot, item.entry.data(), &run)
-                                               : ReadScreenFile(item.path));
+        box.m_items.SetScreen(*next, item.IsSlot() ? ReadSlotScreen(dlg, item.slot, item.entry.data(), &run)
+                                                   : ReadScreenFile(item.path));
     }
     run.SetTotal(run.Done());
     return Outcome::Done;

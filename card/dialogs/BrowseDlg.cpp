@@ -20,6 +20,7 @@ void CBrowseList::Assign(std::vector<CBrowseItem> items)
     for (CBrowseItem& item : items)
         item.version = m_version;
     m_items = std::move(items);
+    m_inView.clear();
 }
 
 void CBrowseList::SetScreen(size_t index, CItemScreen screen)
@@ -83,6 +84,24 @@ std::vector<size_t> CBrowseList::ChangedSince(uint64_t version) const
         if (m_items[i].version > version)
             changed.push_back(i);
     return changed;
+}
+
+void CBrowseList::SetInView(std::vector<size_t> indexes)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_inView = std::move(indexes);
+}
+
+std::optional<size_t> CBrowseList::NextToRead() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i : m_inView)
+        if (i < m_items.size() && !m_items[i].loaded)
+            return i;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (!m_items[i].loaded)
+            return i;
+    return std::nullopt;
 }
 
 void CBrowseDlg::OnInitDialog()

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,17 @@ public:
     uint64_t Version() const;
     // The items that changed after `version` (their indexes).
     std::vector<size_t> ChangedSince(uint64_t version) const;
+    // The tiles the user has in view, told by the front end as they change:
+    // their screens are read before the others.
+    void SetInView(std::vector<size_t> indexes);
+    // The next item whose screen is still to be read: the first of those in
+    // view, else the first in order; none when every screen is known.
+    std::optional<size_t> NextToRead() const;
 
 private:
     mutable std::mutex m_lock;
     std::vector<CBrowseItem> m_items;
+    std::vector<size_t> m_inView;
     uint64_t m_version = 0;
 };
 

@@ -4,9 +4,11 @@
 // the buttons the chosen tiles allow, and Save Screen through the window's
 // own file dialog.
 
+#include "SimWindow.h"
 #include "WindowBench.h"
 
 #include "card/CardState.h"
+#include "card/formats/CardLayout.h"
 #include "card/commands/CardCommands.h"
 #include "screen/commands/ScreenCommands.h"
 #include "window/card/BrowseView.h"
@@ -21,9 +23,13 @@
 #include <QMessageBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +85,20 @@ std::function<void(QDialog&)> WhenA(CWindowBench& bench, std::function<void(T&)>
             return;
         }
         step(*wanted);
+    };
+}
+
+// Runs `step` on the browser once `ready` holds of it; until then the step
+// waits its turn.
+std::function<void(QDialog&)> Once(CModalWatcher& modals, std::function<bool(QDialog&)> ready,
+                                   std::function<void(QDialog&)> step)
+{
+    return [&modals, ready, step](QDialog& d) {
+        if (!ready(d)) {
+            modals.dialogs.push_front(Once(modals, ready, step));
+            return;
+        }
+        step(d);
     };
 }
 
@@ -187,4 +207,66 @@ TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
     EXPECT_EQ(slotShown, "1");
     EXPECT_TRUE(bench.modals.dialogs.empty());
     EXPECT_TRUE(bench.modals.messages.empty()) << bench.modals.messages.front().toStdString();
+}
+
+// Through the board the screens come a slot at a time: the tiles in view
+// first, so that a user who scrolls down sees those filled in before the
+// ones above; Stop ends the reading at the next slot, the tiles not reached
+// keeping their placeholder and the line in step for the next command.
+TEST(BrowseView, ThroughTheBoardTheTilesInViewComeFirstAndStopEndsTheReading)
+{
+    constexpr int kSlots = 64;
+    CSimWindow bench({"--pace", "--card", "card.img", "--card-mb", "12", "--format-card", "0"});
+    ASSERT_TRUE(bench.ready);
+    {
+        const int fd = ::open(bench.dir.File("card.img").c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        Card::Sector sector;
+        for (int64_t number = 0; number <= Card::FatSectorOf(kSlots - 1); ++number) {
+            ASSERT_EQ(::pread(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize), 512);
+            for (int n = 0; n < Card::kEntriesPerSector; ++n) {
+                FatEntry entry(sector.data() + n * Card::kEntrySize);
+                entry.SetType(2);
+                entry.SetNameAsTyped("Game" + std::to_string(number * Card::kEntriesPerSector + n));
+            }
+            ASSERT_EQ(::pwrite(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize), 512);
+        }
+        ::close(fd);
+    }
+    bench.Press("1004");                      // Log IN
+    ASSERT_TRUE(bench.window->Dlg().m_link.loggedIn) << Boxes(bench.modals.messages);
+
+    const CBrowseList& items = CardState(bench.window->Dlg()).browseDlg.m_items;
+    auto grid = [](QDialog& d) { return d.findChild<QListWidget*>("tiles"); };
+    // The tiles laid out and the reading begun: down to the last row.
+    bench.modals.dialogs.push_back(Once(
+        bench.modals,
+        [&](QDialog& d) {
+            return !View(d).WaitsForUser() && grid(d)->count() == kSlots && grid(d)->verticalScrollBar()->maximum() > 0;
+        },
+        [&](QDialog& d) { grid(d)->scrollToBottom(); }));
+    // The last tile filled in: Stop.
+    bench.modals.dialogs.push_back(Once(
+        bench.modals, [&](QDialog&) { return items.At(kSlots - 1).loaded; },
+        [](QDialog& d) { d.findChild<QPushButton*>("stop")->click(); }));
+    std::vector<bool> loaded;
+    QString state;
+    bench.modals.dialogs.push_back(Once(
+        bench.modals, [](QDialog& d) { return View(d).WaitsForUser(); },
+        [&](QDialog& d) {
+            for (size_t i = 0; i < items.Size(); ++i)
+                loaded.push_back(items.At(i).loaded);
+            d.findChild<QPushButton*>("close")->click();
+        }));
+    bench.Press("32816");                     // Browse Snapshots…
+    EXPECT_TRUE(bench.modals.dialogs.empty());
+    EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
+
+    ASSERT_EQ(loaded.size(), size_t(kSlots));
+    EXPECT_TRUE(loaded.back());
+    EXPECT_FALSE(loaded[kSlots / 2]) << "a tile out of view was read before the last one";
+    EXPECT_LT(std::count(loaded.begin(), loaded.end(), true), kSlots);
+    EXPECT_TRUE(bench.Status().contains("Stopped before")) << bench.Status().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(bench.dir.File("mmc-backup/screens/slot-0063.screen")));
+    bench.ExpectBoardAnswers();
 }

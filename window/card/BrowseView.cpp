@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,6 +107,10 @@ CBrowseView::CBrowseView(CBrowseDlg& dlg, std::function<void()> stop, QWidget* p
     connect(m_filter, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_dlg.OnFilterChanged(text.toStdString());
         Rebuild();
+    });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_loading)
+            TellInView();
     });
     connect(m_grid, &QListWidget::itemSelectionChanged, this, [this] {
         ReadSelection();
@@ -278,7 +283,19 @@ void CBrowseView::Refresh()
         if (item.loaded && !item.screen.HasScreen())
             m_cells[i]->setToolTip(Latin(item.Title()) + "\n" + Latin(item.screen.text));
     }
+    if (m_loading)
+        TellInView();
     UpdateButtons();
+}
+
+void CBrowseView::TellInView()
+{
+    const QRect view = m_grid->viewport()->rect();
+    std::vector<size_t> inView;
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i] && m_grid->visualItemRect(m_cells[i]).intersects(view))
+            inView.push_back(i);
+    m_dlg.m_items.SetInView(std::move(inView));
 }
 
 void CBrowseView::ReadSelection()

@@ -52,6 +52,7 @@ private:
     QWidget* BuildActionRow();
     void Rebuild();                          // the grid from the items, as the filter lets them through
     void Refresh();                          // the tiles that changed since the last look
+    void TellInView();                       // which tiles the user sees, read first
     void ReadSelection();
     void UpdateButtons();
     void SetLoading(bool loading);

@@ -4,17 +4,23 @@
 // and saves five PNG files: at rest and logged in, during a 128K snapshot
 // with its progress and Cancel, after the board went away and the line was
 // reconnected, widened with a snapshot's result in the status bar, and on
-// a 1024 x 600 screen. Usage: tarvic-screenshots TARVIC-SIM OUTPUT-DIR
-// [SIM-OPTION]... (the options go to tarvic-sim, e.g. --load a screen into
-// its memory).
+// a 1024 x 600 screen; and, given a folder of .scr files, "Browse Snapshots"
+// over a card image whose store holds them. Usage: tarvic-screenshots
+// TARVIC-SIM OUTPUT-DIR [--screens DIR] [SIM-OPTION]... (the options go to
+// tarvic-sim, e.g. --load a screen into its memory).
 
+#include "card/CardState.h"
+#include "card/commands/CardCommands.h"
+#include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
 #include "window/MainWindow.h"
+#include "window/card/BrowseView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -23,10 +29,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +87,71 @@ void Press(CMainWindow& window, const char* name)
     RunUntil([&] { return !window.CommandRunning(); });
 }
 
+// A card image whose store at 0 holds each screen as a 48K snapshot of
+// its own, then the first again as a 128K one (its screen in bank 5), then
+// free slots. False when there is no screen to lay out.
+bool LayCardOfScreens(const std::string& screens, const std::string& image)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(screens, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".scr")
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        return false;
+    const int slots = int(files.size()) + 4;
+    std::vector<char> card(size_t(Card::FirstDataSectorOf(slots)) * Card::kSectorSize, 0);
+    card[Card::kSignatureSector * Card::kSectorSize] = char(Card::kSignature[0]);
+    card[Card::kSignatureSector * Card::kSectorSize + 1] = char(Card::kSignature[1]);
+    auto lay = [&](int slot, uint8_t type, const std::string& name, const fs::path& screen, size_t at) {
+        FatEntry entry(reinterpret_cast<uint8_t*>(card.data()) + Card::FatSectorOf(slot) * Card::kSectorSize +
+                       Card::EntryOffsetOf(slot));
+        entry.SetType(type);
+        entry.SetNameAsTyped(name);
+        std::ifstream in(screen, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 6912),
+                    card.begin() + Card::FirstDataSectorOf(slot) * Card::kSectorSize + at);
+    };
+    for (size_t i = 0; i < files.size(); ++i)
+        lay(int(i), 2, files[i].stem().string(), files[i], 0);
+    lay(int(files.size()), 8, files[0].stem().string() + " 128K", files[0], 5 * 16384);
+    std::ofstream(image, std::ios::binary).write(card.data(), std::streamsize(card.size()));
+    return true;
+}
+
+// "Browse Snapshots" over a card image of the screens in `screens`.
+void ShootBrowser(CMainWindow& window, const std::string& screens, const std::string& out)
+{
+    std::string why;
+    if (!LayCardOfScreens(screens, "screens.img") || !UseCardFile(window.Dlg(), "screens.img", why)) {
+        std::cerr << "tarvic-screenshots: no card of screens " << why << "\n";
+        return;
+    }
+    window.findChild<QAction*>("32816")->trigger();   // SD/MMC > Browse Snapshots…
+    auto waiting = [&] {
+        auto* view = window.findChild<CBrowseView*>();
+        return view && view->WaitsForUser() ? view : nullptr;
+    };
+    RunUntil([&] { return waiting() != nullptr; });
+    CBrowseView* view = waiting();
+    if (!view)
+        return;
+    // The slots that hold something, the last one free.
+    const int shown = int(CardState(window.Dlg()).browseDlg.m_items.Size());
+    view->findChild<QLineEdit*>("last")->setText(QString::number(std::min(shown - 1, 11)));
+    view->findChild<QPushButton*>("show")->click();
+    RunUntil([&] { return waiting() != nullptr; });
+    view->resize(view->minimumSizeHint().width(), view->height());
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    view->grab().save(QString::fromStdString(out + "/browse-snapshots.png"));
+    std::cout << out << "/browse-snapshots.png\n";
+    view->findChild<QPushButton*>("close")->click();
+    RunUntil([&] { return !window.CommandRunning(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,8 +161,13 @@ int main(int argc, char** argv)
         std::cerr << "usage: tarvic-screenshots TARVIC-SIM OUTPUT-DIR [SIM-OPTION]...\n";
         return 2;
     }
-    for (int i = 3; i < argc; ++i)
-        g_simOptions.push_back(argv[i]);
+    std::string screens;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "--screens" && i + 1 < argc)
+            screens = fs::absolute(argv[++i]).string();
+        else
+            g_simOptions.push_back(argv[i]);
+    }
     const std::string simPath = fs::absolute(argv[1]).string();
     const std::string out = fs::absolute(argv[2]).string();
     std::string pattern = (fs::temp_directory_path() / "tarvic-shots-XXXXXX").string();
@@ -152,6 +231,9 @@ int main(int argc, char** argv)
     // the status bar stay in view.
     window.FitScreen(QSize(1024, 600));
     Save(window, out + "/window-small-screen.png");
+
+    if (!screens.empty())
+        ShootBrowser(window, screens, out);
 
     window.close();
     window.ShutDown();
