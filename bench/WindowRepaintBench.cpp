@@ -7,20 +7,33 @@
 // The view is asked to repaint every 10 ms by a timer, as an animation or a
 // window dragged over it would; each paint that reaches it is timed. The
 // longest gap between two paints during the command is the figure.
+//
+// The same for "Browse Snapshots" while 24 tiles of the board's card fill
+// in through the paced line (14 sectors each, some 16 s): the grid is the
+// widget asked and timed.
 
+#include "card/CardState.h"
+#include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
 #include "window/MainWindow.h"
+#include "window/card/BrowseView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -49,6 +62,26 @@ protected:
 private:
     QElapsedTimer m_clock;
 };
+
+// The window goes on until `done` holds.
+void RunUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QEventLoop loop;
+        QTimer::singleShot(kAskRepaintEveryMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// The longest and the mean gap between the paints timed.
+void NoteGaps(const std::vector<int64_t>& t, double& longest, double& mean, double& paints)
+{
+    for (size_t i = 1; i < t.size(); ++i)
+        longest = std::max(longest, double(t[i] - t[i - 1]));
+    if (t.size() > 1)
+        mean = double(t.back() - t.front()) / double(t.size() - 1);
+    paints = double(t.size());
+}
 
 void SetField(CMainWindow& window, int id, const char* text)
 {
@@ -94,12 +127,7 @@ void BM_RepaintGapDuringPaced48KReceive(benchmark::State& state)
                 QTimer::singleShot(kAskRepaintEveryMs, &loop, &QEventLoop::quit);
                 loop.exec();
             }
-            std::vector<int64_t>& t = clock.paints;
-            for (size_t i = 1; i < t.size(); ++i)
-                longest = std::max(longest, double(t[i] - t[i - 1]));
-            if (t.size() > 1)
-                mean = double(t.back() - t.front()) / double(t.size() - 1);
-            paints = double(t.size());
+            NoteGaps(clock.paints, longest, mean, paints);
         }
         ask.stop();
         window.close();
@@ -114,6 +142,86 @@ void BM_RepaintGapDuringPaced48KReceive(benchmark::State& state)
     fs::remove_all(dir, ignored);
 }
 BENCHMARK(BM_RepaintGapDuringPaced48KReceive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Slots 0 to slots-1 of the simulated card's store: 48K snapshots.
+void FillFat(const std::string& card, int slots)
+{
+    const int fd = ::open(card.c_str(), O_RDWR);
+    Card::Sector sector;
+    for (int64_t number = 0; number <= Card::FatSectorOf(slots - 1); ++number) {
+        (void)!::pread(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize);
+        for (int n = 0; n < Card::kEntriesPerSector; ++n) {
+            FatEntry entry(sector.data() + n * Card::kEntrySize);
+            entry.SetType(2);
+            entry.SetNameAsTyped("Game" + std::to_string(number * Card::kEntriesPerSector + n));
+        }
+        (void)!::pwrite(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize);
+    }
+    ::close(fd);
+}
+
+void BM_RepaintGapWhileTilesLoad(benchmark::State& state)
+{
+    constexpr int kSlots = 24;
+    std::string pattern = (fs::temp_directory_path() / "tarvic-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data());
+    CChildProcess sim;
+    if (!sim.Start({TARVIC_SIM_PATH, "--dir", dir, "--hardware", "1", "--pace", "--card", "card.img", "--card-mb",
+                    "8", "--format-card", "0"},
+                   dir) ||
+        sim.ReadLine(kSimReadyMs).value_or("").rfind("ready COM", 0) != 0) {
+        state.SkipWithError("tarvic-sim did not start");
+        return;
+    }
+    FillFat(dir + "/card.img", kSlots);
+    const uint8_t config[5] = {1, 0, 0, 0, 1};
+    std::FILE* f = std::fopen((dir + "/Tarvic.cfg").c_str(), "wb");
+    std::fwrite(config, 1, sizeof config, f);
+    std::fclose(f);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+
+    double longest = 0, mean = 0, paints = 0;
+    int loaded = 0;
+    {
+        CMainWindow window;
+        window.Start();
+        window.show();
+        window.findChild<QPushButton*>("1004")->click();   // Log IN
+        RunUntil([&] { return !window.CommandRunning(); });
+        const CBrowseList& items = CardState(window.Dlg()).browseDlg.m_items;
+        for (auto _ : state) {
+            window.findChild<QAction*>("32816")->trigger();   // Browse Snapshots…
+            CBrowseView* view = nullptr;
+            RunUntil([&] { return (view = window.findChild<CBrowseView*>()) && !view->WaitsForUser(); });
+            QWidget* grid = view->findChild<QListWidget*>("tiles")->viewport();
+            CPaintClock clock(grid);
+            QTimer ask;
+            QObject::connect(&ask, &QTimer::timeout, grid, [grid] { grid->update(); });
+            ask.start(kAskRepaintEveryMs);
+            RunUntil([&] { return view->WaitsForUser(); });
+            ask.stop();
+            NoteGaps(clock.paints, longest, mean, paints);
+            for (size_t i = 0; i < items.Size(); ++i)
+                loaded += items.At(i).loaded && items.At(i).screen.HasScreen() ? 1 : 0;
+            view->findChild<QPushButton*>("close")->click();
+            RunUntil([&] { return !window.CommandRunning(); });
+        }
+        window.close();
+        window.ShutDown();
+    }
+    if (loaded < kSlots)
+        state.SkipWithError("not every tile came");
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["mean_gap_ms"] = mean;
+    state.counters["paints"] = paints;
+    state.counters["tiles"] = loaded;
+    fs::current_path(previous);
+    sim.Stop(2000);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_RepaintGapWhileTilesLoad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
