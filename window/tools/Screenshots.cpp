@@ -101,7 +101,7 @@ bool LayCardOfScreens(const std::string& screens, const std::string& image)
     if (files.empty())
         return false;
     const int slots = int(files.size()) + 4;
-    std::vector<char> card(size_t(Card::FirstDataSectorOf(slots)) * Card::kSectorSize, 0);
+    std::vector<char> card(std::max<size_t>(size_t(Card::FirstDataSectorOf(slots)) * Card::kSectorSize, 3 << 20), 0);
     card[Card::kSignatureSector * Card::kSectorSize] = char(Card::kSignature[0]);
     card[Card::kSignatureSector * Card::kSectorSize + 1] = char(Card::kSignature[1]);
     auto lay = [&](int slot, uint8_t type, const std::string& name, const fs::path& screen, size_t at) {
@@ -125,7 +125,8 @@ bool LayCardOfScreens(const std::string& screens, const std::string& image)
 void ShootBrowser(CMainWindow& window, const std::string& screens, const std::string& out)
 {
     std::string why;
-    if (!LayCardOfScreens(screens, "screens.img") || !UseCardFile(window.Dlg(), "screens.img", why)) {
+    const std::string image = fs::absolute("screens.img").string();
+    if (!LayCardOfScreens(screens, image) || !UseCardFile(window.Dlg(), image, why)) {
         std::cerr << "tarvic-screenshots: no card of screens " << why << "\n";
         return;
     }
