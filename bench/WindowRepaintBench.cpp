@@ -13,6 +13,7 @@
 // widget asked and timed.
 
 #include "card/CardState.h"
+#include "card/commands/CardCommands.h"
 #include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
 #include "window/MainWindow.h"
@@ -143,12 +144,12 @@ void BM_RepaintGapDuringPaced48KReceive(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintGapDuringPaced48KReceive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Slots 0 to slots-1 of the simulated card's store: 48K snapshots.
-void FillFat(const std::string& card, int slots)
+// Slots 0 to count-1 of the simulated card's store: 48K snapshots.
+void FillFat(const std::string& card, int count)
 {
     const int fd = ::open(card.c_str(), O_RDWR);
     Card::Sector sector;
-    for (int64_t number = 0; number <= Card::FatSectorOf(slots - 1); ++number) {
+    for (int64_t number = 0; number <= Card::FatSectorOf(count - 1); ++number) {
         (void)!::pread(fd, sector.data(), sector.size(), off_t(number) * Card::kSectorSize);
         for (int n = 0; n < Card::kEntriesPerSector; ++n) {
             FatEntry entry(sector.data() + n * Card::kEntrySize);

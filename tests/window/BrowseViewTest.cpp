@@ -216,8 +216,8 @@ TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
 // keeping their placeholder and the line in step for the next command.
 TEST(BrowseView, ThroughTheBoardTheTilesInViewComeFirstAndStopEndsTheReading)
 {
-    constexpr int kSlots = 64;
-    CSimWindow bench({"--pace", "--card", "card.img", "--card-mb", "12", "--format-card", "0"});
+    constexpr int kSlots = 256;                // as many as the browser first shows
+    CSimWindow bench({"--pace", "--card", "card.img", "--card-mb", "40", "--format-card", "0"});
     ASSERT_TRUE(bench.ready);
     {
         const int fd = ::open(bench.dir.File("card.img").c_str(), O_RDWR);
@@ -268,6 +268,6 @@ TEST(BrowseView, ThroughTheBoardTheTilesInViewComeFirstAndStopEndsTheReading)
     EXPECT_FALSE(loaded[kSlots / 2]) << "a tile out of view was read before the last one";
     EXPECT_LT(std::count(loaded.begin(), loaded.end(), true), kSlots);
     EXPECT_TRUE(bench.Status().contains("Stopped before")) << bench.Status().toStdString();
-    EXPECT_TRUE(std::filesystem::exists(bench.dir.File("mmc-backup/screens/slot-0063.screen")));
+    EXPECT_TRUE(std::filesystem::exists(bench.dir.File("mmc-backup/screens/slot-0255.screen")));
     bench.ExpectBoardAnswers();
 }

@@ -100,8 +100,8 @@ bool LayCardOfScreens(const std::string& screens, const std::string& image)
     std::sort(files.begin(), files.end());
     if (files.empty())
         return false;
-    const int slots = int(files.size()) + 4;
-    std::vector<char> card(std::max<size_t>(size_t(Card::FirstDataSectorOf(slots)) * Card::kSectorSize, 3 << 20), 0);
+    const int slotCount = int(files.size()) + 4;
+    std::vector<char> card(std::max<size_t>(size_t(Card::FirstDataSectorOf(slotCount)) * Card::kSectorSize, 3 << 20), 0);
     card[Card::kSignatureSector * Card::kSectorSize] = char(Card::kSignature[0]);
     card[Card::kSignatureSector * Card::kSectorSize + 1] = char(Card::kSignature[1]);
     auto lay = [&](int slot, uint8_t type, const std::string& name, const fs::path& screen, size_t at) {
