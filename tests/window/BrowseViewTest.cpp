@@ -197,11 +197,18 @@ TEST(BrowseView, ArrowsAndEnterOpenTheSlotInEditFat)
         QTest::keyClick(grid, Qt::Key_Return);
     }));
     QString slotShown;
-    bench.modals.dialogs.push_back([&](QDialog& d) {
+    // The browser stays up while its command opens the editor: it is passed over.
+    std::function<void(QDialog&)> editor = [&](QDialog& d) {
+        if (dynamic_cast<CBrowseView*>(&d)) {
+            bench.modals.dialogs.push_front(editor);
+            return;
+        }
         EXPECT_EQ(d.windowTitle(), "Edit SD/MMC Fat");
-        slotShown = d.findChild<QLabel*>("1062")->text();
+        if (auto* slot = d.findChild<QLabel*>("1062"))
+            slotShown = slot->text();
         d.reject();
-    });
+    };
+    bench.modals.dialogs.push_back(editor);
     bench.modals.dialogs.push_back(WhenReady(bench, [](QDialog& d) { d.findChild<QPushButton*>("close")->click(); }));
     bench.Find<QAction>(kBrowseSnapshots)->trigger();
     EXPECT_TRUE(WaitForCommand(*bench.window));

@@ -137,8 +137,10 @@ void ShootBrowser(CMainWindow& window, const std::string& screens, const std::st
     };
     RunUntil([&] { return waiting() != nullptr; });
     CBrowseView* view = waiting();
-    if (!view)
+    if (!view) {
+        std::cerr << "tarvic-screenshots: the browser did not come up\n";
         return;
+    }
     // The slots that hold something, the last one free.
     const int shown = int(CardState(window.Dlg()).browseDlg.m_items.Size());
     view->findChild<QLineEdit*>("last")->setText(QString::number(std::min(shown - 1, 11)));
@@ -225,7 +227,7 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     });
     saveAs.start(100);
-    window.findChild<QAction*>("32775")->trigger();   // 48K SnapShot
+    Press(window, "32775");                  // 48K SnapShot
     Save(window, out + "/window-wide.png");
 
     // A screen smaller than the window: the controls scroll, the menu and
