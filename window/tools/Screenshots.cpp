@@ -130,29 +130,31 @@ void ShootBrowser(CMainWindow& window, const std::string& screens, const std::st
         std::cerr << "tarvic-screenshots: no card of screens " << why << "\n";
         return;
     }
-    window.findChild<QAction*>("32816")->trigger();   // SD/MMC > Browse Snapshots…
-    auto waiting = [&] {
+    // The browser waits for the user inside the command's question, so it
+    // is driven from a timer, which also runs there: the slots that hold
+    // something, then the picture, then Close.
+    int step = 0;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
         auto* view = window.findChild<CBrowseView*>();
-        return view && view->WaitsForUser() ? view : nullptr;
-    };
-    RunUntil([&] { return waiting() != nullptr; });
-    CBrowseView* view = waiting();
-    if (!view) {
-        std::cerr << "tarvic-screenshots: the browser did not come up\n";
-        return;
-    }
-    // The slots that hold something, the last one free.
-    const int shown = int(CardState(window.Dlg()).browseDlg.m_items.Size());
-    view->findChild<QLineEdit*>("last")->setText(QString::number(std::min(shown - 1, 11)));
-    view->findChild<QPushButton*>("show")->click();
-    RunUntil([&] { return waiting() != nullptr; });
-    view->resize(view->minimumSizeHint().width(), view->height());
-    for (int pass = 0; pass < 3; ++pass)
-        QApplication::processEvents();
-    view->grab().save(QString::fromStdString(out + "/browse-snapshots.png"));
-    std::cout << out << "/browse-snapshots.png\n";
-    view->findChild<QPushButton*>("close")->click();
-    RunUntil([&] { return !window.CommandRunning(); });
+        if (!view || !view->WaitsForUser())
+            return;
+        if (step++ == 0) {
+            const int shown = int(CardState(window.Dlg()).browseDlg.m_items.Size());
+            view->findChild<QLineEdit*>("last")->setText(QString::number(std::min(shown - 1, 11)));
+            view->findChild<QPushButton*>("show")->click();
+            return;
+        }
+        drive.stop();
+        view->resize(view->minimumSizeHint().width(), view->height());
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+        view->grab().save(QString::fromStdString(out + "/browse-snapshots.png"));
+        std::cout << out << "/browse-snapshots.png" << std::endl;
+        view->findChild<QPushButton*>("close")->click();
+    });
+    drive.start(100);
+    Press(window, "32816");                  // SD/MMC > Browse Snapshots…
 }
 
 }  // namespace
