@@ -130,10 +130,12 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
     const QImage viewed = bench.window->ViewImage().copy(32, 32, 256, 192).convertToFormat(QImage::Format_RGB888);
 
     int shown = -1;
+    QString state;
     bool backupAllowed = false, uploadAllowed = true;
     bench.modals.dialogs.push_back(WhenReady(bench, [&](QDialog& d) {
         auto* grid = d.findChild<QListWidget*>("tiles");
         shown = grid->count();
+        state = d.findChild<QLabel*>("state")->text();
         // The tile is the view's own rendering, pixel for pixel.
         const CBrowseItem item = CardState(dlg).browseDlg.m_items.At(1);
         EXPECT_TRUE(CBrowseView::TileImage(item).convertToFormat(QImage::Format_RGB888) == viewed)
@@ -166,6 +168,7 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
     EXPECT_TRUE(WaitForCommand(*bench.window));
 
     EXPECT_EQ(shown, 256);                   // slots 0 to 255, as the browser opens
+    EXPECT_EQ(state, "256 of 256 shown");    // the reading is over when the user has his turn
     EXPECT_TRUE(backupAllowed);
     EXPECT_FALSE(uploadAllowed);
     EXPECT_EQ(ReadFileBytes(saved), screen);

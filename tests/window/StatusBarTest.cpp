@@ -33,20 +33,29 @@ public:
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY);
         if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
+            m_device = ptsname(m_master);
             std::filesystem::remove(link);
-            std::filesystem::create_symlink(ptsname(m_master), link);
+            std::filesystem::create_symlink(m_device, link);
         }
     }
     ~CPtyLine() { HangUp(); }
+    // The device goes with the board, as an unplugged adapter's does: the
+    // link would otherwise point at a pseudo-terminal number that the next
+    // one opened on this machine, another test's, takes again.
     void HangUp()
     {
-        if (m_master >= 0)
-            close(m_master);
+        if (m_master < 0)
+            return;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(m_link, ignored) == m_device)   // not a newer board's
+            std::filesystem::remove(m_link, ignored);
+        close(m_master);
         m_master = -1;
     }
 
 private:
     std::string m_link;
+    std::string m_device;
     int m_master = -1;
 };
 

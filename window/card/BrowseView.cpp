@@ -262,9 +262,14 @@ void CBrowseView::Rebuild()
     for (size_t i : m_dlg.m_chosen)
         if (i < m_cells.size() && m_cells[i])
             m_cells[i]->setSelected(true);
-    m_state->setText(QString("%1 of %2 shown").arg(m_grid->count()).arg(count));
+    ShowCount();
     if (m_grid->count() > 0 && !m_grid->currentItem())
         m_grid->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+}
+
+void CBrowseView::ShowCount()
+{
+    m_state->setText(QString("%1 of %2 shown").arg(m_grid->count()).arg(m_dlg.m_items.Size()));
 }
 
 void CBrowseView::Refresh()
@@ -340,6 +345,7 @@ bool CBrowseView::RunUntilAction()
 {
     Refresh();
     SetLoading(false);
+    ShowCount();
     if (!isVisible())
         show();
     m_ended = false;

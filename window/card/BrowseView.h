@@ -51,6 +51,7 @@ private:
     QWidget* BuildSourceRow();
     QWidget* BuildActionRow();
     void Rebuild();                          // the grid from the items, as the filter lets them through
+    void ShowCount();                        // "N of M shown", once the command has its turn done
     void Refresh();                          // the tiles that changed since the last look
     void TellInView();                       // which tiles the user sees, read first
     void ReadSelection();
