@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -44,6 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kAskRepaintEveryMs = 10;
+constexpr int kFollowEveryMs = 5;
 constexpr int kSimReadyMs = 5000;
 
 // Times every paint event of one widget.
@@ -192,21 +194,37 @@ void BM_RepaintGapWhileTilesLoad(benchmark::State& state)
         RunUntil([&] { return !window.CommandRunning(); });
         const CBrowseList& items = CardState(window.Dlg()).browseDlg.m_items;
         for (auto _ : state) {
-            window.findChild<QAction*>("32816")->trigger();   // Browse Snapshots…
+            // The browser waits for the user inside the command's question, in
+            // a loop of its own where no loop of this bench runs again: a timer
+            // follows it there, times the reading and closes it.
             CBrowseView* view = nullptr;
-            RunUntil([&] { return (view = window.findChild<CBrowseView*>()) && !view->WaitsForUser(); });
-            QWidget* grid = view->findChild<QListWidget*>("tiles")->viewport();
-            CPaintClock clock(grid);
-            QTimer ask;
-            QObject::connect(&ask, &QTimer::timeout, grid, [grid] { grid->update(); });
-            ask.start(kAskRepaintEveryMs);
-            RunUntil([&] { return view->WaitsForUser(); });
-            ask.stop();
-            NoteGaps(clock.paints, longest, mean, paints);
-            for (size_t i = 0; i < items.Size(); ++i)
-                loaded += items.At(i).loaded && items.At(i).screen.HasScreen() ? 1 : 0;
-            view->findChild<QPushButton*>("close")->click();
-            RunUntil([&] { return !window.CommandRunning(); });
+            std::unique_ptr<CPaintClock> clock;
+            QTimer ask, follow;
+            bool closed = false;
+            QObject::connect(&follow, &QTimer::timeout, [&] {
+                if (!view) {
+                    view = window.findChild<CBrowseView*>();
+                    if (!view || view->WaitsForUser()) {
+                        view = nullptr;
+                        return;
+                    }
+                    QWidget* grid = view->findChild<QListWidget*>("tiles")->viewport();
+                    clock = std::make_unique<CPaintClock>(grid);
+                    QObject::connect(&ask, &QTimer::timeout, grid, [grid] { grid->update(); });
+                    ask.start(kAskRepaintEveryMs);
+                } else if (view->WaitsForUser() && !closed) {
+                    ask.stop();
+                    NoteGaps(clock->paints, longest, mean, paints);
+                    for (size_t i = 0; i < items.Size(); ++i)
+                        loaded += items.At(i).loaded && items.At(i).screen.HasScreen() ? 1 : 0;
+                    closed = true;
+                    follow.stop();
+                    view->findChild<QPushButton*>("close")->click();
+                }
+            });
+            follow.start(kFollowEveryMs);
+            window.findChild<QAction*>("32816")->trigger();   // Browse Snapshots…
+            RunUntil([&] { return closed && !window.CommandRunning(); });
         }
         window.close();
         window.ShutDown();

@@ -220,6 +220,18 @@ QImage CBrowseView::TileImage(const CBrowseItem& item)
     return image;
 }
 
+QIcon CBrowseView::TileIcon(const CBrowseItem& item)
+{
+    auto draw = [&item] { return QIcon(QPixmap::fromImage(TileImage(item).scaled(kIconWidth, kIconHeight))); };
+    if (item.loaded && item.screen.HasScreen())
+        return draw();
+    const QString key = item.loaded ? QString("%1:").arg(item.screen.fault) + Latin(item.screen.text) : QString();
+    auto known = m_plainIcons.find(key);
+    if (known == m_plainIcons.end())
+        known = m_plainIcons.insert(key, draw());
+    return *known;
+}
+
 void CBrowseView::ShowSourceTexts()
 {
     m_source->button(m_dlg.m_source)->setChecked(true);
@@ -252,8 +264,7 @@ void CBrowseView::Rebuild()
         QString text = Latin(item.Title()) + "\n" + QString::fromStdString(item.typeText);
         if (!item.timeText.empty())
             text += "\n" + QString::fromStdString(item.timeText);
-        auto* cell = new QListWidgetItem(QIcon(QPixmap::fromImage(TileImage(item).scaled(kIconWidth, kIconHeight))),
-                                         text, m_grid);
+        auto* cell = new QListWidgetItem(TileIcon(item), text, m_grid);
         cell->setData(Qt::UserRole, qulonglong(i));
         cell->setToolTip(Latin(item.IsSlot() ? item.Title() : item.path) +
                          (item.loaded && !item.screen.HasScreen() ? "\n" + Latin(item.screen.text) : QString()));
@@ -284,7 +295,7 @@ void CBrowseView::Refresh()
         if (!m_cells[i])
             continue;
         const CBrowseItem item = m_dlg.m_items.At(i);
-        m_cells[i]->setIcon(QIcon(QPixmap::fromImage(TileImage(item).scaled(kIconWidth, kIconHeight))));
+        m_cells[i]->setIcon(TileIcon(item));
         if (item.loaded && !item.screen.HasScreen())
             m_cells[i]->setToolTip(Latin(item.Title()) + "\n" + Latin(item.screen.text));
     }

@@ -11,6 +11,8 @@
 #include "card/dialogs/BrowseDlg.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 
 #include <functional>
@@ -50,6 +52,10 @@ protected:
 private:
     QWidget* BuildSourceRow();
     QWidget* BuildActionRow();
+    // The grid's icon of an item; the plain tiles (free slots, tiles not read
+    // yet) are drawn once and shared, so that a store of hundreds of them
+    // opens without holding up the window.
+    QIcon TileIcon(const CBrowseItem& item);
     void Rebuild();                          // the grid from the items, as the filter lets them through
     void ShowCount();                        // "N of M shown", once the command has its turn done
     void Refresh();                          // the tiles that changed since the last look
@@ -73,6 +79,7 @@ private:
     QPushButton* m_show = nullptr;
     QPushButton* m_stopButton = nullptr;
     std::vector<std::pair<int, QPushButton*>> m_actions;
+    QHash<QString, QIcon> m_plainIcons;
     QTimer* m_poll = nullptr;
     QPointer<QEventLoop> m_loop;
     bool m_loading = false;
