@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "app/AppDialogs.h"
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include <string>
 
 // "About Tarvic": the icon, the version and OK.

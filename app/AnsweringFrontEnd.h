@@ -4,7 +4,7 @@
 // through one function.
 
 #include "app/DialogViews.h"
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 // A front end that answers every dialog through one function: tarvic-cli
 // from its arguments, the tests from a script. Each answer checks the

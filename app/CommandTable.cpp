@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandTable.h"
 
-#include "app/CommandIds.h"
 #include "app/CompanionDlg.h"
-#include "app/HardwareType.h"
+#include "base/HardwareType.h"
 #include "card/commands/CardMenu.h"
 #include "firmware/commands/FirmwareMenu.h"
 #include "link/commands/LinkMenu.h"
@@ -28,7 +27,7 @@ Outcome SelectHardwareType(CSession& session)
     return Main(session).SelectHardware(Type);
 }
 
-const CCommandList& MainCommands()
+const CCommandList& MainMenu()
 {
     using namespace CommandId;
     static const CCommandList commands = {
@@ -48,8 +47,8 @@ const CCommandList& MainCommands()
 CCommandList JoinTables()
 {
     CCommandList all;
-    for (const CCommandList* list : {&LinkCommands(), &ScreenCommands(), &SnapshotCommands(), &CardCommands(),
-                                     &FirmwareCommands(), &MainCommands()})
+    for (const CCommandList* list : {&LinkMenu(), &ScreenMenu(), &SnapshotMenu(), &CardMenu(),
+                                     &FirmwareMenu(), &MainMenu()})
         all.insert(all.end(), list->begin(), list->end());
     return all;
 }

@@ -5,10 +5,26 @@
 // wires its buttons from here, tarvic-cli runs its commands through here, and
 // the tests find each command by its id.
 
+#include "card/commands/CardMenu.h"
+#include "firmware/commands/FirmwareMenu.h"
 #include "link/Command.h"
+#include "screen/commands/ScreenMenu.h"
+#include "snapshot/commands/SnapshotMenu.h"
 
 #include <string>
 #include <vector>
+
+// The ids of the main object's own entries; each subsystem's are in its menu's
+// header, all of them seen here.
+namespace CommandId {
+// File
+constexpr int kExit = 32778;                 // File > "Exit Program" and the "Exit" button
+// Options
+constexpr int kSerialPort = 32771;
+constexpr int kReconnect = 32814;            // opens the same port afresh after the line was lost
+// Help
+constexpr int kAbout = 16;
+}  // namespace CommandId
 
 class CSession;
 

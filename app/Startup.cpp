@@ -3,17 +3,18 @@
 // serial port choice and the hardware type.
 
 #include "app/CompanionDlg.h"
-#include "app/Files.h"
-#include "app/TextUtil.h"
-#include "card/commands/CardCommands.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
+#include "card/CardState.h"
+#include "card/commands/CardHandlers.h"
 #include "firmware/FirmwareState.h"
 #include "link/PortNames.h"
-#include "link/commands/LinkCommands.h"
-#include "screen/commands/ScreenCommands.h"
+#include "link/commands/LinkHandlers.h"
+#include "screen/commands/ScreenHandlers.h"
 #include "screen/ViewState.h"
 #include "screen/formats/PictureFile.h"
 #include "snapshot/SnapshotState.h"
-#include "snapshot/commands/SnapshotCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -45,13 +46,6 @@ void MakeCurrent(const std::string& dir)
 CCompanionDlg::CCompanionDlg(CFrontEnd& ui) : CSession(ui)
 {
     m_bufferChanged = [this] { RenderScreen(*this); };
-    // The loader commands load and reload their image as "Load Memory Block" does.
-    CFirmwareState& firmware = FirmwareState(*this);
-    firmware.loadMemoryBlock = LoadMemoryFile;
-    firmware.memoryBlockRange = [](CSession& session) {
-        const CAddrLenDlg& range = SnapshotState(session).addrLenDlg;
-        return CBufferRange{range.m_address, range.m_length};
-    };
 }
 
 CCompanionDlg::~CCompanionDlg() = default;
@@ -82,35 +76,35 @@ void CCompanionDlg::OnInitDialog()
 
     ViewState(*this).bitmapInfo = BitmapInfoHeader{};
     // Zero-filled: the first picture drawn at start is black.
-    m_transfer.buffer.assign(kTransferBufferSize, 0);
+    Transfer().buffer.assign(kTransferBufferSize, 0);
     ViewState(*this).displayPixels.assign(kPixelBufferSize, 0);
     ViewState(*this).sourcePixels.assign(kPixelBufferSize, 0);
-    m_transfer.bufferOffset = 0;
+    Transfer().bufferOffset = 0;
     BufferChanged();
 
-    m_link.loggedIn = false;
-    m_link.stateKnown = false;
-    m_link.skipRegisterRequest = false;
-    m_link.regs = RegisterState{};
-    m_transfer.bank = 0;
-    m_controls.screen = 0;
+    Link().loggedIn = false;
+    Link().stateKnown = false;
+    Link().skipRegisterRequest = false;
+    Link().regs = RegisterState{};
+    Transfer().bank = 0;
+    Controls().screen = 0;
     RefreshRegisterPanel(*this);
 
-    m_controls.zxAddress = "16384";
-    m_controls.length = "6912";
-    m_controls.bufferAddress = "0";
-    m_controls.jumpAddress = "0";
-    m_transfer.lastLoadedFile.clear();
-    m_transfer.reloadAddress = 0;
-    m_transfer.reloadOffset = 0;
-    m_controls.status.clear();
+    Controls().zxAddress = "16384";
+    Controls().length = "6912";
+    Controls().bufferAddress = "0";
+    Controls().jumpAddress = "0";
+    Transfer().lastLoadedFile.clear();
+    Transfer().reloadAddress = 0;
+    Transfer().reloadOffset = 0;
+    Controls().status.clear();
 
-    m_link.logoutMode = 0;
+    Link().logoutMode = 0;
     FirmwareState(*this).romBankDlg.m_bank = 0;
     FirmwareState(*this).romBankDlg.m_step = 1;
     FirmwareState(*this).romBankDlg.m_hardwareType = m_hardwareType;
-    ViewState(*this).lowThreshold = m_controls.lowThreshold = 130;
-    ViewState(*this).highThreshold = m_controls.highThreshold = 180;
+    ViewState(*this).lowThreshold = Controls().lowThreshold = kDefaultLowThreshold;
+    ViewState(*this).highThreshold = Controls().highThreshold = kDefaultHighThreshold;
     ViewState(*this).picturePath.clear();
     UpdateData(false);
     ReadTransferFields(*this);
@@ -124,13 +118,13 @@ void CCompanionDlg::OnDestroy()
     m_closed = true;
     SaveConfiguration();
     ReleasePictureLibrary();
-    if (m_link.loggedIn)
+    if (Link().loggedIn)
         LogInOut(*this);
-    if (!m_noSerialPort)
+    if (!CardState(*this).m_noSerialPort)
         m_clock->SleepMs(kLogoutPauseMs);
-    m_link.port.Close();
-    m_transfer.buffer.clear();
-    m_transfer.buffer.shrink_to_fit();
+    Link().port.Close();
+    Transfer().buffer.clear();
+    Transfer().buffer.shrink_to_fit();
     ViewState(*this).displayPixels.clear();
     ViewState(*this).displayPixels.shrink_to_fit();
     ViewState(*this).sourcePixels.clear();
@@ -196,23 +190,21 @@ void CCompanionDlg::SaveConfiguration()
 
 bool CCompanionDlg::OpenSerialPort(bool report)
 {
-    m_link.port.Close();
-    if (m_noSerialPort)
+    Link().port.Close();
+    if (CardState(*this).m_noSerialPort)
         return false;
-    const std::string mode = Format("COM%d: baud=%d parity=N data=8 stop=1", m_comPort,
-                                    BaudRateFor(m_hardwareType));
-    m_link.port.Open(mode, m_startDirectory);
+    OpenComPort(Link().port, m_comPort, BaudRateFor(m_hardwareType), m_startDirectory);
     // A port that is simply absent is not news at start; one that another
     // program holds is: every exchange would fail without saying why.
-    if (!report && m_link.port.LastError() != PortError::Busy)
-        return m_link.port.IsOpen();
-    if (m_link.port.IsOpen()) {
+    if (!report && Link().port.LastError() != PortError::Busy)
+        return Link().port.IsOpen();
+    if (Link().port.IsOpen()) {
         m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
         return true;
     }
     std::string text = "Unable to Open Serial Port.";
     const std::string problem =
-        DescribePortProblem(m_link.port.LastError(), m_link.port.DevicePath(), m_comPort, m_startDirectory);
+        DescribePortProblem(Link().port.LastError(), Link().port.DevicePath(), m_comPort, m_startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
     m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
@@ -221,15 +213,15 @@ bool CCompanionDlg::OpenSerialPort(bool report)
 
 Outcome CCompanionDlg::OnSerialPort()
 {
-    m_link.comPortDlg.m_comPort = m_comPort;
-    m_link.comPortDlg.m_startDirectory = m_startDirectory;
-    m_link.comPortDlg.m_openDevice = m_link.port.IsOpen() ? m_link.port.DevicePath() : "";
-    m_link.comPortDlg.m_openLineNote =
-        m_link.port.IsOpen() ? LowLatencyNote(m_link.port.LowLatencyMode(), m_link.port.DevicePath()) : "";
-    m_link.comPortDlg.Refresh();
-    if (!m_ui->RunModal(m_link.comPortDlg))
+    Link().comPortDlg.m_comPort = m_comPort;
+    Link().comPortDlg.m_startDirectory = m_startDirectory;
+    Link().comPortDlg.m_openDevice = Link().port.IsOpen() ? Link().port.DevicePath() : "";
+    Link().comPortDlg.m_openLineNote =
+        Link().port.IsOpen() ? LowLatencyNote(Link().port.LowLatencyMode(), Link().port.DevicePath()) : "";
+    Link().comPortDlg.Refresh();
+    if (!m_ui->RunModal(Link().comPortDlg))
         return Outcome::Cancelled;           // the number stays as it was
-    m_comPort = m_link.comPortDlg.m_comPort;
+    m_comPort = Link().comPortDlg.m_comPort;
     m_comPortOverride.reset();               // chosen now: this is what the file keeps
     m_configuredComPort = m_comPort;
     SaveConfiguration();
@@ -245,11 +237,11 @@ Outcome CCompanionDlg::OnSerialPort()
 // logged in), so nothing is lost either way.
 void CCompanionDlg::ForgetLogInOfLostLine()
 {
-    if (!m_link.port.LineLost() || !m_link.loggedIn)
+    if (!Link().port.LineLost() || !Link().loggedIn)
         return;
-    m_link.loggedIn = false;
-    m_link.stateKnown = false;
-    m_controls.logInButton = "Log IN";
+    Link().loggedIn = false;
+    Link().stateKnown = false;
+    Controls().logInButton = "Log IN";
     UpdateData(false);
 }
 
@@ -264,17 +256,17 @@ void CCompanionDlg::ReconnectIfClosed()
     // A line that hung up while nothing used it still looks open: left so,
     // the command's first exchange would find it gone, fail, and leave the
     // reconnecting to the command after it.
-    if (!m_link.port.NoticeHangUp() && m_link.port.IsOpen())
+    if (!Link().port.NoticeHangUp() && Link().port.IsOpen())
         return;
-    const bool lost = m_link.port.LineLost();
+    const bool lost = Link().port.LineLost();
     ForgetLogInOfLostLine();
     OpenSerialPort(false);
-    if (m_link.port.IsOpen() || !lost)
+    if (Link().port.IsOpen() || !lost)
         return;                              // a port that never opened stays quiet, as at start
     std::string text = Format("The line to the board on COM%d was lost and cannot be opened again.",
                               m_comPort);
     const std::string problem =
-        DescribePortProblem(m_link.port.LastError(), m_link.port.DevicePath(), m_comPort, m_startDirectory);
+        DescribePortProblem(Link().port.LastError(), Link().port.DevicePath(), m_comPort, m_startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
     text += "\nConnect the board, then choose Options > \"Reconnect\".";
@@ -296,10 +288,10 @@ Outcome CCompanionDlg::SelectHardware(uint8_t type)
 void CCompanionDlg::UpdateHardwareMenu()
 {
     if (!IsKnownHardware(m_hardwareType)) {
-        m_controls.checkedHardware = -1;
+        Controls().checkedHardware = -1;
         return;                              // the bank dialog keeps its values
     }
-    m_controls.checkedHardware = m_hardwareType;
+    Controls().checkedHardware = m_hardwareType;
     const CHardwareEntry& e = kHardwareEntries[m_hardwareType];
     FirmwareState(*this).romBankDlg.m_bankCount = e.bankCount;
     FirmwareState(*this).romBankDlg.m_reservedBank = e.reservedBank;

@@ -16,10 +16,10 @@
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,24 +79,24 @@ public:
         ::close(fd);
 
         fs::current_path(m_dir);
-        dlg = std::make_unique<CCompanionDlg>(ui);
-        dlg->OnInitDialog();
-        ready = ready && EnsureLoggedIn(*dlg);
-        CardState(*dlg).m_cardBase = 0;
+        session = std::make_unique<CCompanionDlg>(ui);
+        session->OnInitDialog();
+        ready = ready && EnsureLoggedIn(*session);
+        CardState(*session).m_cardBase = 0;
         // The slot's .mmc file, for the restore and the verify.
-        ready = ready && BackupSlots(*dlg, kSlot, kSlot, 0) == Outcome::Done;
+        ready = ready && BackupSlots(*session, kSlot, kSlot, 0) == Outcome::Done;
     }
     ~CCardBench()
     {
-        dlg->m_link.port.Close();
-        dlg.reset();
+        session->Link().port.Close();
+        session.reset();
         m_sim.Stop(2000);
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
 
     CQuietFrontEnd ui;
-    std::unique_ptr<CCompanionDlg> dlg;
+    std::unique_ptr<CCompanionDlg> session;
     bool ready = false;
 
 private:
@@ -116,7 +116,7 @@ void Measure(benchmark::State& state, int holdMs, long lineBytes, Run run)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = CpuSeconds();
-        if (!run(*bench.dlg)) {
+        if (!run(*bench.session)) {
             state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
             return;
         }
@@ -134,10 +134,10 @@ void Measure(benchmark::State& state, int holdMs, long lineBytes, Run run)
 // The 257 sector reads alone: what the line costs.
 void BM_ReadSlotSectors(benchmark::State& state)
 {
-    Measure(state, int(state.range(0)), kSectors * kSectorReadLineBytes, [](CCompanionDlg& dlg) {
+    Measure(state, int(state.range(0)), kSectors * kSectorReadLineBytes, [](CCompanionDlg& session) {
         Card::Sector sector;
         for (int i = 0; i < kSectors; ++i)
-            if (!ReadSectorSilently(dlg, i == 0 ? 0 : Card::FirstDataSectorOf(kSlot) + i - 1, sector.data()))
+            if (!ReadSectorSilently(session, i == 0 ? 0 : Card::FirstDataSectorOf(kSlot) + i - 1, sector.data()))
                 return false;
         return true;
     });
@@ -148,7 +148,7 @@ void BM_ReadSlotSectors(benchmark::State& state)
 void BM_Backup128K(benchmark::State& state)
 {
     Measure(state, int(state.range(0)), kSectors * kSectorReadLineBytes,
-            [](CCompanionDlg& dlg) { return BackupSlots(dlg, kSlot, kSlot, 0) == Outcome::Done; });
+            [](CCompanionDlg& session) { return BackupSlots(session, kSlot, kSlot, 0) == Outcome::Done; });
 }
 
 // The FAT sector read and written back, 256 data sectors written. Only the
@@ -156,14 +156,14 @@ void BM_Backup128K(benchmark::State& state)
 void BM_Restore128K(benchmark::State& state)
 {
     Measure(state, int(state.range(0)), kSectorReadLineBytes + (kSectors) * kSectorWriteLineBytes,
-            [](CCompanionDlg& dlg) { return RestoreSlots(dlg, kSlot, kSlot, 0) == Outcome::Done; });
+            [](CCompanionDlg& session) { return RestoreSlots(session, kSlot, kSlot, 0) == Outcome::Done; });
 }
 
 // The verify run: reads like the backup, with a 500 ms pause after the item.
 void BM_Verify128K(benchmark::State& state)
 {
     Measure(state, int(state.range(0)), kSectors * kSectorReadLineBytes,
-            [](CCompanionDlg& dlg) { return VerifySlots(dlg, kSlot, kSlot, 0) == Outcome::Done; });
+            [](CCompanionDlg& session) { return VerifySlots(session, kSlot, kSlot, 0) == Outcome::Done; });
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/CardLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -74,22 +74,22 @@ public:
         ::close(fd);
 
         fs::current_path(m_dir);
-        dlg = std::make_unique<CCompanionDlg>(ui);
-        dlg->m_noSerialPort = true;
-        dlg->OnInitDialog();
+        session = std::make_unique<CCompanionDlg>(ui);
+        CardState(*session).m_noSerialPort = true;
+        session->OnInitDialog();
         std::string why;
-        ready = UseCardFile(*dlg, image, why);
-        CardState(*dlg).m_cardBase = 0;
+        ready = UseCardFile(*session, image, why);
+        CardState(*session).m_cardBase = 0;
     }
     ~CImageBench()
     {
-        dlg.reset();
+        session.reset();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
 
     CQuietFrontEnd ui;
-    std::unique_ptr<CCompanionDlg> dlg;
+    std::unique_ptr<CCompanionDlg> session;
     bool ready = false;
 
 private:
@@ -100,7 +100,7 @@ void BM_ImageBackup128K(benchmark::State& state)
 {
     CImageBench bench(1);
     for (auto _ : state)
-        if (!bench.ready || BackupSlots(*bench.dlg, 0, 0, 0) != Outcome::Done) {
+        if (!bench.ready || BackupSlots(*bench.session, 0, 0, 0) != Outcome::Done) {
             state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
             return;
         }
@@ -111,7 +111,7 @@ void BM_ImageBackupStore(benchmark::State& state)
     const int slots = int(state.range(0));
     CImageBench bench(slots);
     for (auto _ : state)
-        if (!bench.ready || BackupSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
+        if (!bench.ready || BackupSlots(*bench.session, 0, slots - 1, 0) != Outcome::Done) {
             state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
             return;
         }
@@ -123,12 +123,12 @@ void BM_ImageBackupStoreChanged(benchmark::State& state)
 {
     const int slots = int(state.range(0)), last = int(state.range(1));
     CImageBench bench(slots);
-    if (!bench.ready || BackupSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
+    if (!bench.ready || BackupSlots(*bench.session, 0, slots - 1, 0) != Outcome::Done) {
         state.SkipWithError(("the first backup failed: " + bench.ui.last).c_str());
         return;
     }
     for (auto _ : state)
-        if (BackupSlots(*bench.dlg, 0, last, 0, true) != Outcome::Done ||
+        if (BackupSlots(*bench.session, 0, last, 0, true) != Outcome::Done ||
             bench.ui.last.find(std::to_string(slots) + " Items unchanged.") == std::string::npos) {
             state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
             return;
@@ -141,12 +141,12 @@ void BM_ImageRestoreStore(benchmark::State& state)
 {
     const int slots = int(state.range(0));
     CImageBench bench(slots);
-    if (!bench.ready || BackupSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
+    if (!bench.ready || BackupSlots(*bench.session, 0, slots - 1, 0) != Outcome::Done) {
         state.SkipWithError(("the backup failed: " + bench.ui.last).c_str());
         return;
     }
     for (auto _ : state)
-        if (RestoreSlots(*bench.dlg, 0, slots - 1, 0) != Outcome::Done) {
+        if (RestoreSlots(*bench.session, 0, slots - 1, 0) != Outcome::Done) {
             state.SkipWithError(("the run failed: " + bench.ui.last).c_str());
             return;
         }

@@ -5,7 +5,7 @@
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,18 +26,18 @@ public:
 // every byte differs from its neighbours, so no branch is always taken.
 struct CViewBench {
     CSilentFrontEnd ui;
-    CCompanionDlg dlg{ui};
+    CCompanionDlg session{ui};
 
     CViewBench()
     {
-        dlg.m_transfer.buffer.resize(kTransferBufferSize);
-        ViewState(dlg).displayPixels.resize(kPixelBufferSize);
-        ViewState(dlg).sourcePixels.resize(kPixelBufferSize);
+        session.Transfer().buffer.resize(kTransferBufferSize);
+        ViewState(session).displayPixels.resize(kPixelBufferSize);
+        ViewState(session).sourcePixels.resize(kPixelBufferSize);
         uint32_t x = 12345;
         auto next = [&x] { return uint8_t((x = x * 1103515245u + 12345u) >> 16); };
-        for (uint8_t& b : dlg.m_transfer.buffer)
+        for (uint8_t& b : session.Transfer().buffer)
             b = next();
-        for (uint8_t& b : ViewState(dlg).sourcePixels)
+        for (uint8_t& b : ViewState(session).sourcePixels)
             b = next();
     }
 };
@@ -46,8 +46,8 @@ void BM_RenderScreen(benchmark::State& state)
 {
     CViewBench bench;
     for (auto _ : state) {
-        RenderScreen(bench.dlg);
-        benchmark::DoNotOptimize(ViewState(bench.dlg).displayPixels.data());
+        RenderScreen(bench.session);
+        benchmark::DoNotOptimize(ViewState(bench.session).displayPixels.data());
     }
 }
 BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMicrosecond);
@@ -56,8 +56,8 @@ void BM_ApplyThresholds(benchmark::State& state)
 {
     CViewBench bench;
     for (auto _ : state) {
-        ApplyThresholds(bench.dlg);
-        benchmark::DoNotOptimize(ViewState(bench.dlg).displayPixels.data());
+        ApplyThresholds(bench.session);
+        benchmark::DoNotOptimize(ViewState(bench.session).displayPixels.data());
     }
 }
 BENCHMARK(BM_ApplyThresholds)->Unit(benchmark::kMicrosecond);

@@ -15,11 +15,11 @@
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/dialogs/BrowseDlg.h"
 #include "card/exchanges/CardSector.h"
 #include "card/formats/CardLayout.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "support/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -72,25 +72,25 @@ public:
     }
     ~CScreensBench()
     {
-        dlg.reset();
+        session.reset();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
     // Without a board, unless the board on COM1 is to be used.
     void Start(bool board = false)
     {
-        dlg = std::make_unique<CCompanionDlg>(ui);
-        dlg->m_noSerialPort = !board;
-        dlg->OnInitDialog();
+        session = std::make_unique<CCompanionDlg>(ui);
+        CardState(*session).m_noSerialPort = !board;
+        session->OnInitDialog();
     }
     // The browser's run, then every tile drawn as the window draws it.
     bool Browse(benchmark::State& state)
     {
-        if (BrowseSnapshots(*dlg) != Outcome::Done) {
+        if (BrowseSnapshots(*session) != Outcome::Done) {
             state.SkipWithError(("the browse failed: " + ui.last).c_str());
             return false;
         }
-        CBrowseList& items = CardState(*dlg).browseDlg.m_items;
+        CBrowseList& items = CardState(*session).browseDlg.m_items;
         size_t screens = 0;
         std::vector<uint8_t> tile(ItemScreen::kTileBytes);
         for (size_t i = 0; i < items.Size(); ++i) {
@@ -108,7 +108,7 @@ public:
     const std::string& Dir() const { return m_dir; }
 
     CBrowseFrontEnd ui;
-    std::unique_ptr<CCompanionDlg> dlg;
+    std::unique_ptr<CCompanionDlg> session;
 
 private:
     std::string m_dir;
@@ -140,7 +140,7 @@ void BM_ImageStoreTiles(benchmark::State& state)
     ::close(fd);
     bench.Start();
     std::string why;
-    if (!UseCardFile(*bench.dlg, image, why)) {
+    if (!UseCardFile(*bench.session, image, why)) {
         state.SkipWithError(why.c_str());
         return;
     }
@@ -211,7 +211,7 @@ bool StartBoard(CChildProcess& sim, const std::string& dir, bool paced, bool for
 bool LookThroughBoard(CScreensBench& bench, benchmark::State& state, double* seconds)
 {
     bench.Start(true);
-    if (!EnsureLoggedIn(*bench.dlg)) {
+    if (!EnsureLoggedIn(*bench.session)) {
         state.SkipWithError("no log-in");
         return false;
     }
@@ -219,8 +219,8 @@ bool LookThroughBoard(CScreensBench& bench, benchmark::State& state, double* sec
     const bool looked = bench.Browse(state);
     if (seconds)
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bench.dlg->m_link.port.Close();
-    bench.dlg.reset();
+    bench.session->Link().port.Close();
+    bench.session.reset();
     return looked;
 }
 

@@ -228,7 +228,7 @@ void BM_LineGapDuringPacedRestore(benchmark::State& state)
         CMainWindow window;
         window.Start();
         window.show();
-        window.Dlg().m_link.port.SetTrace(
+        window.Dlg().Link().port.SetTrace(
             [&portTrace](char dir, const uint8_t* bytes, uint32_t n, bool) { portTrace.Add(dir, bytes, n); });
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, &AnswerModals);

@@ -13,7 +13,7 @@
 // widget asked and timed.
 
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
 #include "window/MainWindow.h"

@@ -33,6 +33,8 @@ struct CCardState {
     // The image file or card reader's device the commands act on in place of
     // the card in the board ("Use Card Reader or Image", --card-image), or none.
     std::unique_ptr<CCardFile> m_file;
+    // tarvic-cli --card-image: the run needs no board, and no port is opened.
+    bool m_noSerialPort = false;
     // The board: the commands log in first, repeat failed sectors, pause
     // between items and count the line's time. A file needs none of it.
     bool ThroughBoard() const { return !m_file; }

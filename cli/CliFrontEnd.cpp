@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliFrontEnd.h"
 
-#include "app/Files.h"
+#include "base/Files.h"
 
-#include "app/ModalDlg.h"
-#include "app/TextUtil.h"
+#include "base/ModalDlg.h"
+#include "base/TextUtil.h"
 
 #include <unistd.h>
 

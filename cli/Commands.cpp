@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 
 #include "app/CommandTable.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -205,12 +205,12 @@ CCommandEntry TableCommand(int command, const char* name, const char* arguments,
             [parse, command](CArgs& args) { return parse(args, command); }};
 }
 
-void CCommandTable::Add(const std::vector<CCommandEntry>& entries)
+void CCliTable::Add(const std::vector<CCommandEntry>& entries)
 {
     m_entries.insert(m_entries.end(), entries.begin(), entries.end());
 }
 
-const CCommandEntry* CCommandTable::Find(const std::string& name) const
+const CCommandEntry* CCliTable::Find(const std::string& name) const
 {
     for (const CCommandEntry& entry : m_entries)
         if (name == entry.name)
@@ -218,15 +218,15 @@ const CCommandEntry* CCommandTable::Find(const std::string& name) const
     return nullptr;
 }
 
-const CCommandTable& CliCommands()
+const CCliTable& CliCommands()
 {
-    static const CCommandTable table = [] {
-        CCommandTable t;
-        AddLinkCommands(t);
-        AddScreenCommands(t);
-        AddSnapshotCommands(t);
-        AddCardCommands(t);
-        AddFirmwareCommands(t);
+    static const CCliTable table = [] {
+        CCliTable t;
+        AddLinkArgs(t);
+        AddScreenArgs(t);
+        AddSnapshotArgs(t);
+        AddCardArgs(t);
+        AddFirmwareArgs(t);
         return t;
     }();
     return table;

@@ -4,7 +4,7 @@
 // table. A command's parser checks every argument and returns what to run, so
 // that a whole chain is checked before the first byte goes to the board.
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 #include "link/Command.h"
 
 #include <cstdint>
@@ -88,7 +88,7 @@ private:
 // What a command does once its arguments have passed. It ends with the
 // outcome of the handler it ran (or Refused, for a refusal the tool found
 // itself); the exit status and the rest of the chain follow that outcome.
-using CommandRun = std::function<Outcome(CCompanionDlg& dlg, CCliFrontEnd& ui)>;
+using CommandRun = std::function<Outcome(CCompanionDlg& session, CCliFrontEnd& ui)>;
 
 // The parser of one of the tool's own commands, and of a command of the
 // program's table (app/CommandTable.h): that one is given the id of the
@@ -119,7 +119,7 @@ CCommandEntry TableCommand(int command, const char* arguments, const char* runs,
 CCommandEntry TableCommand(int command, const char* name, const char* arguments, const char* runs,
                            TableParser parse);
 
-class CCommandTable {
+class CCliTable {
 public:
     void Add(const std::vector<CCommandEntry>& entries);
     const CCommandEntry* Find(const std::string& name) const;
@@ -130,17 +130,19 @@ private:
 };
 
 // One per subsystem file.
-void AddLinkCommands(CCommandTable& table);
-void AddScreenCommands(CCommandTable& table);
-void AddSnapshotCommands(CCommandTable& table);
-void AddCardCommands(CCommandTable& table);
+void AddLinkArgs(CCliTable& table);
+void AddScreenArgs(CCliTable& table);
+void AddSnapshotArgs(CCliTable& table);
+void AddCardArgs(CCliTable& table);
 // The card's commands: with those that need no board, the only ones a run
 // with --card-image may hold.
 bool IsCardCommand(const std::string& name);
-void AddFirmwareCommands(CCommandTable& table);
+// Their names, in the tool's order: "fat, fat-set, backup, ...".
+std::string CardCommandNames();
+void AddFirmwareArgs(CCliTable& table);
 
 // Every command the tool knows.
-const CCommandTable& CliCommands();
+const CCliTable& CliCommands();
 
 // A number as the window's decimal edit fields hold it.
 std::string DecimalText(int64_t value);

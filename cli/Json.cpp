@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Json.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace {
 // The length of the valid UTF-8 sequence at `at`, or 0; `code` the character.

@@ -8,15 +8,15 @@
 CommandRun ParseFile(CArgs& args, int command)
 {
     const std::string file = args.File("FILE");
-    return [file, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueFile(file);
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
 CommandRun ParseNoArguments(CArgs&, int command)
 {
-    return [command](CCompanionDlg& dlg, CCliFrontEnd&) { return RunCommand(dlg, command); };
+    return [command](CCompanionDlg& session, CCliFrontEnd&) { return RunCommand(session, command); };
 }
 
 ModalAnswer AnswerAddrLen(const CRange& range, CCliFrontEnd& ui)
@@ -38,9 +38,9 @@ ModalAnswer AnswerAddrLen(const CRange& range, CCliFrontEnd& ui)
 
 CommandRun RangeThenFile(const std::string& file, const CRange& range, int command)
 {
-    return [file, range, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, range, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerAddrLen(range, ui));
         ui.QueueFile(file);
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }

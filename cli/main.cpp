@@ -4,9 +4,10 @@
 // message boxes are served from the arguments and the terminal.
 
 #include "app/CompanionDlg.h"
-#include "app/StartDirectory.h"
-#include "app/TextUtil.h"
-#include "card/commands/CardCommands.h"
+#include "base/StartDirectory.h"
+#include "card/CardState.h"
+#include "base/TextUtil.h"
+#include "card/commands/CardHandlers.h"
 #include "cli/Chain.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
@@ -30,7 +31,7 @@ constexpr int kExitUsage = 2;
 
 // --trace: one line per burst on the line, with the time since start; the
 // log-in sequence is never written. Unlike every other file of the program it
-// is streamed, not written whole through app/Files.h: it is read after
+// is streamed, not written whole through base/Files.h: it is read after
 // crashes and kills, when a whole-file write would never have happened. It is
 // opened in place, so a terminal or pipe named by the user (--trace
 // /dev/stderr) gets the lines and no node at the path is ever replaced.
@@ -114,10 +115,10 @@ bool WritesJson(const std::vector<CPlannedCommand>& plan)
 
 // Runs one command. Nothing it throws may end the program before the
 // shut-down has logged the monitor out and saved Tarvic.cfg.
-Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& dlg, CCliFrontEnd& ui)
+Outcome RunOne(const CPlannedCommand& command, CCompanionDlg& session, CCliFrontEnd& ui)
 {
     try {
-        return command.run(dlg, ui);
+        return command.run(session, ui);
     } catch (const std::exception& e) {
         ui.Note(command.name + ": stopped by an unexpected error: " + e.what());
     } catch (...) {
@@ -133,31 +134,31 @@ int RunWithoutStartUp(const CGlobalOptions& options, std::vector<CPlannedCommand
 {
     CCliFrontEnd ui(options.assumeYes, options.verbose);
     ui.KeepStdoutForJson(WritesJson(plan));
-    CCompanionDlg dlg(ui);
+    CCompanionDlg session(ui);
     std::error_code ec;
-    dlg.m_startDirectory = std::filesystem::current_path(ec).string();
-    dlg.LoadConfiguration();
+    session.m_startDirectory = std::filesystem::current_path(ec).string();
+    session.LoadConfiguration();
     if (options.port)
-        dlg.m_comPort = *options.port;
+        session.m_comPort = *options.port;
     if (options.hardware)
-        dlg.m_hardwareType = *options.hardware;
+        session.m_hardwareType = *options.hardware;
     bool needsLine = options.verbose;
     for (const CPlannedCommand& command : plan)
         needsLine = needsLine || command.needsLine;
     if (needsLine)
-        dlg.OpenSerialPort(false);
+        session.OpenSerialPort(false);
     int status = kExitOk;
     for (const CPlannedCommand& command : plan) {
         ui.BeginCommand();
-        const Outcome outcome = RunOne(command, dlg, ui);
+        const Outcome outcome = RunOne(command, session, ui);
         if (outcome != Outcome::Done) {
             ReportFailure(ui, command.name, outcome, 0);
             status = kExitFailed;
             break;
         }
     }
-    dlg.m_link.port.Close();
-    dlg.m_closed = true;                     // nothing of the shut-down is due
+    session.Link().port.Close();
+    session.m_closed = true;                     // nothing of the shut-down is due
     return status;
 }
 
@@ -171,37 +172,37 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
 
     CCliFrontEnd ui(options.assumeYes, options.verbose);
     ui.KeepStdoutForJson(WritesJson(plan));
-    CCompanionDlg dlg(ui);
-    dlg.m_comPortOverride = options.port;
-    dlg.m_hardwareOverride = options.hardware;
-    dlg.m_noSerialPort = !options.cardImage.empty();
+    CCompanionDlg session(ui);
+    session.m_comPortOverride = options.port;
+    session.m_hardwareOverride = options.hardware;
+    CardState(session).m_noSerialPort = !options.cardImage.empty();
     if (!options.traceFile.empty())
-        dlg.m_link.port.SetTrace(trace.Sink());
+        session.Link().port.SetTrace(trace.Sink());
 
     // Caught from the start: a Ctrl-C during start-up skips every command and
     // still gets the normal shut-down.
     CatchFirstInterrupt();
-    dlg.OnInitDialog();
+    session.OnInitDialog();
     if (options.verbose)
-        std::cerr << "tarvic-cli: COM" << dlg.m_comPort << " -> "
-                  << (dlg.m_link.port.DevicePath().empty() ? "(no device)" : dlg.m_link.port.DevicePath())
-                  << (dlg.m_link.port.IsOpen()
-                          ? ", open, " + LowLatencyNote(dlg.m_link.port.LowLatencyMode(), dlg.m_link.port.DevicePath())
+        std::cerr << "tarvic-cli: COM" << session.m_comPort << " -> "
+                  << (session.Link().port.DevicePath().empty() ? "(no device)" : session.Link().port.DevicePath())
+                  << (session.Link().port.IsOpen()
+                          ? ", open, " + LowLatencyNote(session.Link().port.LowLatencyMode(), session.Link().port.DevicePath())
                           : std::string(", not open"))
                   << ", hardware type "
-                  << int(dlg.m_hardwareType) << "\n";
+                  << int(session.m_hardwareType) << "\n";
 
     if (!options.cardImage.empty()) {
         std::string why, note;
-        if (!UseCardFile(dlg, options.cardImage, why, &note)) {
+        if (!UseCardFile(session, options.cardImage, why, &note)) {
             ui.Note(why);
-            dlg.OnDestroy();
+            session.OnDestroy();
             return kExitFailed;
         }
         if (!note.empty())
             ui.Note(note);
         if (options.verbose)
-            std::cerr << "tarvic-cli: " << CardSourceText(dlg) << "\n";
+            std::cerr << "tarvic-cli: " << CardSourceText(session) << "\n";
     }
 
     ui.WatchStopFlag(&g_stopRequested);
@@ -216,15 +217,15 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
         if (options.verbose)
             std::cerr << "tarvic-cli: " << command.name << "\n";
         ui.BeginCommand();
-        Outcome outcome = RunOne(command, dlg, ui);
+        Outcome outcome = RunOne(command, session, ui);
         // A refusal of the tool's own (an answer the arguments lack) looks to
         // the handler like a Cancel; the command was refused.
         if (ui.Refused() && outcome != Outcome::Failed)
             outcome = Outcome::Refused;
         ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
-            if (dlg.m_link.port.LineLost())
-                ui.NoteLineLost(Format("the line on COM%d hung up", dlg.m_comPort));
+            if (session.Link().port.LineLost())
+                ui.NoteLineLost(Format("the line on COM%d hung up", session.m_comPort));
             ReportFailure(ui, command.name, outcome, plan.size() - n - 1);
             status = kExitFailed;
             break;
@@ -232,7 +233,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     }
     // Messages of the shut-down (an unanswered log-out) are shown, but the
     // status is that of the commands.
-    dlg.OnDestroy();
+    session.OnDestroy();
     return status;
 }
 } // namespace
@@ -264,8 +265,7 @@ int main(int argc, char** argv)
             for (const CPlannedCommand& command : plan)
                 if (!IsCardCommand(command.name) && !command.withoutBoard)
                     throw CUsageError(command.name + " needs the board: with --card-image only the card "
-                                      "commands run (fat, fat-set, backup, restore, verify, raw-read, "
-                                      "raw-write, raw-compare, image-seq, screens, screen), and load-image "
+                                      "commands run (" + CardCommandNames() + "), and load-image "
                                       "before image-seq");
     } catch (const CUsageError& e) {
         std::cerr << "tarvic-cli: " << e.what() << "\n";

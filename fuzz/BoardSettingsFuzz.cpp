@@ -4,7 +4,7 @@
 
 #include "support/FuzzSupport.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <cstdlib>
 

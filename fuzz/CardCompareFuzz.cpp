@@ -17,9 +17,9 @@
 #include "support/MemoryCard.h"
 
 #include "app/CompanionDlg.h"
-#include "app/Files.h"
+#include "base/Files.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/dialogs/RawCardDlg.h"
 
 #include <filesystem>
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CFuzzSession session;
-    session.dlg->m_link.loggedIn = true;
-    CMemoryLine line(session.dlg->m_link.port,
+    session.dlg->Link().loggedIn = true;
+    CMemoryLine line(session.dlg->Link().port,
                      [&card](const uint8_t* sent, uint32_t length) { return card.Answer(sent, length); });
     std::error_code ec;
     std::filesystem::remove(kReport, ec);

@@ -9,9 +9,9 @@
 #include "support/FuzzSupport.h"
 
 #include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/dialogs/BackupDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/RawCardDlg.h"
@@ -131,11 +131,11 @@ private:
     int m_shown = 0;
 };
 
-void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
+void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
 {
-    CCompanionDlg& dlg = *session.dlg;
+    CCompanionDlg& session = *session.session;
     if (input.ConsumeBool())
-        dlg.m_link.loggedIn = !dlg.m_link.loggedIn;
+        session.Link().loggedIn = !session.Link().loggedIn;
     session.ui.yes = input.ConsumeBool();
     session.ui.editDialog = CDialogAnswers(input);
     // Files for the raw transfers that the commands or Edit FAT may start.
@@ -143,30 +143,30 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
         session.ui.saveFiles.push_back(ScratchDirectory() + "/raw-read.bin");
         session.ui.openFiles.push_back(g_raw);
     }
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     Card::Sector sector{};
 
     switch (input.ConsumeIntegralInRange<int>(0, 10)) {
-    case 0: ReadCardSector(dlg, input.ConsumeIntegralInRange<int64_t>(-1, Card::kMaxSector + 1), sector.data()); break;
+    case 0: ReadCardSector(session, input.ConsumeIntegralInRange<int64_t>(-1, Card::kMaxSector + 1), sector.data()); break;
     case 1:
-        WriteCardSector(dlg, input.ConsumeIntegralInRange<int64_t>(-1, Card::kMaxSector + 1), sector.data());
+        WriteCardSector(session, input.ConsumeIntegralInRange<int64_t>(-1, Card::kMaxSector + 1), sector.data());
         break;
-    case 2: LocateCardLayout(dlg); break;
-    case 3: EditFat(dlg); break;
+    case 2: LocateCardLayout(session); break;
+    case 3: EditFat(session); break;
     case 4:
         g_folderChanged = true;              // a backup writes its files there
-        BackupRestoreVerify(dlg);
+        BackupRestoreVerify(session);
         break;
     case 5:
         card.m_cardBase = input.ConsumeBool() ? 0 : Card::kStoreStride;
-        UpdateLayoutHeader(dlg, input.ConsumeIntegral<uint16_t>());
+        UpdateLayoutHeader(session, input.ConsumeIntegral<uint16_t>());
         break;
-    case 6: ReadRawCardData(dlg); break;
-    case 7: WriteRawCardData(dlg); break;
-    case 8: CompareRawCardData(dlg); break;
+    case 6: ReadRawCardData(session); break;
+    case 7: WriteRawCardData(session); break;
+    case 8: CompareRawCardData(session); break;
     case 9:
         card.m_cardBase = input.ConsumeBool() ? 0 : Card::kStoreStride;
-        SendImageToCard(dlg, input.PickValueInArray({0, 1, 8, kLastSlot, kLastSlot + 1}), Text(input));
+        SendImageToCard(session, input.PickValueInArray({0, 1, 8, kLastSlot, kLastSlot + 1}), Text(input));
         break;
     default: {
         // A run straight over a few slots of the store at the start of the card.
@@ -175,9 +175,9 @@ void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
         const int first = input.ConsumeIntegralInRange<int>(0, 3);
         const int last = input.ConsumeIntegralInRange<int>(0, 4);
         switch (input.ConsumeIntegralInRange<int>(0, 2)) {
-        case 0: BackupSlots(dlg, first, last, 0); break;
-        case 1: RestoreSlots(dlg, first, last, 0); break;
-        default: VerifySlots(dlg, first, last, 0); break;
+        case 0: BackupSlots(session, first, last, 0); break;
+        case 1: RestoreSlots(session, first, last, 0); break;
+        default: VerifySlots(session, first, last, 0); break;
         }
         break;
     }
@@ -204,10 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LayBackupFolder();
     FuzzedDataProvider input(data, size);
     CFuzzSession session;
-    CCompanionDlg& dlg = *session.dlg;
-    dlg.m_link.loggedIn = true;
+    CCompanionDlg& session = *session.session;
+    session.Link().loggedIn = true;
     // The replies are taken from the front of the input, the choices from its end.
-    CMemoryLine line(dlg.m_link.port, [&input](const uint8_t*, uint32_t) {
+    CMemoryLine line(session.Link().port, [&input](const uint8_t*, uint32_t) {
         const uint8_t form = input.ConsumeIntegral<uint8_t>();
         if (form == kSectorReply) {
             std::vector<uint8_t> reply = input.ConsumeBytes<uint8_t>(Card::kSectorSize);
@@ -222,6 +222,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return input.ConsumeBytes<uint8_t>(length);
     });
     for (int i = 0; i < kCommandsPerRun && input.remaining_bytes() > 0; ++i)
-        RunCommand(session, input);
+        RunFuzzedCommand(session, input);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "support/FuzzSupport.h"
 
 #include "app/CompanionDlg.h"
-#include "app/HardwareType.h"
+#include "base/HardwareType.h"
 #include "link/PortNames.h"
 
 #include <cstdlib>
@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteScratchFile("Tarvic.cfg", data, size);
     CFuzzSession session;
-    CCompanionDlg& dlg = *session.dlg;
-    dlg.LoadConfiguration();
-    if (dlg.m_comPort < 1 || dlg.m_comPort > kMaxComPort)
+    CCompanionDlg& session = *session.session;
+    session.LoadConfiguration();
+    if (session.m_comPort < 1 || session.m_comPort > kMaxComPort)
         std::abort();
-    dlg.UpdateHardwareMenu();
-    dlg.SaveConfiguration();
+    session.UpdateHardwareMenu();
+    session.SaveConfiguration();
     return 0;
 }

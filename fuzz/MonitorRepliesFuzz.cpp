@@ -7,11 +7,11 @@
 #include "support/FuzzSupport.h"
 
 #include "app/CompanionDlg.h"
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 #include "firmware/formats/BitFile.h"
 #include "snapshot/formats/SnapFile.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -55,84 +55,84 @@ void WriteSnapshots()
     WriteBitFile();
 }
 
-void RunCommand(CFuzzSession& session, FuzzedDataProvider& input)
+void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
 {
-    CCompanionDlg& dlg = *session.dlg;
+    CCompanionDlg& session = *session.session;
     // Where the block commands point: any address, a length up to past the
     // largest, an offset up to past the end of the transfer buffer.
-    dlg.m_controls.zxAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
-    dlg.m_controls.length = std::to_string(input.ConsumeIntegralInRange<int>(0, kMaxBlockLength + 2));
-    dlg.m_controls.bufferAddress = std::to_string(input.ConsumeIntegralInRange<int>(0, kTransferBufferSize + 2));
-    dlg.m_controls.jumpAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
+    session.Controls().zxAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
+    session.Controls().length = std::to_string(input.ConsumeIntegralInRange<int>(0, kMaxBlockLength + 2));
+    session.Controls().bufferAddress = std::to_string(input.ConsumeIntegralInRange<int>(0, kTransferBufferSize + 2));
+    session.Controls().jumpAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
     if (input.ConsumeBool())
-        dlg.m_link.loggedIn = !dlg.m_link.loggedIn;
+        session.Link().loggedIn = !session.Link().loggedIn;
     session.ui.yes = input.ConsumeBool();
     const std::string saved = ScratchDirectory() + "/saved.bin";
 
     switch (input.ConsumeIntegralInRange<int>(0, 26)) {
-    case 0: LogInOut(dlg); break;
-    case 1: EnsureLoggedIn(dlg); break;
-    case 2: RequestRegisters(dlg); break;
-    case 3: OnUpdate7FFD(dlg); break;
-    case 4: OnUpdate1FFD(dlg); break;
-    case 5: OnUpdate24DF(dlg); break;
-    case 6: OnUpdate34DF(dlg); break;
-    case 7: OnUpdate54DF(dlg); break;
-    case 8: OnTxBlock(dlg); break;
-    case 9: OnRxBlock(dlg); break;
-    case 10: OnJump(dlg); break;
+    case 0: LogInOut(session); break;
+    case 1: EnsureLoggedIn(session); break;
+    case 2: RequestRegisters(session); break;
+    case 3: OnUpdate7FFD(session); break;
+    case 4: OnUpdate1FFD(session); break;
+    case 5: OnUpdate24DF(session); break;
+    case 6: OnUpdate34DF(session); break;
+    case 7: OnUpdate54DF(session); break;
+    case 8: OnTxBlock(session); break;
+    case 9: OnRxBlock(session); break;
+    case 10: OnJump(session); break;
     case 11:
         session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
-        OnSnapshot16K(dlg);
+        OnSnapshot16K(session);
         break;
     case 12:
         session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
-        OnSnapshot48K(dlg);
+        OnSnapshot48K(session);
         break;
     case 13:
         session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
-        OnSnapshot128K(dlg);
+        OnSnapshot128K(session);
         break;
     case 14:
         session.ui.openFiles.push_back(input.ConsumeBool() ? g_snap48 : g_snap128);
-        UploadSnapshot(dlg);
+        UploadSnapshot(session);
         break;
-    case 15: Resync(dlg); break;
-    case 16: DummyReceive(dlg); break;
+    case 15: Resync(session); break;
+    case 16: DummyReceive(session); break;
     // The ROM, flash, bank, loader and clock commands.
-    case 17: GetRtc(dlg); break;
-    case 18: SetRtc(dlg); break;
+    case 17: GetRtc(session); break;
+    case 18: SetRtc(session); break;
     case 19:
         session.ui.saveFiles.push_back(saved);
-        GetRomBank(dlg);
+        GetRomBank(session);
         break;
     case 20:
         session.ui.saveFiles.push_back(saved);
-        DumpFastpage(dlg, input.ConsumeIntegral<uint8_t>());
+        DumpFastpage(session, input.ConsumeIntegral<uint8_t>());
         break;
     case 21:
         session.ui.openFiles.push_back(g_rom);
-        UploadRom16K(dlg);
+        UploadRom16K(session);
         break;
     case 22:
         session.ui.openFiles.push_back(g_rom);
-        FlashRom(dlg);
+        FlashRom(session);
         break;
     case 23:
         session.ui.openFiles.push_back(g_bit);
-        CompareBitFile(dlg);
+        CompareBitFile(session);
         break;
     case 24:
         session.ui.openFiles.push_back(g_bit);
-        ProgramBitFile(dlg);
+        ProgramBitFile(session);
         break;
     case 25:
         session.ui.openFiles.push_back(g_rom);
-        SerialBootLoad(dlg);
+        SerialBootLoad(session);
         break;
     default:
         session.ui.openFiles.push_back(g_rom);
-        ProgramSpiBootrom(dlg);
+        ProgramSpiBootrom(session);
         break;
     }
     session.ui.openFiles.clear();
@@ -151,10 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     CFuzzSession session;
-    CCompanionDlg& dlg = *session.dlg;
-    dlg.m_hardwareType = input.ConsumeIntegral<uint8_t>();
+    CCompanionDlg& session = *session.session;
+    session.m_hardwareType = input.ConsumeIntegral<uint8_t>();
     // The replies are taken from the front of the input, the choices from its end.
-    CMemoryLine line(dlg.m_link.port, [&input](const uint8_t*, uint32_t) {
+    CMemoryLine line(session.Link().port, [&input](const uint8_t*, uint32_t) {
         // Mostly short answers; 255 asks for a long one, up to a whole block.
         const uint8_t shortLength = input.ConsumeIntegral<uint8_t>();
         const size_t length = shortLength == 0xFF
@@ -163,6 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return input.ConsumeBytes<uint8_t>(length);
     });
     for (int i = 0; i < kCommandsPerRun && input.remaining_bytes() > 0; ++i)
-        RunCommand(session, input);
+        RunFuzzedCommand(session, input);
     return 0;
 }

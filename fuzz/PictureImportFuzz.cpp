@@ -7,7 +7,7 @@
 
 #include "app/CompanionDlg.h"
 #include "screen/formats/PictureFile.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <iterator>
 

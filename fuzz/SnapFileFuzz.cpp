@@ -8,7 +8,7 @@
 #include "app/CompanionDlg.h"
 #include "link/MonitorProtocol.h"
 #include "snapshot/formats/SnapFile.h"
-#include "snapshot/commands/SnapshotCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EditSnapshot(*session.dlg);
 
     WriteScratchFile("fuzz.snap", data, size);   // the edit may have rewritten it
-    CMemoryLine line(session.dlg->m_link.port, CooperativeBoard);
-    session.dlg->m_link.loggedIn = true;
+    CMemoryLine line(session.dlg->Link().port, CooperativeBoard);
+    session.dlg->Link().loggedIn = true;
     session.ui.openFiles.push_back(path);
     UploadSnapshot(*session.dlg);
     return 0;

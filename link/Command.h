@@ -6,7 +6,7 @@
 // (commands/*Menu.cpp); the main object joins the tables (app/CommandTable.h),
 // and the window, tarvic-cli and the tests all find a command there.
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 
 #include <vector>
 
@@ -15,7 +15,7 @@ class CSession;
 using CommandHandler = Outcome (*)(CSession& session);
 
 struct CCommand {
-    int id;                  // app/CommandIds.h for a menu entry, app/ControlIds.h for a button
+    int id;                  // CommandId (each menu's header) for a menu entry, MainControlId for a button
     const char* text;        // as the entry or button shows it, mnemonic included: "&Load Memory Block"
     const char* cliNames;    // the tarvic-cli commands that run it, separated by spaces; "" for none
     CommandHandler handler;

@@ -2,11 +2,11 @@
 #include "link/Line.h"
 
 #include "link/Session.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "link/exchanges/Ack.h"
 
 CLine::CLine(CSession& session)
-    : m_session(session), m_port(session.m_link.port), m_clock(*session.m_clock)
+    : m_session(session), m_port(session.Link().port), m_clock(*session.m_clock)
 {
 }
 
@@ -17,7 +17,7 @@ bool CLine::Recover(int pauseMs)
 
 void CLine::MarkMayBeMidCommand()
 {
-    m_session.m_link.mayBeMidCommand = true;
+    m_session.Link().mayBeMidCommand = true;
 }
 
 bool CLine::PauseAndResync(int pauseMs)

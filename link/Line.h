@@ -6,7 +6,7 @@
 // wants more than one attempt hands them to Attempts() here, and decides on
 // its own what to tell the user, once, after the last one.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/SerialPort.h"
 
 #include <functional>

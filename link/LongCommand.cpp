@@ -9,16 +9,16 @@ namespace {
 constexpr int kShowEveryMs = 100;            // a progress display needs no more
 }  // namespace
 
-CLongCommand::CLongCommand(CSession& dlg, const std::string& title, long totalBytes,
+CLongCommand::CLongCommand(CSession& session, const std::string& title, long totalBytes,
                            double extraSeconds)
-    : m_dlg(dlg), m_outer(dlg.m_longCommand), m_total(std::max(totalBytes, 0L)),
-      m_extraSeconds(extraSeconds), m_startMs(dlg.m_clock->NowMs())
+    : m_dlg(session), m_outer(session.m_longCommand), m_total(std::max(totalBytes, 0L)),
+      m_extraSeconds(extraSeconds), m_startMs(session.m_clock->NowMs())
 {
     // A long command inside another (a chip dump's banks) reports to the outer one.
     if (m_outer)
         return;
-    dlg.m_longCommand = this;
-    dlg.m_ui->BeginLongCommand(title);
+    session.m_longCommand = this;
+    session.m_ui->BeginLongCommand(title);
     Show();
 }
 

@@ -3,7 +3,7 @@
 // A command that moves many blocks, banks, slots, sectors or pieces shows its
 // progress over the whole command and can be cancelled between them:
 //
-//     CLongCommand run(dlg, "Backup", totalBytes);
+//     CLongCommand run(session, "Backup", totalBytes);
 //     for (int k = 0; k < n; ++k) {
 //         if (run.Cancelled())
 //             return Outcome::Cancelled;          // at a safe point only
@@ -22,8 +22,8 @@
 // is written:
 //
 //     {
-//         CLongCommand run(dlg, "RX block", length + 4);
-//         received = ReceiveBlock(dlg, status) == BlockResult::Done;
+//         CLongCommand run(session, "RX block", length + 4);
+//         received = ReceiveBlock(session, status) == BlockResult::Done;
 //         cancelled = run.CancelledInBlock();
 //     }                                           // progress and Cancel go away here
 //
@@ -41,7 +41,7 @@ public:
     // `totalBytes`: what the whole command moves on the line (an estimate is
     // fine); `extraSeconds`: waits the line speed does not show (flash erase
     // and program times), spread evenly over the bytes.
-    CLongCommand(CSession& dlg, const std::string& title, long totalBytes,
+    CLongCommand(CSession& session, const std::string& title, long totalBytes,
                  double extraSeconds = 0);
     ~CLongCommand();
     CLongCommand(const CLongCommand&) = delete;

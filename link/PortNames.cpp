@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/PortNames.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/SerialPort.h"
 
 #include <algorithm>
@@ -194,6 +194,16 @@ std::string PortProblemInShort(PortError error, const std::string& dev, int comP
 }
 
 }  // namespace
+
+std::string ComPortMode(int n, int baud)
+{
+    return Format("COM%d: baud=%d parity=N data=8 stop=1", n, baud);
+}
+
+bool OpenComPort(CSerialPort& port, int n, int baud, const std::string& startDir)
+{
+    return port.Open(ResolveComPort(n, startDir), baud, ComPortMode(n, baud));
+}
 
 CLineState DescribeLine(const CSerialPort& port, int comPort, int baudRate, bool loggedIn)
 {

@@ -14,6 +14,12 @@ constexpr int kMaxComPort = 32;
 // /sys and /proc are looked for ("" is the machine's own).
 std::string ResolveComPort(int n, const std::string& startDir, const std::string& systemRoot = "");
 
+// The text a port is shown by: "COM3: baud=115200 parity=N data=8 stop=1".
+std::string ComPortMode(int n, int baud);
+class CSerialPort;
+// Opens COM n, as ResolveComPort finds it from `startDir`, at `baud`.
+bool OpenComPort(CSerialPort& port, int n, int baud, const std::string& startDir);
+
 // True when the terminal `name` ("ttyS0") is a console of the kernel, as
 // /sys/class/tty/console/active or /proc/consoles under `systemRoot` name it.
 bool IsKernelConsole(const std::string& name, const std::string& systemRoot = "");
@@ -32,7 +38,6 @@ struct CPortInfo {
 std::vector<CPortInfo> ListSerialPorts(const std::string& startDir, const std::string& systemRoot = "");
 
 enum class PortError;
-class CSerialPort;
 // What keeps COM n from opening, in words the user can act on; empty when
 // nothing more is known. `device` is what the number resolved to.
 std::string DescribePortProblem(PortError error, const std::string& device, int comPort,

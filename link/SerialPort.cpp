@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/SerialPort.h"
 
-#include "link/PortNames.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,12 +20,6 @@
 namespace {
 
 constexpr int kSendStallMs = 1000;           // a write that makes no progress this long gives up
-
-// "COM%d: baud=N ..." -> the port number and the baud rate.
-bool ParseMode(const std::string& mode, int& port, int& baud)
-{
-    return std::sscanf(mode.c_str(), "COM%d: baud=%d", &port, &baud) == 2;
-}
 
 speed_t SpeedFor(int baud)
 {
@@ -78,20 +70,15 @@ CSerialPort::~CSerialPort()
     Close();
 }
 
-bool CSerialPort::Open(const std::string& mode, const std::string& startDir)
+bool CSerialPort::Open(const std::string& devicePath, int baud, const std::string& mode)
 {
     Close();
     m_mode = mode.substr(0, 202);
     m_isOpen = false;
     m_lost = false;
     m_error = PortError::None;
-    int port = 0, baud = 0;
-    if (!ParseMode(mode, port, baud)) {
-        m_error = PortError::Other;
-        return false;
-    }
     m_baud = baud;
-    m_device = ResolveComPort(port, startDir);
+    m_device = devicePath;
     if (m_device.empty()) {
         m_error = PortError::NoDevice;
         return false;

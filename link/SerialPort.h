@@ -11,7 +11,7 @@
 // byte written can have reached the board (its line time from the start of
 // the write), never earlier. Progress follows the bytes that have left too.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,11 +44,13 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // mode: "COM%d: baud=N parity=N data=8 stop=1". `startDir` is where a
-    // COM<n> link is looked for first. Reports nothing; see LastError().
-    // The line is this program's alone while open: another program (or
-    // another open here) that holds it makes this one fail with Busy.
-    bool Open(const std::string& mode, const std::string& startDir = ".");
+    // The device at `devicePath` (none when empty) at `baud` bauds; `mode` is
+    // only the text the line is shown by ("COM3: baud=115200 parity=N data=8
+    // stop=1"). Reports nothing; see LastError(). The line is this program's
+    // alone while open: another program (or another open here) that holds it
+    // makes this one fail with Busy. OpenComPort (link/PortNames.h) opens a
+    // port by its COM number.
+    bool Open(const std::string& devicePath, int baud, const std::string& mode);
     void Close();
     // Takes an already open descriptor as the line (one end of a socket pair:
     // a board simulated in memory). The port owns it from now on and closes it.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/Session.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/LongCommand.h"
 
 #include <filesystem>

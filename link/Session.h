@@ -6,11 +6,11 @@
 // subsystem keeps its own state in it as a part, made on first use, so that
 // nothing here names a subsystem above the line.
 
-#include "app/Clock.h"
-#include "app/FrontEnd.h"
-#include "app/HardwareType.h"
-#include "app/MainControls.h"
-#include "app/Settings.h"
+#include "base/Clock.h"
+#include "base/FrontEnd.h"
+#include "base/HardwareType.h"
+#include "link/MainControls.h"
+#include "base/Settings.h"
 #include "link/LinkState.h"
 #include "link/TransferState.h"
 
@@ -74,20 +74,25 @@ public:
     CClock* m_clock = &SystemClock();
     CWallClock* m_wallClock = &SystemWallClock();
     CLongCommand* m_longCommand = nullptr;   // the long command running, if any
-    CMainControls m_controls;
 
     // Configuration: the start directory, Tarvic.ini and Tarvic.cfg.
     std::string m_startDirectory;
     CBoardSettings m_settings;
     int m_comPort = 1;
     uint8_t m_hardwareType = 0;
-    // tarvic-cli --card-image: the run needs no board, and no port is opened.
-    bool m_noSerialPort = false;
 
-    // The line and the transfer fields, used by nearly every command.
-    CLinkState m_link;
-    CTransferState m_transfer;
+    // The line and the transfer fields, used by nearly every command, and the
+    // window's controls as their values.
+    CLinkState& Link() { return m_link; }
+    const CLinkState& Link() const { return m_link; }
+    CTransferState& Transfer() { return m_transfer; }
+    const CTransferState& Transfer() const { return m_transfer; }
+    CMainControls& Controls() { return m_controls; }
+    const CMainControls& Controls() const { return m_controls; }
 
 private:
+    CLinkState m_link;
+    CTransferState m_transfer;
+    CMainControls m_controls;
     std::map<std::type_index, std::shared_ptr<void>> m_parts;
 };

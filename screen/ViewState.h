@@ -21,8 +21,8 @@ struct CViewState {
     // it across runs.
     std::string sequenceFolder;
     bool pictureLoaded = false;              // the picture buffer holds a picture the bars may reduce
-    int lowThreshold = 130;
-    int highThreshold = 180;
+    int lowThreshold = kDefaultLowThreshold;
+    int highThreshold = kDefaultHighThreshold;
 };
 
 // The view's state in the session.

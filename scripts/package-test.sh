@@ -9,13 +9,8 @@ root=$(pwd)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-for tool in desktop-file-validate appstreamcli; do
-    command -v "$tool" >/dev/null || missing_tools=1
-done
-if [ -n "${missing_tools:-}" ]; then
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq desktop-file-utils appstream
-fi
+source scripts/packages.sh
+install_missing desktop-file-utils appstream
 if dpkg-query -W -f='${Status}' tarvic 2>/dev/null | grep -q "install ok installed"; then
     echo "package-test: tarvic is installed already; remove it first (apt-get purge tarvic)" >&2
     exit 1

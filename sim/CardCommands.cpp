@@ -3,7 +3,7 @@
 // card faults a reliability test asks for. The sector each carries is a block
 // with a sum, so the line's block faults (bad-sum, hangup) reach them too.
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "sim/Monitor.h"
 

@@ -5,7 +5,7 @@
 #include "sim/Firmware.h"
 #include "sim/Monitor.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/Monitor.h"
 
-#include "app/HardwareType.h"
-#include "app/TextUtil.h"
+#include "base/HardwareType.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 
 namespace {

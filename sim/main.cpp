@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/HardwareType.h"
-#include "app/Settings.h"
+#include "base/HardwareType.h"
+#include "base/Settings.h"
 #include "sim/LinePace.h"
 #include "sim/Monitor.h"
 #include "sim/Options.h"

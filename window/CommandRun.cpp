@@ -33,7 +33,7 @@ std::string RunningText(const std::string& name)
 }
 }  // namespace
 
-void CMainWindow::RunCommand(const std::string& name, const Handler& handler, bool reconnect)
+void CMainWindow::RunFromWindow(const std::string& name, const Handler& handler, bool reconnect)
 {
     if (m_shutDown || m_running)
         return;                              // late events after shut-down, or a second command
@@ -102,7 +102,7 @@ void CMainWindow::EndCommand(const std::string& name, const std::optional<Outcom
     FlushMessages();
     ShowOutcome(name, outcome);
     // Qt toggles a checkable entry by itself; the check marks are the state object's.
-    ApplyHardwareChecks(m_dlg->m_controls.checkedHardware);
+    ApplyHardwareChecks(m_dlg->Controls().checkedHardware);
     UpdateLineState();
     m_running = false;
     WatchLine();

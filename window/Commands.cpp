@@ -6,9 +6,8 @@
 // the window.
 #include "window/MainWindow.h"
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
-#include "app/HardwareType.h"
+#include "base/HardwareType.h"
 #include "window/Widgets.h"
 
 #include <QAction>
@@ -77,7 +76,7 @@ QAction* CMainWindow::AddCommand(QMenu* menu, const CCommand& command)
         return action;
     }
     connect(action, &QAction::triggered, this, [this, &command] {
-        RunCommand(CommandName(command.text), Runner(command), OpensPortFirst(command.id));
+        RunFromWindow(CommandName(command.text), Runner(command), OpensPortFirst(command.id));
     });
     return action;
 }
@@ -97,7 +96,7 @@ void CMainWindow::BuildHardwareMenu(QMenu* options)
         connect(action, &QAction::triggered, this, [this, action, &command] {
             if (m_running)
                 action->setChecked(!action->isChecked());
-            RunCommand(command.text, Runner(command), false);
+            RunFromWindow(command.text, Runner(command), false);
         });
         m_hardwareActions[t] = action;
     }
@@ -123,7 +122,7 @@ QPushButton* CMainWindow::CommandButton(int id)
     QPushButton* button = Button(command.text, id);
     // Named by what the button says when pressed: "Log IN" becomes "Log OUT".
     connect(button, &QPushButton::clicked, this, [this, button, run = Runner(command)] {
-        RunCommand(PlainText(button->text().toUtf8().constData()), run);
+        RunFromWindow(PlainText(button->text().toUtf8().constData()), run);
     });
     return button;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/FileDialogs.h"
 
-#include "app/Files.h"
+#include "base/Files.h"
 
 #include <QDir>
 #include <QFileDialog>

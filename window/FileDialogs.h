@@ -2,7 +2,7 @@
 #pragma once
 // The open and save dialogs of CFileQuery on screen.
 
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 #include <QString>
 #include <QStringList>

@@ -18,7 +18,7 @@ constexpr int kLookEveryMs = 500;
 void CMainWindow::WatchLine()
 {
     StopWatchingLine();
-    const CSerialPort& port = m_dlg->m_link.port;
+    const CSerialPort& port = m_dlg->Link().port;
     if (m_running || m_shutDown || !port.IsOpen())
         return;
     m_lineWatch = new QSocketNotifier(port.Handle(), QSocketNotifier::Read, this);
@@ -37,7 +37,7 @@ void CMainWindow::StopWatchingLine()
 // with one), which stay where they are: nothing is read here.
 void CMainWindow::LookAtLine()
 {
-    CSerialPort& port = m_dlg->m_link.port;
+    CSerialPort& port = m_dlg->Link().port;
     if (m_running)
         return;
     const bool watched = m_lineWatch && port.IsOpen() && port.Handle() == m_lineWatch->socket();

@@ -6,10 +6,10 @@
 // window/StatusBar.cpp, the boxes and dialogs in window/DialogHost.cpp.
 #include "window/MainWindow.h"
 
-#include "app/CommandIds.h"
-#include "app/ControlIds.h"
-#include "app/HardwareType.h"
-#include "app/MainControls.h"
+#include "app/CommandTable.h"
+#include "link/ControlIds.h"
+#include "base/HardwareType.h"
+#include "link/MainControls.h"
 #include "screen/ViewState.h"
 #include "window/FileDialogs.h"
 #include "screen/formats/ScreenMemory.h"

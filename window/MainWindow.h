@@ -9,7 +9,7 @@
 
 #include "app/CompanionDlg.h"
 #include "app/DialogViews.h"
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/Command.h"
 #include "window/ControlWiring.h"
 #include "window/Widgets.h"
@@ -91,7 +91,8 @@ public:
     void EndLongCommand() override;
     void CommandEnded(const std::string& command, Outcome outcome) override;
 
-    // CDialogHost: one view per dialog class (window/DialogHost.cpp)
+    // CDialogViews, every subsystem's dialogs: one view per dialog class
+    // (window/DialogHost.cpp)
     bool Show(CAboutDlg& dlg) override;
     bool Show(CAddrLenDlg& dlg) override;
     bool Show(CComPortDlg& dlg) override;
@@ -112,7 +113,7 @@ private:
     // A command's handler; its outcome when it reports one.
     using Handler = std::function<std::optional<Outcome>()>;
 
-    // Building the window: the menus (window/Menus.cpp), the areas (their
+    // Building the window: the menus (window/Commands.cpp), the areas (their
     // own files), the status bar (window/StatusBar.cpp).
     void BuildMenus();
     void BuildHardwareMenu(QMenu* options);
@@ -122,7 +123,7 @@ private:
     void BuildStatusBar();
     void SetTabOrder();
 
-    // CControlWiring: the areas' controls to their handlers (window/Menus.cpp)
+    // CControlWiring: the areas' controls to their handlers (window/Commands.cpp)
     QPushButton* CommandButton(int id) override;
     QCheckBox* CommandCheck(int id) override;
     CUpDown* Stepper(int id, void (*handler)(CSession&, int)) override;
@@ -137,7 +138,7 @@ private:
     // commands are disabled while it still repaints.
     // `reconnect`: a port that is not open is opened first (not for the
     // entries that open it themselves).
-    void RunCommand(const std::string& name, const Handler& handler, bool reconnect = true);
+    void RunFromWindow(const std::string& name, const Handler& handler, bool reconnect = true);
     // On the command's thread: the handler, then its end handed back.
     void RunHandler(const std::string& name, const Handler& handler);
     // Back on the window's thread once the handler has returned.

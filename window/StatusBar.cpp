@@ -3,7 +3,7 @@
 // it ended (or a long command's progress and Cancel), and the card's source.
 #include "window/MainWindow.h"
 
-#include "app/HardwareType.h"
+#include "base/HardwareType.h"
 #include "link/PortNames.h"
 #include "window/StatusRow.h"
 #include "window/StatusText.h"
@@ -96,7 +96,7 @@ void CMainWindow::BuildStatusBar()
 // device and the speed, which give way when the bar is short.
 void CMainWindow::UpdateLineState()
 {
-    const CLinkState& link = m_dlg->m_link;
+    const CLinkState& link = m_dlg->Link();
     const uint8_t type = m_dlg->m_hardwareType;
     const CLineState line = DescribeLine(link.port, m_dlg->m_comPort, BaudRateFor(type), link.loggedIn);
     m_lineState->SetPieces({{QString::fromStdString(line.state), false},
@@ -177,7 +177,7 @@ void CMainWindow::ShowCommandState(const std::string& text)
 void CMainWindow::ShowCutResultWhole()
 {
     const std::string whole = FromQt(m_commandState->text());
-    if (m_running || m_shutDown || whole.empty() || !m_commandState->isVisible() || m_dlg->m_controls.status == whole)
+    if (m_running || m_shutDown || whole.empty() || !m_commandState->isVisible() || m_dlg->Controls().status == whole)
         return;
     m_dlg->ShowStatusText(whole);
 }

@@ -3,7 +3,7 @@
 // An area of the main window: its controls bound to their members of
 // CMainControls as the area makes them, read and written all at once.
 
-#include "app/MainControls.h"
+#include "link/MainControls.h"
 #include "window/Bindings.h"
 
 class CWindowArea {

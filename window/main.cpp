@@ -2,7 +2,7 @@
 // tarvic: the window. The program's state object lives in the main window;
 // start-up runs once the widgets exist, shut-down once whichever way it ends.
 
-#include "app/StartDirectory.h"
+#include "base/StartDirectory.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // runs (SnapshotBackup.cpp, SnapshotRestore.cpp, SnapshotVerify.cpp; what
 // they share is in SlotRun.h).
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/commands/SlotRun.h"
 #include "link/Bytes.h"
 #include "link/Session.h"
@@ -15,17 +15,17 @@ namespace {
 constexpr const char* kReadError = "Error reading SD/MMC.";
 }  // namespace
 
-std::optional<int> StoredNextSlot(CSession& dlg, int64_t base)
+std::optional<int> StoredNextSlot(CSession& session, int64_t base)
 {
     Card::Sector sector;
-    if (!ReadCardSector(dlg, base + Card::kSignatureSector, sector.data())) {
-        dlg.Message(kReadError);
+    if (!ReadCardSector(session, base + Card::kSignatureSector, sector.data())) {
+        session.Message(kReadError);
         return std::nullopt;
     }
     if (!Card::HasSignature(sector.data()))
         return 0;
-    if (!ReadCardSector(dlg, base, sector.data())) {
-        dlg.Message(kReadError);
+    if (!ReadCardSector(session, base, sector.data())) {
+        session.Message(kReadError);
         return std::nullopt;
     }
     return ReadLe16(sector.data());
@@ -35,33 +35,33 @@ namespace {
 
 // A store moved past the card's end would cost every slot its FAT reads: one
 // read of its first sector at the dialog's offset says so at once.
-Outcome ProbeMovedStore(CSession& dlg, int offsetMb, int64_t base)
+Outcome ProbeMovedStore(CSession& session, int offsetMb, int64_t base)
 {
     Card::Sector sector;
-    const CSectorResult probe = ReadSectorSilently(dlg, base, sector.data());
+    const CSectorResult probe = ReadSectorSilently(session, base, sector.data());
     if (probe.kind == CSectorResult::Kind::Refused || probe.kind == CSectorResult::Kind::PastEnd) {
-        dlg.Message(Format("The offset %d MB lies beyond the card: its card sector %lld cannot be read. "
+        session.Message(Format("The offset %d MB lies beyond the card: its card sector %lld cannot be read. "
                            "Nothing was read or written.",
                            offsetMb, static_cast<long long>(base)));
         return Outcome::Failed;
     }
     if (!probe) {
-        dlg.Message(probe.message());
-        dlg.Message(kReadError);
+        session.Message(probe.message());
+        session.Message(kReadError);
         return Outcome::Failed;
     }
     return Outcome::Done;
 }
 }  // namespace
 
-Outcome BackupRestoreVerify(CSession& dlg)
+Outcome BackupRestoreVerify(CSession& session)
 {
-    if (BackupFolderUsable(dlg) != Outcome::Done)
+    if (BackupFolderUsable(session) != Outcome::Done)
         return Outcome::Failed;
-    if (OpenStore(dlg) != Outcome::Done)
+    if (OpenStore(session) != Outcome::Done)
         return Outcome::Failed;
-    CCardState& card = CardState(dlg);
-    const std::optional<int> next = StoredNextSlot(dlg, card.m_cardBase);
+    CCardState& card = CardState(session);
+    const std::optional<int> next = StoredNextSlot(session, card.m_cardBase);
     if (!next)
         return Outcome::Failed;
 
@@ -71,22 +71,22 @@ Outcome BackupRestoreVerify(CSession& dlg)
     box.OnInitDialog();
     // Cancel needs no answer: the user knows nothing ran. The dialog closed
     // by Enter without one of its three buttons says so.
-    if (!dlg.m_ui->RunModal(box))
+    if (!session.m_ui->RunModal(box))
         return Outcome::Cancelled;
     if (box.m_action == CBackupDlg::kNone) {
-        dlg.Message("No operation.", MsgIcon::Information);
+        session.Message("No operation.", MsgIcon::Information);
         return Outcome::Cancelled;
     }
     // The run works at the dialog's offset, which the user may have moved.
     const int64_t located = card.m_cardBase;
     card.m_cardBase = int64_t(box.m_offsetMb) * Card::kSectorsPerMb;
-    if (card.m_cardBase != located && ProbeMovedStore(dlg, box.m_offsetMb, card.m_cardBase) != Outcome::Done)
+    if (card.m_cardBase != located && ProbeMovedStore(session, box.m_offsetMb, card.m_cardBase) != Outcome::Done)
         return Outcome::Failed;
     switch (box.m_action) {
     case CBackupDlg::kBackup:
-        return BackupSlots(dlg, box.m_first, box.m_last, box.m_next, box.m_changedOnly != 0);
+        return BackupSlots(session, box.m_first, box.m_last, box.m_next, box.m_changedOnly != 0);
     case CBackupDlg::kRestore:
-        return RestoreSlots(dlg, box.m_first, box.m_last, box.m_next, box.m_verifyWrites != 0);
-    default: return VerifySlots(dlg, box.m_first, box.m_last, box.m_next);
+        return RestoreSlots(session, box.m_first, box.m_last, box.m_next, box.m_verifyWrites != 0);
+    default: return VerifySlots(session, box.m_first, box.m_last, box.m_next);
     }
 }

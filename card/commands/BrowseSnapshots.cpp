@@ -5,15 +5,15 @@
 // Restore, Verify (the slot runs of the menu command), Edit FAT at a slot,
 // Save Screen, UpLoad SnapShot.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/commands/SlotRun.h"
 #include "link/LongCommand.h"
 #include "link/Session.h"
 #include "screen/formats/PictureFile.h"
-#include "snapshot/commands/SnapshotCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 #include "snapshot/formats/SnapFile.h"
 
 #include <sys/stat.h>
@@ -82,11 +82,11 @@ bool ReadRange(CBrowseDlg& box)
 
 // The entries of the slots first..last from their FAT sectors: one tile a
 // slot, none for the three slots an item of four fills after its own.
-Outcome ListSlots(CSession& dlg, const CBrowseDlg& box, std::vector<CBrowseItem>& items)
+Outcome ListSlots(CSession& session, const CBrowseDlg& box, std::vector<CBrowseItem>& items)
 {
-    const int64_t base = CardState(dlg).m_cardBase;
+    const int64_t base = CardState(session).m_cardBase;
     const int64_t sectors = Card::FatSectorOf(box.m_last) - Card::FatSectorOf(box.m_first) + 1;
-    CLongCommand run(dlg, kTitle, long(sectors) * kSectorReadLineBytes);
+    CLongCommand run(session, kTitle, long(sectors) * kSectorReadLineBytes);
     run.Part("the FAT");
     Card::Sector fat;
     int64_t loaded = -1;
@@ -95,10 +95,10 @@ Outcome ListSlots(CSession& dlg, const CBrowseDlg& box, std::vector<CBrowseItem>
         if (number != loaded) {
             if (run.Cancelled())
                 return Outcome::Cancelled;
-            const CSectorResult result = ReadSectorSilently(dlg, number, fat.data());
+            const CSectorResult result = ReadSectorSilently(session, number, fat.data());
             run.Advance(kSectorReadLineBytes);
             if (!result) {
-                dlg.Message(Format("Error reading FAT data: card sector %lld (the entries of slots %lld to %lld) "
+                session.Message(Format("Error reading FAT data: card sector %lld (the entries of slots %lld to %lld) "
                                    "could not be read. %s",
                                    static_cast<long long>(number), static_cast<long long>(Card::FatSectorOf(slot) * 8),
                                    static_cast<long long>(Card::FatSectorOf(slot) * 8 + 7), result.message()));
@@ -117,15 +117,15 @@ Outcome ListSlots(CSession& dlg, const CBrowseDlg& box, std::vector<CBrowseItem>
     return Outcome::Done;
 }
 
-Outcome OpenCard(CSession& dlg, CBrowseDlg& box, std::vector<CBrowseItem>& items)
+Outcome OpenCard(CSession& session, CBrowseDlg& box, std::vector<CBrowseItem>& items)
 {
     if (!ReadRange(box)) {
-        dlg.Message(kSlotRangeMessage);
+        session.Message(kSlotRangeMessage);
         return Outcome::Refused;
     }
-    if (OpenStore(dlg) != Outcome::Done)
+    if (OpenStore(session) != Outcome::Done)
         return Outcome::Failed;
-    return ListSlots(dlg, box, items);
+    return ListSlots(session, box, items);
 }
 
 // ---- Files ----------------------------------------------------------------------------
@@ -181,11 +181,11 @@ CBrowseItem FileItem(const std::string& path, ScreenFileKind kind)
 // Each path is a folder, whose snapshot, backup and screen files are shown
 // in the order of their names, or one such file. Relative paths are the
 // start directory's.
-Outcome ListFiles(CSession& dlg, const CBrowseDlg& box, std::vector<CBrowseItem>& items)
+Outcome ListFiles(CSession& session, const CBrowseDlg& box, std::vector<CBrowseItem>& items)
 {
     std::vector<std::string> unreadable;
     for (const std::string& place : box.m_folders) {
-        const std::string path = fs::path(place).is_absolute() ? place : dlg.m_startDirectory + "/" + place;
+        const std::string path = fs::path(place).is_absolute() ? place : session.m_startDirectory + "/" + place;
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) {
             items.push_back(FileItem(path, ScreenFileKindOf(path)));
@@ -205,7 +205,7 @@ Outcome ListFiles(CSession& dlg, const CBrowseDlg& box, std::vector<CBrowseItem>
         std::string text = "No folder could be read:";
         for (const std::string& line : unreadable)
             text += "\r\n" + line;
-        dlg.Message(text);
+        session.Message(text);
         return Outcome::Failed;
     }
     return Outcome::Done;
@@ -222,45 +222,45 @@ long LineBytesOf(const CBrowseItem& item)
 // no line (free slots, items without a screen) at once. Through the board
 // the user may stop between slots: the tiles not reached keep their
 // placeholder.
-Outcome LoadScreens(CSession& dlg, CBrowseDlg& box)
+Outcome LoadScreens(CSession& session, CBrowseDlg& box)
 {
-    if (auto* views = dynamic_cast<CCardDialogs*>(dlg.m_ui))
+    if (auto* views = dynamic_cast<CCardDialogs*>(session.m_ui))
         views->ShowBrowsing(box);
     const size_t count = box.m_items.Size();
     long total = 0;
     for (size_t i = 0; i < count; ++i) {
         const CBrowseItem item = box.m_items.Summary(i);
         if (item.IsSlot() && LineBytesOf(item) == 0)
-            box.m_items.SetScreen(i, ReadSlotScreen(dlg, item.slot, item.entry.data()));
+            box.m_items.SetScreen(i, ReadSlotScreen(session, item.slot, item.entry.data()));
         total += LineBytesOf(item);
     }
-    CLongCommand run(dlg, kTitle, std::max(total, 1L));
+    CLongCommand run(session, kTitle, std::max(total, 1L));
     while (const std::optional<size_t> next = box.m_items.NextToRead()) {
         const CBrowseItem item = box.m_items.Summary(*next);
         if (run.Cancelled()) {
-            dlg.ShowStatusText(Format("Stopped before %s: the tiles not read yet show no screen.",
+            session.ShowStatusText(Format("Stopped before %s: the tiles not read yet show no screen.",
                                       item.Title().c_str()));
             return Outcome::Cancelled;
         }
         run.Part(item.Title());
-        box.m_items.SetScreen(*next, item.IsSlot() ? ReadSlotScreen(dlg, item.slot, item.entry.data(), &run)
+        box.m_items.SetScreen(*next, item.IsSlot() ? ReadSlotScreen(session, item.slot, item.entry.data(), &run)
                                                    : ReadScreenFile(item.path));
     }
     run.SetTotal(run.Done());
     return Outcome::Done;
 }
 
-Outcome Open(CSession& dlg, CBrowseDlg& box)
+Outcome Open(CSession& session, CBrowseDlg& box)
 {
     std::vector<CBrowseItem> items;
     const Outcome listed =
-        box.m_source == CBrowseDlg::kCard ? OpenCard(dlg, box, items) : ListFiles(dlg, box, items);
+        box.m_source == CBrowseDlg::kCard ? OpenCard(session, box, items) : ListFiles(session, box, items);
     if (listed != Outcome::Done)
         return listed;
     box.m_chosen.clear();
     box.m_items.Assign(std::move(items));
     box.m_opened = true;
-    return LoadScreens(dlg, box);
+    return LoadScreens(session, box);
 }
 
 // ---- Actions --------------------------------------------------------------------------
@@ -286,17 +286,17 @@ std::string SlotsText(const std::vector<int>& slots)
     return text;
 }
 
-Outcome RunSlots(CSession& dlg, const CBrowseDlg& box)
+Outcome RunSlots(CSession& session, const CBrowseDlg& box)
 {
     const int action = box.m_action;
     const std::vector<int> slots = box.ChosenSlots();
-    if (BackupFolderUsable(dlg) != Outcome::Done || OpenStore(dlg) != Outcome::Done)
+    if (BackupFolderUsable(session) != Outcome::Done || OpenStore(session) != Outcome::Done)
         return Outcome::Failed;
-    const std::optional<int> next = StoredNextSlot(dlg, CardState(dlg).m_cardBase);
+    const std::optional<int> next = StoredNextSlot(session, CardState(session).m_cardBase);
     if (!next)
         return Outcome::Failed;
     if (action == CBrowseDlg::kRestore &&
-        !dlg.m_ui->AskYesNo(Format("Restore slot %s of the card from %s backup files in \"mmc-backup\"?\r\nWhat the "
+        !session.m_ui->AskYesNo(Format("Restore slot %s of the card from %s backup files in \"mmc-backup\"?\r\nWhat the "
                                    "card holds there now is overwritten.",
                                    SlotsText(slots).c_str(), slots.size() == 1 ? "its" : "their")))
         return Outcome::Cancelled;
@@ -304,9 +304,9 @@ Outcome RunSlots(CSession& dlg, const CBrowseDlg& box)
     for (const auto& [first, last] : Ranges(slots)) {
         Outcome ran = Outcome::Done;
         switch (action) {
-        case CBrowseDlg::kBackup: ran = BackupSlots(dlg, first, last, *next); break;
-        case CBrowseDlg::kRestore: ran = RestoreSlots(dlg, first, last, *next); break;
-        default: ran = VerifySlots(dlg, first, last, *next); break;
+        case CBrowseDlg::kBackup: ran = BackupSlots(session, first, last, *next); break;
+        case CBrowseDlg::kRestore: ran = RestoreSlots(session, first, last, *next); break;
+        default: ran = VerifySlots(session, first, last, *next); break;
         }
         if (ran == Outcome::Cancelled)
             return ran;
@@ -326,9 +326,9 @@ const CFileQuery kSaveScreenQuery{
     false,
 };
 
-bool WriteScreen(CSession& dlg, const CItemScreen& screen, const std::string& path, bool scr, std::string& why)
+bool WriteScreen(CSession& session, const CItemScreen& screen, const std::string& path, bool scr, std::string& why)
 {
-    if (const std::string refusal = CardInUseRefusal(dlg, path); !refusal.empty()) {
+    if (const std::string refusal = CardInUseRefusal(session, path); !refusal.empty()) {
         why = refusal;
         return false;
     }
@@ -359,7 +359,7 @@ struct CSaveTarget {
     bool scr = false;
 };
 
-std::optional<CSaveTarget> ChooseTarget(CSession& dlg, const CBrowseDlg& box, size_t screens)
+std::optional<CSaveTarget> ChooseTarget(CSession& session, const CBrowseDlg& box, size_t screens)
 {
     CSaveTarget target;
     if (!box.m_saveFolder.empty()) {
@@ -367,7 +367,7 @@ std::optional<CSaveTarget> ChooseTarget(CSession& dlg, const CBrowseDlg& box, si
         target.scr = box.m_saveScr;
         return target;
     }
-    const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveScreenQuery);
+    const std::optional<std::string> path = session.ChooseSaveFile(kSaveScreenQuery);
     if (!path)
         return std::nullopt;
     target.scr = ToLower(fs::path(*path).extension().string()) == ".scr";
@@ -378,7 +378,7 @@ std::optional<CSaveTarget> ChooseTarget(CSession& dlg, const CBrowseDlg& box, si
     return target;
 }
 
-Outcome SaveScreens(CSession& dlg, const CBrowseDlg& box)
+Outcome SaveScreens(CSession& session, const CBrowseDlg& box)
 {
     std::vector<CBrowseItem> chosen;
     size_t screens = 0;
@@ -389,11 +389,11 @@ Outcome SaveScreens(CSession& dlg, const CBrowseDlg& box)
     // Nothing to ask a file for: the user is told why instead.
     if (screens == 0 && box.m_saveFolder.empty()) {
         const CBrowseItem& item = chosen.front();
-        dlg.Message(chosen.size() == 1 ? Format("%s has no screen: %s", item.Title().c_str(), item.screen.text.c_str())
+        session.Message(chosen.size() == 1 ? Format("%s has no screen: %s", item.Title().c_str(), item.screen.text.c_str())
                                        : std::string("None of the chosen tiles has a screen."));
         return chosen.size() == 1 && item.screen.fault ? Outcome::Failed : Outcome::Refused;
     }
-    const std::optional<CSaveTarget> target = ChooseTarget(dlg, box, screens);
+    const std::optional<CSaveTarget> target = ChooseTarget(session, box, screens);
     if (!target)
         return Outcome::Cancelled;
     const std::string extension = target->scr ? ".scr" : ".png";
@@ -412,7 +412,7 @@ Outcome SaveScreens(CSession& dlg, const CBrowseDlg& box)
         const std::string path =
             target->single.empty() ? target->folder + "/" + SavedName(item, extension) : target->single;
         std::string why;
-        if (WriteScreen(dlg, item.screen, path, target->scr, why))
+        if (WriteScreen(session, item.screen, path, target->scr, why))
             ++written;
         else
             failures.push_back(path + ": " + why);
@@ -424,9 +424,9 @@ Outcome SaveScreens(CSession& dlg, const CBrowseDlg& box)
         text += Format("\r\n%d without a screen%s passed over.", skipped, target->scr ? " memory" : "");
     for (const std::string& failure : failures)
         text += "\r\nNot written: " + failure;
-    dlg.Message(text, failures.empty() && (written > 0 || target->single.empty()) ? MsgIcon::Information
+    session.Message(text, failures.empty() && (written > 0 || target->single.empty()) ? MsgIcon::Information
                                                                                   : MsgIcon::Error);
-    dlg.m_ui->ShowResult(Format("%d screens written", written));
+    session.m_ui->ShowResult(Format("%d screens written", written));
     if (!failures.empty())
         return Outcome::Failed;
     // One screen asked for and none written: a picture has no screen memory for a .scr.
@@ -435,46 +435,46 @@ Outcome SaveScreens(CSession& dlg, const CBrowseDlg& box)
 
 // ---- The command ----------------------------------------------------------------------
 
-Outcome Act(CSession& dlg, CBrowseDlg& box)
+Outcome Act(CSession& session, CBrowseDlg& box)
 {
     switch (box.m_action) {
-    case CBrowseDlg::kOpen: return Open(dlg, box);
+    case CBrowseDlg::kOpen: return Open(session, box);
     case CBrowseDlg::kBackup:
-    case CBrowseDlg::kVerify: return RunSlots(dlg, box);
+    case CBrowseDlg::kVerify: return RunSlots(session, box);
     case CBrowseDlg::kRestore: {
-        const Outcome restored = RunSlots(dlg, box);
+        const Outcome restored = RunSlots(session, box);
         // What the card holds there now is shown anew.
         if (restored != Outcome::Cancelled && box.m_source == CBrowseDlg::kCard)
-            Open(dlg, box);
+            Open(session, box);
         return restored;
     }
     case CBrowseDlg::kEditFat: {
         const std::vector<int> slots = box.ChosenSlots();
         const int slot = slots.empty() ? box.m_items.At(box.m_chosen.front()).slot : slots.front();
-        const Outcome edited = EditFatAt(dlg, slot);
+        const Outcome edited = EditFatAt(session, slot);
         if (edited == Outcome::Done && box.m_source == CBrowseDlg::kCard)
-            Open(dlg, box);
+            Open(session, box);
         return edited;
     }
-    case CBrowseDlg::kSaveScreen: return SaveScreens(dlg, box);
-    case CBrowseDlg::kUpload: return UploadSnapshotFile(dlg, box.m_items.At(box.m_chosen.front()).path);
+    case CBrowseDlg::kSaveScreen: return SaveScreens(session, box);
+    case CBrowseDlg::kUpload: return UploadSnapshotFile(session, box.m_items.At(box.m_chosen.front()).path);
     default: return Outcome::Done;
     }
 }
 }  // namespace
 
-Outcome BrowseSnapshots(CSession& dlg)
+Outcome BrowseSnapshots(CSession& session)
 {
-    CBrowseDlg& box = CardState(dlg).browseDlg;
+    CBrowseDlg& box = CardState(session).browseDlg;
     box.OnInitDialog();
     // Through the board a look at the card logs in first: a window without a
     // board logged in opens the browser on the folders instead.
-    if (CardState(dlg).ThroughBoard() && !dlg.m_link.loggedIn)
+    if (CardState(session).ThroughBoard() && !session.Link().loggedIn)
         box.m_source = CBrowseDlg::kFolder;
     std::optional<Outcome> last;
     for (;;) {
         box.m_action = CBrowseDlg::kClose;
-        if (!dlg.m_ui->RunModal(box) || box.m_action == CBrowseDlg::kClose)
+        if (!session.m_ui->RunModal(box) || box.m_action == CBrowseDlg::kClose)
             return last.value_or(Outcome::Done);
         // An action on tiles that do not allow it is no action (the front
         // end lets none through; a script might).
@@ -483,6 +483,6 @@ Outcome BrowseSnapshots(CSession& dlg)
             last = Outcome::Refused;
             continue;
         }
-        last = Act(dlg, box);
+        last = Act(session, box);
     }
 }

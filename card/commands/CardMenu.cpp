@@ -3,10 +3,9 @@
 
 #include "card/commands/CardMenu.h"
 
-#include "app/CommandIds.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 
-const CCommandList& CardCommands()
+const CCommandList& CardMenu()
 {
     using namespace CommandId;
     static const CCommandList commands = {

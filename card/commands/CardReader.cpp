@@ -2,9 +2,9 @@
 // SD/MMC > "Use Card Reader or Image": the card commands on an image file or
 // a card reader's device in place of the card in the board, and back.
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/exchanges/CardFile.h"
 #include "link/Session.h"
 
@@ -16,74 +16,74 @@ const CFileQuery kCardQuery = {"Use Card Reader or Image",
                                true};
 }  // namespace
 
-std::string CardSourceText(CSession& dlg)
+std::string CardSourceText(CSession& session)
 {
-    return "Card: " + CardState(dlg).SourceName();
+    return "Card: " + CardState(session).SourceName();
 }
 
-bool UseCardFile(CSession& dlg, const std::string& path, std::string& why, std::string* note)
+bool UseCardFile(CSession& session, const std::string& path, std::string& why, std::string* note)
 {
     // The card in use holds its lock: the same card chosen again is let go
     // first, so that it is opened afresh rather than refused as busy.
-    CCardState& current = CardState(dlg);
+    CCardState& current = CardState(session);
     if (current.m_file && current.m_file->IsSameFile(path))
-        UseBoardCard(dlg);
+        UseBoardCard(session);
     std::unique_ptr<CCardFile> file = CCardFile::Open(path, CCardSystemPaths{}, why);
     if (!file)
         return false;
     if (note)
         *note = file->OpeningNote();
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     card.m_file = std::move(file);
     card.m_cardBase = -1;                    // the store is searched afresh on the new card
-    dlg.m_ui->ShowCardSource(CardSourceText(dlg));
+    session.m_ui->ShowCardSource(CardSourceText(session));
     return true;
 }
 
-std::string CardInUseRefusal(CSession& dlg, const std::string& path)
+std::string CardInUseRefusal(CSession& session, const std::string& path)
 {
-    const CCardFile* file = CardState(dlg).m_file.get();
+    const CCardFile* file = CardState(session).m_file.get();
     if (!file || !file->IsSameFile(path))
         return "";
     return Format("%s is the card the commands act on (%s): it is not written as an output file.", path.c_str(),
                   file->Name().c_str());
 }
 
-void UseBoardCard(CSession& dlg)
+void UseBoardCard(CSession& session)
 {
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     card.m_file.reset();
     card.m_cardBase = -1;
-    dlg.m_ui->ShowCardSource(CardSourceText(dlg));
+    session.m_ui->ShowCardSource(CardSourceText(session));
 }
 
-Outcome UseCardReaderOrImage(CSession& dlg)
+Outcome UseCardReaderOrImage(CSession& session)
 {
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     if (!card.ThroughBoard()) {
-        if (!dlg.m_ui->AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
+        if (!session.m_ui->AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
                                        "the board?",
                                        card.SourceName().c_str())))
             return Outcome::Cancelled;
-        UseBoardCard(dlg);
+        UseBoardCard(session);
         return Outcome::Done;
     }
-    const std::optional<std::string> path = dlg.ChooseOpenFile(kCardQuery);
+    const std::optional<std::string> path = session.ChooseOpenFile(kCardQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why, note;
-    if (!UseCardFile(dlg, *path, why, &note)) {
-        dlg.Message(why);
+    if (!UseCardFile(session, *path, why, &note)) {
+        session.Message(why);
         return Outcome::Failed;
     }
     if (!note.empty())
-        dlg.Message(note, MsgIcon::Information);
+        session.Message(note, MsgIcon::Information);
     return Outcome::Done;
 }
 
-bool ConfirmRawWrite(CSession& dlg, int64_t first, int64_t count)
+bool ConfirmRawWrite(CSession& session, int64_t first, int64_t count)
 {
-    CCardFile* file = CardState(dlg).m_file.get();
+    CCardFile* file = CardState(session).m_file.get();
     if (!file || !file->IsDevice())
         return true;
     const CBlockDeviceInfo& device = file->Device();
@@ -93,7 +93,7 @@ bool ConfirmRawWrite(CSession& dlg, int64_t first, int64_t count)
                static_cast<long long>(count), static_cast<long long>(first), file->Path().c_str(),
                device.model.empty() ? "no model named" : device.model.c_str(), ", ",
                SizeText(file->Size()).c_str());
-    if (!dlg.m_ui->AskYesNo(question))
+    if (!session.m_ui->AskYesNo(question))
         return false;
     file->AllowWritesBeforeStore();
     return true;

@@ -4,9 +4,9 @@
 
 #include "card/commands/CardSectors.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "link/Line.h"
 #include "link/Session.h"
 #include "link/exchanges/Ack.h"
@@ -20,9 +20,9 @@ constexpr int kAttempts = 3;
 // monitor is brought back to its command level after every failed one, the
 // last one's too, so that the next command finds it in step.
 template <class Exchange>
-CSectorResult BoardAttempts(CSession& dlg, Exchange exchange)
+CSectorResult BoardAttempts(CSession& session, Exchange exchange)
 {
-    CLine line(dlg);
+    CLine line(session);
     CSectorResult result = exchange(line.Port());
     for (int attempt = 1; !result.ok() && result.kind != CSectorResult::Kind::OutOfRange; ++attempt) {
         if (!line.Recover() || attempt == kAttempts || result.Final())
@@ -33,10 +33,10 @@ CSectorResult BoardAttempts(CSession& dlg, Exchange exchange)
     return result;
 }
 
-CSectorResult Told(CSession& dlg, CSectorResult result)
+CSectorResult Told(CSession& session, CSectorResult result)
 {
     if (*result.message())
-        dlg.Message(result.message());
+        session.Message(result.message());
     return result;
 }
 
@@ -44,19 +44,19 @@ CSectorResult Told(CSession& dlg, CSectorResult result)
 // name, will not get better by asking again. Nor will a line that hung up: it
 // stays closed until the user reconnects. An image or a card reader answers
 // the same every time.
-bool WorthAnotherCall(CSession& dlg, const CSectorResult& result)
+bool WorthAnotherCall(CSession& session, const CSectorResult& result)
 {
-    return !result.Final() && result.kind != CSectorResult::Kind::Unanswered && CardState(dlg).ThroughBoard() &&
-           !result.boardGone && !dlg.m_link.port.LineLost();
+    return !result.Final() && result.kind != CSectorResult::Kind::Unanswered && CardState(session).ThroughBoard() &&
+           !result.boardGone && !session.Link().port.LineLost();
 }
 
 template <class Operation, class Data>
-CSectorCalls Repeated(CSession& dlg, int64_t sector, Data data, int64_t untilMs, Operation operation)
+CSectorCalls Repeated(CSession& session, int64_t sector, Data data, int64_t untilMs, Operation operation)
 {
     CSectorCalls repeated;
     for (repeated.calls = 1; repeated.calls <= kSectorCalls; ++repeated.calls) {
-        repeated.result = operation(dlg, sector, data);
-        if (repeated.ok() || !WorthAnotherCall(dlg, repeated.result) || dlg.m_clock->NowMs() >= untilMs)
+        repeated.result = operation(session, sector, data);
+        if (repeated.ok() || !WorthAnotherCall(session, repeated.result) || session.m_clock->NowMs() >= untilMs)
             break;
     }
     repeated.calls = std::min(repeated.calls, kSectorCalls);
@@ -64,25 +64,25 @@ CSectorCalls Repeated(CSession& dlg, int64_t sector, Data data, int64_t untilMs,
 }
 }  // namespace
 
-CSectorResult ReadSectorSilently(CSession& dlg, int64_t sector, uint8_t* data)
+CSectorResult ReadSectorSilently(CSession& session, int64_t sector, uint8_t* data)
 {
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     if (!card.ThroughBoard())
         return card.m_file->Read(sector, data);
-    return BoardAttempts(dlg, [&](CSerialPort& port) { return ReadBoardSector(port, sector, data); });
+    return BoardAttempts(session, [&](CSerialPort& port) { return ReadBoardSector(port, sector, data); });
 }
 
-CSectorResult WriteSectorSilently(CSession& dlg, int64_t sector, const uint8_t* data)
+CSectorResult WriteSectorSilently(CSession& session, int64_t sector, const uint8_t* data)
 {
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     if (!card.ThroughBoard())
         return card.m_file->Write(sector, data);
-    return BoardAttempts(dlg, [&](CSerialPort& port) { return WriteBoardSector(port, sector, data); });
+    return BoardAttempts(session, [&](CSerialPort& port) { return WriteBoardSector(port, sector, data); });
 }
 
-CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count)
+CSectorResult FlushCardSectors(CSession& session, int64_t first, int64_t count)
 {
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     if (card.ThroughBoard())
         return CSectorResult{};
     const CSectorResult flushed = card.m_file->Flush(first, count);
@@ -91,44 +91,44 @@ CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count)
     return flushed;
 }
 
-std::string BoardGoneLine(const CSession& dlg, const CSectorResult& result)
+std::string BoardGoneLine(const CSession& session, const CSectorResult& result)
 {
-    if (dlg.m_link.port.LineLost())
-        return "\n" + LineHungUpText(dlg.m_comPort);
-    return result.boardGone ? "\n" + BoardSilentText(dlg.m_comPort) : "";
+    if (session.Link().port.LineLost())
+        return "\n" + LineHungUpText(session.m_comPort);
+    return result.boardGone ? "\n" + BoardSilentText(session.m_comPort) : "";
 }
 
-CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data)
+CSectorResult ReadCardSector(CSession& session, int64_t sector, uint8_t* data)
 {
-    return Told(dlg, ReadSectorSilently(dlg, sector, data));
+    return Told(session, ReadSectorSilently(session, sector, data));
 }
 
-CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data)
+CSectorResult WriteCardSector(CSession& session, int64_t sector, const uint8_t* data)
 {
-    return Told(dlg, WriteSectorSilently(dlg, sector, data));
+    return Told(session, WriteSectorSilently(session, sector, data));
 }
 
-CSectorCalls ReadDataSector(CSession& dlg, int64_t sector, uint8_t* data, int64_t untilMs)
+CSectorCalls ReadDataSector(CSession& session, int64_t sector, uint8_t* data, int64_t untilMs)
 {
-    return Repeated(dlg, sector, data, untilMs, ReadSectorSilently);
+    return Repeated(session, sector, data, untilMs, ReadSectorSilently);
 }
 
-CSectorCalls WriteDataSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
+CSectorCalls WriteDataSector(CSession& session, int64_t sector, const uint8_t* data, int64_t untilMs)
 {
-    return Repeated(dlg, sector, data, untilMs, WriteSectorSilently);
+    return Repeated(session, sector, data, untilMs, WriteSectorSilently);
 }
 
-int64_t ItemDeadline(CSession& dlg, int64_t sectors, long lineBytes)
+int64_t ItemDeadline(CSession& session, int64_t sectors, long lineBytes)
 {
-    const double perSecond = std::max(1.0, dlg.LineBytesPerSecond());
-    return dlg.m_clock->NowMs() + int64_t(double(sectors) * double(lineBytes) * 1000.0 / perSecond) +
+    const double perSecond = std::max(1.0, session.LineBytesPerSecond());
+    return session.m_clock->NowMs() + int64_t(double(sectors) * double(lineBytes) * 1000.0 / perSecond) +
            kItemRetryMs;
 }
 
-SectorReadBack CheckWrittenSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs)
+SectorReadBack CheckWrittenSector(CSession& session, int64_t sector, const uint8_t* data, int64_t untilMs)
 {
     Card::Sector back;
-    if (!ReadDataSector(dlg, sector, back.data(), untilMs))
+    if (!ReadDataSector(session, sector, back.data(), untilMs))
         return SectorReadBack::Unreadable;
     return std::equal(back.begin(), back.end(), data) ? SectorReadBack::Same : SectorReadBack::Differs;
 }

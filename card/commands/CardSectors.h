@@ -19,26 +19,26 @@ class CSession;
 // Through the board: up to three attempts, with a Resync after every failed
 // one; a line that hung up, a board that answers not even the fillers or a
 // board without its card ends them at once. A file is asked once.
-CSectorResult ReadSectorSilently(CSession& dlg, int64_t sector, uint8_t* data);
-CSectorResult WriteSectorSilently(CSession& dlg, int64_t sector, const uint8_t* data);
+CSectorResult ReadSectorSilently(CSession& session, int64_t sector, uint8_t* data);
+CSectorResult WriteSectorSilently(CSession& session, int64_t sector, const uint8_t* data);
 
 // What was written to sectors first..first+count-1 is on the card before
 // anything is counted as done. The board stores each sector before its '*':
 // nothing to do there. An image or device is flushed and the result checked;
 // the range is then dropped from the page cache, so that a read-back reads
 // the card. Silent: the caller says what failed, with its sectors.
-CSectorResult FlushCardSectors(CSession& dlg, int64_t first, int64_t count);
+CSectorResult FlushCardSectors(CSession& session, int64_t first, int64_t count);
 
 // Why a sector failed, on a line of its own, when the board went out of
 // reach (the line hung up, or the board answered not even a
 // resynchronisation): a command's message of the failure gains it. Empty
 // for a failure of the card itself.
-std::string BoardGoneLine(const CSession& dlg, const CSectorResult& result);
+std::string BoardGoneLine(const CSession& session, const CSectorResult& result);
 
 // The same, with the failure's message shown once, after the last attempt
 // (none for the board's silent '#').
-CSectorResult ReadCardSector(CSession& dlg, int64_t sector, uint8_t* data);
-CSectorResult WriteCardSector(CSession& dlg, int64_t sector, const uint8_t* data);
+CSectorResult ReadCardSector(CSession& session, int64_t sector, uint8_t* data);
+CSectorResult WriteCardSector(CSession& session, int64_t sector, const uint8_t* data);
 
 // A data sector of a run, read or written again while the card keeps failing,
 // silently: no more than kSectorCalls calls (each of up to three attempts),
@@ -53,15 +53,15 @@ struct CSectorCalls {
     bool ok() const { return result.ok(); }
     explicit operator bool() const { return ok(); }
 };
-CSectorCalls ReadDataSector(CSession& dlg, int64_t sector, uint8_t* data, int64_t untilMs = kNoDeadline);
-CSectorCalls WriteDataSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs = kNoDeadline);
+CSectorCalls ReadDataSector(CSession& session, int64_t sector, uint8_t* data, int64_t untilMs = kNoDeadline);
+CSectorCalls WriteDataSector(CSession& session, int64_t sector, const uint8_t* data, int64_t untilMs = kNoDeadline);
 // The clock time after which an item of `sectors` exchanges of `lineBytes`
 // each starts no more retries: its line time and kItemRetryMs on top.
 constexpr int64_t kItemRetryMs = 3000;
-int64_t ItemDeadline(CSession& dlg, int64_t sectors, long lineBytes);
+int64_t ItemDeadline(CSession& session, int64_t sectors, long lineBytes);
 
 // A written sector read back (the --verify of restore and raw-write).
 enum class SectorReadBack { Same, Differs, Unreadable };
-SectorReadBack CheckWrittenSector(CSession& dlg, int64_t sector, const uint8_t* data, int64_t untilMs);
+SectorReadBack CheckWrittenSector(CSession& session, int64_t sector, const uint8_t* data, int64_t untilMs);
 // The log's and the message's words for a sector that did not read back as written.
 std::string ReadBackText(SectorReadBack result, int64_t sector);

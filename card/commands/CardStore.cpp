@@ -2,25 +2,25 @@
 // The snapshot store on the card: its search, the opening every store
 // command shares, and the layout header a slot run leaves behind.
 
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
 #include "link/Bytes.h"
 #include "link/Session.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
-CCardState& CardState(CSession& dlg)
+CCardState& CardState(CSession& session)
 {
-    return dlg.State<CCardState>();
+    return session.State<CCardState>();
 }
 
-CStoreSearch LocateCardLayout(CSession& dlg)
+CStoreSearch LocateCardLayout(CSession& session)
 {
     CStoreSearch search;
     Card::Sector sector;
     for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
-        const CSectorResult result = ReadSectorSilently(dlg, p + Card::kSignatureSector, sector.data());
+        const CSectorResult result = ReadSectorSilently(session, p + Card::kSignatureSector, sector.data());
         if (!result) {
             // A '#' past the first probe is where the card ends: the search is
             // over. Anything else, or a card that refuses its first probe, is
@@ -58,34 +58,34 @@ const char* const kStoreNotFoundMessage =
     "Please use [Q] function on Quendor's keyboard in order\r\n"
     "to initialize the sd-card for use at desired offset.";
 
-Outcome ReachCard(CSession& dlg)
+Outcome ReachCard(CSession& session)
 {
-    return !CardState(dlg).ThroughBoard() || EnsureLoggedIn(dlg) ? Outcome::Done : Outcome::Failed;
+    return !CardState(session).ThroughBoard() || EnsureLoggedIn(session) ? Outcome::Done : Outcome::Failed;
 }
 
-Outcome OpenStore(CSession& dlg)
+Outcome OpenStore(CSession& session)
 {
-    if (ReachCard(dlg) != Outcome::Done)
+    if (ReachCard(session) != Outcome::Done)
         return Outcome::Failed;
-    const CStoreSearch search = LocateCardLayout(dlg);
-    CardState(dlg).m_cardBase = search.base;
+    const CStoreSearch search = LocateCardLayout(session);
+    CardState(session).m_cardBase = search.base;
     switch (search.kind) {
     case CStoreSearch::Kind::Found: return Outcome::Done;
-    case CStoreSearch::Kind::NotFound: dlg.Message(kStoreNotFoundMessage); break;
-    case CStoreSearch::Kind::Unreadable: dlg.Message(CardUnreadableMessage(search)); break;
+    case CStoreSearch::Kind::NotFound: session.Message(kStoreNotFoundMessage); break;
+    case CStoreSearch::Kind::Unreadable: session.Message(CardUnreadableMessage(search)); break;
     }
     return Outcome::Failed;
 }
 
-Outcome UpdateLayoutHeader(CSession& dlg, int next, bool readBack, std::string* why)
+Outcome UpdateLayoutHeader(CSession& session, int next, bool readBack, std::string* why)
 {
-    const int64_t base = CardState(dlg).m_cardBase;
+    const int64_t base = CardState(session).m_cardBase;
     Card::Sector first, signature;
-    const bool firstRead = ReadCardSector(dlg, base, first.data()).ok();
+    const bool firstRead = ReadCardSector(session, base, first.data()).ok();
     if (!firstRead)
-        dlg.Message("Unable to set the Next SnapShot number.");
-    if (!ReadCardSector(dlg, base + Card::kSignatureSector, signature.data())) {
-        dlg.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
+        session.Message("Unable to set the Next SnapShot number.");
+    if (!ReadCardSector(session, base + Card::kSignatureSector, signature.data())) {
+        session.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
         return Outcome::Failed;
     }
     // Where no store was found nothing is written: the sectors at that
@@ -105,15 +105,15 @@ Outcome UpdateLayoutHeader(CSession& dlg, int next, bool readBack, std::string* 
     if (ReadLe16(first.data()) == next)
         return Outcome::Done;
     WriteLe16(first.data(), static_cast<uint16_t>(next));
-    if (!WriteCardSector(dlg, base, first.data()))
+    if (!WriteCardSector(session, base, first.data()))
         return Outcome::Failed;
-    if (!FlushCardSectors(dlg, base, 1))
+    if (!FlushCardSectors(session, base, 1))
         return fail(Format("The next snapshot slot did not reach card sector %lld: the system reported an I/O "
                            "error when it was flushed to the card",
                            static_cast<long long>(base)));
     if (!readBack)
         return Outcome::Done;
-    const SectorReadBack back = CheckWrittenSector(dlg, base, first.data(), kNoDeadline);
+    const SectorReadBack back = CheckWrittenSector(session, base, first.data(), kNoDeadline);
     return back == SectorReadBack::Same ? Outcome::Done : fail(ReadBackText(back, base));
 }
 

@@ -2,10 +2,11 @@
 // "Edit FAT": one FAT sector of the store at a time, edited in the dialog's
 // buffer and written back when the user loads another sector or ends with OK.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
+#include "card/formats/FatRegisters.h"
 #include "link/Bytes.h"
 #include "link/Session.h"
 
@@ -16,47 +17,34 @@ constexpr int kRawWriteLimitMb = 999;        // the write stops where the file e
 
 void FillRegisters(CSnapRegsDlg& regs, FatEntry entry)
 {
-    regs.m_sp = static_cast<uint16_t>(entry[FatEntry::kSp] | entry[FatEntry::kSp + 1] << 8);
-    regs.m_i = entry[FatEntry::kI];
-    regs.m_reg7FFD = entry[FatEntry::k7FFD];
-    regs.m_flags = entry[FatEntry::kFlags];
-    regs.m_reg24DF = entry[FatEntry::k24DF];
-    regs.m_reg1FFD = entry[FatEntry::k1FFD];
-    regs.m_fastPage54DF = entry[FatEntry::k54DF];
-    regs.m_fastPage7F = entry[FatEntry::k7F];
-    regs.m_ddrMsb64DF = entry[FatEntry::k64DF];
+    regs.SetRegisters(FatRegisters(entry));
     regs.m_slotText = EntryTimeText(entry.Bytes());
 }
 
-// SP and I are shown but not written back: the board keeps them in the data.
 void TakeRegisters(const CSnapRegsDlg& regs, FatEntry entry)
 {
-    entry[FatEntry::k7FFD] = regs.m_reg7FFD;
-    entry[FatEntry::kFlags] = regs.m_flags;
-    entry[FatEntry::k24DF] = regs.m_reg24DF;
-    entry[FatEntry::k1FFD] = regs.m_reg1FFD;
-    entry[FatEntry::k54DF] = regs.m_fastPage54DF;
-    entry[FatEntry::k7F] = regs.m_fastPage7F;
-    entry[FatEntry::k64DF] = regs.m_ddrMsb64DF;
+    CSnapRegisters registers = FatRegisters(entry);
+    regs.TakeRegisters(registers);
+    PutFatRegisters(registers, entry);
     const std::array<uint8_t, 7> time = ParseEntryTime(regs.m_slotText);
     std::copy(time.begin(), time.end(), entry.Time());
 }
 
 // FAT sector `number` of the store into the editor's buffer, or back from
 // it: Failed, with both messages shown, when the card did not take it.
-Outcome ReadFatSector(CSession& dlg, int number, Card::Sector& sector)
+Outcome ReadFatSector(CSession& session, int number, Card::Sector& sector)
 {
-    if (ReadCardSector(dlg, CardState(dlg).m_cardBase + number, sector.data()))
+    if (ReadCardSector(session, CardState(session).m_cardBase + number, sector.data()))
         return Outcome::Done;
-    dlg.Message("Error reading data.");
+    session.Message("Error reading data.");
     return Outcome::Failed;
 }
 
-Outcome WriteFatSector(CSession& dlg, int number, const Card::Sector& sector)
+Outcome WriteFatSector(CSession& session, int number, const Card::Sector& sector)
 {
-    if (WriteCardSector(dlg, CardState(dlg).m_cardBase + number, sector.data()))
+    if (WriteCardSector(session, CardState(session).m_cardBase + number, sector.data()))
         return Outcome::Done;
-    dlg.Message("Error writing data.");
+    session.Message("Error writing data.");
     return Outcome::Failed;
 }
 
@@ -65,21 +53,21 @@ Outcome WriteFatSector(CSession& dlg, int number, const Card::Sector& sector)
 // open). It is a by-product for the user to look at: one that cannot be
 // written, or that would land on the card image in use, is told as a warning
 // and the edit ends as it would have.
-void SaveSectorCopy(CSession& dlg, const Card::Sector& sector)
+void SaveSectorCopy(CSession& session, const Card::Sector& sector)
 {
-    const std::string path = dlg.m_startDirectory + "/" + kSectorFile;
-    if (const std::string refusal = CardInUseRefusal(dlg, path); !refusal.empty()) {
-        dlg.Message(refusal, MsgIcon::Warning);
+    const std::string path = session.m_startDirectory + "/" + kSectorFile;
+    if (const std::string refusal = CardInUseRefusal(session, path); !refusal.empty()) {
+        session.Message(refusal, MsgIcon::Warning);
         return;
     }
     std::string why;
     if (!WriteWholeFile(path, {{sector.data(), sector.size()}}, why))
-        dlg.Message(Format("Unable to write %s: %s", path.c_str(), why.c_str()), MsgIcon::Warning);
+        session.Message(Format("Unable to write %s: %s", path.c_str(), why.c_str()), MsgIcon::Warning);
 }
 
-void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int lengthUnit)
+void OfferSlotArea(CSession& session, const CFatEditDlg& fat, int length, int lengthUnit)
 {
-    CRawCardDlg& raw = CardState(dlg).rawCardDlg;
+    CRawCardDlg& raw = CardState(session).rawCardDlg;
     raw.m_positionText = Format("%lld", static_cast<long long>(fat.m_dataSector / 2));
     raw.m_positionUnit = CRawCardDlg::kKb;
     raw.m_lengthText = Format("%d", length);
@@ -89,21 +77,21 @@ void OfferSlotArea(CSession& dlg, const CFatEditDlg& fat, int length, int length
 
 namespace {
 // The editor on the sector chosen in its dialog, showing entry `slotIndex` first.
-Outcome RunFatEditor(CSession& dlg, uint8_t slotIndex)
+Outcome RunFatEditor(CSession& session, uint8_t slotIndex)
 {
-    if (OpenStore(dlg) != Outcome::Done)
+    if (OpenStore(session) != Outcome::Done)
         return Outcome::Failed;
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     CFatEditDlg& fat = card.fatEditDlg;
     fat.m_offsetMb = static_cast<int>(card.m_cardBase / Card::kSectorsPerMb);
     int loaded = fat.m_fatSector;
-    if (ReadFatSector(dlg, loaded, fat.m_sector) != Outcome::Done)
+    if (ReadFatSector(session, loaded, fat.m_sector) != Outcome::Done)
         return Outcome::Failed;
     fat.m_slotIndex = slotIndex;
 
     for (;;) {
         fat.OnInitDialog();
-        if (!dlg.m_ui->RunModal(fat))
+        if (!session.m_ui->RunModal(fat))
             fat.m_action = CFatEditDlg::kCancel;
         if (fat.m_action == CFatEditDlg::kCancel || fat.m_action == CFatEditDlg::kOk)
             break;
@@ -111,31 +99,31 @@ Outcome RunFatEditor(CSession& dlg, uint8_t slotIndex)
         case CFatEditDlg::kEditEntry: {
             CSnapRegsDlg& regs = card.snapRegsDlg;
             FillRegisters(regs, fat.Entry());
-            if (dlg.m_ui->RunModal(regs))
+            if (session.m_ui->RunModal(regs))
                 TakeRegisters(regs, fat.Entry());
             break;
         }
         case CFatEditDlg::kLoadSector:
             // The old sector goes back whether or not it was changed.
-            if (WriteFatSector(dlg, loaded, fat.m_sector) != Outcome::Done ||
-                ReadFatSector(dlg, fat.m_fatSector, fat.m_sector) != Outcome::Done)
+            if (WriteFatSector(session, loaded, fat.m_sector) != Outcome::Done ||
+                ReadFatSector(session, fat.m_fatSector, fat.m_sector) != Outcome::Done)
                 return Outcome::Failed;
             loaded = fat.m_fatSector;
             fat.m_slotIndex = 0;
             break;
         case CFatEditDlg::kSpecialTask:
             WriteLe16(fat.m_sector.data(), 0);
-            dlg.Message("done", MsgIcon::Information);
+            session.Message("done", MsgIcon::Information);
             break;
         case CFatEditDlg::kRawRead:
             fat.RefreshFatView();
-            OfferSlotArea(dlg, fat, kRawLengthKb, CRawCardDlg::kKb);
-            ReadRawCardData(dlg);
+            OfferSlotArea(session, fat, kRawLengthKb, CRawCardDlg::kKb);
+            ReadRawCardData(session);
             break;
         case CFatEditDlg::kRawWrite:
             fat.RefreshFatView();
-            OfferSlotArea(dlg, fat, kRawWriteLimitMb, CRawCardDlg::kMb);
-            WriteRawCardData(dlg);
+            OfferSlotArea(session, fat, kRawWriteLimitMb, CRawCardDlg::kMb);
+            WriteRawCardData(session);
             break;
         default:
             break;
@@ -143,20 +131,20 @@ Outcome RunFatEditor(CSession& dlg, uint8_t slotIndex)
     }
 
     // After OK and after Cancel alike.
-    SaveSectorCopy(dlg, fat.m_sector);
+    SaveSectorCopy(session, fat.m_sector);
     if (fat.m_action == CFatEditDlg::kCancel)
         return Outcome::Cancelled;
-    return WriteFatSector(dlg, loaded, fat.m_sector);
+    return WriteFatSector(session, loaded, fat.m_sector);
 }
 }  // namespace
 
-Outcome EditFat(CSession& dlg)
+Outcome EditFat(CSession& session)
 {
-    return RunFatEditor(dlg, 0);
+    return RunFatEditor(session, 0);
 }
 
-Outcome EditFatAt(CSession& dlg, int slot)
+Outcome EditFatAt(CSession& session, int slot)
 {
-    CardState(dlg).fatEditDlg.m_fatSector = int(Card::FatSectorOf(slot));
-    return RunFatEditor(dlg, uint8_t(Card::EntryOffsetOf(slot) / Card::kEntrySize));
+    CardState(session).fatEditDlg.m_fatSector = int(Card::FatSectorOf(slot));
+    return RunFatEditor(session, uint8_t(Card::EntryOffsetOf(slot) / Card::kEntrySize));
 }

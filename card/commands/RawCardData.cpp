@@ -3,11 +3,11 @@
 // card's first sector, to a file, from a file, or compared with a file.
 
 #include "link/Session.h"
-#include "app/Files.h"
+#include "base/Files.h"
 #include "link/LongCommand.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,25 +31,25 @@ struct CRange {
 
 // The dialog, the range and the card reached. Nothing goes to the board for
 // a range the 24-bit sector numbers cannot reach.
-Outcome AskRange(CSession& dlg, CRange& range)
+Outcome AskRange(CSession& session, CRange& range)
 {
-    CRawCardDlg& raw = CardState(dlg).rawCardDlg;
+    CRawCardDlg& raw = CardState(session).rawCardDlg;
     raw.OnInitDialog();
-    if (!dlg.m_ui->RunModal(raw))
+    if (!session.m_ui->RunModal(raw))
         return Outcome::Cancelled;
     range = {raw.PositionSectors(), raw.LengthSectors()};
     if (range.count == 0) {
-        dlg.Message("You should specify a nonzero Length.");
+        session.Message("You should specify a nonzero Length.");
         return Outcome::Refused;
     }
     if (range.first < 0 || range.count < 0 || range.first + range.count - 1 > Card::kMaxSector) {
-        dlg.Message(Format("The range must lie within the card's first 8 GB: sectors 0 to %lld "
+        session.Message(Format("The range must lie within the card's first 8 GB: sectors 0 to %lld "
                            "(24-bit sector numbers).\r\nPosition %lld and length %lld sectors reach outside it.",
                            static_cast<long long>(Card::kMaxSector), static_cast<long long>(range.first),
                            static_cast<long long>(range.count)));
         return Outcome::Refused;
     }
-    return ReachCard(dlg);
+    return ReachCard(session);
 }
 
 // What a raw write or compare works from: the range, and the file the card's
@@ -61,25 +61,25 @@ struct CRawSource {
     CFileReader file;
 };
 
-Outcome AskRangeAndFile(CSession& dlg, const CFileQuery& query, CRawSource& source)
+Outcome AskRangeAndFile(CSession& session, const CFileQuery& query, CRawSource& source)
 {
-    if (const Outcome asked = AskRange(dlg, source.range); asked != Outcome::Done)
+    if (const Outcome asked = AskRange(session, source.range); asked != Outcome::Done)
         return asked;
-    const std::optional<std::string> path = dlg.ChooseOpenFile(query);
+    const std::optional<std::string> path = session.ChooseOpenFile(query);
     if (!path)
         return Outcome::Cancelled;
     source.path = *path;
     std::string why;
     if (!source.file.Open(source.path, why)) {
-        dlg.Message("Unable to open file.");
+        session.Message("Unable to open file.");
         return Outcome::Failed;
     }
     return Outcome::Done;
 }
 
-Outcome TransferCompleted(CSession& dlg)
+Outcome TransferCompleted(CSession& session)
 {
-    dlg.Message("Transfer Completed.", MsgIcon::Information);
+    session.Message("Transfer Completed.", MsgIcon::Information);
     return Outcome::Done;
 }
 
@@ -106,11 +106,11 @@ public:
     explicit CCompareReport(const CRange& range) : m_range(range) {}
 
     // The report begun; false (told) when no report can be written.
-    bool Open(CSession& dlg)
+    bool Open(CSession& session)
     {
         if (m_file.Open(std::filesystem::absolute(kReportFile).string(), m_why))
             return true;
-        Tell(dlg);
+        Tell(session);
         return false;
     }
 
@@ -123,9 +123,9 @@ public:
     // False once a line could not be written: the compare stops there.
     bool Written() const { return m_written; }
     // "Unable to write CardCompare.txt: ..." for a report that failed.
-    void Tell(CSession& dlg) const
+    void Tell(CSession& session) const
     {
-        dlg.Message(Format("Unable to write %s: %s", kReportFile, m_why.c_str()));
+        session.Message(Format("Unable to write %s: %s", kReportFile, m_why.c_str()));
     }
 
     // Sector k of the range, from the card and from the file at `sectorAt`
@@ -162,14 +162,14 @@ public:
     }
 
     // The report with its total put in place; false (told) when it could not be.
-    bool Save(CSession& dlg)
+    bool Save(CSession& session)
     {
         if (m_mismatches > 0)
             Add(CompareTotalLine(m_mismatches));
         if (m_written && m_file.Commit(m_why))
             return true;
         m_written = false;
-        Tell(dlg);
+        Tell(session);
         return false;
     }
 
@@ -182,23 +182,23 @@ private:
 };
 
 // The end of a compare that went through its range.
-Outcome Compared(CSession& dlg, CCompareReport& report)
+Outcome Compared(CSession& session, CCompareReport& report)
 {
-    if (!report.Save(dlg))
+    if (!report.Save(session))
         return Outcome::Failed;
     const std::string reportPath = std::filesystem::absolute(kReportFile).string();
     const int64_t mismatches = report.Mismatches();
     if (mismatches == 0) {
-        dlg.m_ui->ShowResult("no mismatch");
-        dlg.Message("No Mismatch.", MsgIcon::Information);
+        session.m_ui->ShowResult("no mismatch");
+        session.Message("No Mismatch.", MsgIcon::Information);
         return Outcome::Done;
     }
     // Differences found are the answer asked for, not a fault; the outcome
     // stays "failed" so that scripts see them, as with cmp, and the count is
     // said where a script reads why it failed.
-    dlg.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
+    session.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
                                 mismatches == 1 ? "" : "es", reportPath.c_str()));
-    dlg.m_ui->OpenDocument(reportPath);
+    session.m_ui->OpenDocument(reportPath);
     return Outcome::Failed;
 }
 
@@ -206,9 +206,9 @@ Outcome Compared(CSession& dlg, CCompareReport& report)
 // refused before its first sector, not found out halfway. A last sector that
 // the image holds only in part is never written. Empty when the write fits
 // (always through the board, whose card says its size to no one).
-std::string PastTheCardEnd(CSession& dlg, int64_t first, int64_t count)
+std::string PastTheCardEnd(CSession& session, int64_t first, int64_t count)
 {
-    const CCardFile* file = CardState(dlg).m_file.get();
+    const CCardFile* file = CardState(session).m_file.get();
     if (!file || count <= 0)
         return "";
     const int64_t sectors = int64_t(file->Size() / Card::kSectorSize);
@@ -234,9 +234,9 @@ constexpr int64_t kFlushSectors = 2048;      // 1 MB: few flushes, and a group s
 // be on the card: flushed, and read back the same where asked.
 class CRawWrite {
 public:
-    CRawWrite(CSession& dlg, CLongCommand& run, int64_t first, int64_t total, bool verify)
-        : m_dlg(dlg), m_run(run), m_first(first), m_total(total), m_verify(verify),
-          m_groupSize(CardState(dlg).ThroughBoard() ? 1 : kFlushSectors)
+    CRawWrite(CSession& session, CLongCommand& run, int64_t first, int64_t total, bool verify)
+        : m_dlg(session), m_run(run), m_first(first), m_total(total), m_verify(verify),
+          m_groupSize(CardState(session).ThroughBoard() ? 1 : kFlushSectors)
     {
     }
 
@@ -309,17 +309,17 @@ private:
 };
 }  // namespace
 
-Outcome ReadRawCardData(CSession& dlg)
+Outcome ReadRawCardData(CSession& session)
 {
     CRange range;
-    if (const Outcome asked = AskRange(dlg, range); asked != Outcome::Done)
+    if (const Outcome asked = AskRange(session, range); asked != Outcome::Done)
         return asked;
-    const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveRawQuery);
+    const std::optional<std::string> path = session.ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
     // Written through, the card would be cut to the range just read.
-    if (const std::string refusal = CardInUseRefusal(dlg, *path); !refusal.empty()) {
-        dlg.Message(refusal);
+    if (const std::string refusal = CardInUseRefusal(session, *path); !refusal.empty()) {
+        session.Message(refusal);
         return Outcome::Refused;
     }
 
@@ -330,28 +330,28 @@ Outcome ReadRawCardData(CSession& dlg)
     CFileWriter file;
     std::string why;
     if (!file.Open(*path, why)) {
-        dlg.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
+        session.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
         return Outcome::Failed;
     }
-    CLongCommand run(dlg, "Read Raw Card Data", range.count * kSectorReadLineBytes);
+    CLongCommand run(session, "Read Raw Card Data", range.count * kSectorReadLineBytes);
     for (int64_t k = 0; k < range.count; ++k) {
         if (run.Cancelled()) {
-            dlg.Message(Format("Cancelled after %lld sectors: nothing was saved.", static_cast<long long>(k)),
+            session.Message(Format("Cancelled after %lld sectors: nothing was saved.", static_cast<long long>(k)),
                         MsgIcon::Information);
             return Outcome::Cancelled;
         }
         run.Part(PartText(k, range.count));
         Card::Sector sector;
-        if (const CSectorResult read = ReadCardSector(dlg, range.first + k, sector.data()); !read) {
-            dlg.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
+        if (const CSectorResult read = ReadCardSector(session, range.first + k, sector.data()); !read) {
+            session.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
                                "read: %s was not written.",
                                static_cast<long long>(range.first + k), static_cast<long long>(k + 1),
                                static_cast<long long>(range.count), path->c_str()) +
-                        BoardGoneLine(dlg, read));
+                        BoardGoneLine(session, read));
             return Outcome::Failed;
         }
         if (!file.Write(sector.data(), sector.size(), why)) {
-            dlg.Message(Format("Unable to write %s: %s\r\nNothing was saved (%lld sectors of %lld had been read).",
+            session.Message(Format("Unable to write %s: %s\r\nNothing was saved (%lld sectors of %lld had been read).",
                                path->c_str(), why.c_str(), static_cast<long long>(k + 1),
                                static_cast<long long>(range.count)));
             return Outcome::Failed;
@@ -359,38 +359,38 @@ Outcome ReadRawCardData(CSession& dlg)
         run.Advance(kSectorReadLineBytes);
     }
     if (!file.Commit(why)) {
-        dlg.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
+        session.Message(Format("Unable to write %s: %s", path->c_str(), why.c_str()));
         return Outcome::Failed;
     }
-    dlg.ResultSaved(*path, uint64_t(range.count) * Card::kSectorSize);
-    return TransferCompleted(dlg);
+    session.ResultSaved(*path, uint64_t(range.count) * Card::kSectorSize);
+    return TransferCompleted(session);
 }
 
-Outcome WriteRawCardData(CSession& dlg)
+Outcome WriteRawCardData(CSession& session)
 {
     CRawSource source;
-    if (const Outcome asked = AskRangeAndFile(dlg, kOpenRawQuery, source); asked != Outcome::Done)
+    if (const Outcome asked = AskRangeAndFile(session, kOpenRawQuery, source); asked != Outcome::Done)
         return asked;
     const CRange& range = source.range;
     CFileReader& file = source.file;
-    const bool verify = CardState(dlg).rawCardDlg.m_verifyWrites != 0;
+    const bool verify = CardState(session).rawCardDlg.m_verifyWrites != 0;
 
     const int64_t fileSectors = int64_t((file.Size() + Card::kSectorSize - 1) / Card::kSectorSize);
     const int64_t toWrite = std::min(range.count, fileSectors);
-    if (const std::string refusal = PastTheCardEnd(dlg, range.first, toWrite); !refusal.empty()) {
-        dlg.Message(refusal);
+    if (const std::string refusal = PastTheCardEnd(session, range.first, toWrite); !refusal.empty()) {
+        session.Message(refusal);
         return Outcome::Refused;
     }
-    if (!ConfirmRawWrite(dlg, range.first, toWrite))
+    if (!ConfirmRawWrite(session, range.first, toWrite))
         return Outcome::Cancelled;
-    CLongCommand run(dlg, "Write Raw Card Data",
+    CLongCommand run(session, "Write Raw Card Data",
                      toWrite * (kSectorWriteLineBytes + (verify ? kSectorReadLineBytes : 0)));
-    CRawWrite write(dlg, run, range.first, toWrite, verify);
+    CRawWrite write(session, run, range.first, toWrite, verify);
     // Whatever ends the write early, what was written before is flushed and
     // checked first, so that the count said is the count on the card.
     const auto stopped = [&](const std::string& message, MsgIcon icon, Outcome outcome) {
         const std::string unstored = write.Finish();
-        dlg.Message(unstored.empty() ? message : unstored, unstored.empty() ? icon : MsgIcon::Warning);
+        session.Message(unstored.empty() ? message : unstored, unstored.empty() ? icon : MsgIcon::Warning);
         return unstored.empty() ? outcome : Outcome::Failed;
     };
     for (int64_t k = 0; k < toWrite; ++k) {
@@ -412,50 +412,50 @@ Outcome WriteRawCardData(CSession& dlg)
                                   "of %lld were written.",
                                   static_cast<long long>(range.first + k), static_cast<long long>(k),
                                   static_cast<long long>(toWrite)) +
-                               BoardGoneLine(dlg, write.LastWrite()),
+                               BoardGoneLine(session, write.LastWrite()),
                            MsgIcon::Warning, Outcome::Failed);
         if (!unstored.empty()) {
-            dlg.Message(unstored);
+            session.Message(unstored);
             return Outcome::Failed;
         }
     }
     if (const std::string unstored = write.Finish(); !unstored.empty()) {
-        dlg.Message(unstored);
+        session.Message(unstored);
         return Outcome::Failed;
     }
     if (toWrite < range.count)
-        dlg.Message(Format("End of file reached after sending %.1f KBytes.", toWrite * 0.5), MsgIcon::Information);
-    return TransferCompleted(dlg);
+        session.Message(Format("End of file reached after sending %.1f KBytes.", toWrite * 0.5), MsgIcon::Information);
+    return TransferCompleted(session);
 }
 
-Outcome CompareRawCardData(CSession& dlg)
+Outcome CompareRawCardData(CSession& session)
 {
     CRawSource source;
-    if (const Outcome asked = AskRangeAndFile(dlg, kCompareRawQuery, source); asked != Outcome::Done)
+    if (const Outcome asked = AskRangeAndFile(session, kCompareRawQuery, source); asked != Outcome::Done)
         return asked;
     const CRange& range = source.range;
     const int64_t fileSize = int64_t(source.file.Size());
     CCompareReport report(range);
-    if (!report.Open(dlg))
+    if (!report.Open(session))
         return Outcome::Failed;
-    CLongCommand run(dlg, "Compare Raw Card Data", range.count * kSectorReadLineBytes);
+    CLongCommand run(session, "Compare Raw Card Data", range.count * kSectorReadLineBytes);
     for (int64_t k = 0; k < range.count; ++k) {
         if (run.Cancelled()) {
             report.Add(Format("\r\nCancelled by the user after %lld sectors of %lld.\r\n",
                               static_cast<long long>(k), static_cast<long long>(range.count)));
-            report.Save(dlg);
-            dlg.Message(Format("Cancelled after %lld sectors.", static_cast<long long>(k)), MsgIcon::Information);
+            report.Save(session);
+            session.Message(Format("Cancelled after %lld sectors.", static_cast<long long>(k)), MsgIcon::Information);
             return Outcome::Cancelled;
         }
         run.Part(PartText(k, range.count));
         Card::Sector card;
-        if (const CSectorResult read = ReadCardSector(dlg, range.first + k, card.data()); !read) {
+        if (const CSectorResult read = ReadCardSector(session, range.first + k, card.data()); !read) {
             report.Add(Format("\r\nCompare stopped: card sector %lld could not be read; %s.\r\n",
                               static_cast<long long>(range.first + k), report.NotCompared(k).c_str()));
-            const bool saved = report.Save(dlg);
-            dlg.Message("Error reading SD/MMC. File Closed." + BoardGoneLine(dlg, read));
+            const bool saved = report.Save(session);
+            session.Message("Error reading SD/MMC. File Closed." + BoardGoneLine(session, read));
             if (report.Mismatches() > 0 && saved)
-                dlg.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
+                session.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
             return Outcome::Failed;
         }
         run.Advance(kSectorReadLineBytes);
@@ -464,17 +464,17 @@ Outcome CompareRawCardData(CSession& dlg)
         std::string why;
         if (sectorAt < fileSize && source.file.ReadAt(uint64_t(sectorAt), fromFile.data(), fromFile.size(), why) < 0) {
             report.Add(Format("\r\nCompare stopped: %s; %s.\r\n", why.c_str(), report.NotCompared(k).c_str()));
-            report.Save(dlg);
-            dlg.Message(Format("Unable to read %s: %s.", source.path.c_str(), why.c_str()));
+            report.Save(session);
+            session.Message(Format("Unable to read %s: %s.", source.path.c_str(), why.c_str()));
             return Outcome::Failed;
         }
         const bool restCounted = report.CompareSector(k, card, fromFile, fileSize);
         if (!report.Written()) {
-            report.Tell(dlg);                // the part file is gone; the last report stays
+            report.Tell(session);                // the part file is gone; the last report stays
             return Outcome::Failed;
         }
         if (restCounted)
             break;
     }
-    return Compared(dlg, report);
+    return Compared(session, report);
 }

@@ -2,15 +2,15 @@
 // "Send Image Sequence": pictures into consecutive slots, 4 bits a pixel,
 // each slot's entry named after its picture.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "link/Bytes.h"
 #include "link/LongCommand.h"
 #include "link/Session.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,44 +57,44 @@ std::vector<std::string> ListPattern(const std::string& pattern)
 
 // The picture into `slot`. `entryWritten` is cleared when its FAT entry could
 // not be read or written: the picture still goes, and the user is told.
-Outcome SendOne(CSession& dlg, CLongCommand& run, int slot, const std::string& name, bool& entryWritten)
+Outcome SendOne(CSession& session, CLongCommand& run, int slot, const std::string& name, bool& entryWritten)
 {
     if (slot > kLastSlot) {
-        dlg.Message(kSlotRangeMessage);
+        session.Message(kSlotRangeMessage);
         return Outcome::Refused;
     }
-    const int64_t base = CardState(dlg).m_cardBase;
+    const int64_t base = CardState(session).m_cardBase;
     Card::Sector fat;
     // A FAT sector that cannot be read is left alone; the picture still goes.
     bool written = false;
-    if (ReadCardSector(dlg, base + Card::FatSectorOf(slot), fat.data())) {
+    if (ReadCardSector(session, base + Card::FatSectorOf(slot), fat.data())) {
         FatEntry entry(fat.data() + Card::EntryOffsetOf(slot));
         entry.SetNameZeroFilled(name);
         entry.SetType(kRawDataType);
-        written = static_cast<bool>(WriteCardSector(dlg, base + Card::FatSectorOf(slot), fat.data()));
+        written = static_cast<bool>(WriteCardSector(session, base + Card::FatSectorOf(slot), fat.data()));
     }
     if (!written) {
-        dlg.Message(Format("The FAT entry of slot %d could not be written: the picture goes to its data area, "
+        session.Message(Format("The FAT entry of slot %d could not be written: the picture goes to its data area, "
                            "but the slot does not name it.",
                            slot));
         entryWritten = false;
     }
-    const int64_t untilMs = ItemDeadline(dlg, CardImage::kSectors, kSectorWriteLineBytes);
+    const int64_t untilMs = ItemDeadline(session, CardImage::kSectors, kSectorWriteLineBytes);
     for (int k = 0; k < CardImage::kSectors; ++k) {
         if (run.Cancelled()) {
-            dlg.Message(Format("Cancelled in slot %d: its picture is only partly sent.", slot),
+            session.Message(Format("Cancelled in slot %d: its picture is only partly sent.", slot),
                         MsgIcon::Information);
             return Outcome::Cancelled;
         }
         run.Part(Format("slot %d, sector %d of %d", slot, k + 1, CardImage::kSectors));
-        const Card::Sector sector = CardImage::PackSector(ViewState(dlg).displayPixels.data(), k);
+        const Card::Sector sector = CardImage::PackSector(ViewState(session).displayPixels.data(), k);
         const int64_t at = base + Card::FirstDataSectorOf(slot) + k;
-        const CSectorCalls written = WriteDataSector(dlg, at, sector.data(), untilMs);
+        const CSectorCalls written = WriteDataSector(session, at, sector.data(), untilMs);
         if (!written) {
-            dlg.Message(Format("Card sector %lld (slot %d) could not be written after %d %s: the sequence "
+            session.Message(Format("Card sector %lld (slot %d) could not be written after %d %s: the sequence "
                                "stops here.",
                                static_cast<long long>(at), slot, written.calls, written.calls == 1 ? "try" : "tries") +
-                        BoardGoneLine(dlg, written.result));
+                        BoardGoneLine(session, written.result));
             return Outcome::Failed;
         }
         run.Advance(kSectorWriteLineBytes);
@@ -109,61 +109,61 @@ Outcome Judged(Outcome sent, bool entriesWritten)
 }
 }  // namespace
 
-Outcome SendImageToCard(CSession& dlg, int slot, const std::string& name)
+Outcome SendImageToCard(CSession& session, int slot, const std::string& name)
 {
-    CLongCommand run(dlg, "Send Image", kPictureLineBytes);
+    CLongCommand run(session, "Send Image", kPictureLineBytes);
     bool entryWritten = true;
-    const Outcome sent = SendOne(dlg, run, slot, name, entryWritten);
+    const Outcome sent = SendOne(session, run, slot, name, entryWritten);
     return Judged(sent, entryWritten);
 }
 
-Outcome SendImageSequence(CSession& dlg)
+Outcome SendImageSequence(CSession& session)
 {
-    if (ViewState(dlg).picturePath.empty()) {
-        dlg.Message("You should first load a single image.");
+    if (ViewState(session).picturePath.empty()) {
+        session.Message("You should first load a single image.");
         return Outcome::Refused;
     }
-    if (OpenStore(dlg) != Outcome::Done)
+    if (OpenStore(session) != Outcome::Done)
         return Outcome::Failed;
-    CCardState& card = CardState(dlg);
+    CCardState& card = CardState(session);
     Card::Sector first;
-    if (!ReadCardSector(dlg, card.m_cardBase, first.data())) {
-        dlg.Message("Error reading data.");
+    if (!ReadCardSector(session, card.m_cardBase, first.data())) {
+        session.Message("Error reading data.");
         return Outcome::Failed;
     }
     CImageSeqDlg& box = card.imageSeqDlg;
     box.m_firstBlockText = Format("%d", ReadLe16(first.data()));
-    box.m_sourcePattern = SourcePattern(ViewState(dlg));
+    box.m_sourcePattern = SourcePattern(ViewState(session));
     box.OnInitDialog();
-    if (!dlg.m_ui->RunModal(box))
+    if (!session.m_ui->RunModal(box))
         return Outcome::Cancelled;
     int slot = AtoI(box.m_firstBlockText);
     if (slot < 0 || slot > kLastSlot) {
-        dlg.Message(kSlotRangeMessage);
+        session.Message(kSlotRangeMessage);
         return Outcome::Refused;
     }
     if (box.m_sendCurrent)
-        return SendImageToCard(dlg, slot, kCurrentViewName);
+        return SendImageToCard(session, slot, kCurrentViewName);
 
     const std::vector<std::string> names = ListPattern(box.m_sourcePattern);
     const std::string folder = box.m_sourcePattern.substr(0, box.m_sourcePattern.size() - 3);
-    CLongCommand run(dlg, "Send Image Sequence", long(names.size()) * kPictureLineBytes);
+    CLongCommand run(session, "Send Image Sequence", long(names.size()) * kPictureLineBytes);
     bool entriesWritten = true;
     int sentCount = 0;
     for (const std::string& name : names) {
         if (run.Cancelled())
             return Outcome::Cancelled;
         // Files of other kinds are passed over without a word.
-        if (!LoadPicture(dlg, folder + name))
+        if (!LoadPicture(session, folder + name))
             continue;
-        const Outcome sent = SendOne(dlg, run, slot, name, entriesWritten);
+        const Outcome sent = SendOne(session, run, slot, name, entriesWritten);
         if (sent != Outcome::Done)
             return sent;
         ++slot;
         ++sentCount;
     }
     if (sentCount == 0) {
-        dlg.Message(Format("No picture was sent: %s holds no picture file this program can load.",
+        session.Message(Format("No picture was sent: %s holds no picture file this program can load.",
                            folder.c_str()));
         return Outcome::Failed;
     }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/commands/SlotRun.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/SlotLogs.h"
 #include "link/Session.h"
 #include "link/exchanges/Ack.h"
@@ -29,12 +29,12 @@ std::string GiveUpLine(const CSectorCalls& given, int64_t sector, int slot, int 
 }
 }  // namespace
 
-CSlotRun::CSlotRun(CSession& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
+CSlotRun::CSlotRun(CSession& session, const char* title, const char* logName, int first, int last, long slotBytes,
                    long sectorBytes)
-    : m_dlg(dlg), m_base(CardState(dlg).m_cardBase), m_first(first), m_last(last),
-      m_folder(dlg.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
-      m_slotBytes(slotBytes), m_sectorBytes(sectorBytes), m_long(dlg, title, EstimateBytes(first, last)),
-      m_throughBoard(CardState(dlg).ThroughBoard())
+    : m_dlg(session), m_base(CardState(session).m_cardBase), m_first(first), m_last(last),
+      m_folder(session.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
+      m_slotBytes(slotBytes), m_sectorBytes(sectorBytes), m_long(session, title, EstimateBytes(first, last)),
+      m_throughBoard(CardState(session).ThroughBoard())
 {
 }
 
@@ -135,7 +135,7 @@ bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
             return true;
         }
         NoteGone(result, slot, number, false);
-        if (result.boardGone || m_dlg.m_link.port.LineLost() || !m_throughBoard)
+        if (result.boardGone || m_dlg.Link().port.LineLost() || !m_throughBoard)
             break;
     }
     return false;
@@ -173,7 +173,7 @@ CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long 
         return calls;
     }
     NoteGone(calls.result, slot, DataSector(slot, i), writing);
-    if (calls.result.boardGone || m_dlg.m_link.port.LineLost())
+    if (calls.result.boardGone || m_dlg.Link().port.LineLost())
         Log(Format(" - card sector %lld (slot %d, block %d) failed: %s; %s\r\n",
                    static_cast<long long>(DataSector(slot, i)), slot, i, GoneCause().c_str(), whatNext));
     else
@@ -183,9 +183,9 @@ CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long 
 
 void CSlotRun::NoteGone(const CSectorResult& result, int slot, int64_t sector, bool writing)
 {
-    if (m_gone || !(result.boardGone || m_dlg.m_link.port.LineLost()))
+    if (m_gone || !(result.boardGone || m_dlg.Link().port.LineLost()))
         return;
-    const std::string cause = m_dlg.m_link.port.LineLost() ? LineHungUpText(m_dlg.m_comPort)
+    const std::string cause = m_dlg.Link().port.LineLost() ? LineHungUpText(m_dlg.m_comPort)
                                                            : BoardSilentText(m_dlg.m_comPort);
     m_gone = CGone{cause, slot, sector, writing};
 }
@@ -194,7 +194,7 @@ std::string CSlotRun::GoneCause() const
 {
     if (m_gone)
         return m_gone->cause;
-    return m_dlg.m_link.port.LineLost() ? LineHungUpText(m_dlg.m_comPort) : "";
+    return m_dlg.Link().port.LineLost() ? LineHungUpText(m_dlg.m_comPort) : "";
 }
 
 // Every later sector would fail at once, and the next FAT sector's error
@@ -387,21 +387,21 @@ long CSlotRun::EstimateBytes(int first, int last) const
     return slots * (Card::kSlotSectors * m_sectorBytes + m_slotBytes);
 }
 
-Outcome SlotRunAllowed(CSession& dlg, int first, int last)
+Outcome SlotRunAllowed(CSession& session, int first, int last)
 {
     if (first < 0 || first > kLastSlot || (last >= first && last > kLastSlot)) {
-        dlg.Message(kSlotRangeMessage);
+        session.Message(kSlotRangeMessage);
         return Outcome::Refused;
     }
-    return BackupFolderUsable(dlg);
+    return BackupFolderUsable(session);
 }
 
-Outcome BackupFolderUsable(CSession& dlg)
+Outcome BackupFolderUsable(CSession& session)
 {
     std::string why;
-    if (FolderWritable(dlg.m_startDirectory + "/" + kBackupFolder, why))
+    if (FolderWritable(session.m_startDirectory + "/" + kBackupFolder, why))
         return Outcome::Done;
-    dlg.Message(Format("The backup folder cannot be used: %s.\r\nNothing was read from or written to the card.",
+    session.Message(Format("The backup folder cannot be used: %s.\r\nNothing was read from or written to the card.",
                        why.c_str()));
     return Outcome::Failed;
 }

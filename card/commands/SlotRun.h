@@ -5,8 +5,8 @@
 // anywhere leaves a readable log (and put on disk once, at the end), the
 // progress and Cancel, the FAT sectors, the backup files and the common ending.
 
-#include "app/Files.h"
-#include "app/Outcome.h"
+#include "base/Files.h"
+#include "base/Outcome.h"
 #include "card/commands/CardSectors.h"
 #include "card/formats/CardLayout.h"
 #include "link/LongCommand.h"
@@ -33,7 +33,7 @@ class CSlotRun {
 public:
     // `slotBytes`: what the line carries for a slot besides its data sectors
     // (its FAT sector); `sectorBytes`: for each data sector.
-    CSlotRun(CSession& dlg, const char* title, const char* logName, int first, int last, long slotBytes,
+    CSlotRun(CSession& session, const char* title, const char* logName, int first, int last, long slotBytes,
              long sectorBytes);
     ~CSlotRun();
 
@@ -175,10 +175,10 @@ private:
 
 // The backup folder takes the files and the log: a run that cannot store
 // what it reads is not started. Failed, with the message, otherwise.
-Outcome BackupFolderUsable(CSession& dlg);
+Outcome BackupFolderUsable(CSession& session);
 // The checks before a run: slots within the FAT (Refused with the message
 // otherwise), then the backup folder.
-Outcome SlotRunAllowed(CSession& dlg, int first, int last);
+Outcome SlotRunAllowed(CSession& session, int first, int last);
 
 // The first `length` bytes of an opened file (fewer where it ends); false on
 // a read error.

@@ -3,10 +3,10 @@
 // read, and through the board a screen read once is kept in a cache beside
 // the backups, so that the next look at the same slots reads only the FAT.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "link/Bytes.h"
 #include "link/LongCommand.h"
 #include "link/Session.h"
@@ -32,9 +32,9 @@ std::array<uint8_t, Card::kEntrySize> EntryKey(const uint8_t* entry)
     return key;
 }
 
-std::string CachePath(CSession& dlg, int slot)
+std::string CachePath(CSession& session, int slot)
 {
-    return dlg.m_startDirectory + "/" + kCacheFolder + "/" + Format("slot-%04d.screen", slot);
+    return session.m_startDirectory + "/" + kCacheFolder + "/" + Format("slot-%04d.screen", slot);
 }
 
 // The header a cached screen of this slot, entry and store must begin with.
@@ -55,11 +55,11 @@ std::vector<uint8_t> CacheHeader(int64_t base, const uint8_t* entry, uint8_t kin
 
 // The cached screen of the slot, when one was kept for the same store, entry
 // and size; a cache that cannot be read, or is of another item, is no cache.
-std::optional<CItemScreen> FromCache(CSession& dlg, int slot, int64_t base, const uint8_t* entry)
+std::optional<CItemScreen> FromCache(CSession& session, int slot, int64_t base, const uint8_t* entry)
 {
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!ReadFileStart(CachePath(dlg, slot), kCacheHeader + ItemScreen::kPictureImageBytes, bytes, why) ||
+    if (!ReadFileStart(CachePath(session, slot), kCacheHeader + ItemScreen::kPictureImageBytes, bytes, why) ||
         bytes.size() < kCacheHeader)
         return std::nullopt;
     const uint8_t kind = bytes[kCacheHeader - 1];
@@ -82,7 +82,7 @@ std::optional<CItemScreen> FromCache(CSession& dlg, int slot, int64_t base, cons
 
 // Kept for the next look. A cache that cannot be written costs only the
 // reading again: nobody is told.
-void ToCache(CSession& dlg, int slot, int64_t base, const uint8_t* entry, const CItemScreen& screen)
+void ToCache(CSession& session, int slot, int64_t base, const uint8_t* entry, const CItemScreen& screen)
 {
     if (screen.fault)
         return;                              // a sector that failed is read again next time
@@ -90,10 +90,10 @@ void ToCache(CSession& dlg, int slot, int64_t base, const uint8_t* entry, const 
                          : screen.kind == CItemScreen::Kind::Picture ? kCachedPicture
                                                                      : kCachedRaw;
     std::error_code ignored;
-    std::filesystem::create_directories(dlg.m_startDirectory + "/" + kCacheFolder, ignored);
+    std::filesystem::create_directories(session.m_startDirectory + "/" + kCacheFolder, ignored);
     const std::vector<uint8_t> header = CacheHeader(base, entry, kind);
     std::string why;
-    WriteWholeFile(CachePath(dlg, slot), {{header.data(), header.size()}, {screen.bytes.data(), screen.bytes.size()}},
+    WriteWholeFile(CachePath(session, slot), {{header.data(), header.size()}, {screen.bytes.data(), screen.bytes.size()}},
                    why);
 }
 
@@ -105,13 +105,13 @@ std::string SectorFailure(int64_t sector, const CSectorResult& result)
 
 // The sectors of the place, one by one; a picture's first sector alone
 // when it shows that the item holds no picture.
-CItemScreen ReadPlace(CSession& dlg, int64_t firstData, const CScreenPlace& place, CLongCommand* run)
+CItemScreen ReadPlace(CSession& session, int64_t firstData, const CScreenPlace& place, CLongCommand* run)
 {
     const int sectors = place.Sectors();
     std::vector<uint8_t> bytes(size_t(sectors) * Card::kSectorSize);
     for (int i = 0; i < sectors; ++i) {
         const int64_t sector = firstData + place.FirstSector() + i;
-        const CSectorResult result = ReadSectorSilently(dlg, sector, bytes.data() + size_t(i) * Card::kSectorSize);
+        const CSectorResult result = ReadSectorSilently(session, sector, bytes.data() + size_t(i) * Card::kSectorSize);
         if (run)
             run->Advance(kSectorReadLineBytes);
         if (!result)
@@ -126,36 +126,36 @@ CItemScreen ReadPlace(CSession& dlg, int64_t firstData, const CScreenPlace& plac
 }
 }  // namespace
 
-CItemScreen ReadSlotScreen(CSession& dlg, int slot, const uint8_t* entry, CLongCommand* run)
+CItemScreen ReadSlotScreen(CSession& session, int slot, const uint8_t* entry, CLongCommand* run)
 {
     const CScreenPlace place = ScreenPlaceOfEntry(entry);
     if (place.kind == CScreenPlace::Kind::None)
         return ScreenAt(place, nullptr, 0);
-    const int64_t base = CardState(dlg).m_cardBase;
+    const int64_t base = CardState(session).m_cardBase;
     // The board's line moves a sector in about 45 ms: worth a file. An image
     // or a card reader is read faster than a cache file would be written.
-    const bool cached = CardState(dlg).ThroughBoard();
+    const bool cached = CardState(session).ThroughBoard();
     if (cached)
-        if (std::optional<CItemScreen> kept = FromCache(dlg, slot, base, entry)) {
+        if (std::optional<CItemScreen> kept = FromCache(session, slot, base, entry)) {
             if (run)
                 run->Advance(long(place.Sectors()) * kSectorReadLineBytes);
             return *kept;
         }
-    CItemScreen screen = ReadPlace(dlg, base + Card::FirstDataSectorOf(slot), place, run);
+    CItemScreen screen = ReadPlace(session, base + Card::FirstDataSectorOf(slot), place, run);
     if (cached)
-        ToCache(dlg, slot, base, entry, screen);
+        ToCache(session, slot, base, entry, screen);
     return screen;
 }
 
-bool SlotHasScreen(CSession& dlg, int slot, const uint8_t* entry)
+bool SlotHasScreen(CSession& session, int slot, const uint8_t* entry)
 {
     const CScreenPlace place = ScreenPlaceOfEntry(entry);
     if (place.kind != CScreenPlace::Kind::Picture)
         return place.kind == CScreenPlace::Kind::Screen;
     // A picture is told from other raw data by its first sector.
     Card::Sector first;
-    const int64_t sector = CardState(dlg).m_cardBase + Card::FirstDataSectorOf(slot);
-    return ReadSectorSilently(dlg, sector, first.data()) && IsPictureSector(first.data());
+    const int64_t sector = CardState(session).m_cardBase + Card::FirstDataSectorOf(slot);
+    return ReadSectorSilently(session, sector, first.data()) && IsPictureSector(first.data());
 }
 
 long SlotScreenLineBytes(const uint8_t* entry)

@@ -2,9 +2,9 @@
 // "SnapShot Backup / Restore / Verify", Backup: each slot's item copied from
 // the card into its .mmc file in "mmc-backup", named after its entry.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
-#include "card/commands/CardCommands.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
+#include "card/commands/CardHandlers.h"
 #include "card/commands/SlotRun.h"
 #include "card/formats/SlotLogs.h"
 #include "link/Session.h"
@@ -123,11 +123,11 @@ CSlotStep BackupSlot(CSlotRun& run, int n, bool changedOnly, CBackupCounts& coun
 }
 }  // namespace
 
-Outcome BackupSlots(CSession& dlg, int first, int last, int next, bool changedOnly)
+Outcome BackupSlots(CSession& session, int first, int last, int next, bool changedOnly)
 {
-    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+    if (const Outcome allowed = SlotRunAllowed(session, first, last); allowed != Outcome::Done)
         return allowed;
-    CSlotRun run(dlg, "SnapShot Backup", SlotLog::kBackupLog, first, last, kSectorReadLineBytes,
+    CSlotRun run(session, "SnapShot Backup", SlotLog::kBackupLog, first, last, kSectorReadLineBytes,
                  kSectorReadLineBytes);
     if (changedOnly)
         run.KeepFat();

@@ -3,9 +3,9 @@
 // "mmc-backup" written back to the card, its entry into the FAT sector
 // first, each written sector read back when asked for.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
-#include "card/commands/CardCommands.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
+#include "card/commands/CardHandlers.h"
 #include "card/commands/SlotRun.h"
 #include "card/formats/SlotLogs.h"
 #include "link/Session.h"
@@ -184,11 +184,11 @@ CSlotStep RestoreSlot(CSlotRun& run, int n, const std::string& name, CFileReader
 }
 }  // namespace
 
-Outcome RestoreSlots(CSession& dlg, int first, int last, int next, bool verifyWrites)
+Outcome RestoreSlots(CSession& session, int first, int last, int next, bool verifyWrites)
 {
-    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+    if (const Outcome allowed = SlotRunAllowed(session, first, last); allowed != Outcome::Done)
         return allowed;
-    CSlotRun run(dlg, "SnapShot Restore", SlotLog::kRestoreLog, first, last,
+    CSlotRun run(session, "SnapShot Restore", SlotLog::kRestoreLog, first, last,
                  kSectorReadLineBytes + kSectorWriteLineBytes, kSectorWriteLineBytes);
     CRestoreCounts counts;
     const std::optional<Outcome> ended = run.EachSlotFile(

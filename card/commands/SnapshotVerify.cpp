@@ -3,9 +3,9 @@
 // "mmc-backup" compared with the card's entry and item; nothing is written
 // to the card.
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
-#include "card/commands/CardCommands.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
+#include "card/commands/CardHandlers.h"
 #include "card/commands/SlotRun.h"
 #include "card/formats/SlotLogs.h"
 #include "link/Session.h"
@@ -111,11 +111,11 @@ CSlotStep VerifySlot(CSlotRun& run, int n, const std::string& name, CFileReader&
 }
 }  // namespace
 
-Outcome VerifySlots(CSession& dlg, int first, int last, int next)
+Outcome VerifySlots(CSession& session, int first, int last, int next)
 {
-    if (const Outcome allowed = SlotRunAllowed(dlg, first, last); allowed != Outcome::Done)
+    if (const Outcome allowed = SlotRunAllowed(session, first, last); allowed != Outcome::Done)
         return allowed;
-    CSlotRun run(dlg, "SnapShot Verify", SlotLog::kVerifyLog, first, last, kSectorReadLineBytes,
+    CSlotRun run(session, "SnapShot Verify", SlotLog::kVerifyLog, first, last, kSectorReadLineBytes,
                  kSectorReadLineBytes);
     CVerifyCounts c;
     const std::optional<Outcome> ended =

@@ -3,7 +3,7 @@
 // Dialog 134 "SD/MMC Backup and Restore": the range of slots, the next
 // snapshot-save slot and the store's offset, then one of three buttons.
 
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "card/dialogs/CardDialogs.h"
 
 #include <cstdint>

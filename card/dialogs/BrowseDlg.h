@@ -11,7 +11,7 @@
 // stand and may read them from another thread: the items live behind a lock,
 // each change counted, so that a view fetches only what changed.
 
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "card/dialogs/CardDialogs.h"
 #include "card/formats/ItemScreen.h"
 

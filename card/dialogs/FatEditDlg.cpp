@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/dialogs/FatEditDlg.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/Bytes.h"
 
 #include <algorithm>

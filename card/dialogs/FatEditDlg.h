@@ -3,7 +3,7 @@
 // Dialog 133 "Edit SD/MMC Fat": one FAT sector of the card's store, edited in
 // a PC buffer. Value members and the rules of the controls; no widgets.
 
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "card/dialogs/CardDialogs.h"
 #include "card/formats/CardLayout.h"
 

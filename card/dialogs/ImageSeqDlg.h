@@ -3,7 +3,7 @@
 // Dialog 136 "Image sequence Transfer": the first slot and the directory the
 // pictures come from; OK sends the directory, "Send Current" the view alone.
 
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "card/dialogs/CardDialogs.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // each in KB or MB, counted from the card's first sector. The values stay for
 // the next use.
 
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "card/dialogs/CardDialogs.h"
 
 #include <cstdint>

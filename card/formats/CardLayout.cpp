@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/formats/CardLayout.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>

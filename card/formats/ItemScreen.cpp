@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/formats/ItemScreen.h"
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "screen/formats/ScreenMemory.h"
 #include "snapshot/formats/SnapFile.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/formats/SlotLogs.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/formats/CardLayout.h"
 
 namespace SlotLog {

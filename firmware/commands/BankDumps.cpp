@@ -2,16 +2,16 @@
 // "Get Rom Bank" and the FASTPAGE dumps of the RAM and ROM chips: banks of
 // 16,384 bytes into the transfer buffer, each shown in the view as it arrives.
 
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareSteps.h"
 #include "link/Line.h"
 #include "link/LongCommand.h"
 #include "link/MonitorProtocol.h"
 #include "link/Session.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <vector>
 
@@ -22,27 +22,27 @@ constexpr int kBankTries = 3;
 constexpr int kBankRetryPauseMs = 500;
 constexpr uint8_t kVesper = 2;               // reads one ROM bank with 'M' and the plain bank number
 
-void ShowFields(CSession& dlg, int offset, const char* length)
+void ShowFields(CSession& session, int offset, const char* length)
 {
-    dlg.UpdateData(true);
-    dlg.m_controls.bufferAddress = std::to_string(offset);
+    session.UpdateData(true);
+    session.Controls().bufferAddress = std::to_string(offset);
     if (length)
-        dlg.m_controls.length = length;
-    dlg.UpdateData(false);
+        session.Controls().length = length;
+    session.UpdateData(false);
 }
 
 // One request, its course in the status text.
-CBankResult RequestShown(CSession& dlg, uint8_t letter, uint8_t request, int shownBank, uint8_t* out)
+CBankResult RequestShown(CSession& session, uint8_t letter, uint8_t request, int shownBank, uint8_t* out)
 {
     const std::string line = Format("Receiving Bank %x... ", shownBank);
-    const CBankResult result = RequestBank(dlg.m_link.port, dlg.m_hardwareType, letter, request, out,
-                                           [&dlg, &line] { dlg.ShowStatusText(line); });
+    const CBankResult result = RequestBank(session.Link().port, session.m_hardwareType, letter, request, out,
+                                           [&session, &line] { session.ShowStatusText(line); });
     if (result.kind == CBankResult::Kind::ShortReply)
-        dlg.ShowStatusText(line + Format("\r\nReceived just %d bytes.", result.received));
+        session.ShowStatusText(line + Format("\r\nReceived just %d bytes.", result.received));
     else if (result.kind == CBankResult::Kind::ChecksumError)
-        dlg.ShowStatusText(line + "\r\nCheckSum Error.");
+        session.ShowStatusText(line + "\r\nCheckSum Error.");
     else if (result.ok())
-        dlg.ShowStatusText(line + " --> OK");
+        session.ShowStatusText(line + " --> OK");
     return result;
 }
 
@@ -61,15 +61,15 @@ const char* BankProblem(const CBankResult& result)
     return "";
 }
 
-CBankResult FetchBank(CSession& dlg, uint8_t letter, uint8_t request, int shownBank, uint8_t* out)
+CBankResult FetchBank(CSession& session, uint8_t letter, uint8_t request, int shownBank, uint8_t* out)
 {
-    CLine line(dlg);
+    CLine line(session);
     int made = 0;
     const CBankResult result = line.Attempts<CBankResult>(
         kBankTries, kBankRetryPauseMs,
         [&] {
             ++made;
-            return RequestShown(dlg, letter, request, shownBank, out);
+            return RequestShown(session, letter, request, shownBank, out);
         },
         [](const CBankResult& r) { return !r.retriable(); });
     // The last attempt is followed by the same recovery, so that the next
@@ -79,84 +79,84 @@ CBankResult FetchBank(CSession& dlg, uint8_t letter, uint8_t request, int shownB
     return result;
 }
 
-Outcome GetRomBank(CSession& dlg)
+Outcome GetRomBank(CSession& session)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    CRomBankDlg& banks = FirmwareState(dlg).romBankDlg;
-    banks.m_hardwareType = dlg.m_hardwareType;
+    CRomBankDlg& banks = FirmwareState(session).romBankDlg;
+    banks.m_hardwareType = session.m_hardwareType;
     banks.OnInitDialog();
-    if (!dlg.m_ui->RunModal(banks))
+    if (!session.m_ui->RunModal(banks))
         return Outcome::Cancelled;
 
-    const bool vesper = dlg.m_hardwareType == kVesper;
+    const bool vesper = session.m_hardwareType == kVesper;
     const uint8_t letter = vesper ? Monitor::kRamChipDump : Monitor::kRomBankDump;
     const uint8_t request = vesper ? static_cast<uint8_t>(banks.m_bank) : static_cast<uint8_t>(banks.m_bank | kRomChipFirst);
-    const CBankResult result = FetchBank(dlg, letter, request, banks.m_bank, dlg.m_transfer.buffer.data());
+    const CBankResult result = FetchBank(session, letter, request, banks.m_bank, session.Transfer().buffer.data());
     if (!result.ok()) {
-        dlg.Message(BankProblem(result));
+        session.Message(BankProblem(result));
         return Outcome::Failed;
     }
-    ShowFields(dlg, 0, "16384");
-    ReadTransferFields(dlg);
-    dlg.BufferChanged();
+    ShowFields(session, 0, "16384");
+    ReadTransferFields(session);
+    session.BufferChanged();
     return Outcome::Done;
 }
 
-Outcome DumpFastpage(CSession& dlg, uint8_t firstRequest)
+Outcome DumpFastpage(CSession& session, uint8_t firstRequest)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
     const bool rom = firstRequest & kRomChip;
-    CLongCommand run(dlg, rom ? "ROM chip dump" : "RAM chip dump", long(kChipBanks) * kBankReplyBytes);
+    CLongCommand run(session, rom ? "ROM chip dump" : "RAM chip dump", long(kChipBanks) * kBankReplyBytes);
     std::vector<int> failed;
     CBankResult last;
     for (int i = 0; i < kChipBanks; ++i) {
         if (run.Cancelled()) {
-            dlg.Message(Format("The dump stopped before bank %d of %d: the banks from there on "
+            session.Message(Format("The dump stopped before bank %d of %d: the banks from there on "
                                "hold the buffer's old bytes.", i + 1, kChipBanks));
             return Outcome::Cancelled;
         }
         run.Part(Format("bank %d of %d", i + 1, kChipBanks));
         const uint8_t code = static_cast<uint8_t>(firstRequest + i);
         const int offset = (code & kChipBankMask) * kBankBytes;
-        last = FetchBank(dlg, Monitor::kRomBankDump, code, code, dlg.m_transfer.buffer.data() + offset);
+        last = FetchBank(session, Monitor::kRomBankDump, code, code, session.Transfer().buffer.data() + offset);
         run.Advance(kBankReplyBytes);
         if (last.ok()) {
-            ShowFields(dlg, offset, nullptr);
-            dlg.BufferChanged();              // the view shows the bank just received
+            ShowFields(session, offset, nullptr);
+            session.BufferChanged();              // the view shows the bank just received
             continue;
         }
         if (!last.retriable()) {
-            dlg.Message(BankProblem(last));
+            session.Message(BankProblem(last));
             return Outcome::Failed;
         }
         failed.push_back(code & kChipBankMask);
     }
 
     if (!failed.empty() && failed.back() == kChipBanks - 1)
-        dlg.Message(BankProblem(last));
+        session.Message(BankProblem(last));
     else {
-        ShowFields(dlg, 0, "524288");
-        ReadTransferFields(dlg);
+        ShowFields(session, 0, "524288");
+        ReadTransferFields(session);
     }
     if (failed.empty())
         return Outcome::Done;
     std::string list;
     for (int bank : failed)
         list += (list.empty() ? "" : ", ") + std::to_string(bank);
-    dlg.Message(Format("%zu of %d banks still failed after three attempts: bank%s %s.\r\n"
+    session.Message(Format("%zu of %d banks still failed after three attempts: bank%s %s.\r\n"
                        "The buffer holds its old bytes there.",
                        failed.size(), kChipBanks, failed.size() > 1 ? "s" : "", list.c_str()));
     return Outcome::Failed;
 }
 
-Outcome DumpRamChip(CSession& dlg)
+Outcome DumpRamChip(CSession& session)
 {
-    return DumpFastpage(dlg, kRamChipFirst);
+    return DumpFastpage(session, kRamChipFirst);
 }
 
-Outcome DumpRomChip(CSession& dlg)
+Outcome DumpRomChip(CSession& session)
 {
-    return DumpFastpage(dlg, kRomChipFirst);
+    return DumpFastpage(session, kRomChipFirst);
 }

@@ -3,10 +3,9 @@
 
 #include "firmware/commands/FirmwareMenu.h"
 
-#include "app/CommandIds.h"
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 
-const CCommandList& FirmwareCommands()
+const CCommandList& FirmwareMenu()
 {
     using namespace CommandId;
     static const CCommandList commands = {

@@ -4,7 +4,7 @@
 // session, the block it is sent, the bank request with its retries, the ROM
 // file dialog. Each says how it ended; what it tells the user, it tells once.
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 #include "firmware/exchanges/BankExchange.h"
 #include "firmware/exchanges/Loader.h"
 
@@ -16,32 +16,32 @@ class CSession;
 // ---- The FPGA loader (firmware/commands/LoaderSteps.cpp) ----
 
 // The loader on the session's line, with the introducer of Tarvic.ini.
-CLoaderLine LoaderOf(CSession& dlg);
+CLoaderLine LoaderOf(CSession& session);
 
 // The loader answers only while the monitor is logged out: a monitor this run
 // holds logged in is logged out first. Done when the loader may be reached;
 // Failed when the monitor would not go (the user has been told).
-Outcome LeaveMonitorForLoader(CSession& dlg);
+Outcome LeaveMonitorForLoader(CSession& session);
 
 // `text`, or the hung-up line's own text when the line is gone: a command
 // that failed because the board vanished says so.
-std::string LoaderProblem(const CSession& dlg, const std::string& text);
+std::string LoaderProblem(const CSession& session, const std::string& text);
 
 // What a failed 'g' is called in its message ("No Reply from Fpga", ...).
 const char* LoaderBlockProblem(FpgaBlockResult result);
 
-// Done when m_transfer.length bytes from m_transfer.bufferOffset lie inside
+// Done when Transfer().length bytes from Transfer().bufferOffset lie inside
 // the transfer buffer; else Refused, with its message.
-Outcome TransferBlockInBuffer(CSession& dlg);
+Outcome TransferBlockInBuffer(CSession& session);
 
 // 'g' of that block. Done when the loader took it; Refused when it lies
 // outside the buffer, Failed when the loader did not take it, each with its
 // message.
-Outcome FpgaSendBlock(CSession& dlg);
+Outcome FpgaSendBlock(CSession& session);
 
 // "Load Memory Block" for a loader command, the block then padded to 16,384
 // bytes with its message; Done only when a file was read.
-Outcome LoadForLoader(CSession& dlg);
+Outcome LoadForLoader(CSession& session);
 
 // ---- Banks (firmware/commands/BankDumps.cpp) ----
 
@@ -49,7 +49,7 @@ Outcome LoadForLoader(CSession& dlg);
 // ("Receiving Bank 5...  --> OK", `shownBank` in hexadecimal); after each that
 // failed in a way another may mend (the third included) a 500 ms pause and
 // the monitor brought back to its command level. Shows no message.
-CBankResult FetchBank(CSession& dlg, uint8_t letter, uint8_t request, int shownBank, uint8_t* out);
+CBankResult FetchBank(CSession& session, uint8_t letter, uint8_t request, int shownBank, uint8_t* out);
 // The message of a failed bank request.
 const char* BankProblem(const CBankResult& result);
 
@@ -62,5 +62,5 @@ struct CRomFileRead {
     int length = 0;
 };
 // The shared open dialog of the ROM commands: reads the chosen file into the
-// transfer buffer at m_transfer.bufferOffset, at most the room left there.
-CRomFileRead OpenRomFile(CSession& dlg);
+// transfer buffer at Transfer().bufferOffset, at most the room left there.
+CRomFileRead OpenRomFile(CSession& session);

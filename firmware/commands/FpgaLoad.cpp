@@ -2,13 +2,14 @@
 // "Serial BootLoad" and "Reload and Boot Same file": a 16,384-byte image to
 // the FPGA loader, then started with 'b'.
 
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 
-#include "app/CommonTexts.h"
-#include "app/Files.h"
+#include "base/CommonTexts.h"
+#include "base/Files.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareSteps.h"
 #include "link/Session.h"
+#include "snapshot/SnapshotState.h"
 
 #include <algorithm>
 
@@ -18,27 +19,27 @@ constexpr const char* kBootUnanswered =
     "The block was sent, but the loader did not answer the boot command: the block was not started.";
 constexpr uint8_t kErasedByte = 0xFF;
 
-// The loader's block from m_transfer.bufferOffset must lie inside the
+// The loader's block from Transfer().bufferOffset must lie inside the
 // transfer buffer; it is filled with erased bytes before the image goes in.
-bool ClearBlock(CSession& dlg)
+bool ClearBlock(CSession& session)
 {
-    const int offset = dlg.m_transfer.bufferOffset;
+    const int offset = session.Transfer().bufferOffset;
     if (offset < 0 || offset > kTransferBufferSize - Loader::kBlockSize) {
-        dlg.Message(kRangeExceedsBuffer);
+        session.Message(kRangeExceedsBuffer);
         return false;
     }
-    std::fill_n(dlg.m_transfer.buffer.begin() + offset, Loader::kBlockSize, kErasedByte);
+    std::fill_n(session.Transfer().buffer.begin() + offset, Loader::kBlockSize, kErasedByte);
     return true;
 }
 
 // The loader answers nothing to 'b' itself; its '*' to the 'U' before it is
 // the one sign that the command was heard.
-Outcome SendAndBoot(CSession& dlg)
+Outcome SendAndBoot(CSession& session)
 {
-    if (LeaveMonitorForLoader(dlg) != Outcome::Done || FpgaSendBlock(dlg) != Outcome::Done)
+    if (LeaveMonitorForLoader(session) != Outcome::Done || FpgaSendBlock(session) != Outcome::Done)
         return Outcome::Failed;
-    if (FpgaCommand(LoaderOf(dlg), Loader::kBoot) != LoaderHandshake::Ready) {
-        dlg.Message(LoaderProblem(dlg, kBootUnanswered));
+    if (FpgaCommand(LoaderOf(session), Loader::kBoot) != LoaderHandshake::Ready) {
+        session.Message(LoaderProblem(session, kBootUnanswered));
         return Outcome::Failed;
     }
     return Outcome::Done;
@@ -47,48 +48,47 @@ Outcome SendAndBoot(CSession& dlg)
 // The file "Load Memory Block" read last, read again into the range its
 // dialog holds. Only a regular file is read: a FIFO there would block, a
 // device never end.
-Outcome ReloadLastFile(CSession& dlg)
+Outcome ReloadLastFile(CSession& session)
 {
-    const std::string& path = dlg.m_transfer.lastLoadedFile;
-    const auto& rangeOf = FirmwareState(dlg).memoryBlockRange;
-    if (path.empty() || KindOfPath(path) != PathKind::Regular || !rangeOf) {
-        dlg.Message(kUnableToOpen);
+    const std::string& path = session.Transfer().lastLoadedFile;
+    if (path.empty() || KindOfPath(path) != PathKind::Regular) {
+        session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    const CBufferRange range = rangeOf(dlg);
-    if (range.address < 0 || range.address > kTransferBufferSize) {
-        dlg.Message(kRangeExceedsBuffer);
+    const CAddrLenDlg& range = SnapshotState(session).addrLenDlg;
+    if (range.m_address < 0 || range.m_address > kTransferBufferSize) {
+        session.Message(kRangeExceedsBuffer);
         return Outcome::Refused;
     }
-    const long room = std::clamp<long>(kTransferBufferSize - range.address, 0, range.length);
+    const long room = std::clamp<long>(kTransferBufferSize - range.m_address, 0, range.m_length);
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadFileStart(path, static_cast<size_t>(room), bytes, why)) {
-        dlg.Message(kUnableToOpen);
+        session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
-    std::copy(bytes.begin(), bytes.end(), dlg.m_transfer.buffer.begin() + range.address);
+    std::copy(bytes.begin(), bytes.end(), session.Transfer().buffer.begin() + range.m_address);
     return Outcome::Done;
 }
 
 // The loader's block cleared, the image put in by `fill`, then sent and started.
-Outcome BootImage(CSession& dlg, Outcome (*fill)(CSession&))
+Outcome BootImage(CSession& session, Outcome (*fill)(CSession&))
 {
-    if (!ClearBlock(dlg))
+    if (!ClearBlock(session))
         return Outcome::Refused;
-    if (const Outcome filled = fill(dlg); filled != Outcome::Done)
+    if (const Outcome filled = fill(session); filled != Outcome::Done)
         return filled;
-    return SendAndBoot(dlg);
+    return SendAndBoot(session);
 }
 
 }  // namespace
 
-Outcome SerialBootLoad(CSession& dlg)
+Outcome SerialBootLoad(CSession& session)
 {
-    return BootImage(dlg, LoadForLoader);
+    return BootImage(session, LoadForLoader);
 }
 
-Outcome ReloadAndBoot(CSession& dlg)
+Outcome ReloadAndBoot(CSession& session)
 {
-    return BootImage(dlg, ReloadLastFile);
+    return BootImage(session, ReloadLastFile);
 }

@@ -4,11 +4,12 @@
 
 #include "firmware/commands/FirmwareSteps.h"
 
-#include "app/CommonTexts.h"
+#include "base/CommonTexts.h"
 #include "firmware/FirmwareState.h"
 #include "link/Session.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "link/exchanges/Ack.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 
 namespace {
 
@@ -19,26 +20,26 @@ constexpr const char* kMonitorStayed =
 
 }  // namespace
 
-CLoaderLine LoaderOf(CSession& dlg)
+CLoaderLine LoaderOf(CSession& session)
 {
-    return {dlg.m_link.port, dlg.m_settings.fpgaIntroducer};
+    return {session.Link().port, session.m_settings.fpgaIntroducer};
 }
 
-Outcome LeaveMonitorForLoader(CSession& dlg)
+Outcome LeaveMonitorForLoader(CSession& session)
 {
-    if (!dlg.m_link.loggedIn)
+    if (!session.Link().loggedIn)
         return Outcome::Done;
-    if (LogOut(dlg) == Outcome::Done)
+    if (LogOut(session) == Outcome::Done)
         return Outcome::Done;
     // The log-out has said why it failed; a line that is gone needs no more words.
-    if (!dlg.m_link.port.LineLost())
-        dlg.Message(kMonitorStayed);
+    if (!session.Link().port.LineLost())
+        session.Message(kMonitorStayed);
     return Outcome::Failed;
 }
 
-std::string LoaderProblem(const CSession& dlg, const std::string& text)
+std::string LoaderProblem(const CSession& session, const std::string& text)
 {
-    return dlg.m_link.port.LineLost() ? LineHungUpText(dlg.m_comPort) : text;
+    return session.Link().port.LineLost() ? LineHungUpText(session.m_comPort) : text;
 }
 
 const char* LoaderBlockProblem(FpgaBlockResult result)
@@ -53,42 +54,39 @@ const char* LoaderBlockProblem(FpgaBlockResult result)
     return "Communication Error";
 }
 
-Outcome TransferBlockInBuffer(CSession& dlg)
+Outcome TransferBlockInBuffer(CSession& session)
 {
-    if (dlg.m_transfer.length > 0 && dlg.m_transfer.bufferOffset >= 0 &&
-        dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length)
+    if (session.Transfer().length > 0 && session.Transfer().bufferOffset >= 0 &&
+        session.Transfer().bufferOffset <= kTransferBufferSize - session.Transfer().length)
         return Outcome::Done;
-    dlg.Message(kRangeExceedsBuffer);
+    session.Message(kRangeExceedsBuffer);
     return Outcome::Refused;
 }
 
-Outcome FpgaSendBlock(CSession& dlg)
+Outcome FpgaSendBlock(CSession& session)
 {
-    if (const Outcome inside = TransferBlockInBuffer(dlg); inside != Outcome::Done)
+    if (const Outcome inside = TransferBlockInBuffer(session); inside != Outcome::Done)
         return inside;
     const FpgaBlockResult result = SendLoaderBlock(
-        LoaderOf(dlg), dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, dlg.m_transfer.length);
+        LoaderOf(session), session.Transfer().buffer.data() + session.Transfer().bufferOffset, session.Transfer().length);
     if (result == FpgaBlockResult::Ok)
         return Outcome::Done;
-    dlg.Message(LoaderProblem(dlg, LoaderBlockProblem(result)));
+    session.Message(LoaderProblem(session, LoaderBlockProblem(result)));
     return Outcome::Failed;
 }
 
 // A cancelled dialog (or a file that could not be read) ends the command, so
 // that nothing is erased and no block of 0xFF is booted.
-Outcome LoadForLoader(CSession& dlg)
+Outcome LoadForLoader(CSession& session)
 {
-    const auto& load = FirmwareState(dlg).loadMemoryBlock;
-    if (!load)
-        return Outcome::Failed;              // a session with no memory file commands
-    if (const Outcome loaded = load(dlg); loaded != Outcome::Done)
+    if (const Outcome loaded = LoadMemoryFile(session); loaded != Outcome::Done)
         return loaded;
-    if (dlg.m_transfer.length != Loader::kBlockSize) {
-        dlg.Message(kPadded);
-        dlg.UpdateData(true);
-        dlg.m_controls.length = std::to_string(Loader::kBlockSize);
-        dlg.UpdateData(false);
-        ReadTransferFields(dlg);
+    if (session.Transfer().length != Loader::kBlockSize) {
+        session.Message(kPadded);
+        session.UpdateData(true);
+        session.Controls().length = std::to_string(Loader::kBlockSize);
+        session.UpdateData(false);
+        ReadTransferFields(session);
     }
     return Outcome::Done;
 }

@@ -2,12 +2,12 @@
 // "Set RTC Time/Date" and "Get RTC Time/Date": the time between the PC's
 // local clock and the board's real-time clock.
 
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 
 #include "link/Session.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "firmware/exchanges/ClockExchange.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <ctime>
 
@@ -39,65 +39,65 @@ std::string ClockText(const std::tm& t)
                   t.tm_sec);
 }
 
-Outcome ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow)
+Outcome ReadBoardClock(CSession& session, CClockRecord& record, std::tm& pcNow)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    pcNow = dlg.m_wallClock->LocalNow();
-    const ClockReply reply = GetBoardClock(dlg.m_link.port, record);
+    pcNow = session.m_wallClock->LocalNow();
+    const ClockReply reply = GetBoardClock(session.Link().port, record);
     if (reply == ClockReply::Ok)
         return Outcome::Done;
-    dlg.Message(ClockProblem(reply));
+    session.Message(ClockProblem(reply));
     return Outcome::Failed;
 }
 
-Outcome SetRtc(CSession& dlg)
+Outcome SetRtc(CSession& session)
 {
-    if (!dlg.m_ui->AskYesNo(kAskSet, kSetCaption))
+    if (!session.m_ui->AskYesNo(kAskSet, kSetCaption))
         return Outcome::Cancelled;
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
     // Read once, before any byte goes out.
-    const CClockRecord record = ClockRecordFrom(dlg.m_wallClock->LocalNow());
-    const ClockReply reply = SetBoardClock(dlg.m_link.port, record);
+    const CClockRecord record = ClockRecordFrom(session.m_wallClock->LocalNow());
+    const ClockReply reply = SetBoardClock(session.Link().port, record);
     if (reply != ClockReply::Ok) {
-        dlg.Message(ClockProblem(reply));
+        session.Message(ClockProblem(reply));
         return Outcome::Failed;
     }
-    dlg.Message("ZX-Quendor Date and Time has been Updated.", MsgIcon::Information);
+    session.Message("ZX-Quendor Date and Time has been Updated.", MsgIcon::Information);
     return Outcome::Done;
 }
 
-Outcome GetRtc(CSession& dlg)
+Outcome GetRtc(CSession& session)
 {
-    if (!dlg.m_ui->AskYesNo(kAskGet, kGetCaption))
+    if (!session.m_ui->AskYesNo(kAskGet, kGetCaption))
         return Outcome::Cancelled;
     std::tm now{};
     CClockRecord record{};
-    if (const Outcome read = ReadBoardClock(dlg, record, now); read != Outcome::Done)
+    if (const Outcome read = ReadBoardClock(session, record, now); read != Outcome::Done)
         return read;
     std::tm local{};
     std::string why;
     if (!LocalTimeFrom(record.data(), now, local, why)) {
-        dlg.Message(Format("The board's clock sent a date and time that cannot be: %s.\r\n"
+        session.Message(Format("The board's clock sent a date and time that cannot be: %s.\r\n"
                            "The PC clock was not changed; set the board's clock first (\"Set RTC Time/Date\").",
                            why.c_str()));
         return Outcome::Failed;
     }
     // Both clocks before the PC's is changed: a board whose clock was never
     // set (or ran down) shows here, and the user may keep the PC's time.
-    if (!dlg.m_ui->AskYesNo(Format("The ZX-Quendor's clock: %s\r\nThe PC's clock:         %s\r\n\r\n"
+    if (!session.m_ui->AskYesNo(Format("The ZX-Quendor's clock: %s\r\nThe PC's clock:         %s\r\n\r\n"
                                    "Set the PC clock to the ZX-Quendor's time?",
-                                   ClockText(local).c_str(), ClockText(dlg.m_wallClock->LocalNow()).c_str()),
+                                   ClockText(local).c_str(), ClockText(session.m_wallClock->LocalNow()).c_str()),
                             kGetCaption))
         return Outcome::Cancelled;
-    if (!dlg.m_wallClock->SetLocal(local, why)) {
-        dlg.Message(Format("The PC clock was not changed: the system refused (%s).\r\n"
+    if (!session.m_wallClock->SetLocal(local, why)) {
+        session.Message(Format("The PC clock was not changed: the system refused (%s).\r\n"
                            "Setting the clock needs the right to do so: run Tarvic as root, or give it "
                            "the capability CAP_SYS_TIME (setcap cap_sys_time+ep on the program).",
                            why.c_str()));
         return Outcome::Failed;
     }
-    dlg.Message("Local Date and Time has been Updated.", MsgIcon::Information);
+    session.Message("Local Date and Time has been Updated.", MsgIcon::Information);
     return Outcome::Done;
 }

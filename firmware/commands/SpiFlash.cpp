@@ -3,17 +3,17 @@
 // Program" and "Compare" from flash address 0, and "SPI Flash $F0000 Bootrom
 // Programming" into sector 15.
 
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 
-#include "app/CommonTexts.h"
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/CommonTexts.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "firmware/FirmwareState.h"
 #include "firmware/commands/FirmwareSteps.h"
 #include "firmware/formats/BitFile.h"
 #include "link/LongCommand.h"
 #include "link/Session.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -53,15 +53,15 @@ CFileQuery BitQuery()
     return query;
 }
 
-void SetFields(CSession& dlg, const char* offset, const char* length)
+void SetFields(CSession& session, const char* offset, const char* length)
 {
-    dlg.UpdateData(true);
+    session.UpdateData(true);
     if (offset)
-        dlg.m_controls.bufferAddress = offset;
+        session.Controls().bufferAddress = offset;
     if (length)
-        dlg.m_controls.length = length;
-    dlg.UpdateData(false);
-    ReadTransferFields(dlg);
+        session.Controls().length = length;
+    session.UpdateData(false);
+    ReadTransferFields(session);
 }
 
 // A .bit file as far as a command uses it: the header, then at most one byte
@@ -118,23 +118,23 @@ bool ReadBitInput(const std::string& path, long largestStream, CBitInput& in)
 
 // The chosen .bit file, read as far as used and checked; nothing when the
 // command ends here.
-std::optional<CBitInput> OpenBitFile(CSession& dlg, long largestStream, Outcome& ended)
+std::optional<CBitInput> OpenBitFile(CSession& session, long largestStream, Outcome& ended)
 {
-    const std::optional<std::string> path = dlg.ChooseOpenFile(BitQuery());
+    const std::optional<std::string> path = session.ChooseOpenFile(BitQuery());
     if (!path) {
         ended = Outcome::Cancelled;
         return std::nullopt;
     }
     CBitInput in;
     if (!ReadBitInput(*path, largestStream, in)) {
-        dlg.Message(kUnableToOpen);
+        session.Message(kUnableToOpen);
         ended = Outcome::Failed;
         return std::nullopt;
     }
-    SetFields(dlg, "0", nullptr);
-    std::copy_n(in.bytes.begin(), std::min(in.bytes.size(), kBitPreambleLength), dlg.m_transfer.buffer.begin());
+    SetFields(session, "0", nullptr);
+    std::copy_n(in.bytes.begin(), std::min(in.bytes.size(), kBitPreambleLength), session.Transfer().buffer.begin());
     if (!HasBitPreamble(in.bytes.data(), in.bytes.size())) {
-        dlg.Message(kNotBitFile);
+        session.Message(kNotBitFile);
         ended = Outcome::Refused;
         return std::nullopt;
     }
@@ -143,12 +143,12 @@ std::optional<CBitInput> OpenBitFile(CSession& dlg, long largestStream, Outcome&
 
 // False, with "Not a valid .bit file." and the reason in the status text,
 // when the header is no good.
-bool CheckBitHeader(CSession& dlg, const CBitInput& in)
+bool CheckBitHeader(CSession& session, const CBitInput& in)
 {
     if (in.bit.ok())
         return true;
-    dlg.ShowStatusText(in.bit.why);
-    dlg.Message(kNotBitFile);
+    session.ShowStatusText(in.bit.why);
+    session.Message(kNotBitFile);
     return false;
 }
 
@@ -169,15 +169,15 @@ struct CPieceCompare {
     long differsAt = -1;                     // the first offset that differs; -1 when all agree
 
     // The line carried the whole exchange (a hung-up line spoils what came).
-    bool Heard(const CSession& dlg) const { return handshake && !dlg.m_link.port.LineLost(); }
+    bool Heard(const CSession& session) const { return handshake && !session.Link().port.LineLost(); }
 };
 
 // Reads `n` bytes from `page` on back and compares them with `expected`. A
 // reply shorter than the piece compares its missing bytes as different.
-CPieceCompare ComparePiece(CSession& dlg, uint16_t page, const uint8_t* expected, int n)
+CPieceCompare ComparePiece(CSession& session, uint16_t page, const uint8_t* expected, int n)
 {
     std::vector<uint8_t> back(Loader::kBlockSize);
-    const CFlashRead read = ReadPages(LoaderOf(dlg), page, back.data());
+    const CFlashRead read = ReadPages(LoaderOf(session), page, back.data());
     CPieceCompare piece{read.handshake, read.received, -1};
     const int valid = std::min(read.received, Loader::kBlockSize);
     for (int i = 0; i < n && piece.differsAt < 0; ++i)
@@ -188,7 +188,7 @@ CPieceCompare ComparePiece(CSession& dlg, uint16_t page, const uint8_t* expected
 
 // Reads the programmed range back ("--verify"): Done when it holds the bytes
 // sent, else Failed with the message that says where it does not.
-Outcome VerifyRange(CSession& dlg, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
+Outcome VerifyRange(CSession& session, uint16_t firstPage, const uint8_t* bytes, long size, CLongCommand& run)
 {
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     for (int k = 0; k < pieces; ++k) {
@@ -196,14 +196,14 @@ Outcome VerifyRange(CSession& dlg, uint16_t firstPage, const uint8_t* bytes, lon
         const long at = long(k) * Loader::kBlockSize;
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - at));
         const CPieceCompare piece =
-            ComparePiece(dlg, static_cast<uint16_t>(firstPage + k * Loader::kPagesPerBlock), bytes + at, n);
+            ComparePiece(session, static_cast<uint16_t>(firstPage + k * Loader::kPagesPerBlock), bytes + at, n);
         run.Advance(Loader::kBlockSize);
-        if (!piece.Heard(dlg)) {
-            dlg.Message(LoaderProblem(dlg, kCommError));
+        if (!piece.Heard(session)) {
+            session.Message(LoaderProblem(session, kCommError));
             return Outcome::Failed;
         }
         if (piece.differsAt >= 0) {
-            dlg.Message(Format("Verify failed: the flash differs at offset %ld%s.", at + piece.differsAt,
+            session.Message(Format("Verify failed: the flash differs at offset %ld%s.", at + piece.differsAt,
                                piece.received != Loader::kBlockSize
                                    ? Format(" (received %d bytes)", piece.received).c_str()
                                    : ""));
@@ -215,46 +215,46 @@ Outcome VerifyRange(CSession& dlg, uint16_t firstPage, const uint8_t* bytes, lon
 
 // Done when the flash step finished; else Failed, with the wait's problem in
 // words, or the hung-up line's when that is why.
-Outcome FlashStep(CSession& dlg, FlashWait wait, const char* late, const char* noHandshake = kCommError)
+Outcome FlashStep(CSession& session, FlashWait wait, const char* late, const char* noHandshake = kCommError)
 {
     const char* problem = WaitProblem(wait, late, noHandshake);
     if (!problem)
         return Outcome::Done;
-    dlg.Message(LoaderProblem(dlg, problem));
+    session.Message(LoaderProblem(session, problem));
     return Outcome::Failed;
 }
 
 // The piece of the flash from `page` on, its block already in the transfer
 // buffer: sent with 'g', its sector erased first when the piece opens one,
 // then programmed.
-Outcome ProgramPiece(CSession& dlg, uint16_t page)
+Outcome ProgramPiece(CSession& session, uint16_t page)
 {
-    if (FpgaSendBlock(dlg) != Outcome::Done) {
-        if (!dlg.m_link.port.LineLost())     // the hung-up line has been told already
-            dlg.Message(kCommError);
+    if (FpgaSendBlock(session) != Outcome::Done) {
+        if (!session.Link().port.LineLost())     // the hung-up line has been told already
+            session.Message(kCommError);
         return Outcome::Failed;
     }
     if ((page & 0xFF) == 0) {
         const FlashWait erased =
-            EraseSector(LoaderOf(dlg), *dlg.m_clock, dlg.m_hardwareType, static_cast<uint8_t>(page >> 8));
-        if (FlashStep(dlg, erased, kEraseLate) != Outcome::Done)
+            EraseSector(LoaderOf(session), *session.m_clock, session.m_hardwareType, static_cast<uint8_t>(page >> 8));
+        if (FlashStep(session, erased, kEraseLate) != Outcome::Done)
             return Outcome::Failed;
     }
-    return FlashStep(dlg, ProgramPages(LoaderOf(dlg), page), kProgramLate);
+    return FlashStep(session, ProgramPages(LoaderOf(session), page), kProgramLate);
 }
 
 // The bitstream into the flash from address 0, piece by piece through the
-// block at m_transfer.bufferOffset.
-Outcome ProgramStream(CSession& dlg, const uint8_t* stream, long size, CLongCommand& run)
+// block at Transfer().bufferOffset.
+Outcome ProgramStream(CSession& session, const uint8_t* stream, long size, CLongCommand& run)
 {
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
-    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
+    uint8_t* block = session.Transfer().buffer.data() + session.Transfer().bufferOffset;
     long total = 0;
     uint16_t page = 0;
     for (int k = 0; k < pieces; ++k, page += Loader::kPagesPerBlock) {
         // Between pieces only: a sector erased is programmed before anything else.
         if (run.Cancelled()) {
-            dlg.Message(Format("Programming stopped after %ld bytes: the flash holds only part of "
+            session.Message(Format("Programming stopped after %ld bytes: the flash holds only part of "
                                "the bitstream.", total));
             return Outcome::Cancelled;
         }
@@ -262,7 +262,7 @@ Outcome ProgramStream(CSession& dlg, const uint8_t* stream, long size, CLongComm
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
         std::fill_n(block, Loader::kBlockSize, kErasedByte);
         std::copy_n(stream + total, n, block);
-        if (const Outcome programmed = ProgramPiece(dlg, page); programmed != Outcome::Done)
+        if (const Outcome programmed = ProgramPiece(session, page); programmed != Outcome::Done)
             return programmed;
         total += n;
         run.Advance(Loader::kBlockSize + 16);
@@ -272,143 +272,143 @@ Outcome ProgramStream(CSession& dlg, const uint8_t* stream, long size, CLongComm
 
 }  // namespace
 
-Outcome ProgramBitFile(CSession& dlg)
+Outcome ProgramBitFile(CSession& session)
 {
     Outcome ended = Outcome::Failed;
-    const std::optional<CBitInput> in = OpenBitFile(dlg, kBitstreamRoom, ended);
+    const std::optional<CBitInput> in = OpenBitFile(session, kBitstreamRoom, ended);
     if (!in)
         return ended;
-    dlg.Message(kOneMinute, MsgIcon::Information);
-    SetFields(dlg, nullptr, "16384");
-    if (!CheckBitHeader(dlg, *in))
+    session.Message(kOneMinute, MsgIcon::Information);
+    SetFields(session, nullptr, "16384");
+    if (!CheckBitHeader(session, *in))
         return Outcome::Refused;
 
     const long size = in->streamSize;
     if (size > kBitstreamRoom) {
-        dlg.Message(Format("The bitstream of %ld bytes would reach the boot ROM firmware at $F0000 "
+        session.Message(Format("The bitstream of %ld bytes would reach the boot ROM firmware at $F0000 "
                            "(room for %ld bytes).\r\nNothing was programmed.",
                            size, kBitstreamRoom));
         return Outcome::Refused;
     }
     // Nothing is erased before the user has seen what is to be programmed.
-    if (!dlg.m_ui->AskYesNo(Format("%s\r\n\r\nThe SPI flash will be erased from address 0 and programmed "
+    if (!session.m_ui->AskYesNo(Format("%s\r\n\r\nThe SPI flash will be erased from address 0 and programmed "
                                    "with these %ld bytes.\r\n\r\nProceed?",
                                    in->bit.header.Summary().c_str(), size),
                             kProgramCaption))
         return Outcome::Cancelled;
-    if (LeaveMonitorForLoader(dlg) != Outcome::Done)
+    if (LeaveMonitorForLoader(session) != Outcome::Done)
         return Outcome::Failed;
 
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
     const int sectors = static_cast<int>((size + Loader::kSectorSize - 1) / Loader::kSectorSize);
-    const bool verify = FirmwareState(dlg).verifyFlash;
-    CLongCommand run(dlg, "SPI Flash Program", long(pieces) * (Loader::kBlockSize + 16) * (verify ? 2 : 1),
+    const bool verify = FirmwareState(session).verifyFlash;
+    CLongCommand run(session, "SPI Flash Program", long(pieces) * (Loader::kBlockSize + 16) * (verify ? 2 : 1),
                      sectors * kEraseSeconds + pieces * kProgramSeconds);
-    if (const Outcome programmed = ProgramStream(dlg, in->Stream(), size, run); programmed != Outcome::Done)
+    if (const Outcome programmed = ProgramStream(session, in->Stream(), size, run); programmed != Outcome::Done)
         return programmed;
-    if (verify && VerifyRange(dlg, 0, in->Stream(), size, run) != Outcome::Done)
+    if (verify && VerifyRange(session, 0, in->Stream(), size, run) != Outcome::Done)
         return Outcome::Failed;
-    dlg.Message(Format("%ld Bytes Programmed.", size), MsgIcon::Information);
+    session.Message(Format("%ld Bytes Programmed.", size), MsgIcon::Information);
     return Outcome::Done;
 }
 
-Outcome CompareBitFile(CSession& dlg)
+Outcome CompareBitFile(CSession& session)
 {
     Outcome ended = Outcome::Failed;
-    const std::optional<CBitInput> in = OpenBitFile(dlg, Loader::kFlashSize, ended);
+    const std::optional<CBitInput> in = OpenBitFile(session, Loader::kFlashSize, ended);
     if (!in)
         return ended;
-    SetFields(dlg, nullptr, "16384");
-    if (!CheckBitHeader(dlg, *in))
+    SetFields(session, nullptr, "16384");
+    if (!CheckBitHeader(session, *in))
         return Outcome::Refused;
-    dlg.Message(in->bit.header.Summary(), MsgIcon::Information);
+    session.Message(in->bit.header.Summary(), MsgIcon::Information);
 
     const long size = in->streamSize;
     if (size > Loader::kFlashSize) {
-        dlg.Message(Format("The bitstream of %ld bytes is longer than the SPI flash (%d bytes).\r\n"
+        session.Message(Format("The bitstream of %ld bytes is longer than the SPI flash (%d bytes).\r\n"
                            "Nothing was compared.",
                            size, Loader::kFlashSize));
         return Outcome::Refused;
     }
-    if (LeaveMonitorForLoader(dlg) != Outcome::Done)
+    if (LeaveMonitorForLoader(session) != Outcome::Done)
         return Outcome::Failed;
     const int pieces = static_cast<int>((size + Loader::kBlockSize - 1) / Loader::kBlockSize);
-    CLongCommand run(dlg, "SPI Flash Compare", long(pieces) * Loader::kBlockSize);
-    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
+    CLongCommand run(session, "SPI Flash Compare", long(pieces) * Loader::kBlockSize);
+    uint8_t* block = session.Transfer().buffer.data() + session.Transfer().bufferOffset;
     long total = 0;
     uint16_t page = 0;
     for (int k = 0; k < pieces; ++k, page += Loader::kPagesPerBlock) {
         if (run.Cancelled()) {
-            dlg.Message(Format("Compare stopped after %ld bytes compared alike.", total));
+            session.Message(Format("Compare stopped after %ld bytes compared alike.", total));
             return Outcome::Cancelled;
         }
         run.Part(Format("piece %d of %d", k + 1, pieces));
         const int n = static_cast<int>(std::min<long>(Loader::kBlockSize, size - total));
         std::copy_n(in->Stream() + total, n, block);
-        const CPieceCompare piece = ComparePiece(dlg, page, block, n);
-        if (!piece.Heard(dlg)) {
-            dlg.Message(LoaderProblem(dlg, kCommError));
+        const CPieceCompare piece = ComparePiece(session, page, block, n);
+        if (!piece.Heard(session)) {
+            session.Message(LoaderProblem(session, kCommError));
             return Outcome::Failed;
         }
         run.Advance(Loader::kBlockSize);
         if (piece.received != Loader::kBlockSize)
-            dlg.Message(Format("received %d bytes", piece.received));
+            session.Message(Format("received %d bytes", piece.received));
         if (piece.differsAt >= 0) {
-            dlg.Message(Format("Comparison failed at offset %ld", total));
+            session.Message(Format("Comparison failed at offset %ld", total));
             return Outcome::Failed;
         }
         total += n;
     }
-    dlg.Message(Format("%ld bytes successfully compared.", total), MsgIcon::Information);
+    session.Message(Format("%ld bytes successfully compared.", total), MsgIcon::Information);
     return Outcome::Done;
 }
 
-Outcome ProgramSpiBootrom(CSession& dlg)
+Outcome ProgramSpiBootrom(CSession& session)
 {
-    SetFields(dlg, "0", nullptr);
-    uint8_t* block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;
+    SetFields(session, "0", nullptr);
+    uint8_t* block = session.Transfer().buffer.data() + session.Transfer().bufferOffset;
     std::fill_n(block, Loader::kBlockSize, kErasedByte);
     // A cancelled load ends here: sector 15 is never erased for nothing.
-    if (const Outcome loaded = LoadForLoader(dlg); loaded != Outcome::Done)
+    if (const Outcome loaded = LoadForLoader(session); loaded != Outcome::Done)
         return loaded;
-    if (const Outcome inside = TransferBlockInBuffer(dlg); inside != Outcome::Done)
+    if (const Outcome inside = TransferBlockInBuffer(session); inside != Outcome::Done)
         return inside;
-    block = dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset;   // where the load left it
-    if (!dlg.m_ui->AskYesNo(Format("The boot ROM sector of the SPI flash ($F0000) will be erased and "
+    block = session.Transfer().buffer.data() + session.Transfer().bufferOffset;   // where the load left it
+    if (!session.m_ui->AskYesNo(Format("The boot ROM sector of the SPI flash ($F0000) will be erased and "
                                    "programmed with %d bytes.\r\n\r\nProceed?",
-                                   dlg.m_transfer.length),
+                                   session.Transfer().length),
                             kBootromCaption))
         return Outcome::Cancelled;
-    if (LeaveMonitorForLoader(dlg) != Outcome::Done)
+    if (LeaveMonitorForLoader(session) != Outcome::Done)
         return Outcome::Failed;
 
-    const bool verify = FirmwareState(dlg).verifyFlash;
-    CLongCommand run(dlg, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
+    const bool verify = FirmwareState(session).verifyFlash;
+    CLongCommand run(session, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
                      kEraseSeconds + kProgramSeconds);
     run.Part("sector 15");
-    const FlashWait erased = EraseSector(LoaderOf(dlg), *dlg.m_clock, dlg.m_hardwareType, kBootromSector);
-    if (FlashStep(dlg, erased, kEraseLate, kEraseCommError) != Outcome::Done)
+    const FlashWait erased = EraseSector(LoaderOf(session), *session.m_clock, session.m_hardwareType, kBootromSector);
+    if (FlashStep(session, erased, kEraseLate, kEraseCommError) != Outcome::Done)
         return Outcome::Failed;
     // From here until the program step is done the board has no boot firmware:
     // the block gets more than one try, and a failure says what is at stake.
     FpgaBlockResult sent = FpgaBlockResult::NoHandshake;
     for (int attempt = 0; attempt < kBootromSendTries && sent != FpgaBlockResult::Ok; ++attempt) {
-        if (attempt > 0 && dlg.m_link.port.LineLost())
+        if (attempt > 0 && session.Link().port.LineLost())
             break;
-        sent = SendLoaderBlock(LoaderOf(dlg), block, dlg.m_transfer.length);
+        sent = SendLoaderBlock(LoaderOf(session), block, session.Transfer().length);
     }
     if (sent != FpgaBlockResult::Ok) {
-        dlg.Message(LoaderProblem(dlg, LoaderBlockProblem(sent)));
-        dlg.Message(kBootromBlank);
+        session.Message(LoaderProblem(session, LoaderBlockProblem(sent)));
+        session.Message(kBootromBlank);
         return Outcome::Failed;
     }
-    if (FlashStep(dlg, ProgramPages(LoaderOf(dlg), kBootromPage), kProgramLate) != Outcome::Done) {
-        dlg.Message(kBootromBlank);
+    if (FlashStep(session, ProgramPages(LoaderOf(session), kBootromPage), kProgramLate) != Outcome::Done) {
+        session.Message(kBootromBlank);
         return Outcome::Failed;
     }
     run.Advance(Loader::kBlockSize);
-    if (verify && VerifyRange(dlg, kBootromPage, block, Loader::kBlockSize, run) != Outcome::Done)
+    if (verify && VerifyRange(session, kBootromPage, block, Loader::kBlockSize, run) != Outcome::Done)
         return Outcome::Failed;
-    dlg.Message(Format("%d Bytes Programmed.", dlg.m_transfer.length), MsgIcon::Information);
+    session.Message(Format("%d Bytes Programmed.", session.Transfer().length), MsgIcon::Information);
     return Outcome::Done;
 }

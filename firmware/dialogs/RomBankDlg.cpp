@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/dialogs/RomBankDlg.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "firmware/formats/RomImages.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // Rom Bank" reads. The limits follow the hardware type; the bank and the step
 // are kept from one use to the next.
 
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "firmware/dialogs/FirmwareDialogs.h"
 
 #include <cstdint>

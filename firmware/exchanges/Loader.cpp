@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/exchanges/Loader.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
 #include "link/exchanges/LateReply.h"

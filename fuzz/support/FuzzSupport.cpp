@@ -175,7 +175,7 @@ CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 {
     dlg->SetClocks(clock, wallClock);
     dlg->m_startDirectory = ScratchDirectory();
-    Lend(g_transferBuffer, dlg->m_transfer.buffer, kTransferBufferSize);
+    Lend(g_transferBuffer, dlg->Transfer().buffer, kTransferBufferSize);
     Lend(g_displayPixels, ViewState(*dlg).displayPixels, kPixelBufferSize);
     Lend(g_sourcePixels, ViewState(*dlg).sourcePixels, kPixelBufferSize);
     std::error_code ec;
@@ -186,7 +186,7 @@ CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 // The commands move the current directory; libFuzzer's own paths may be relative.
 CFuzzSession::~CFuzzSession()
 {
-    g_transferBuffer.swap(dlg->m_transfer.buffer);
+    g_transferBuffer.swap(dlg->Transfer().buffer);
     g_displayPixels.swap(ViewState(*dlg).displayPixels);
     g_sourcePixels.swap(ViewState(*dlg).sourcePixels);
     dlg->~CCompanionDlg();

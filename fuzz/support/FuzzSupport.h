@@ -5,9 +5,9 @@
 // a line in memory whose board answers each burst the program sends with the
 // next reply taken from the fuzz input.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/AnsweringFrontEnd.h"
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 
 #include <cstddef>
 #include <cstdint>

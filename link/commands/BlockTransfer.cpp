@@ -4,12 +4,12 @@
 
 #include "link/Session.h"
 #include "link/LongCommand.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/Line.h"
 #include "link/exchanges/BlockExchange.h"
 #include "link/exchanges/JumpExchange.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <algorithm>
 
@@ -25,38 +25,38 @@ constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0
 
 // The front end hears the moment a block is through, before anything is
 // shown of it: a stop asked after it does not undo the block's command.
-void NoteBlockThrough(CSession& dlg)
+void NoteBlockThrough(CSession& session)
 {
-    dlg.m_ui->BlockThrough();
+    session.m_ui->BlockThrough();
 }
 
-void AppendStatus(CSession& dlg, std::string& status, const std::string& line)
+void AppendStatus(CSession& session, std::string& status, const std::string& line)
 {
     status += line;
-    dlg.ShowStatusText(status);
+    session.ShowStatusText(status);
 }
 
-CBlockHeader HeaderOf(const CSession& dlg)
+CBlockHeader HeaderOf(const CSession& session)
 {
-    return {dlg.m_transfer.bank, dlg.m_transfer.address, dlg.m_transfer.length};
+    return {session.Transfer().bank, session.Transfer().address, session.Transfer().length};
 }
 
 // A block that would reach outside the transfer buffer, or outside what one
 // reply can hold, is never sent or received.
-bool BlockFits(const CSession& dlg)
+bool BlockFits(const CSession& session)
 {
-    return dlg.m_transfer.length > 0 && dlg.m_transfer.length <= kMaxBlockLength && dlg.m_transfer.bufferOffset >= 0 &&
-           dlg.m_transfer.bufferOffset <= kTransferBufferSize - dlg.m_transfer.length;
+    return session.Transfer().length > 0 && session.Transfer().length <= kMaxBlockLength && session.Transfer().bufferOffset >= 0 &&
+           session.Transfer().bufferOffset <= kTransferBufferSize - session.Transfer().length;
 }
 
 // What both directions check before a block: a log-in, and a block that fits.
-BlockResult ReadyForBlock(CSession& dlg)
+BlockResult ReadyForBlock(CSession& session)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return BlockResult::NotLoggedIn;
-    if (!BlockFits(dlg)) {
-        dlg.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
-                       dlg.m_transfer.length, dlg.m_transfer.bufferOffset));
+    if (!BlockFits(session)) {
+        session.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
+                       session.Transfer().length, session.Transfer().bufferOffset));
         return BlockResult::DoesNotFit;
     }
     return BlockResult::Done;
@@ -64,24 +64,24 @@ BlockResult ReadyForBlock(CSession& dlg)
 
 }  // namespace
 
-BlockResult SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t letter)
+BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint8_t letter)
 {
-    const uint8_t bank = dlg.m_transfer.bank;        // a log-in reads the registers and would replace it
-    const BlockResult ready = ReadyForBlock(dlg);
-    dlg.m_transfer.bank = bank;
+    const uint8_t bank = session.Transfer().bank;        // a log-in reads the registers and would replace it
+    const BlockResult ready = ReadyForBlock(session);
+    session.Transfer().bank = bank;
     if (ready != BlockResult::Done)
         return ready;
-    CLine line(dlg);
+    CLine line(session);
     const CBlockTry t = line.AttemptsInStep<CBlockTry>(
         kTries, kRetryPauseMs,
         [&] {
-            const std::string start = Format("Sending %d Bytes... ", dlg.m_transfer.length);
+            const std::string start = Format("Sending %d Bytes... ", session.Transfer().length);
             status = replace ? start : status + start;
-            dlg.ShowStatusText(status);
-            const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(dlg),
-                                                dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset);
+            session.ShowStatusText(status);
+            const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(session),
+                                                session.Transfer().buffer.data() + session.Transfer().bufferOffset);
             if (!sent.statusLines.empty())
-                AppendStatus(dlg, status, sent.statusLines);
+                AppendStatus(session, status, sent.statusLines);
             if (!sent.Done() && !sent.commandUnknown)
                 status.clear();              // the control keeps showing the failed try
             return sent;
@@ -94,25 +94,25 @@ BlockResult SendBlock(CSession& dlg, std::string& status, bool replace, uint8_t 
             return sent.noFlash ? CLine::Next::RecoverThenFinish : CLine::Next::RecoverThenRetry;
         });
     if (t.Done())
-        NoteBlockThrough(dlg);
+        NoteBlockThrough(session);
     else
-        dlg.Message(WithGoneCause(t.failure, line));   // once, after the last try
+        session.Message(WithGoneCause(t.failure, line));   // once, after the last try
     return t.result;
 }
 
-BlockResult ReceiveBlock(CSession& dlg, std::string& status)
+BlockResult ReceiveBlock(CSession& session, std::string& status)
 {
-    if (const BlockResult ready = ReadyForBlock(dlg); ready != BlockResult::Done)
+    if (const BlockResult ready = ReadyForBlock(session); ready != BlockResult::Done)
         return ready;
-    CLine line(dlg);
+    CLine line(session);
     const CBlockTry t = line.AttemptsInStep<CBlockTry>(
         kTries, kRetryPauseMs,
         [&] {
-            AppendStatus(dlg, status, Format("Receiving %d Bytes... ", dlg.m_transfer.length));
-            const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(dlg),
-                                                       dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset);
+            AppendStatus(session, status, Format("Receiving %d Bytes... ", session.Transfer().length));
+            const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(session),
+                                                       session.Transfer().buffer.data() + session.Transfer().bufferOffset);
             if (!received.statusLines.empty())
-                AppendStatus(dlg, status, received.statusLines);
+                AppendStatus(session, status, received.statusLines);
             if (!received.Done())
                 status.clear();              // the control keeps showing the failed try
             return received;
@@ -121,123 +121,123 @@ BlockResult ReceiveBlock(CSession& dlg, std::string& status)
             return received.Done() ? CLine::Next::Finish : CLine::Next::RecoverThenRetry;
         });
     if (!t.Done()) {
-        dlg.Message(WithGoneCause(t.failure, line));
+        session.Message(WithGoneCause(t.failure, line));
         return t.result;
     }
-    NoteBlockThrough(dlg);
-    AppendStatus(dlg, status, "[OK]");
+    NoteBlockThrough(session);
+    AppendStatus(session, status, "[OK]");
     return BlockResult::Done;
 }
 
-void ReadTransferFields(CSession& dlg)
+void ReadTransferFields(CSession& session)
 {
-    dlg.UpdateData(true);
-    dlg.m_transfer.address = static_cast<uint16_t>(AtoI(dlg.m_controls.zxAddress));
-    dlg.m_transfer.length = AtoI(dlg.m_controls.length);
-    dlg.m_transfer.bufferOffset = AtoI(dlg.m_controls.bufferAddress);
-    dlg.m_transfer.jumpAddress = static_cast<uint16_t>(AtoI(dlg.m_controls.jumpAddress));
+    session.UpdateData(true);
+    session.Transfer().address = static_cast<uint16_t>(AtoI(session.Controls().zxAddress));
+    session.Transfer().length = AtoI(session.Controls().length);
+    session.Transfer().bufferOffset = AtoI(session.Controls().bufferAddress);
+    session.Transfer().jumpAddress = static_cast<uint16_t>(AtoI(session.Controls().jumpAddress));
 }
 
-void ShowTransferFields(CSession& dlg)
+void ShowTransferFields(CSession& session)
 {
-    dlg.m_controls.zxAddress = Format("%u", dlg.m_transfer.address);
-    dlg.m_controls.length = Format("%d", dlg.m_transfer.length);
-    dlg.m_controls.bufferAddress = Format("%d", dlg.m_transfer.bufferOffset);
-    dlg.m_controls.jumpAddress = Format("%u", dlg.m_transfer.jumpAddress);
-    dlg.UpdateData(false);
+    session.Controls().zxAddress = Format("%u", session.Transfer().address);
+    session.Controls().length = Format("%d", session.Transfer().length);
+    session.Controls().bufferAddress = Format("%d", session.Transfer().bufferOffset);
+    session.Controls().jumpAddress = Format("%u", session.Transfer().jumpAddress);
+    session.UpdateData(false);
 }
 
-Outcome CheckBlockRange(CSession& dlg)
+Outcome CheckBlockRange(CSession& session)
 {
-    if (dlg.m_transfer.length == 0) {
-        dlg.Message("Please specify a Block Length > 0");
+    if (session.Transfer().length == 0) {
+        session.Message("Please specify a Block Length > 0");
         return Outcome::Refused;
     }
-    if (static_cast<uint32_t>(dlg.m_transfer.length) > kMaxBlockLength) {
-        dlg.Message("Block Length too big");
+    if (static_cast<uint32_t>(session.Transfer().length) > kMaxBlockLength) {
+        session.Message("Block Length too big");
         return Outcome::Refused;
     }
     // The header announces only the low 16 bits: the board would take the
     // bytes beyond 65,536 as commands.
-    if (dlg.m_transfer.length > kLargestAnnouncedBlock) {
-        dlg.Message(Format("Block Length too big: a block header announces at most %d bytes.",
+    if (session.Transfer().length > kLargestAnnouncedBlock) {
+        session.Message(Format("Block Length too big: a block header announces at most %d bytes.",
                        kLargestAnnouncedBlock));
         return Outcome::Refused;
     }
-    if (dlg.m_transfer.bufferOffset < 0 || dlg.m_transfer.bufferOffset > kTransferBufferSize - dlg.m_transfer.length) {
-        dlg.Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
+    if (session.Transfer().bufferOffset < 0 || session.Transfer().bufferOffset > kTransferBufferSize - session.Transfer().length) {
+        session.Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
                        "(0 to %d).",
-                       dlg.m_transfer.bufferOffset, dlg.m_transfer.length, kTransferBufferSize - 1));
+                       session.Transfer().bufferOffset, session.Transfer().length, kTransferBufferSize - 1));
         return Outcome::Refused;
     }
     return Outcome::Done;
 }
 
-Outcome OnTxBlock(CSession& dlg)
+Outcome OnTxBlock(CSession& session)
 {
-    ReadTransferFields(dlg);
-    if (const Outcome range = CheckBlockRange(dlg); range != Outcome::Done)
+    ReadTransferFields(session);
+    if (const Outcome range = CheckBlockRange(session); range != Outcome::Done)
         return range;
     std::string status;
     // One block: the bar follows its bytes on the line; a Cancel takes effect
     // once the block is through, never in the middle of it.
     bool sent = false, cancelled = false;
     {
-        CLongCommand run(dlg, "TX block", dlg.m_transfer.length + kSendExtra);
-        sent = SendBlock(dlg, status, true, Monitor::kSendRam) == BlockResult::Done;
+        CLongCommand run(session, "TX block", session.Transfer().length + kSendExtra);
+        sent = SendBlock(session, status, true, Monitor::kSendRam) == BlockResult::Done;
         cancelled = run.CancelledInBlock();
     }
     if (sent) {
         status += "[OK]";
         if (cancelled)
             status += kCancelledAfterBlock;
-        dlg.ShowStatusText(status);
+        session.ShowStatusText(status);
     }
-    dlg.m_transfer.jumpAddress = dlg.m_transfer.address;
-    ShowTransferFields(dlg);
-    dlg.m_transfer.reloadAddress = dlg.m_transfer.address;
-    dlg.m_transfer.reloadOffset = dlg.m_transfer.bufferOffset;
+    session.Transfer().jumpAddress = session.Transfer().address;
+    ShowTransferFields(session);
+    session.Transfer().reloadAddress = session.Transfer().address;
+    session.Transfer().reloadOffset = session.Transfer().bufferOffset;
     if (!sent)
         return Outcome::Failed;
     return cancelled ? Outcome::Cancelled : Outcome::Done;
 }
 
-Outcome OnRxBlock(CSession& dlg)
+Outcome OnRxBlock(CSession& session)
 {
-    ReadTransferFields(dlg);
-    if (const Outcome range = CheckBlockRange(dlg); range != Outcome::Done)
+    ReadTransferFields(session);
+    if (const Outcome range = CheckBlockRange(session); range != Outcome::Done)
         return range;
     std::string status;
     bool received = false, cancelled = false;
     {
-        CLongCommand run(dlg, "RX block", dlg.m_transfer.length + kReceiveExtra);
-        received = ReceiveBlock(dlg, status) == BlockResult::Done;
+        CLongCommand run(session, "RX block", session.Transfer().length + kReceiveExtra);
+        received = ReceiveBlock(session, status) == BlockResult::Done;
         cancelled = run.CancelledInBlock();
     }
     // A failed receive changed nothing in the buffer: the view keeps what it
     // shows (an imported picture, say) instead of being drawn again.
     if (!received)
         return Outcome::Failed;
-    dlg.BufferChanged();                          // a received screen shows at once
+    session.BufferChanged();                          // a received screen shows at once
     if (cancelled) {
-        dlg.ShowStatusText(status + kCancelledAfterBlock);
+        session.ShowStatusText(status + kCancelledAfterBlock);
         return Outcome::Cancelled;
     }
     return Outcome::Done;
 }
 
-Outcome OnJump(CSession& dlg)
+Outcome OnJump(CSession& session)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    ReadTransferFields(dlg);
+    ReadTransferFields(session);
     // Nothing answers a jump: a command the line did not take is the one sign of trouble.
-    if (SendJump(dlg.m_link.port, dlg.m_transfer.jumpAddress) != JumpResult::Sent) {
-        dlg.Message("The JP Command was not sent: the line did not take it.");
+    if (SendJump(session.Link().port, session.Transfer().jumpAddress) != JumpResult::Sent) {
+        session.Message("The JP Command was not sent: the line did not take it.");
         return Outcome::Failed;
     }
-    MarkLoggedIn(dlg, false);                     // the board leaves the monitor and runs from there
-    dlg.Message("JP Command sent.", MsgIcon::Information);
+    MarkLoggedIn(session, false);                     // the board leaves the monitor and runs from there
+    session.Message("JP Command sent.", MsgIcon::Information);
     return Outcome::Done;
 }
 
@@ -266,19 +266,19 @@ CPresetFields PresetFields(Preset preset)
 
 }  // namespace
 
-Outcome OnPreset(CSession& dlg, Preset preset)
+Outcome OnPreset(CSession& session, Preset preset)
 {
-    dlg.UpdateData(true);
-    const std::string oldOffset = dlg.m_controls.bufferAddress;
+    session.UpdateData(true);
+    const std::string oldOffset = session.Controls().bufferAddress;
     const CPresetFields fields = PresetFields(preset);
-    dlg.m_controls.zxAddress = fields.address;
+    session.Controls().zxAddress = fields.address;
     if (fields.length)
-        dlg.m_controls.length = fields.length;
-    dlg.m_controls.bufferAddress = dlg.m_controls.keepAddress ? dlg.m_controls.zxAddress : "0";
-    dlg.UpdateData(false);
-    ReadTransferFields(dlg);
-    if (dlg.m_controls.bufferAddress != oldOffset)
-        dlg.BufferChanged();                      // the view follows the buffer offset
+        session.Controls().length = fields.length;
+    session.Controls().bufferAddress = session.Controls().keepAddress ? session.Controls().zxAddress : "0";
+    session.UpdateData(false);
+    ReadTransferFields(session);
+    if (session.Controls().bufferAddress != oldOffset)
+        session.BufferChanged();                      // the view follows the buffer offset
     return Outcome::Done;
 }
 
@@ -286,38 +286,38 @@ namespace {
 
 // With "keep address" ticked the buffer offset follows the ZX address.
 // True when the offset field was changed.
-bool BufferAddressFollows(CSession& dlg)
+bool BufferAddressFollows(CSession& session)
 {
-    dlg.UpdateData(true);
-    if (!dlg.m_controls.keepAddress || dlg.m_controls.bufferAddress == dlg.m_controls.zxAddress)
+    session.UpdateData(true);
+    if (!session.Controls().keepAddress || session.Controls().bufferAddress == session.Controls().zxAddress)
         return false;
-    dlg.m_controls.bufferAddress = dlg.m_controls.zxAddress;
-    dlg.UpdateData(false);
+    session.Controls().bufferAddress = session.Controls().zxAddress;
+    session.UpdateData(false);
     return true;
 }
 
 }  // namespace
 
-Outcome OnKeepAddress(CSession& dlg)
+Outcome OnKeepAddress(CSession& session)
 {
-    if (BufferAddressFollows(dlg))
-        dlg.BufferChanged();
+    if (BufferAddressFollows(session))
+        session.BufferChanged();
     return Outcome::Done;
 }
 
-void OnChangeZxAddress(CSession& dlg)
+void OnChangeZxAddress(CSession& session)
 {
-    if (BufferAddressFollows(dlg))
-        dlg.BufferChanged();
+    if (BufferAddressFollows(session))
+        session.BufferChanged();
 }
 
-void OnChangeBufferAddress(CSession& dlg)
+void OnChangeBufferAddress(CSession& session)
 {
-    BufferAddressFollows(dlg);
-    dlg.BufferChanged();                     // the view follows the offset typed, or the one set back
+    BufferAddressFollows(session);
+    session.BufferChanged();                     // the view follows the offset typed, or the one set back
 }
 
-void OnChangeLengthOrJump(CSession& dlg)
+void OnChangeLengthOrJump(CSession& session)
 {
-    dlg.UpdateData(true);
+    session.UpdateData(true);
 }

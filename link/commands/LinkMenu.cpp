@@ -4,8 +4,8 @@
 
 #include "link/commands/LinkMenu.h"
 
-#include "app/ControlIds.h"
-#include "link/commands/LinkCommands.h"
+#include "link/ControlIds.h"
+#include "link/commands/LinkHandlers.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ Outcome PresetButton(CSession& session)
 
 }  // namespace
 
-const CCommandList& LinkCommands()
+const CCommandList& LinkMenu()
 {
     using namespace MainControlId;
     static const CCommandList commands = {

@@ -4,4 +4,4 @@
 
 #include "link/Command.h"
 
-const CCommandList& LinkCommands();
+const CCommandList& LinkMenu();

@@ -3,51 +3,51 @@
 // exchange: what the user is told, and what the program notes of the monitor.
 
 #include "link/Session.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
 #include "link/exchanges/LogInExchange.h"
 #include "link/exchanges/ResyncExchange.h"
 #include "link/exchanges/WaitingBytes.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 // The second line of "No reply": what the user can check, given the port's state.
-static std::string NoReplyHint(const CSession& dlg)
+static std::string NoReplyHint(const CSession& session)
 {
-    if (dlg.m_link.port.LineLost())
-        return "\n" + LineHungUpText(dlg.m_comPort);
-    if (!dlg.m_link.port.IsOpen())
+    if (session.Link().port.LineLost())
+        return "\n" + LineHungUpText(session.m_comPort);
+    if (!session.Link().port.IsOpen())
         return Format("\nCOM%d is not open: choose the board's port in Options > \"Serial Port\".",
-                      dlg.m_comPort);
+                      session.m_comPort);
     return Format("\nCheck that the board is on and connected to COM%d (%s), and that Options > "
                   "Hardware names this board.",
-                  dlg.m_comPort, dlg.m_link.port.DevicePath().c_str());
+                  session.m_comPort, session.Link().port.DevicePath().c_str());
 }
 
-void ShowAckProblem(CSession& dlg, const CAckReply& reply)
+void ShowAckProblem(CSession& session, const CAckReply& reply)
 {
-    dlg.Message(reply.replied ? reply.Reason() : reply.Reason() + NoReplyHint(dlg));
+    session.Message(reply.replied ? reply.Reason() : reply.Reason() + NoReplyHint(session));
 }
 
-void MarkLoggedIn(CSession& dlg, bool in)
+void MarkLoggedIn(CSession& session, bool in)
 {
-    dlg.m_link.loggedIn = in;
+    session.Link().loggedIn = in;
     if (in)
-        dlg.m_link.mayBeMidCommand = false;
-    dlg.m_link.stateKnown = true;
-    dlg.m_controls.logInButton = in ? "Log OUT" : "Log IN";
-    dlg.UpdateData(false);
+        session.Link().mayBeMidCommand = false;
+    session.Link().stateKnown = true;
+    session.Controls().logInButton = in ? "Log OUT" : "Log IN";
+    session.UpdateData(false);
 }
 
 namespace {
 
 // The monitor has left by itself: the program knows it is logged out, and
 // the button says so the next time the controls are shown.
-void NoteMonitorLeft(CSession& dlg)
+void NoteMonitorLeft(CSession& session)
 {
-    dlg.m_link.loggedIn = false;
-    dlg.m_link.stateKnown = true;
-    dlg.m_controls.logInButton = "Log IN";
+    session.Link().loggedIn = false;
+    session.Link().stateKnown = true;
+    session.Controls().logInButton = "Log IN";
 }
 
 enum class LogInKind { LoggedIn, AlreadyIn, Refused };
@@ -59,22 +59,22 @@ struct CLogInTry {
 };
 
 // One log-in: 'U', then the sequence. Shows nothing.
-CLogInTry TryLogIn(CSession& dlg)
+CLogInTry TryLogIn(CSession& session)
 {
     CLogInTry t;
-    const LogInAnswer answer = SendLogIn(dlg.m_link.port);
+    const LogInAnswer answer = SendLogIn(session.Link().port);
     t.unanswered = answer == LogInAnswer::Silent;
     // A monitor at its command level needs no sequence; one that asked to be
     // brought into step first may stand there once it is.
     if (answer == LogInAnswer::AlreadyIn ||
-        (answer == LogInAnswer::ResyncFirst && Resync(dlg) == ResyncResult::InStep)) {
+        (answer == LogInAnswer::ResyncFirst && Resync(session) == ResyncResult::InStep)) {
         t.kind = LogInKind::AlreadyIn;
         return t;
     }
-    t.reply = SendLogInSequence(dlg.m_link.port, dlg.m_settings.loginSequence);
+    t.reply = SendLogInSequence(session.Link().port, session.m_settings.loginSequence);
     // After a 'U' that brought nothing in its time, a '*' may be its late
     // answer rather than the sequence's: the monitor is asked which it is.
-    if (t.unanswered && t.reply.Acknowledged() && ProbeLogIn(dlg.m_link.port) == MonitorLevel::LoggedOut)
+    if (t.unanswered && t.reply.Acknowledged() && ProbeLogIn(session.Link().port) == MonitorLevel::LoggedOut)
         t.reply.byte = Monitor::kNotLoggedIn;
     t.kind = t.reply.Acknowledged() ? LogInKind::LoggedIn : LogInKind::Refused;
     return t;
@@ -82,112 +82,112 @@ CLogInTry TryLogIn(CSession& dlg)
 
 }  // namespace
 
-Outcome LogInOut(CSession& dlg)
+Outcome LogInOut(CSession& session)
 {
-    const bool monitorLeft = MonitorHasLeft(dlg.m_link.port);
-    if (dlg.m_link.loggedIn) {
+    const bool monitorLeft = MonitorHasLeft(session.Link().port);
+    if (session.Link().loggedIn) {
         if (!monitorLeft)
-            return LogOut(dlg);
-        NoteMonitorLeft(dlg);                     // and log in again below
+            return LogOut(session);
+        NoteMonitorLeft(session);                     // and log in again below
     }
 
-    CLogInTry t = TryLogIn(dlg);
+    CLogInTry t = TryLogIn(session);
     // A 'U' that brought nothing at all may never have reached the monitor
     // (the sequence after it then fell on a monitor that was not listening):
     // one more log-in, unless the line itself is gone.
-    if (t.kind == LogInKind::Refused && t.unanswered && dlg.m_link.port.IsOpen() && !dlg.m_link.port.LineLost()) {
-        TakeWaitingBytes(dlg.m_link.port);
-        t = TryLogIn(dlg);
+    if (t.kind == LogInKind::Refused && t.unanswered && session.Link().port.IsOpen() && !session.Link().port.LineLost()) {
+        TakeWaitingBytes(session.Link().port);
+        t = TryLogIn(session);
     }
     if (t.kind == LogInKind::Refused) {
-        ShowAckProblem(dlg, t.reply);
+        ShowAckProblem(session, t.reply);
         return Outcome::Failed;
     }
-    MarkLoggedIn(dlg, true);
+    MarkLoggedIn(session, true);
     // The log-in is made whatever the register request brings; a request that
     // goes unanswered has told the user so, and the panel keeps its values.
     // A monitor that was at its command level already has its registers read
     // in any case.
-    if (t.kind == LogInKind::LoggedIn && dlg.m_link.skipRegisterRequest)
-        dlg.m_link.skipRegisterRequest = false;
+    if (t.kind == LogInKind::LoggedIn && session.Link().skipRegisterRequest)
+        session.Link().skipRegisterRequest = false;
     else
-        RequestRegisters(dlg);
+        RequestRegisters(session);
     return Outcome::Done;
 }
 
-Outcome LogOut(CSession& dlg, bool unknownState)
+Outcome LogOut(CSession& session, bool unknownState)
 {
-    const bool monitorLeft = MonitorHasLeft(dlg.m_link.port);
-    if (dlg.m_link.loggedIn && monitorLeft) {
-        MarkLoggedIn(dlg, false);               // the monitor has gone already
+    const bool monitorLeft = MonitorHasLeft(session.Link().port);
+    if (session.Link().loggedIn && monitorLeft) {
+        MarkLoggedIn(session, false);               // the monitor has gone already
         return Outcome::Done;
     }
     // The log-out byte goes only to a monitor at its command level.
-    if (dlg.m_link.mayBeMidCommand && !dlg.m_link.port.LineLost() && Resync(dlg) == ResyncResult::Unsettled) {
-        dlg.Message("The monitor did not come back to its command level: the log-out was not sent.");
+    if (session.Link().mayBeMidCommand && !session.Link().port.LineLost() && Resync(session) == ResyncResult::Unsettled) {
+        session.Message("The monitor did not come back to its command level: the log-out was not sent.");
         return Outcome::Failed;
     }
-    const CLogOutReply out = SendLogOut(dlg.m_link.port, dlg.m_link.logoutMode, unknownState);
-    dlg.m_link.logoutMode = 0;
-    MarkLoggedIn(dlg, false);
+    const CLogOutReply out = SendLogOut(session.Link().port, session.Link().logoutMode, unknownState);
+    session.Link().logoutMode = 0;
+    MarkLoggedIn(session, false);
     switch (out.result) {
     case LogOutResult::LoggedOut:
         return Outcome::Done;
     case LogOutResult::WasNotLoggedIn:
-        dlg.Message("The monitor was not logged in.", MsgIcon::Information);
+        session.Message("The monitor was not logged in.", MsgIcon::Information);
         return Outcome::Done;
     case LogOutResult::Failed:
         break;
     }
-    ShowAckProblem(dlg, out.reply);
+    ShowAckProblem(session, out.reply);
     return Outcome::Failed;
 }
 
-ResyncResult Resync(CSession& dlg)
+ResyncResult Resync(CSession& session)
 {
     // A '!' logs in from here, and a '#' to that log-in resynchronises again:
     // one level of that is the monitor recovering, more is a board talking nonsense.
-    if (dlg.m_link.resyncDepth > 1)
+    if (session.Link().resyncDepth > 1)
         return ResyncResult::Unsettled;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
         ~Depth() { --d; }
-    } depth(dlg.m_link.resyncDepth);
+    } depth(session.Link().resyncDepth);
     // The log-in after a '!' spends no fillers; the fillers after it go on
     // with what is left.
-    CResyncBudget budget = StartResync(*dlg.m_clock);
+    CResyncBudget budget = StartResync(*session.m_clock);
     for (;;) {
-        const FillerAnswer answer = SendFillers(dlg.m_link.port, *dlg.m_clock, budget);
+        const FillerAnswer answer = SendFillers(session.Link().port, *session.m_clock, budget);
         // Silence long enough is a monitor that has dropped whatever it was
         // inside; a monitor that answers but never '?' may still be in it.
-        dlg.m_link.mayBeMidCommand = answer == FillerAnswer::Unsettled;
+        session.Link().mayBeMidCommand = answer == FillerAnswer::Unsettled;
         switch (answer) {
         case FillerAnswer::InStep: return ResyncResult::InStep;
         case FillerAnswer::Unsettled: return ResyncResult::Unsettled;
         case FillerAnswer::Silent: return ResyncResult::Silent;
         case FillerAnswer::NotLoggedIn:
-            dlg.m_link.loggedIn = false;
-            LogInOut(dlg);
+            session.Link().loggedIn = false;
+            LogInOut(session);
             break;
         }
     }
 }
 
-bool EnsureLoggedIn(CSession& dlg)
+bool EnsureLoggedIn(CSession& session)
 {
-    if (dlg.m_link.loggedIn) {
-        if (!MonitorHasLeft(dlg.m_link.port)) {   // other waiting bytes are dropped
-            dlg.m_link.skipRegisterRequest = false;
+    if (session.Link().loggedIn) {
+        if (!MonitorHasLeft(session.Link().port)) {   // other waiting bytes are dropped
+            session.Link().skipRegisterRequest = false;
             return true;
         }
-        NoteMonitorLeft(dlg);
+        NoteMonitorLeft(session);
     }
-    LogInOut(dlg);
-    if (dlg.m_link.loggedIn) {
-        dlg.m_link.skipRegisterRequest = false;
+    LogInOut(session);
+    if (session.Link().loggedIn) {
+        session.Link().skipRegisterRequest = false;
         return true;
     }
-    dlg.Message("Unable to communicate.");
+    session.Message("Unable to communicate.");
     return false;
 }

@@ -3,7 +3,7 @@
 // What the register panel shows for a register value, shared by the panel and
 // the dialogs that show the same registers.
 
-#include "app/MainControls.h"
+#include "link/MainControls.h"
 
 #include <cstdint>
 

@@ -3,11 +3,11 @@
 // up-down controls.
 
 #include "link/Session.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/RegisterExchange.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "link/commands/RegisterPanel.h"
 
 #include <algorithm>
@@ -80,32 +80,32 @@ constexpr const char* kLockHint =
     "press that group's Update, then try again.";
 }  // namespace
 
-Outcome RequestRegisters(CSession& dlg)
+Outcome RequestRegisters(CSession& session)
 {
-    const CRegisterRead read = ReadRegisters(dlg.m_link.port, RegisterReplyLength(dlg.m_hardwareType));
+    const CRegisterRead read = ReadRegisters(session.Link().port, RegisterReplyLength(session.m_hardwareType));
     if (read.result != RegisterRead::Read) {
-        dlg.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
+        session.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
         return Outcome::Failed;
     }
-    dlg.m_link.regs.reg7FFD = read.values[0];
-    dlg.m_link.regs.reg24DF = read.values[1];
-    dlg.m_link.regs.reg34DF = read.values[2];
-    dlg.m_link.regs.reg1FFD = read.values[3];
-    dlg.m_link.regs.reg54DF = read.values[4];
-    if (RegisterReplyLength(dlg.m_hardwareType) == 7)
-        dlg.m_link.regs.reg64DF = read.values[5];
-    dlg.m_link.regs.ramBank = dlg.m_link.regs.reg7FFD & 7;
-    dlg.m_link.regs.romBank = ((dlg.m_link.regs.reg24DF >> 3) & 7) << 2 | Bit(dlg.m_link.regs.reg1FFD, 2) << 1 | Bit(dlg.m_link.regs.reg7FFD, 4);
-    dlg.m_link.regs.clockIndex = dlg.m_link.regs.reg24DF & 7;
-    dlg.m_link.regs.fastPageBank = dlg.m_link.regs.reg54DF & 0x1F;
-    RefreshRegisterPanel(dlg);
+    session.Link().regs.reg7FFD = read.values[0];
+    session.Link().regs.reg24DF = read.values[1];
+    session.Link().regs.reg34DF = read.values[2];
+    session.Link().regs.reg1FFD = read.values[3];
+    session.Link().regs.reg54DF = read.values[4];
+    if (RegisterReplyLength(session.m_hardwareType) == 7)
+        session.Link().regs.reg64DF = read.values[5];
+    session.Link().regs.ramBank = session.Link().regs.reg7FFD & 7;
+    session.Link().regs.romBank = ((session.Link().regs.reg24DF >> 3) & 7) << 2 | Bit(session.Link().regs.reg1FFD, 2) << 1 | Bit(session.Link().regs.reg7FFD, 4);
+    session.Link().regs.clockIndex = session.Link().regs.reg24DF & 7;
+    session.Link().regs.fastPageBank = session.Link().regs.reg54DF & 0x1F;
+    RefreshRegisterPanel(session);
     return Outcome::Done;
 }
 
-void RefreshRegisterPanel(CSession& dlg)
+void RefreshRegisterPanel(CSession& session)
 {
-    const RegisterState& r = dlg.m_link.regs;
-    CMainControls& c = dlg.m_controls;
+    const RegisterState& r = session.Link().regs;
+    CMainControls& c = session.Controls();
     c.current7FFD = Format("$%02X", r.reg7FFD);
     c.ramBankText = Format("%d", r.ramBank);
     c.romBankText = Format("$ %X", r.romBank);
@@ -125,11 +125,11 @@ void RefreshRegisterPanel(CSession& dlg)
     c.value64DF = Format("$%02X", r.reg64DF);
     c.ddrMsbText = Format("%d", r.ddrMsb);
 
-    dlg.m_transfer.bank = r.reg7FFD & 7;
-    UpdateMemoryMapText(dlg);
+    session.Transfer().bank = r.reg7FFD & 7;
+    UpdateMemoryMapText(session);
 
-    if (IsKnownHardware(dlg.m_hardwareType)) {
-        const CPanelEnabling& e = kEnablingByType[dlg.m_hardwareType];
+    if (IsKnownHardware(session.m_hardwareType)) {
+        const CPanelEnabling& e = kEnablingByType[session.m_hardwareType];
         c.ddrMsbEnabled = e.ddrMsb;
         c.flashWriteEnabled = e.flashWrite;
         c.fastpageC000Enabled = e.fastpageC000;
@@ -137,28 +137,28 @@ void RefreshRegisterPanel(CSession& dlg)
     } else {
         c.shadowEnabled = false;             // the others stay as they were
     }
-    dlg.UpdateData(false);
+    session.UpdateData(false);
 }
 
-void UpdateMemoryMapText(CSession& dlg)
+void UpdateMemoryMapText(CSession& session)
 {
-    if (Bit(dlg.m_link.regs.reg34DF, 7) && Bit(dlg.m_link.regs.reg54DF, 6))
-        dlg.m_controls.memoryMapBank = Format("FastPage $%d", (dlg.m_link.regs.reg54DF & 0x3F) + 32 * dlg.m_link.regs.reg64DF);
+    if (Bit(session.Link().regs.reg34DF, 7) && Bit(session.Link().regs.reg54DF, 6))
+        session.Controls().memoryMapBank = Format("FastPage $%d", (session.Link().regs.reg54DF & 0x3F) + 32 * session.Link().regs.reg64DF);
     else
-        dlg.m_controls.memoryMapBank = Format("Ram_Bank %d", dlg.m_transfer.bank);
-    dlg.UpdateData(false);
+        session.Controls().memoryMapBank = Format("Ram_Bank %d", session.Transfer().bank);
+    session.UpdateData(false);
 }
 
 // The write is done once the monitor acknowledged it; the panel then shows
 // the registers as read back (a read-back that goes unanswered says so itself).
-Outcome WriteRegister(CSession& dlg, uint8_t letter, const uint8_t* values, int count)
+Outcome WriteRegister(CSession& session, uint8_t letter, const uint8_t* values, int count)
 {
-    const RegisterWrite result = WriteRegisterBytes(dlg.m_link.port, letter, values, count);
+    const RegisterWrite result = WriteRegisterBytes(session.Link().port, letter, values, count);
     if (result != RegisterWrite::Written)
-        dlg.Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
+        session.Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
     // After a refused write the panel goes back to what the board holds.
     if (result == RegisterWrite::Written || result == RegisterWrite::WriteProtected)
-        RequestRegisters(dlg);
+        RequestRegisters(session);
     return result == RegisterWrite::Written ? Outcome::Done : Outcome::Failed;
 }
 
@@ -166,91 +166,91 @@ namespace {
 
 // The common start of the five "Update" buttons: the panel as the user left
 // it, and a log-in that does not read the registers over it.
-bool PrepareUpdate(CSession& dlg)
+bool PrepareUpdate(CSession& session)
 {
-    dlg.m_link.skipRegisterRequest = true;
-    if (EnsureLoggedIn(dlg))
+    session.Link().skipRegisterRequest = true;
+    if (EnsureLoggedIn(session))
         return true;
-    dlg.m_link.skipRegisterRequest = false;       // the next log-in must read the registers again
+    session.Link().skipRegisterRequest = false;       // the next log-in must read the registers again
     return false;
 }
 
 // One group's "Update" once the panel is read: the log-in, then the group's
 // register made of its boxes and of `kept()` (the bits the boxes do not
 // stand for, taken after the log-in), written with `letter`.
-Outcome UpdateGroup(CSession& dlg, PanelGroup group, uint8_t letter, uint8_t& reg, const std::function<int()>& kept)
+Outcome UpdateGroup(CSession& session, PanelGroup group, uint8_t letter, uint8_t& reg, const std::function<int()>& kept)
 {
-    if (!PrepareUpdate(dlg))
+    if (!PrepareUpdate(session))
         return Outcome::Failed;
-    reg = static_cast<uint8_t>(kept() + GroupBoxesValue(dlg.m_controls, group));
-    return WriteRegister(dlg, letter, &reg, 1);
+    reg = static_cast<uint8_t>(kept() + GroupBoxesValue(session.Controls(), group));
+    return WriteRegister(session, letter, &reg, 1);
 }
 
 int NothingKept() { return 0; }
 
 }  // namespace
 
-Outcome OnUpdate7FFD(CSession& dlg)
+Outcome OnUpdate7FFD(CSession& session)
 {
-    dlg.UpdateData(true);
-    const RegisterState& r = dlg.m_link.regs;
-    return UpdateGroup(dlg, PanelGroup::Reg7FFD, Monitor::kWrite7FFD, dlg.m_link.regs.reg7FFD,
+    session.UpdateData(true);
+    const RegisterState& r = session.Link().regs;
+    return UpdateGroup(session, PanelGroup::Reg7FFD, Monitor::kWrite7FFD, session.Link().regs.reg7FFD,
                        [&r] { return r.ramBank + (r.reg7FFD & 0xC0); });
 }
 
-Outcome OnUpdate1FFD(CSession& dlg)
+Outcome OnUpdate1FFD(CSession& session)
 {
-    dlg.UpdateData(true);
-    if ((dlg.m_link.regs.reg1FFD & 7) == 0 && GroupBoxesValue(dlg.m_controls, PanelGroup::Reg1FFD) == 0) {
-        dlg.Message("Nothing to Update");
+    session.UpdateData(true);
+    if ((session.Link().regs.reg1FFD & 7) == 0 && GroupBoxesValue(session.Controls(), PanelGroup::Reg1FFD) == 0) {
+        session.Message("Nothing to Update");
         return Outcome::Refused;
     }
-    return UpdateGroup(dlg, PanelGroup::Reg1FFD, Monitor::kWrite1FFD, dlg.m_link.regs.reg1FFD, NothingKept);
+    return UpdateGroup(session, PanelGroup::Reg1FFD, Monitor::kWrite1FFD, session.Link().regs.reg1FFD, NothingKept);
 }
 
-Outcome OnUpdate24DF(CSession& dlg)
+Outcome OnUpdate24DF(CSession& session)
 {
-    dlg.UpdateData(true);
-    const RegisterState& r = dlg.m_link.regs;
-    return UpdateGroup(dlg, PanelGroup::Reg24DF, Monitor::kWrite24DF, dlg.m_link.regs.reg24DF,
+    session.UpdateData(true);
+    const RegisterState& r = session.Link().regs;
+    return UpdateGroup(session, PanelGroup::Reg24DF, Monitor::kWrite24DF, session.Link().regs.reg24DF,
                        [&r] { return r.clockIndex + 8 * ((r.romBank >> 2) & 7); });
 }
 
-Outcome OnUpdate34DF(CSession& dlg)
+Outcome OnUpdate34DF(CSession& session)
 {
-    dlg.UpdateData(true);
-    return UpdateGroup(dlg, PanelGroup::Reg34DF, Monitor::kWrite34DF, dlg.m_link.regs.reg34DF, NothingKept);
+    session.UpdateData(true);
+    return UpdateGroup(session, PanelGroup::Reg34DF, Monitor::kWrite34DF, session.Link().regs.reg34DF, NothingKept);
 }
 
 // $54DF goes with $64DF (the DDR bits above the fast page), in one write of two bytes.
-Outcome OnUpdate54DF(CSession& dlg)
+Outcome OnUpdate54DF(CSession& session)
 {
-    dlg.UpdateData(true);
-    if (!PrepareUpdate(dlg))
+    session.UpdateData(true);
+    if (!PrepareUpdate(session))
         return Outcome::Failed;
-    RegisterState& r = dlg.m_link.regs;
-    r.reg54DF = static_cast<uint8_t>(r.fastPageBank + GroupBoxesValue(dlg.m_controls, PanelGroup::Reg54DF));
+    RegisterState& r = session.Link().regs;
+    r.reg54DF = static_cast<uint8_t>(r.fastPageBank + GroupBoxesValue(session.Controls(), PanelGroup::Reg54DF));
     r.reg64DF = r.ddrMsb;
     const uint8_t values[2] = {r.reg54DF, r.ddrMsb};
-    const Outcome written = WriteRegister(dlg, Monitor::kWrite54DF64DF, values, 2);
-    RequestRegisters(dlg);
+    const Outcome written = WriteRegister(session, Monitor::kWrite54DF64DF, values, 2);
+    RequestRegisters(session);
     return written;
 }
 
 // Up-down controls: the upper arrow proposes a negative change.
-void OnRamBankSpin(CSession& dlg, int proposedDelta)
+void OnRamBankSpin(CSession& session, int proposedDelta)
 {
-    dlg.m_link.regs.ramBank = static_cast<uint8_t>(std::clamp(dlg.m_link.regs.ramBank - proposedDelta, 0, 7));
-    RefreshRegisterPanel(dlg);
+    session.Link().regs.ramBank = static_cast<uint8_t>(std::clamp(session.Link().regs.ramBank - proposedDelta, 0, 7));
+    RefreshRegisterPanel(session);
 }
 
-void OnRomBankSpin(CSession& dlg, int proposedDelta)
+void OnRomBankSpin(CSession& session, int proposedDelta)
 {
-    if (proposedDelta < 0 && dlg.m_link.regs.romBank < 28)
-        dlg.m_link.regs.romBank += 4;
-    else if (proposedDelta > 0 && dlg.m_link.regs.romBank > 3)
-        dlg.m_link.regs.romBank -= 4;
-    RefreshRegisterPanel(dlg);
+    if (proposedDelta < 0 && session.Link().regs.romBank < 28)
+        session.Link().regs.romBank += 4;
+    else if (proposedDelta > 0 && session.Link().regs.romBank > 3)
+        session.Link().regs.romBank -= 4;
+    RefreshRegisterPanel(session);
 }
 
 namespace {
@@ -264,20 +264,20 @@ uint8_t StepWithin(uint8_t value, int proposedDelta, uint8_t top)
 }
 }  // namespace
 
-void OnClockSpin(CSession& dlg, int proposedDelta)
+void OnClockSpin(CSession& session, int proposedDelta)
 {
-    dlg.m_link.regs.clockIndex = StepWithin(dlg.m_link.regs.clockIndex, proposedDelta, 7);
-    RefreshRegisterPanel(dlg);
+    session.Link().regs.clockIndex = StepWithin(session.Link().regs.clockIndex, proposedDelta, 7);
+    RefreshRegisterPanel(session);
 }
 
-void OnFastPageBankSpin(CSession& dlg, int proposedDelta)
+void OnFastPageBankSpin(CSession& session, int proposedDelta)
 {
-    dlg.m_link.regs.fastPageBank = StepWithin(dlg.m_link.regs.fastPageBank, proposedDelta, 31);
-    RefreshRegisterPanel(dlg);
+    session.Link().regs.fastPageBank = StepWithin(session.Link().regs.fastPageBank, proposedDelta, 31);
+    RefreshRegisterPanel(session);
 }
 
-void OnDdrMsbSpin(CSession& dlg, int proposedDelta)
+void OnDdrMsbSpin(CSession& session, int proposedDelta)
 {
-    dlg.m_link.regs.ddrMsb = StepWithin(dlg.m_link.regs.ddrMsb, proposedDelta, 63);
-    RefreshRegisterPanel(dlg);
+    session.Link().regs.ddrMsb = StepWithin(session.Link().regs.ddrMsb, proposedDelta, 63);
+    RefreshRegisterPanel(session);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/exchanges/Ack.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
 

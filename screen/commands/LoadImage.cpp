@@ -3,13 +3,13 @@
 // channel reduced to the board's three levels by the two threshold track bars.
 
 #include "link/Session.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "screen/formats/PictureFile.h"
 
-#include "app/Files.h"
+#include "base/Files.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "screen/commands/ScreenHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <array>
 #include <cstdint>
@@ -44,18 +44,18 @@ const CFileQuery kOpenPictureQuery{
 
 // A file that cannot be read changes nothing and shows no box: the view
 // stays as it was.
-bool LoadPicture(CSession& dlg, const std::string& path)
+bool LoadPicture(CSession& session, const std::string& path)
 {
     std::string why;
-    return LoadPicture(dlg, path, why);
+    return LoadPicture(session, path, why);
 }
 
-bool LoadPicture(CSession& dlg, const std::string& path, std::string& why)
+bool LoadPicture(CSession& session, const std::string& path, std::string& why)
 {
-    if (ViewState(dlg).sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, ViewState(dlg).sourcePixels.data(), why))
+    if (ViewState(session).sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, ViewState(session).sourcePixels.data(), why))
         return false;
-    ViewState(dlg).pictureLoaded = true;
-    ApplyThresholds(dlg);
+    ViewState(session).pictureLoaded = true;
+    ApplyThresholds(session);
     return true;
 }
 
@@ -68,14 +68,14 @@ bool LoadPicture(CSession& dlg, const std::string& path, std::string& why)
 // per pixel is table look-ups only: each channel is classed off, normal or
 // bright once per value, and the 27 combinations of three classes are resolved
 // once per call.
-void ApplyThresholds(CSession& dlg)
+void ApplyThresholds(CSession& session)
 {
-    if (ViewState(dlg).sourcePixels.size() < size_t(kViewImageSize) || ViewState(dlg).displayPixels.size() < size_t(kViewImageSize))
+    if (ViewState(session).sourcePixels.size() < size_t(kViewImageSize) || ViewState(session).displayPixels.size() < size_t(kViewImageSize))
         return;
     enum Class : uint8_t { Off, Normal, Bright };
     std::array<uint8_t, 256> blueClass, greenClass, redClass;   // pre-multiplied by 9, 3 and 1
     for (int v = 0; v < 256; ++v) {
-        const Class c = v < ViewState(dlg).lowThreshold ? Off : v >= ViewState(dlg).highThreshold ? Bright : Normal;
+        const Class c = v < ViewState(session).lowThreshold ? Off : v >= ViewState(session).highThreshold ? Bright : Normal;
         blueClass[v] = uint8_t(9 * c);
         greenClass[v] = uint8_t(3 * c);
         redClass[v] = uint8_t(c);
@@ -88,43 +88,43 @@ void ApplyThresholds(CSession& dlg)
             colour[i][k] = channel[k] == Off ? kOff : bright ? kBright : kNormal;
     }
 
-    const uint8_t* in = ViewState(dlg).sourcePixels.data();
-    uint8_t* out = ViewState(dlg).displayPixels.data();
+    const uint8_t* in = ViewState(session).sourcePixels.data();
+    uint8_t* out = ViewState(session).displayPixels.data();
     for (int i = 0; i < kViewImageSize; i += 3) {
         const std::array<uint8_t, 3>& c = colour[blueClass[in[i]] + greenClass[in[i + 1]] + redClass[in[i + 2]]];
         out[i] = c[0];
         out[i + 1] = c[1];
         out[i + 2] = c[2];
     }
-    BlitView(dlg);
+    BlitView(session);
 }
 
 // A picture that cannot be read leaves the view as it was and shows no box;
 // the outcome still says that the command did not do its work.
-Outcome OpenPicture(CSession& dlg)
+Outcome OpenPicture(CSession& session)
 {
-    ViewState(dlg).picturePath.clear();
-    const std::optional<std::string> chosen = dlg.ChooseOpenFile(kOpenPictureQuery);
+    ViewState(session).picturePath.clear();
+    const std::optional<std::string> chosen = session.ChooseOpenFile(kOpenPictureQuery);
     if (!chosen)
         return Outcome::Cancelled;           // the path stays empty: nothing is loaded
-    ViewState(dlg).picturePath = *chosen;
+    ViewState(session).picturePath = *chosen;
     // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
-    const bool screen = ToLower(std::filesystem::path(ViewState(dlg).picturePath).extension().string()) == ".scr";
-    if (screen ? LoadScreenFile(dlg, ViewState(dlg).picturePath, why) : LoadPicture(dlg, ViewState(dlg).picturePath, why)) {
-        dlg.m_ui->ShowResult(ViewState(dlg).picturePath);
-        ViewState(dlg).sequenceFolder = std::filesystem::path(ViewState(dlg).picturePath).parent_path().string();
+    const bool screen = ToLower(std::filesystem::path(ViewState(session).picturePath).extension().string()) == ".scr";
+    if (screen ? LoadScreenFile(session, ViewState(session).picturePath, why) : LoadPicture(session, ViewState(session).picturePath, why)) {
+        session.m_ui->ShowResult(ViewState(session).picturePath);
+        ViewState(session).sequenceFolder = std::filesystem::path(ViewState(session).picturePath).parent_path().string();
         return Outcome::Done;
     }
-    dlg.m_ui->ShowNote(Format("%s was not loaded: %s.",
-                          std::filesystem::path(ViewState(dlg).picturePath).filename().c_str(), why.c_str()));
+    session.m_ui->ShowNote(Format("%s was not loaded: %s.",
+                          std::filesystem::path(ViewState(session).picturePath).filename().c_str(), why.c_str()));
     return Outcome::Failed;
 }
 
 // A .scr is the screen memory itself: its 6,912 bytes go into the transfer
 // buffer at the Buffer Address, the fields are set for a TX block to the
 // screen at 16384, and the view shows it as received, without thresholds.
-bool LoadScreenFile(CSession& dlg, const std::string& path, std::string& why)
+bool LoadScreenFile(CSession& session, const std::string& path, std::string& why)
 {
     std::vector<uint8_t> screen;
     if (!ReadFileStart(path, kScreenFileSize + 1, screen, why))
@@ -134,30 +134,30 @@ bool LoadScreenFile(CSession& dlg, const std::string& path, std::string& why)
                      screen.size() > size_t(kScreenFileSize) ? "more" : std::to_string(screen.size()).c_str());
         return false;
     }
-    ReadTransferFields(dlg);
-    const long off = dlg.m_transfer.bufferOffset;
-    if (off < 0 || off + kScreenFileSize > long(dlg.m_transfer.buffer.size())) {
+    ReadTransferFields(session);
+    const long off = session.Transfer().bufferOffset;
+    if (off < 0 || off + kScreenFileSize > long(session.Transfer().buffer.size())) {
         why = Format("the screen at Buffer Address %ld would lie outside the transfer buffer", off);
         return false;
     }
-    std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin() + off);
-    dlg.m_transfer.address = kScreenAddress;     // where the board keeps its screen
-    dlg.m_transfer.length = kScreenFileSize;
-    ShowTransferFields(dlg);
-    ViewState(dlg).pictureLoaded = false;            // the bars must not redraw it from an old picture
-    RenderScreen(dlg);
+    std::copy(screen.begin(), screen.end(), session.Transfer().buffer.begin() + off);
+    session.Transfer().address = kScreenAddress;     // where the board keeps its screen
+    session.Transfer().length = kScreenFileSize;
+    ShowTransferFields(session);
+    ViewState(session).pictureLoaded = false;            // the bars must not redraw it from an old picture
+    RenderScreen(session);
     return true;
 }
 
 // Both track bars are read on every notification, whichever of them moved.
-Outcome OnThresholdScroll(CSession& dlg)
+Outcome OnThresholdScroll(CSession& session)
 {
-    dlg.UpdateData(true);
-    ViewState(dlg).lowThreshold = dlg.m_controls.lowThreshold;
-    ViewState(dlg).highThreshold = dlg.m_controls.highThreshold;
+    session.UpdateData(true);
+    ViewState(session).lowThreshold = session.Controls().lowThreshold;
+    ViewState(session).highThreshold = session.Controls().highThreshold;
     // Without a picture there is nothing to reduce: a screen just received
     // must not be overwritten by the empty picture buffer.
-    if (ViewState(dlg).pictureLoaded)
-        ApplyThresholds(dlg);
+    if (ViewState(session).pictureLoaded)
+        ApplyThresholds(session);
     return Outcome::Done;
 }

@@ -3,11 +3,10 @@
 
 #include "screen/commands/ScreenMenu.h"
 
-#include "app/CommandIds.h"
-#include "app/ControlIds.h"
-#include "screen/commands/ScreenCommands.h"
+#include "link/ControlIds.h"
+#include "screen/commands/ScreenHandlers.h"
 
-const CCommandList& ScreenCommands()
+const CCommandList& ScreenMenu()
 {
     static const CCommandList commands = {
         {CommandId::kLoadImage, "Load &Image", "load-image", OpenPicture},

@@ -4,4 +4,12 @@
 
 #include "link/Command.h"
 
-const CCommandList& ScreenCommands();
+// The ids of its entries: the window names its actions after them, and
+// the tests find an entry by its id.
+namespace CommandId {
+// File
+constexpr int kLoadImage = 32793;
+constexpr int kSaveBitmap = 32779;
+}  // namespace CommandId
+
+const CCommandList& ScreenMenu();

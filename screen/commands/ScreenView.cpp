@@ -4,12 +4,12 @@
 // Spectrum's own 6,912 bytes of screen memory (.scr).
 
 #include "link/Session.h"
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 #include "screen/formats/PictureFile.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "screen/commands/ScreenHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <filesystem>
 #include <string>
@@ -40,20 +40,20 @@ bool WriteBmp(const std::string& path, const BitmapInfoHeader& info, const uint8
 // it had, since a screen made partly of bytes from outside the buffer would be
 // no screen at all. The "Buffer Address" field still shows the offset, so the
 // user sees why the view did not change.
-void RenderScreen(CSession& dlg)
+void RenderScreen(CSession& session)
 {
-    ReadTransferFields(dlg);
-    const long off = dlg.m_transfer.bufferOffset;
-    const bool inside = off >= 0 && off + kScreenFileSize <= long(dlg.m_transfer.buffer.size());
-    if (inside && ViewState(dlg).displayPixels.size() >= size_t(kViewImageSize))
-        DrawScreenMemory(dlg.m_transfer.buffer.data() + off, ViewState(dlg).displayPixels.data());
-    BlitView(dlg);
+    ReadTransferFields(session);
+    const long off = session.Transfer().bufferOffset;
+    const bool inside = off >= 0 && off + kScreenFileSize <= long(session.Transfer().buffer.size());
+    if (inside && ViewState(session).displayPixels.size() >= size_t(kViewImageSize))
+        DrawScreenMemory(session.Transfer().buffer.data() + off, ViewState(session).displayPixels.data());
+    BlitView(session);
 }
 
-void BlitView(CSession& dlg)
+void BlitView(CSession& session)
 {
-    if (ViewState(dlg).displayPixels.size() >= size_t(kViewImageSize))
-        dlg.m_ui->ShowView(ViewState(dlg).displayPixels.data());
+    if (ViewState(session).displayPixels.size() >= size_t(kViewImageSize))
+        session.m_ui->ShowView(ViewState(session).displayPixels.data());
 }
 
 namespace {
@@ -69,47 +69,47 @@ PictureKind KindOfSave(const std::string& path)
 
 }  // namespace
 
-Outcome SaveBitmap(CSession& dlg)
+Outcome SaveBitmap(CSession& session)
 {
-    const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveBitmapQuery);
+    const std::optional<std::string> path = session.ChooseSaveFile(kSaveBitmapQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why;
-    if (!WritePicture(dlg, *path, why)) {
-        dlg.Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
+    if (!WritePicture(session, *path, why)) {
+        session.Message("The bitmap was not saved.\n" + *path + ": " + why, MsgIcon::Error);
         return Outcome::Failed;
     }
     // The size of what was written, which depends on the format chosen.
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(*path, ec);
     if (ec)
-        dlg.m_ui->ShowResult("saved " + *path);
+        session.m_ui->ShowResult("saved " + *path);
     else
-        dlg.ResultSaved(*path, bytes);
+        session.ResultSaved(*path, bytes);
     return Outcome::Done;
 }
 
 // The picture shown, or for a .scr the screen memory it was drawn from.
-bool WritePicture(CSession& dlg, const std::string& path, std::string& why)
+bool WritePicture(CSession& session, const std::string& path, std::string& why)
 {
     const PictureKind kind = KindOfSave(path);
     if (kind == PictureKind::Screen) {
-        ReadTransferFields(dlg);
-        const long off = dlg.m_transfer.bufferOffset;
-        if (off < 0 || off + kScreenFileSize > long(dlg.m_transfer.buffer.size())) {
+        ReadTransferFields(session);
+        const long off = session.Transfer().bufferOffset;
+        if (off < 0 || off + kScreenFileSize > long(session.Transfer().buffer.size())) {
             why = Format("the screen at Buffer Address %ld would lie outside the transfer buffer", off);
             return false;
         }
-        return WriteWholeFile(path, {{dlg.m_transfer.buffer.data() + off, size_t(kScreenFileSize)}}, why);
+        return WriteWholeFile(path, {{session.Transfer().buffer.data() + off, size_t(kScreenFileSize)}}, why);
     }
-    if (ViewState(dlg).displayPixels.size() < ViewState(dlg).bitmapInfo.sizeImage) {
+    if (ViewState(session).displayPixels.size() < ViewState(session).bitmapInfo.sizeImage) {
         why = "the picture buffer is not allocated";
         return false;
     }
     if (kind == PictureKind::Bmp)
-        return WriteBmp(path, ViewState(dlg).bitmapInfo, ViewState(dlg).displayPixels.data(), why);
+        return WriteBmp(path, ViewState(session).bitmapInfo, ViewState(session).displayPixels.data(), why);
     std::vector<uint8_t> png;
-    return EncodePng(ViewState(dlg).bitmapInfo, ViewState(dlg).displayPixels.data(), png, why) &&
+    return EncodePng(ViewState(session).bitmapInfo, ViewState(session).displayPixels.data(), png, why) &&
            WriteWholeFile(path, {{png.data(), png.size()}}, why);
 }
 

@@ -4,7 +4,7 @@
 
 #include "screen/formats/PictureFile.h"
 
-#include "app/Files.h"
+#include "base/Files.h"
 #include "link/Bytes.h"
 #include "screen/formats/ScreenMemory.h"
 

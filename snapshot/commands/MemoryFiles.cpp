@@ -3,15 +3,15 @@
 // reload-and-run cycle of firmware development.
 
 #include "link/Session.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/WaitingBytes.h"
-#include "app/Files.h"
+#include "base/Files.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "snapshot/SnapshotState.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,19 +35,19 @@ CFileQuery LoadRawQuery()
 
 // Opens the range dialog with these values; Done when it ended with OK on a
 // range that lies inside the buffer.
-Outcome AskRange(CSession& dlg, const char* title, int address, int length)
+Outcome AskRange(CSession& session, const char* title, int address, int length)
 {
-    CAddrLenDlg& range = SnapshotState(dlg).addrLenDlg;
+    CAddrLenDlg& range = SnapshotState(session).addrLenDlg;
     range.m_title = title;
     range.m_address = address;
     range.m_length = length;
     range.OnInitDialog();
-    if (!dlg.m_ui->RunModal(range))
+    if (!session.m_ui->RunModal(range))
         return Outcome::Cancelled;
     // The dialog refuses such a range itself; a front end that fills the
     // members directly must not get one past it either.
     if (!AddressRangeFits(range.m_address, range.m_length)) {
-        dlg.Message("Address Range exceeds size of Buffer.");
+        session.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
     }
     return Outcome::Done;
@@ -79,118 +79,118 @@ std::string DumpListing(const uint8_t* bytes, uint32_t n)
 
 }  // namespace
 
-Outcome SaveMemoryBlock(CSession& dlg)
+Outcome SaveMemoryBlock(CSession& session)
 {
-    if (const Outcome range = AskRange(dlg, "Save Block", dlg.m_transfer.bufferOffset, dlg.m_transfer.length); range != Outcome::Done)
+    if (const Outcome range = AskRange(session, "Save Block", session.Transfer().bufferOffset, session.Transfer().length); range != Outcome::Done)
         return range;
-    const std::optional<std::string> path = dlg.ChooseSaveFile(kSaveRawQuery);
+    const std::optional<std::string> path = session.ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why;
     // An empty range may start at the very end: point there, never index there.
-    const CFileChunk block{dlg.m_transfer.buffer.data() + SnapshotState(dlg).addrLenDlg.m_address, static_cast<size_t>(SnapshotState(dlg).addrLenDlg.m_length)};
+    const CFileChunk block{session.Transfer().buffer.data() + SnapshotState(session).addrLenDlg.m_address, static_cast<size_t>(SnapshotState(session).addrLenDlg.m_length)};
     if (!WriteWholeFile(*path, {block}, why)) {
-        dlg.Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
+        session.Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
     }
-    dlg.ResultSaved(*path, block.length);
+    session.ResultSaved(*path, block.length);
     return Outcome::Done;
 }
 
-Outcome LoadMemoryFile(CSession& dlg)
+Outcome LoadMemoryFile(CSession& session)
 {
-    const int rest = kTransferBufferSize - dlg.m_transfer.bufferOffset;
-    if (const Outcome range = AskRange(dlg, "Load Block", dlg.m_transfer.bufferOffset, rest); range != Outcome::Done)
+    const int rest = kTransferBufferSize - session.Transfer().bufferOffset;
+    if (const Outcome range = AskRange(session, "Load Block", session.Transfer().bufferOffset, rest); range != Outcome::Done)
         return range;
-    const std::optional<std::string> path = dlg.ChooseOpenFile(LoadRawQuery());
+    const std::optional<std::string> path = session.ChooseOpenFile(LoadRawQuery());
     if (!path)
         return Outcome::Cancelled;
 
-    const int address = SnapshotState(dlg).addrLenDlg.m_address;
-    const std::optional<long> read = ReadInto(*path, dlg.m_transfer.buffer.data() + address, SnapshotState(dlg).addrLenDlg.m_length);
+    const int address = SnapshotState(session).addrLenDlg.m_address;
+    const std::optional<long> read = ReadInto(*path, session.Transfer().buffer.data() + address, SnapshotState(session).addrLenDlg.m_length);
     if (!read) {
-        dlg.Message(kUnableToOpen);
+        session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     const long n = *read;
-    dlg.m_transfer.lastLoadedFile = *path;
-    dlg.m_ui->ShowResult(Format("loaded %s (%s bytes)", path->c_str(), GroupedNumber(uint64_t(n)).c_str()));
-    dlg.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
+    session.Transfer().lastLoadedFile = *path;
+    session.m_ui->ShowResult(Format("loaded %s (%s bytes)", path->c_str(), GroupedNumber(uint64_t(n)).c_str()));
+    session.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
-    dlg.UpdateData(true);
-    dlg.m_transfer.address = static_cast<uint16_t>(AtoI(dlg.m_controls.zxAddress));
+    session.UpdateData(true);
+    session.Transfer().address = static_cast<uint16_t>(AtoI(session.Controls().zxAddress));
     if (n < kFullLengthLimit)
-        dlg.m_transfer.length = static_cast<int32_t>(n);
-    ShowTransferFields(dlg);
-    dlg.BufferChanged();
+        session.Transfer().length = static_cast<int32_t>(n);
+    ShowTransferFields(session);
+    session.BufferChanged();
     return Outcome::Done;
 }
 
 // No log-in and no command: whatever the board has sent unasked. The bytes
 // reach the buffer and the listing even when "dump.bin" cannot be written;
 // the command has failed then all the same.
-Outcome DummyReceive(CSession& dlg)
+Outcome DummyReceive(CSession& session)
 {
-    const std::vector<uint8_t> came = TakeWaitingBytes(dlg.m_link.port);
-    std::copy(came.begin(), came.end(), dlg.m_transfer.buffer.begin());
+    const std::vector<uint8_t> came = TakeWaitingBytes(session.Link().port);
+    std::copy(came.begin(), came.end(), session.Transfer().buffer.begin());
 
     std::string why;
     const bool written = WriteWholeFile(kDumpFile, {{came.data(), came.size()}}, why);
     if (!written)
-        dlg.Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
-    dlg.Message(DumpListing(came.data(), static_cast<uint32_t>(came.size())), MsgIcon::Information);
+        session.Message(Format("\"%s\" was not written (%s).", kDumpFile, why.c_str()));
+    session.Message(DumpListing(came.data(), static_cast<uint32_t>(came.size())), MsgIcon::Information);
 
-    dlg.m_controls.bufferAddress = "0";
-    dlg.m_controls.length = std::to_string(came.size());
-    dlg.UpdateData(false);
-    ReadTransferFields(dlg);
+    session.Controls().bufferAddress = "0";
+    session.Controls().length = std::to_string(came.size());
+    session.UpdateData(false);
+    ReadTransferFields(session);
     return written ? Outcome::Done : Outcome::Failed;
 }
 
-Outcome ReloadAndJump(CSession& dlg)
+Outcome ReloadAndJump(CSession& session)
 {
-    if (dlg.m_transfer.lastLoadedFile.empty() || KindOfPath(dlg.m_transfer.lastLoadedFile) != PathKind::Regular) {
-        dlg.Message(kUnableToOpen);
+    if (session.Transfer().lastLoadedFile.empty() || KindOfPath(session.Transfer().lastLoadedFile) != PathKind::Regular) {
+        session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     // The offset comes from the last TX block, which may have been refused
     // for lying outside the buffer.
-    if (!AddressRangeFits(dlg.m_transfer.reloadOffset, 0) || dlg.m_transfer.reloadOffset == kTransferBufferSize) {
-        dlg.Message("Address Range exceeds size of Buffer.");
+    if (!AddressRangeFits(session.Transfer().reloadOffset, 0) || session.Transfer().reloadOffset == kTransferBufferSize) {
+        session.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
     }
 
-    dlg.m_transfer.bufferOffset = dlg.m_transfer.reloadOffset;
-    dlg.m_transfer.jumpAddress = dlg.m_transfer.address = dlg.m_transfer.reloadAddress;
-    ShowTransferFields(dlg);
+    session.Transfer().bufferOffset = session.Transfer().reloadOffset;
+    session.Transfer().jumpAddress = session.Transfer().address = session.Transfer().reloadAddress;
+    ShowTransferFields(session);
 
-    const long room = std::min(kTransferBufferSize - dlg.m_transfer.reloadAddress, kTransferBufferSize - dlg.m_transfer.bufferOffset);
-    const std::optional<long> read = ReadInto(dlg.m_transfer.lastLoadedFile, dlg.m_transfer.buffer.data() + dlg.m_transfer.bufferOffset, room);
+    const long room = std::min(kTransferBufferSize - session.Transfer().reloadAddress, kTransferBufferSize - session.Transfer().bufferOffset);
+    const std::optional<long> read = ReadInto(session.Transfer().lastLoadedFile, session.Transfer().buffer.data() + session.Transfer().bufferOffset, room);
     if (!read) {
-        dlg.Message(kUnableToOpen);
+        session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     const long n = *read;
     if (n < kFullLengthLimit) {
-        dlg.m_transfer.length = static_cast<int32_t>(n);
-        ShowTransferFields(dlg);
+        session.Transfer().length = static_cast<int32_t>(n);
+        ShowTransferFields(session);
     }
-    dlg.BufferChanged();
+    session.BufferChanged();
 
     // A length kept from before (the file being 64 KiB or more) must still
     // give a block inside the buffer and within what the line can carry.
-    if (dlg.m_transfer.length <= 0) {
-        dlg.Message("Please specify a Block Length > 0");
+    if (session.Transfer().length <= 0) {
+        session.Message("Please specify a Block Length > 0");
         return Outcome::Refused;
     }
-    if (dlg.m_transfer.length > kMaxBlockLength || !AddressRangeFits(dlg.m_transfer.bufferOffset, dlg.m_transfer.length)) {
-        dlg.Message("Block Length too big");
+    if (session.Transfer().length > kMaxBlockLength || !AddressRangeFits(session.Transfer().bufferOffset, session.Transfer().length)) {
+        session.Message("Block Length too big");
         return Outcome::Refused;
     }
     std::string status;
-    if (SendBlock(dlg, status, true, Monitor::kSendRam) != BlockResult::Done)
+    if (SendBlock(session, status, true, Monitor::kSendRam) != BlockResult::Done)
         return Outcome::Failed;
     status += "[OK]";
-    dlg.ShowStatusText(status);
-    return OnJump(dlg);
+    session.ShowStatusText(status);
+    return OnJump(session);
 }

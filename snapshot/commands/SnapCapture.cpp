@@ -4,15 +4,15 @@
 
 #include "link/Session.h"
 #include "link/LongCommand.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/Bytes.h"
 #include "link/MonitorProtocol.h"
-#include "app/Files.h"
+#include "base/Files.h"
 #include "snapshot/exchanges/Z80Registers.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <algorithm>
 
@@ -41,64 +41,63 @@ void NoteInterruptState(uint8_t& logoutMode, uint8_t flags)
     logoutMode = (flags & SnapRegisterBlock::kInterruptModeMask) == 2 ? 2 : 1;
 }
 
-void SetCaptureFields(CSession& dlg, const char* zxAddress, const char* length)
+void SetCaptureFields(CSession& session, const char* zxAddress, const char* length)
 {
-    dlg.m_controls.zxAddress = zxAddress;
-    dlg.m_controls.bufferAddress = "0";
-    dlg.m_controls.length = length;
-    dlg.UpdateData(false);
-    ReadTransferFields(dlg);
+    session.Controls().zxAddress = zxAddress;
+    session.Controls().bufferAddress = "0";
+    session.Controls().length = length;
+    session.UpdateData(false);
+    ReadTransferFields(session);
 }
 
 // Asks for the file and writes the version byte and `n` bytes from `data`,
 // whole or not at all.
-Outcome SaveSnapFile(CSession& dlg, const uint8_t* data, size_t n)
+Outcome SaveSnapFile(CSession& session, const uint8_t* data, size_t n)
 {
-    const std::optional<std::string> path = dlg.ChooseSaveFile(SnapSaveQuery());
+    const std::optional<std::string> path = session.ChooseSaveFile(SnapSaveQuery());
     if (!path)
         return Outcome::Cancelled;
-    const uint8_t version = kSnapVersion;
     std::string why;
-    if (!WriteWholeFile(*path, {{&version, 1}, {data, n}}, why)) {
-        dlg.Message(Format("The SnapShot was not saved (%s).\r\nNo file was written.", why.c_str()));
+    if (!WriteSnapFile(*path, data, n, why)) {
+        session.Message(Format("The SnapShot was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
     }
-    dlg.ResultSaved(*path, 1 + n);
+    session.ResultSaved(*path, 1 + n);
     return Outcome::Done;
 }
 
 }  // namespace
 
-CZ80Registers GetZ80Registers(CSession& dlg, std::string& statusText)
+CZ80Registers GetZ80Registers(CSession& session, std::string& statusText)
 {
     statusText = "Getting Z80 Registers... ";
-    dlg.ShowStatusText(statusText);
-    const CZ80Registers regs = ReadZ80Registers(dlg.m_link.port);
+    session.ShowStatusText(statusText);
+    const CZ80Registers regs = ReadZ80Registers(session.Link().port);
     if (regs.result == Z80Read::Ok) {
         statusText += "[OK]\r\n";
         return regs;
     }
     const char* text = Z80ReadMessage(regs.result);
-    dlg.Message(text);
+    session.Message(text);
     if (regs.result != Z80Read::NotRecognized) {
         statusText += "\r\n";
         statusText += text;
-        dlg.ShowStatusText(statusText);
+        session.ShowStatusText(statusText);
     }
     return regs;
 }
 
 // The 16K and 48K capture, on the transfer values the command has just set.
-Outcome CaptureSnapshot(CSession& dlg)
+Outcome CaptureSnapshot(CSession& session)
 {
     std::string status;
-    CZ80Registers read = GetZ80Registers(dlg, status);
-    dlg.ShowStatusText(status);
+    CZ80Registers read = GetZ80Registers(session, status);
+    session.ShowStatusText(status);
     if (read.result != Z80Read::Ok)
         return Outcome::Failed;
 
     uint8_t* regs = read.block;
-    NoteInterruptState(dlg.m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
+    NoteInterruptState(session.Link().logoutMode, regs[SnapRegisterBlock::kFlags]);
     // Only 48K memory is saved, so the machine must come back in 48K mode.
     regs[SnapRegisterBlock::kFlags] |= SnapRegisterBlock::kMode48K;
 
@@ -106,104 +105,104 @@ Outcome CaptureSnapshot(CSession& dlg)
     // push goes below SP, so SP at the very end still works).
     const int sp = regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8;
     // The machine's state makes a snapshot that could not run: none is taken.
-    if (sp > dlg.m_transfer.address + dlg.m_transfer.length) {
-        dlg.Message(Format(kStackAboveMessage, sp));
+    if (sp > session.Transfer().address + session.Transfer().length) {
+        session.Message(Format(kStackAboveMessage, sp));
         return Outcome::Refused;
     }
 
-    std::copy_n(regs, SnapRegisterBlock::kSize, &dlg.m_transfer.buffer[dlg.m_transfer.bufferOffset + dlg.m_transfer.length]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &session.Transfer().buffer[session.Transfer().bufferOffset + session.Transfer().length]);
     // One block: the bar follows its bytes on the line. A Cancel takes effect
     // when the block is through, before the file is asked for.
     bool received = false, cancelled = false;
     {
-        CLongCommand run(dlg, Format("%dK SnapShot", dlg.m_transfer.length / 1024), dlg.m_transfer.length + kBlockReplyExtra);
-        received = ReceiveBlock(dlg, status) == BlockResult::Done;
+        CLongCommand run(session, Format("%dK SnapShot", session.Transfer().length / 1024), session.Transfer().length + kBlockReplyExtra);
+        received = ReceiveBlock(session, status) == BlockResult::Done;
         cancelled = received && run.CancelledInBlock();
     }
     if (!received)
         return Outcome::Failed;
     if (cancelled) {
-        dlg.ShowStatusText(status + kCancelledLine);
+        session.ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(dlg, &dlg.m_transfer.buffer[dlg.m_transfer.bufferOffset], dlg.m_transfer.length + SnapRegisterBlock::kSize);
+    return SaveSnapFile(session, &session.Transfer().buffer[session.Transfer().bufferOffset], session.Transfer().length + SnapRegisterBlock::kSize);
 }
 
 // The log-in on demand reads the board's registers too; a request for them
 // that goes unanswered has been told, but the snapshot does not depend on it.
-Outcome OnSnapshot16K(CSession& dlg)
+Outcome OnSnapshot16K(CSession& session)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    SetCaptureFields(dlg, "16384", "16384");
-    return CaptureSnapshot(dlg);
+    SetCaptureFields(session, "16384", "16384");
+    return CaptureSnapshot(session);
 }
 
-Outcome OnSnapshot48K(CSession& dlg)
+Outcome OnSnapshot48K(CSession& session)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    SetCaptureFields(dlg, "16384", "49152");
-    return CaptureSnapshot(dlg);
+    SetCaptureFields(session, "16384", "49152");
+    return CaptureSnapshot(session);
 }
 
-Outcome OnSnapshot128K(CSession& dlg)
+Outcome OnSnapshot128K(CSession& session)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    SetCaptureFields(dlg, "49152", "16384");
+    SetCaptureFields(session, "49152", "16384");
 
     std::string status;
-    const CZ80Registers read = GetZ80Registers(dlg, status);
-    dlg.ShowStatusText(status);
+    const CZ80Registers read = GetZ80Registers(session, status);
+    session.ShowStatusText(status);
     if (read.result != Z80Read::Ok)
         return Outcome::Failed;
 
     const uint8_t* regs = read.block;
-    NoteInterruptState(dlg.m_link.logoutMode, regs[SnapRegisterBlock::kFlags]);
+    NoteInterruptState(session.Link().logoutMode, regs[SnapRegisterBlock::kFlags]);
     // With paging locked the board cannot page the banks in to be read.
     if (regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kPagingLock) {
-        dlg.Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
+        session.Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
         return Outcome::Refused;
     }
-    std::copy_n(regs, SnapRegisterBlock::kSize, &dlg.m_transfer.buffer[k128KRegistersAt]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &session.Transfer().buffer[k128KRegistersAt]);
 
     // Each bank is read at $C000 with its number as the header's bank byte.
     // The progress covers all eight; a Cancel is taken between two banks (or
     // after the last one), never inside a receive, and no file is asked for.
-    const uint8_t savedBank = dlg.m_transfer.bank;
+    const uint8_t savedBank = session.Transfer().bank;
     BlockResult result = BlockResult::Done;
     bool cancelled = false;
     {
-        CLongCommand run(dlg, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
+        CLongCommand run(session, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
         for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
             if (run.Cancelled()) {
                 cancelled = true;
                 break;
             }
             run.Part(Format("bank %d of %d", bank + 1, k128KBanks));
-            // A log-in reads the registers and replaces dlg.m_transfer.bank, so make sure
+            // A log-in reads the registers and replaces session.Transfer().bank, so make sure
             // of it before the bank byte is set, not inside the receive.
-            if (!EnsureLoggedIn(dlg)) {
+            if (!EnsureLoggedIn(session)) {
                 result = BlockResult::NotLoggedIn;
                 break;
             }
-            dlg.m_transfer.bank = static_cast<uint8_t>(bank);
-            UpdateMemoryMapText(dlg);
-            dlg.m_transfer.bufferOffset = bank * kBankBytes;
+            session.Transfer().bank = static_cast<uint8_t>(bank);
+            UpdateMemoryMapText(session);
+            session.Transfer().bufferOffset = bank * kBankBytes;
             status.clear();
-            result = ReceiveBlock(dlg, status);
+            result = ReceiveBlock(session, status);
             run.Advance(kBankBytes + kBlockReplyExtra);
         }
         if (result == BlockResult::Done && !cancelled)
             cancelled = run.CancelledInBlock();
     }
-    dlg.m_transfer.bank = savedBank;
+    session.Transfer().bank = savedBank;
     if (result != BlockResult::Done)
         return Outcome::Failed;
     if (cancelled) {
-        dlg.ShowStatusText(status + kCancelledLine);
+        session.ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(dlg, &dlg.m_transfer.buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
+    return SaveSnapFile(session, &session.Transfer().buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
 }

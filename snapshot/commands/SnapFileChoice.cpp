@@ -2,7 +2,7 @@
 #include "snapshot/commands/SnapFileChoice.h"
 
 #include "link/Session.h"
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 
 // The commands copy a file's data into the transfer buffer whole.
 static_assert(kSnapMaxDataBytes <= kTransferBufferSize, "a .snap file must fit the transfer buffer");
@@ -19,24 +19,24 @@ CFileQuery SnapSaveQuery()
     return CFileQuery{"Save Snap File", {{"SNAP *.snap", "*.snap"}}, "zx-data", "snap"};
 }
 
-Outcome OpenSnapFile(CSession& dlg, CSnapFile& snap, const char* refusedTail)
+Outcome OpenSnapFile(CSession& session, CSnapFile& snap, const char* refusedTail)
 {
-    const std::optional<std::string> path = dlg.ChooseOpenFile(SnapOpenQuery());
+    const std::optional<std::string> path = session.ChooseOpenFile(SnapOpenQuery());
     if (!path)
         return Outcome::Cancelled;
-    return ReadChosenSnapFile(dlg, *path, snap, refusedTail);
+    return ReadChosenSnapFile(session, *path, snap, refusedTail);
 }
 
-Outcome ReadChosenSnapFile(CSession& dlg, const std::string& path, CSnapFile& snap, const char* refusedTail)
+Outcome ReadChosenSnapFile(CSession& session, const std::string& path, CSnapFile& snap, const char* refusedTail)
 {
     snap.path = path;
     std::string why;
     switch (ReadSnapFile(path, snap, why)) {
     case SnapReadResult::CannotOpen:
-        dlg.Message(kUnableToOpen);
+        session.Message(kUnableToOpen);
         return Outcome::Failed;
     case SnapReadResult::Unusable:
-        dlg.Message(why + "\r\n" + refusedTail);
+        session.Message(why + "\r\n" + refusedTail);
         return Outcome::Refused;
     case SnapReadResult::Ok:
         break;

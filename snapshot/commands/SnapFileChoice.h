@@ -4,7 +4,7 @@
 // them: a .snap file is asked for in "zx-data" and read, or the user is told
 // why it cannot be used.
 
-#include "app/CommonTexts.h"
+#include "base/CommonTexts.h"
 #include "snapshot/formats/SnapFile.h"
 
 constexpr const char* kSnapVersionWarning =
@@ -17,9 +17,9 @@ constexpr const char* kSnapVersionWarning =
 // `refusedTail` (what did not happen).
 class CSession;
 enum class Outcome;
-Outcome OpenSnapFile(CSession& dlg, CSnapFile& snap, const char* refusedTail);
+Outcome OpenSnapFile(CSession& session, CSnapFile& snap, const char* refusedTail);
 // The same for a file chosen elsewhere (a tile of "Browse Snapshots").
-Outcome ReadChosenSnapFile(CSession& dlg, const std::string& path, CSnapFile& snap, const char* refusedTail);
+Outcome ReadChosenSnapFile(CSession& session, const std::string& path, CSnapFile& snap, const char* refusedTail);
 
 // The open and save dialogs of the snapshot commands: "zx-data", *.snap.
 struct CFileQuery;

@@ -3,10 +3,9 @@
 
 #include "snapshot/commands/SnapshotMenu.h"
 
-#include "app/CommandIds.h"
-#include "snapshot/commands/SnapshotCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 
-const CCommandList& SnapshotCommands()
+const CCommandList& SnapshotMenu()
 {
     using namespace CommandId;
     static const CCommandList commands = {

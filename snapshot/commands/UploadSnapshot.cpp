@@ -3,13 +3,13 @@
 // the interrupt data with 'P', after which the machine runs on.
 
 #include "link/Session.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "snapshot/exchanges/Z80Registers.h"
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <algorithm>
 
@@ -19,15 +19,15 @@ constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
 // 'W' with register bytes 0-11; the status text and a message tell a refusal.
-Z80Write SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& status)
+Z80Write SendZ80Registers(CSession& session, const uint8_t* regs, std::string& status)
 {
     status = "Sending Z80 Registers... ";
-    dlg.ShowStatusText(status);
-    const Z80Write result = WriteZ80Registers(dlg.m_link.port, regs);
+    session.ShowStatusText(status);
+    const Z80Write result = WriteZ80Registers(session.Link().port, regs);
     auto fail = [&](const char* line, const char* box) {
         status += line;
-        dlg.ShowStatusText(status);
-        dlg.Message(box);
+        session.ShowStatusText(status);
+        session.Message(box);
         return result;
     };
     switch (result) {
@@ -37,27 +37,27 @@ Z80Write SendZ80Registers(CSession& dlg, const uint8_t* regs, std::string& statu
     case Z80Write::Accepted: break;
     }
     status += "[OK]\r\n";
-    dlg.ShowStatusText(status);
+    session.ShowStatusText(status);
     return result;
 }
 
 // The memory image: one block for 16K and 48K, bank by bank at $C000 for 128K.
 // Returns SendBlock's result for the last block sent.
-BlockResult SendMemory(CSession& dlg, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
+BlockResult SendMemory(CSession& session, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
 {
-    dlg.m_transfer.bank = pagedBank;
+    session.Transfer().bank = pagedBank;
     if (layout.kind != SnapKind::K128)
-        return SendBlock(dlg, status, false, Monitor::kSendRam);
+        return SendBlock(session, status, false, Monitor::kSendRam);
 
     BlockResult result = BlockResult::Done;
     for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
-        dlg.m_transfer.bank = static_cast<uint8_t>(bank);
-        UpdateMemoryMapText(dlg);
-        dlg.m_transfer.bufferOffset = bank * kBankBytes;
+        session.Transfer().bank = static_cast<uint8_t>(bank);
+        UpdateMemoryMapText(session);
+        session.Transfer().bufferOffset = bank * kBankBytes;
         status.clear();
-        result = SendBlock(dlg, status, true, Monitor::kSendRam);
+        result = SendBlock(session, status, true, Monitor::kSendRam);
     }
-    dlg.m_transfer.bank = pagedBank;
+    session.Transfer().bank = pagedBank;
     return result;
 }
 
@@ -65,58 +65,58 @@ BlockResult SendMemory(CSession& dlg, const SnapLayout& layout, uint8_t pagedBan
 
 // A file of another version is uploaded after the warning: the warning alone
 // does not make the command fail.
-static Outcome UploadSnapFile(CSession& dlg, const CSnapFile& snap)
+static Outcome UploadSnapFile(CSession& session, const CSnapFile& snap)
 {
-    if (!EnsureLoggedIn(dlg))
+    if (!EnsureLoggedIn(session))
         return Outcome::Failed;
 
-    std::copy(snap.data.begin(), snap.data.end(), dlg.m_transfer.buffer.begin());
+    std::copy(snap.data.begin(), snap.data.end(), session.Transfer().buffer.begin());
     const SnapLayout& layout = *snap.layout;
-    uint8_t* regs = &dlg.m_transfer.buffer[layout.memoryBytes];
-    dlg.m_controls.zxAddress = layout.zxAddress;
-    dlg.m_controls.bufferAddress = "0";
-    dlg.m_controls.length = layout.length;
+    uint8_t* regs = &session.Transfer().buffer[layout.memoryBytes];
+    session.Controls().zxAddress = layout.zxAddress;
+    session.Controls().bufferAddress = "0";
+    session.Controls().length = layout.length;
     if (snap.version != kSnapVersion) {
-        dlg.Message(kSnapVersionWarning);
+        session.Message(kSnapVersionWarning);
         ClearMissingRegisterBytes(snap.version, regs);
     }
-    dlg.UpdateData(false);
-    ReadTransferFields(dlg);
+    session.UpdateData(false);
+    ReadTransferFields(session);
 
     std::string status;
-    if (SendZ80Registers(dlg, regs, status) != Z80Write::Accepted)
+    if (SendZ80Registers(session, regs, status) != Z80Write::Accepted)
         return Outcome::Failed;
     const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
-    if (SendMemory(dlg, layout, pagedBank, status) != BlockResult::Done) {
-        dlg.Message("Errore di comunicazione.");
+    if (SendMemory(session, layout, pagedBank, status) != BlockResult::Done) {
+        session.Message("Errore di comunicazione.");
         return Outcome::Failed;
     }
 
     status += "[OK]\r\nSending Interrupt Data... ";
-    dlg.ShowStatusText(status);
-    const CAckReply ack = SendInterruptData(dlg.m_link.port, regs);
+    session.ShowStatusText(status);
+    const CAckReply ack = SendInterruptData(session.Link().port, regs);
     if (!ack.Acknowledged()) {
-        ShowAckProblem(dlg, ack);
+        ShowAckProblem(session, ack);
         return Outcome::Failed;
     }
-    MarkLoggedIn(dlg, false);                     // the machine runs again: the monitor has left
+    MarkLoggedIn(session, false);                     // the machine runs again: the monitor has left
     status += "[OK]";
-    dlg.ShowStatusText(status);
+    session.ShowStatusText(status);
     return Outcome::Done;
 }
 
-Outcome UploadSnapshot(CSession& dlg)
+Outcome UploadSnapshot(CSession& session)
 {
     CSnapFile snap;
-    if (const Outcome opened = OpenSnapFile(dlg, snap, "Nothing was sent."); opened != Outcome::Done)
+    if (const Outcome opened = OpenSnapFile(session, snap, "Nothing was sent."); opened != Outcome::Done)
         return opened;
-    return UploadSnapFile(dlg, snap);
+    return UploadSnapFile(session, snap);
 }
 
-Outcome UploadSnapshotFile(CSession& dlg, const std::string& path)
+Outcome UploadSnapshotFile(CSession& session, const std::string& path)
 {
     CSnapFile snap;
-    if (const Outcome read = ReadChosenSnapFile(dlg, path, snap, "Nothing was sent."); read != Outcome::Done)
+    if (const Outcome read = ReadChosenSnapFile(session, path, snap, "Nothing was sent."); read != Outcome::Done)
         return read;
-    return UploadSnapFile(dlg, snap);
+    return UploadSnapFile(session, snap);
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/dialogs/AddrLenDlg.h"
 
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "link/TransferState.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "snapshot/dialogs/SnapshotDialogs.h"
 #include <string>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/dialogs/SnapRegsDlg.h"
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "link/commands/RegisterPanel.h"
 
 namespace {
@@ -47,6 +47,32 @@ std::string Hex(uint8_t value)
 }
 
 }  // namespace
+
+void CSnapRegsDlg::SetRegisters(const CSnapRegisters& r)
+{
+    m_sp = r.sp;
+    m_i = r.i;
+    m_reg7FFD = r.reg7FFD;
+    m_flags = r.flags;
+    m_reg24DF = r.reg24DF;
+    m_reg1FFD = r.reg1FFD;
+    m_fastPage54DF = r.fastPage54DF;
+    m_fastPage7F = r.fastPage7F;
+    m_ddrMsb64DF = r.ddrMsb64DF;
+}
+
+// The fast-page fields are editable, so their values are kept as well: a
+// change the user confirmed with OK is not dropped without a word.
+void CSnapRegsDlg::TakeRegisters(CSnapRegisters& r) const
+{
+    r.reg7FFD = m_reg7FFD;
+    r.flags = m_flags;
+    r.reg24DF = m_reg24DF;
+    r.reg1FFD = m_reg1FFD;
+    r.fastPage54DF = m_fastPage54DF;
+    r.fastPage7F = m_fastPage7F;
+    r.ddrMsb64DF = m_ddrMsb64DF;
+}
 
 void CSnapRegsDlg::OnInitDialog()
 {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "app/ModalDlg.h"
+#include "base/ModalDlg.h"
 #include "snapshot/dialogs/SnapshotDialogs.h"
+#include "snapshot/formats/SnapRegisters.h"
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,11 @@ class CSnapRegsDlg : public CDialog<CSnapRegsDlg, CSnapshotDialogs> {
 public:
     int ResourceId() const override { return 132; }
     std::string Caption() const override { return "Edit SnapShot Registers"; }
+
+    // The registers of a .snap file or a FAT entry into the value members,
+    // and the edited ones back (SP and I are only shown).
+    void SetRegisters(const CSnapRegisters& registers);
+    void TakeRegisters(CSnapRegisters& registers) const;
 
     void OnInitDialog();
     void ShowRegisters();                    // value bytes -> control members

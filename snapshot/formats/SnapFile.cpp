@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "snapshot/formats/SnapFile.h"
 
-#include "app/Files.h"
-#include "app/TextUtil.h"
+#include "base/Files.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,4 +86,10 @@ SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::strin
     if (!SnapLongEnough(*snap.layout, snap.version, snap.DataBytes(), why))
         return SnapReadResult::Unusable;
     return SnapReadResult::Ok;
+}
+
+bool WriteSnapFile(const std::string& path, const uint8_t* data, size_t n, std::string& why)
+{
+    const uint8_t version = kSnapVersion;
+    return WriteWholeFile(path, {{&version, 1}, {data, n}}, why);
 }

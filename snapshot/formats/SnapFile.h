@@ -61,3 +61,9 @@ enum class SnapReadResult { Ok, CannotOpen, Unusable };
 // memory image plus the register bytes that its version carries) is Unusable
 // and `why` says so with the numbers; the caller tells the user.
 SnapReadResult ReadSnapFile(const std::string& path, CSnapFile& snap, std::string& why);
+
+// Writes a .snap file of this version, whole or not at all: the version
+// byte, then the `n` bytes after it (the memory image, the register block
+// and whatever an older file carried behind it). False with `why` when the
+// file could not be written.
+bool WriteSnapFile(const std::string& path, const uint8_t* data, size_t n, std::string& why);

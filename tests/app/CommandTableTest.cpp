@@ -3,10 +3,9 @@
 // tests share: each id names one command, every menu entry has one, and each
 // tarvic-cli name leads to one handler.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
-#include "app/ControlIds.h"
-#include "app/HardwareType.h"
+#include "link/ControlIds.h"
+#include "base/HardwareType.h"
 #include "support/Bench.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +63,9 @@ TEST(CommandTable, RunsTheHandlerOfTheIdOnTheSession)
     CBench bench;
     bench.Start();
     // The Screen button moves the transfer fields to the screen's place.
-    bench.dlg.m_controls.zxAddress = "0";
-    EXPECT_EQ(RunCommand(bench.dlg, MainControlId::kPresetScreen), Outcome::Done);
-    EXPECT_EQ(bench.dlg.m_transfer.address, 16384);
-    EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
-    EXPECT_EQ(RunCommand(bench.dlg, 12345), Outcome::Refused);
+    bench.session.Controls().zxAddress = "0";
+    EXPECT_EQ(RunCommand(bench.session, MainControlId::kPresetScreen), Outcome::Done);
+    EXPECT_EQ(bench.session.Transfer().address, 16384);
+    EXPECT_EQ(bench.session.Transfer().length, 6912);
+    EXPECT_EQ(RunCommand(bench.session, 12345), Outcome::Refused);
 }

@@ -27,17 +27,17 @@ TEST(Startup, FirstStartInAnEmptyDirectory)
     CScriptedFrontEnd ui;
     CTestClock clock;                        // the pause of the shut-down takes no real time
     {
-        CCompanionDlg dlg(ui);
-        dlg.SetClocks(clock, SystemWallClock());
-        dlg.OnInitDialog();
+        CCompanionDlg session(ui);
+        session.SetClocks(clock, SystemWallClock());
+        session.OnInitDialog();
         for (const char* d : {"zx-data", "mmc-backup", "ROMS"})
             EXPECT_TRUE(fs::is_directory(dir.File(d))) << d;
-        EXPECT_EQ(dlg.m_link.port.Mode(), "COM1: baud=19200 parity=N data=8 stop=1");
-        EXPECT_EQ(dlg.m_controls.checkedHardware, 0);
-        EXPECT_EQ(dlg.m_controls.zxAddress, "16384");
-        EXPECT_EQ(dlg.m_controls.length, "6912");
-        EXPECT_EQ(dlg.m_transfer.buffer.size(), 524306u);
-        dlg.OnDestroy();
+        EXPECT_EQ(session.Link().port.Mode(), "COM1: baud=19200 parity=N data=8 stop=1");
+        EXPECT_EQ(session.Controls().checkedHardware, 0);
+        EXPECT_EQ(session.Controls().zxAddress, "16384");
+        EXPECT_EQ(session.Controls().length, "6912");
+        EXPECT_EQ(session.Transfer().buffer.size(), 524306u);
+        session.OnDestroy();
     }
     EXPECT_TRUE(ui.Messages().empty());      // a port that does not open is not news at start
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({1, 0, 0, 0, 0}));
@@ -49,12 +49,12 @@ TEST(Startup, ConfigurationChoosesPortAndType)
     fs::create_symlink(bench.board.SlavePath(), bench.dir.File("COM5"));
     WriteFileBytes(bench.dir.File("Tarvic.cfg"), B({5, 0, 0, 0, 2}));
     bench.Start();
-    EXPECT_TRUE(bench.dlg.m_link.port.IsOpen());
-    EXPECT_EQ(bench.dlg.m_link.port.Mode(), "COM5: baud=115200 parity=N data=8 stop=1");
-    EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 2);
-    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_bankCount, 128);
-    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_reservedBank, 60);
-    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_firstBank, 64);
+    EXPECT_TRUE(bench.session.Link().port.IsOpen());
+    EXPECT_EQ(bench.session.Link().port.Mode(), "COM5: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(bench.session.Controls().checkedHardware, 2);
+    EXPECT_EQ(FirmwareState(bench.session).romBankDlg.m_bankCount, 128);
+    EXPECT_EQ(FirmwareState(bench.session).romBankDlg.m_reservedBank, 60);
+    EXPECT_EQ(FirmwareState(bench.session).romBankDlg.m_firstBank, 64);
 }
 
 TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
@@ -74,9 +74,9 @@ TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
         NoPortHere(dir);
         WriteFileBytes(dir.File("Tarvic.cfg"), c.file);
         CScriptedFrontEnd ui;
-        CCompanionDlg dlg(ui);
-        dlg.OnInitDialog();
-        EXPECT_EQ(dlg.m_comPort, 1);
+        CCompanionDlg session(ui);
+        session.OnInitDialog();
+        EXPECT_EQ(session.m_comPort, 1);
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0].rfind(c.boxStart, 0), 0u) << ui.Messages()[0];
     }
@@ -114,14 +114,14 @@ TEST(Startup, ConfigurationThatIsNotARegularFileIsLeftAlone)
         CScriptedFrontEnd ui;
         CTestClock clock;
         {
-            CCompanionDlg dlg(ui);
-            dlg.SetClocks(clock, SystemWallClock());
-            dlg.OnInitDialog();
+            CCompanionDlg session(ui);
+            session.SetClocks(clock, SystemWallClock());
+            session.OnInitDialog();
             ASSERT_EQ(ui.Messages().size(), *c.atStart ? 1u : 0u);
             if (*c.atStart) {
                 EXPECT_EQ(ui.Messages()[0].rfind(c.atStart, 0), 0u) << ui.Messages()[0];
             }
-            dlg.OnDestroy();
+            session.OnDestroy();
         }
         EXPECT_EQ(ui.Messages().size(), (*c.atStart ? 1u : 0u) + (*c.atEnd ? 1u : 0u));
         if (*c.atEnd) {
@@ -140,12 +140,12 @@ TEST(Startup, UnknownHardwareTypeIsUsedAsItComes)
     NoPortHere(dir);
     WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, 7}));
     CScriptedFrontEnd ui;
-    CCompanionDlg dlg(ui);
-    dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_hardwareType, 7);
-    EXPECT_EQ(dlg.m_controls.checkedHardware, -1);
-    EXPECT_EQ(dlg.m_link.port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
-    EXPECT_FALSE(dlg.m_controls.shadowEnabled);
+    CCompanionDlg session(ui);
+    session.OnInitDialog();
+    EXPECT_EQ(session.m_hardwareType, 7);
+    EXPECT_EQ(session.Controls().checkedHardware, -1);
+    EXPECT_EQ(session.Link().port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
+    EXPECT_FALSE(session.Controls().shadowEnabled);
 }
 
 TEST(Startup, BoardSettingsFile)
@@ -155,10 +155,10 @@ TEST(Startup, BoardSettingsFile)
     std::ofstream(dir.File("Tarvic.ini")) << "# board\nLoginSequence = 01 02 03 04\nFpgaIntroducer = ZZ\n"
                                           << "LoginSequence = 1 2 3\n";
     CScriptedFrontEnd ui;
-    CCompanionDlg dlg(ui);
-    dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_settings.loginSequence, (std::array<uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(dlg.m_settings.fpgaIntroducer, 0xA5);
+    CCompanionDlg session(ui);
+    session.OnInitDialog();
+    EXPECT_EQ(session.m_settings.loginSequence, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(session.m_settings.fpgaIntroducer, 0xA5);
     const std::string ini = dir.File("Tarvic.ini");
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{
                                  ini + ", line 3: not understood; the default stays in force.",
@@ -171,9 +171,9 @@ TEST(Startup, ClosingWhileLoggedInLogsOutBeforeThePortCloses)
     bench.board.Expect(B({0x1B}), B("*"));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.OnDestroy();
+    bench.session.OnDestroy();
     EXPECT_EQ(bench.board.Unmet(), "");
-    EXPECT_FALSE(bench.dlg.m_link.port.IsOpen());
+    EXPECT_FALSE(bench.session.Link().port.IsOpen());
 }
 
 TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
@@ -240,15 +240,15 @@ TEST(Hardware, ChoosingATypeReopensAtItsSpeedEvenWhenAlreadyChecked)
 {
     CBench bench;
     bench.Start();
-    bench.dlg.SelectHardware(0);
+    bench.session.SelectHardware(0);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Port Opened Successfully."});
     EXPECT_EQ(bench.ui.shown[0].icon, MsgIcon::Information);
-    bench.dlg.SelectHardware(3);
-    EXPECT_EQ(bench.dlg.m_link.port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
-    EXPECT_EQ(bench.dlg.m_controls.checkedHardware, 3);
-    EXPECT_EQ(FirmwareState(bench.dlg).romBankDlg.m_bankCount, 256);
-    EXPECT_TRUE(bench.dlg.m_controls.fastpageC000Enabled);
-    EXPECT_FALSE(bench.dlg.m_controls.flashWriteEnabled);
+    bench.session.SelectHardware(3);
+    EXPECT_EQ(bench.session.Link().port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
+    EXPECT_EQ(bench.session.Controls().checkedHardware, 3);
+    EXPECT_EQ(FirmwareState(bench.session).romBankDlg.m_bankCount, 256);
+    EXPECT_TRUE(bench.session.Controls().fastpageC000Enabled);
+    EXPECT_FALSE(bench.session.Controls().flashWriteEnabled);
 }
 
 TEST(Hardware, OverridesAreForThisRunOnly)
@@ -257,14 +257,14 @@ TEST(Hardware, OverridesAreForThisRunOnly)
     NoPortHere(dir, 7);
     WriteFileBytes(dir.File("Tarvic.cfg"), B({4, 0, 0, 0, 1}));
     CScriptedFrontEnd ui;
-    CCompanionDlg dlg(ui);
-    dlg.m_comPortOverride = 7;
-    dlg.m_hardwareOverride = 3;
-    dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_link.port.Mode(), "COM7: baud=115200 parity=N data=8 stop=1");
-    dlg.SaveConfiguration();
+    CCompanionDlg session(ui);
+    session.m_comPortOverride = 7;
+    session.m_hardwareOverride = 3;
+    session.OnInitDialog();
+    EXPECT_EQ(session.Link().port.Mode(), "COM7: baud=115200 parity=N data=8 stop=1");
+    session.SaveConfiguration();
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({4, 0, 0, 0, 1}));
-    dlg.SelectHardware(2);                   // chosen now: kept
-    dlg.SaveConfiguration();
+    session.SelectHardware(2);                   // chosen now: kept
+    session.SaveConfiguration();
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({4, 0, 0, 0, 2}));
 }

@@ -5,6 +5,7 @@
 // on a second look, Cancel between slots, and the actions on chosen tiles.
 
 #include "CardImage.h"
+#include "card/CardState.h"
 #include "card/dialogs/BrowseDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "screen/formats/ScreenMemory.h"
@@ -138,7 +139,7 @@ TEST(Browse, TheStoreOfAnImageWithEachItemsScreen)
     std::vector<CBrowseItem> seen;
     Queue(ui, OpenSlots(0, 9));
     Queue(ui, Look(seen));
-    EXPECT_EQ(BrowseSnapshots(image.bench.dlg), Outcome::Done);
+    EXPECT_EQ(BrowseSnapshots(image.bench.session), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
 
     // Slots 5-7 belong to the RAM backup in slot 4: no tiles of their own.
@@ -166,7 +167,7 @@ TEST(Browse, TheStoreOfAnImageWithEachItemsScreen)
     // A range past the store's slots, or backwards, reads nothing.
     Queue(ui, OpenSlots(9, 8));
     Queue(ui, Close());
-    EXPECT_EQ(BrowseSnapshots(image.bench.dlg), Outcome::Refused);
+    EXPECT_EQ(BrowseSnapshots(image.bench.session), Outcome::Refused);
     EXPECT_EQ(ui.Messages().back(), kSlotRangeMessage);
 }
 
@@ -189,7 +190,7 @@ TEST(Browse, ScreensSavedAsPicturesOrScreenMemory)
             return d.OnAction(CBrowseDlg::kSaveScreen);
         });
         Queue(ui, Close());
-        EXPECT_EQ(BrowseSnapshots(image.bench.dlg), Outcome::Done);
+        EXPECT_EQ(BrowseSnapshots(image.bench.session), Outcome::Done);
         // A picture holds no screen memory: it is passed over for a .scr.
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0], scr ? "2 screens written to " + out + ".\r\n5 without a screen memory passed over."
@@ -220,7 +221,7 @@ TEST(Browse, SecondLookThroughTheBoardReadsOnlyTheFat)
     auto look = [&](std::vector<CBrowseItem>& seen) {
         Queue(ui, OpenSlots(1, 2));
         Queue(ui, Look(seen));
-        return BrowseSnapshots(card.bench.dlg);
+        return BrowseSnapshots(card.bench.session);
     };
     std::vector<CBrowseItem> first, second, third;
     ASSERT_EQ(look(first), Outcome::Done);
@@ -250,13 +251,13 @@ TEST(Browse, CancelStopsAtTheNextSlot)
     ASSERT_TRUE(image.used);
     LayShowcase(image.image);
     CScriptedFrontEnd& ui = image.bench.ui;
-    CBrowseDlg& box = CardState(image.bench.dlg).browseDlg;
+    CBrowseDlg& box = CardState(image.bench.session).browseDlg;
     // Stop once the first screen is in.
     ui.cancel = [&] { return box.m_items.Size() > 2 && box.m_items.At(1).loaded; };
     std::vector<CBrowseItem> seen;
     Queue(ui, OpenSlots(0, 9));
     Queue(ui, Look(seen));
-    EXPECT_EQ(BrowseSnapshots(image.bench.dlg), Outcome::Cancelled);
+    EXPECT_EQ(BrowseSnapshots(image.bench.session), Outcome::Cancelled);
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_TRUE(seen[1].loaded);
     EXPECT_FALSE(seen[2].loaded);
@@ -266,7 +267,7 @@ TEST(Browse, CancelStopsAtTheNextSlot)
 TEST(Browse, FoldersOfSnapshotsBackupsAndScreens)
 {
     CBench bench(1, false);
-    bench.dlg.m_noSerialPort = true;
+    CardState(bench.session).m_noSerialPort = true;
     bench.Start();
     const Bytes screen = Pattern(kScreen, 50);
     Bytes snap = B({18}) + Pattern(49152 + 18, 51);
@@ -285,7 +286,7 @@ TEST(Browse, FoldersOfSnapshotsBackupsAndScreens)
     std::vector<CBrowseItem> seen;
     Queue(ui, OpenPlaces({"zx-data", "mmc-backup"}));
     Queue(ui, Look(seen));
-    EXPECT_EQ(BrowseSnapshots(bench.dlg), Outcome::Done);
+    EXPECT_EQ(BrowseSnapshots(bench.session), Outcome::Done);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].name, "a.scr");
     EXPECT_EQ(seen[1].name, "game.snap");
@@ -303,7 +304,7 @@ TEST(Browse, FoldersOfSnapshotsBackupsAndScreens)
     Queue(ui, Choose({0}, CBrowseDlg::kSaveScreen));
     Queue(ui, Close());
     ui.saveFiles.push_back(bench.dir.File("title.scr"));
-    EXPECT_EQ(BrowseSnapshots(bench.dlg), Outcome::Done);
+    EXPECT_EQ(BrowseSnapshots(bench.session), Outcome::Done);
     EXPECT_EQ(ReadFileBytes(bench.dir.File("title.scr")), screen);
 }
 
@@ -391,7 +392,7 @@ TEST(Browse, BackupAndEditFatOfAChosenSlot)
         return false;
     });
     Queue(ui, Close());
-    EXPECT_EQ(BrowseSnapshots(image.bench.dlg), Outcome::Cancelled);   // the editor was left with Cancel
+    EXPECT_EQ(BrowseSnapshots(image.bench.session), Outcome::Cancelled);   // the editor was left with Cancel
     EXPECT_TRUE(fs::exists(BackupPath(image.bench.dir, "[0001] Manic (16K).mmc")));
     EXPECT_EQ(fatSector, 0);
     EXPECT_EQ(slotIndex, 2);

@@ -6,7 +6,8 @@
 // lets a test make them.
 
 #include "CardSim.h"
-#include "card/commands/CardCommands.h"
+#include "card/CardState.h"
+#include "card/commands/CardHandlers.h"
 #include "card/exchanges/CardFile.h"
 #include "card/formats/SlotLogs.h"
 
@@ -116,7 +117,7 @@ inline std::string Text(const Bytes& b)
     return std::string(b.begin(), b.end());
 }
 
-inline Outcome RunSlots(CScriptedFrontEnd& ui, CCompanionDlg& dlg, CBackupDlg::Action action, int first, int last,
+inline Outcome RunSlots(CScriptedFrontEnd& ui, CCompanionDlg& session, CBackupDlg::Action action, int first, int last,
                  bool changedOnly = false)
 {
     ui.dialogs.push_back([=](CModalDlg& box) {
@@ -128,7 +129,7 @@ inline Outcome RunSlots(CScriptedFrontEnd& ui, CCompanionDlg& dlg, CBackupDlg::A
         d.OnActionButton(action);
         return true;
     });
-    return BackupRestoreVerify(dlg);
+    return BackupRestoreVerify(session);
 }
 
 // The program started with no board at all and its card commands on an image.
@@ -137,10 +138,10 @@ public:
     explicit CImageBench(int64_t mb = 300, int64_t base = kBase) : image(bench.dir.File("card.img"))
     {
         MakeImage(image, mb, base);
-        bench.dlg.m_noSerialPort = true;
+        CardState(bench.session).m_noSerialPort = true;
         bench.Start();
         std::string why;
-        used = UseCardFile(bench.dlg, image, why);
+        used = UseCardFile(bench.session, image, why);
         bench.ui.Clear();
     }
     CBench bench{1, false};

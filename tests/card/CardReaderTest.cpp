@@ -4,7 +4,7 @@
 // unchanged slots, and round trips between the board and the image.
 
 #include "CardImage.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/exchanges/CardFile.h"
 #include "card/formats/SlotLogs.h"
 
@@ -175,16 +175,16 @@ TEST(CardOnImage, SlotsPastTheImageEndFailAndNothingGrows)
     PutEntry(run.image, 0, 3, MakeEntry(3, "Scan", 3));
     PutEntry(run.image, 0, 4, MakeEntry(8, "Past", 4));
     std::string why;
-    ASSERT_TRUE(UseCardFile(run.bench.dlg, run.image, why)) << why;
+    ASSERT_TRUE(UseCardFile(run.bench.session, run.image, why)) << why;
 
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 3, 4), Outcome::Failed);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 3, 4), Outcome::Failed);
     const std::string log = Text(ReadFileBytes(BackupPath(run.bench.dir, SlotLog::kBackupLog)));
     EXPECT_NE(log.find("[0003] Scan 256 Blocks successfully Saved"), std::string::npos) << log;
     EXPECT_NE(log.find("past the end of the card image"), std::string::npos) << log;
 
     // A restore into slots past the end writes nothing there, and says so.
     WriteFileBytes(BackupPath(run.bench.dir, "[0005] Far (128K).mmc"), MakeEntry(8, "Far", 5) + Pattern(256 * 512));
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kRestore, 5, 5), Outcome::Failed);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kRestore, 5, 5), Outcome::Failed);
     EXPECT_EQ(fs::file_size(run.image), uint64_t(endSector) * 512);
 }
 
@@ -196,10 +196,10 @@ TEST(CardOnImage, BackupVerifyRestoreAndRawTransfersWithoutABoard)
     ASSERT_TRUE(run.used);
     LayItems(run.image);
     CScriptedFrontEnd& ui = run.bench.ui;
-    CCompanionDlg& dlg = run.bench.dlg;
-    EXPECT_FALSE(dlg.m_link.port.IsOpen());
+    CCompanionDlg& session = run.bench.session;
+    EXPECT_FALSE(session.Link().port.IsOpen());
 
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items saved."});
     for (const CItem& item : kItems)
         EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, item.slot)),
@@ -208,7 +208,7 @@ TEST(CardOnImage, BackupVerifyRestoreAndRawTransfersWithoutABoard)
     EXPECT_EQ(GetSectors(run.image, kBase, 1)[0], 7);   // the next snapshot-save slot
 
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kVerify, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
 
     // Wiped, restored: the same bytes again.
@@ -216,7 +216,7 @@ TEST(CardOnImage, BackupVerifyRestoreAndRawTransfersWithoutABoard)
     for (const CItem& item : kItems)
         ClearEntry(run.image, kBase, item.slot);
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kRestore, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kRestore, 1, 9), Outcome::Done);
     for (const CItem& item : kItems)
         EXPECT_EQ(GetSectors(run.image, kBase + Card::FirstDataSectorOf(item.slot), item.extent), ItemData(item.slot));
 
@@ -234,15 +234,15 @@ TEST(CardOnImage, BackupVerifyRestoreAndRawTransfersWithoutABoard)
     const int64_t dataKb = (kBase + Card::FirstDataSectorOf(1)) / 2;
     range(std::to_string(dataKb), "1");
     ui.saveFiles.push_back(run.bench.dir.File("two.bin"));
-    EXPECT_EQ(ReadRawCardData(dlg), Outcome::Done);
+    EXPECT_EQ(ReadRawCardData(session), Outcome::Done);
     EXPECT_EQ(ReadFileBytes(run.bench.dir.File("two.bin")), Pattern(1024, 51));
     range("4", "1");
     ui.openFiles.push_back(run.bench.dir.File("two.bin"));
-    EXPECT_EQ(WriteRawCardData(dlg), Outcome::Done);
+    EXPECT_EQ(WriteRawCardData(session), Outcome::Done);
     EXPECT_EQ(GetSectors(run.image, 8, 2), Pattern(1024, 51));
     range("4", "1");
     ui.openFiles.push_back(run.bench.dir.File("two.bin"));
-    EXPECT_EQ(CompareRawCardData(dlg), Outcome::Done);
+    EXPECT_EQ(CompareRawCardData(session), Outcome::Done);
     EXPECT_TRUE(ui.questions.empty());       // an image file asks nothing before a raw write
 }
 
@@ -254,18 +254,18 @@ TEST(CardOnImage, ChangedBackupSkipsWhatMatchesAndResumesAnInterruptedRun)
     ASSERT_TRUE(run.used);
     LayItems(run.image);
     CScriptedFrontEnd& ui = run.bench.ui;
-    CCompanionDlg& dlg = run.bench.dlg;
+    CCompanionDlg& session = run.bench.session;
 
     // Cancelled once slot 2 is saved: the rest is not.
     ui.cancel = [&] { return fs::exists(ImageNames(run.bench.dir, 2)); };
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Cancelled);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kBackup, 1, 9, true), Outcome::Cancelled);
     ui.cancel = nullptr;
     EXPECT_TRUE(fs::exists(ImageNames(run.bench.dir, 2)));
     EXPECT_FALSE(fs::exists(ImageNames(run.bench.dir, 3)));
 
     // Run again: it goes on where it stopped.
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"3 Items saved.\r\n2 Items unchanged."});
     const std::string log = Text(ReadFileBytes(BackupPath(run.bench.dir, SlotLog::kBackupLog)));
     EXPECT_EQ(log, "[0001] Manic (16K).mmc unchanged: its file holds the card's entry and data\r\n"
@@ -288,7 +288,7 @@ TEST(CardOnImage, ChangedBackupSkipsWhatMatchesAndResumesAnInterruptedRun)
     fs::resize_file(file3, fs::file_size(file3) - 512);
     PutSectors(run.image, kBase + Card::FirstDataSectorOf(8), Bytes(512, 0xEE));
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"3 Items saved.\r\n2 Items unchanged."});
     EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, 1)), entry1 + ItemData(1));
     EXPECT_EQ(ReadFileBytes(ImageNames(run.bench.dir, 3)), EntryOf(run.image, kBase, 3) + ItemData(3));
@@ -308,15 +308,15 @@ TEST(CardOnImage, BackupThroughTheBoardRestoreIntoTheImageVerifyThroughTheBoard)
     const std::string image = sim.bench.dir.File("card.img");
     LayItems(image, sim.base);
     CScriptedFrontEnd& ui = sim.bench.ui;
-    CCompanionDlg& dlg = sim.bench.dlg;
+    CCompanionDlg& session = sim.bench.session;
 
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items saved."});
 
     // The board holds its card while it runs: the same image is refused
     // to a second program, as a card in a reader would be.
     std::string why;
-    EXPECT_FALSE(UseCardFile(dlg, image, why));
+    EXPECT_FALSE(UseCardFile(session, image, why));
     EXPECT_NE(why.find("in use"), std::string::npos) << why;
 
     // The card taken out and wiped in a reader (its copy), restored there,
@@ -327,25 +327,25 @@ TEST(CardOnImage, BackupThroughTheBoardRestoreIntoTheImageVerifyThroughTheBoard)
     PutSectors(reader, sim.base + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
     for (const CItem& item : kItems)
         ClearEntry(reader, sim.base, item.slot);
-    ASSERT_TRUE(UseCardFile(dlg, reader, why)) << why;
+    ASSERT_TRUE(UseCardFile(session, reader, why)) << why;
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kRestore, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kRestore, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items restored."});
-    UseBoardCard(dlg);
+    UseBoardCard(session);
     PutSectors(image, first, GetSectors(reader, first, int(count)));
 
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kVerify, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
 
     // And back: restored through the board, verified through the reader.
     PutSectors(image, sim.base + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kRestore, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kRestore, 1, 9), Outcome::Done);
     PutSectors(reader, first, GetSectors(image, first, int(count)));
-    ASSERT_TRUE(UseCardFile(dlg, reader, why)) << why;
+    ASSERT_TRUE(UseCardFile(session, reader, why)) << why;
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kVerify, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items OK, 0 Bad FAT, 0 Bad Data.\r\n1 Slots had no backup file."});
 }
 
@@ -356,13 +356,13 @@ TEST(CardOnImage, ChangedBackupThroughTheBoardReadsNoDataOfAnUnchangedSlot)
     const std::string image = sim.bench.dir.File("card.img");
     LayItems(image, sim.base);
     CScriptedFrontEnd& ui = sim.bench.ui;
-    EXPECT_EQ(RunSlots(ui, sim.bench.dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, sim.bench.session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
 
     // Data changed behind unchanged entries: a --changed run that read the
     // data would copy the change.
     PutSectors(image, sim.base + Card::FirstDataSectorOf(1), Bytes(512, 0xEE));
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, sim.bench.dlg, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, sim.bench.session, CBackupDlg::kBackup, 1, 9, true), Outcome::Done);
     EXPECT_EQ(ui.Messages(),
               std::vector<std::string>{"0 Items saved.\r\n5 Items skipped (entry and size match; data not compared)."});
     EXPECT_EQ(ReadFileBytes(ImageNames(sim.bench.dir, 1)), EntryOf(image, sim.base, 1) + ItemData(1));
@@ -383,7 +383,7 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     if (loop.device.empty() || bareLoop.device.empty())
         GTEST_SKIP() << "no loop device can be made here";
     CScriptedFrontEnd& ui = run.bench.ui;
-    CCompanionDlg& dlg = run.bench.dlg;
+    CCompanionDlg& session = run.bench.session;
 
     // A device with no store: read, never written.
     std::string why;
@@ -399,7 +399,7 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     file.reset();
 
     // A raw write names the device and asks; No writes nothing.
-    ASSERT_TRUE(UseCardFile(dlg, bareLoop.device, why)) << why;
+    ASSERT_TRUE(UseCardFile(session, bareLoop.device, why)) << why;
     WriteFileBytes(run.bench.dir.File("one.bin"), Bytes(512, 0x42));
     auto rawRange = [&] {
         ui.dialogs.push_back([](CModalDlg& box) {
@@ -414,22 +414,22 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     };
     rawRange();
     ui.answers.push_back(false);
-    EXPECT_EQ(WriteRawCardData(dlg), Outcome::Cancelled);
+    EXPECT_EQ(WriteRawCardData(session), Outcome::Cancelled);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_NE(ui.questions[0].find(bareLoop.device), std::string::npos) << ui.questions[0];
     EXPECT_NE(ui.questions[0].find("1.0 MB"), std::string::npos) << ui.questions[0];
     rawRange();
     ui.answers.push_back(true);
-    EXPECT_EQ(WriteRawCardData(dlg), Outcome::Done);
-    UseBoardCard(dlg);                       // closes the device: its writes are flushed
+    EXPECT_EQ(WriteRawCardData(session), Outcome::Done);
+    UseBoardCard(session);                       // closes the device: its writes are flushed
     EXPECT_EQ(GetSectors(bare, 4, 1), Bytes(512, 0x42));
 
     // A device that holds a store: the commands work as on its image.
-    ASSERT_TRUE(UseCardFile(dlg, loop.device, why)) << why;
+    ASSERT_TRUE(UseCardFile(session, loop.device, why)) << why;
     ui.Clear();
-    EXPECT_EQ(RunSlots(ui, dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(ui, session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"5 Items saved."});
-    EXPECT_NE(CardSourceText(dlg).find("card reader " + loop.device), std::string::npos);
+    EXPECT_NE(CardSourceText(session).find("card reader " + loop.device), std::string::npos);
 }
 
 // ---- an image behind a loop device is that device's card -----------------------------------

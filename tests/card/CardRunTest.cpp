@@ -3,10 +3,10 @@
 // against the simulated board's card, byte for byte.
 
 #include "CardSim.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/SlotLogs.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ Outcome RunSlots(CCardSim& sim, CBackupDlg::Action action, int first, int last, 
         d.OnActionButton(action);
         return true;
     });
-    return BackupRestoreVerify(sim.bench.dlg);
+    return BackupRestoreVerify(sim.bench.session);
 }
 
 void Wipe(const CCardSim& sim, int slots)
@@ -452,7 +452,7 @@ Outcome Raw(CCardSim& sim, Outcome (*handler)(CSession&), const std::string& pos
         else
             sim.bench.ui.openFiles.push_back(file);
     }
-    return handler(sim.bench.dlg);
+    return handler(sim.bench.session);
 }
 constexpr int KB = CRawCardDlg::kKb, MB = CRawCardDlg::kMb;
 }  // namespace
@@ -645,7 +645,7 @@ Outcome ImageSeq(CCardSim& sim, int first, bool current)
             d.OnSendCurrent();
         return true;
     });
-    return SendImageSequence(sim.bench.dlg);
+    return SendImageSequence(sim.bench.session);
 }
 }  // namespace
 
@@ -663,7 +663,7 @@ TEST(SendImageSequence, ThreePicturesFromSlot40)
     fs::create_directory(dir + "/sub.dir");
     const Bytes kept = MakeEntry(1, "Old", 3);
     sim.PutEntry(41, kept);
-    ViewState(sim.bench.dlg).picturePath = dir + "/a.bmp";
+    ViewState(sim.bench.session).picturePath = dir + "/a.bmp";
 
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
     EXPECT_TRUE(sim.bench.ui.Messages().empty());
@@ -692,8 +692,8 @@ TEST(SendImageSequence, SendCurrentNamesTheEntryRawImageData)
     CCardSim sim;
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
-    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
-    ASSERT_TRUE(LoadPicture(sim.bench.dlg, ViewState(sim.bench.dlg).picturePath));
+    ViewState(sim.bench.session).picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(LoadPicture(sim.bench.session, ViewState(sim.bench.session).picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Done);
     const Bytes entry = sim.Entry(9);
     EXPECT_EQ(std::string(entry.begin() + 3, entry.begin() + 17), "RAW Image Data");
@@ -708,7 +708,7 @@ TEST(SendImageSequence, ASectorThatNeverTakesAWriteStopsTheSequence)
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
-    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
+    ViewState(sim.bench.session).picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
     // The tries are silent; the ending tells the sector once.
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
@@ -729,7 +729,7 @@ TEST(SendImageSequence, AnEntryThatCannotBeWrittenIsToldAndFailsTheSequence)
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
     WritePicture(sim.bench.dir.File("two.bmp"), 255, 255, 255);
-    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
+    ViewState(sim.bench.session).picturePath = sim.bench.dir.File("one.bmp");
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Failed);
     const std::vector<std::string> boxes = sim.bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 2u);
@@ -747,8 +747,8 @@ TEST(SendImageSequence, ALineThatHungUpIsNotAskedAgain)
     CCardSim sim(256, {"--fault", "hangup:7"});
     ASSERT_TRUE(sim.ready);
     WritePicture(sim.bench.dir.File("one.bmp"), 255, 255, 255);
-    ViewState(sim.bench.dlg).picturePath = sim.bench.dir.File("one.bmp");
-    ASSERT_TRUE(LoadPicture(sim.bench.dlg, ViewState(sim.bench.dlg).picturePath));
+    ViewState(sim.bench.session).picturePath = sim.bench.dir.File("one.bmp");
+    ASSERT_TRUE(LoadPicture(sim.bench.session, ViewState(sim.bench.session).picturePath));
     EXPECT_EQ(ImageSeq(sim, 9, true), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               (std::vector<std::string>{"Card sector " + std::to_string(sim.DataSector(9) + 1) +
@@ -761,7 +761,7 @@ TEST(SendImageSequence, NeedsAPictureFirst)
 {
     CCardSim sim;
     ASSERT_TRUE(sim.ready);
-    EXPECT_EQ(SendImageSequence(sim.bench.dlg), Outcome::Refused);
+    EXPECT_EQ(SendImageSequence(sim.bench.session), Outcome::Refused);
     EXPECT_EQ(sim.bench.ui.Messages(), std::vector<std::string>{"You should first load a single image."});
 }
 
@@ -913,7 +913,7 @@ TEST(SlotRuns, AnOffsetBeyondTheCardIsSaidAtOnce)
         d.OnActionButton(CBackupDlg::kBackup);
         return true;
     });
-    EXPECT_EQ(BackupRestoreVerify(sim.bench.dlg), Outcome::Failed);
+    EXPECT_EQ(BackupRestoreVerify(sim.bench.session), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               std::vector<std::string>{"The offset 3840 MB lies beyond the card: its card sector 7864320 cannot be "
                                        "read. Nothing was read or written."});
@@ -937,7 +937,7 @@ TEST(SlotRuns, TheReadBackCatchesALyingCard)
             d.OnActionButton(CBackupDlg::kRestore);
             return true;
         });
-        EXPECT_EQ(BackupRestoreVerify(sim.bench.dlg), Outcome::Failed);
+        EXPECT_EQ(BackupRestoreVerify(sim.bench.session), Outcome::Failed);
         EXPECT_NE(LogText(sim, SlotLog::kRestoreLog)
                       .find(" - card sector " + std::to_string(sim.DataSector(1, 1)) +
                             " read back different from what was written: the card did not store it (slot 1, block 1)"),
@@ -961,7 +961,7 @@ TEST(SlotRuns, TheReadBackCatchesALyingCard)
             return true;
         });
         sim.bench.ui.openFiles.push_back(file);
-        EXPECT_EQ(WriteRawCardData(sim.bench.dlg), Outcome::Failed);
+        EXPECT_EQ(WriteRawCardData(sim.bench.session), Outcome::Failed);
         EXPECT_EQ(sim.bench.ui.Messages(),
                   std::vector<std::string>{"Error Writing to SD/MMC: card sector 2049 read back different from what "
                                            "was written: the card did not store it.\r\n1 sectors of 4 were "
@@ -994,7 +994,7 @@ TEST(SendImageSequence, OnlyRegularFilesAndEveryName)
     ASSERT_EQ(::mkfifo((dir + "/b.bmp").c_str(), 0644), 0);   // opening it would wait for a writer
     WriteFileBytes(dir + "/c", B("no dot, no picture"));       // listed, not loadable: passed over
     WritePicture(dir + "/d.bmp", 0, 0, 0);
-    ViewState(sim.bench.dlg).picturePath = dir + "/a.bmp";
+    ViewState(sim.bench.session).picturePath = dir + "/a.bmp";
     EXPECT_EQ(ImageSeq(sim, 40, false), Outcome::Done);
     EXPECT_EQ(sim.Entry(40)[3], 'a');
     EXPECT_EQ(sim.Entry(41)[3], 'd');
@@ -1004,7 +1004,7 @@ TEST(SendImageSequence, OnlyRegularFilesAndEveryName)
     const std::string empty = sim.bench.dir.File("none");
     fs::create_directory(empty);
     WriteFileBytes(empty + "/notes.txt", B("not a picture"));
-    ViewState(sim.bench.dlg).picturePath = empty + "/gone.bmp";
+    ViewState(sim.bench.session).picturePath = empty + "/gone.bmp";
     sim.bench.ui.Clear();
     EXPECT_EQ(ImageSeq(sim, 50, false), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),

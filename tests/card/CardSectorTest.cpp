@@ -2,7 +2,7 @@
 // The card's sector exchanges against a scripted board: the bytes on the
 // line, the attempts, the Resync between them and the one message.
 
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 
@@ -117,7 +117,7 @@ TEST(ReadCardSector, AnswersOfTheBoard)
         bench.Start();
         bench.LogInQuietly();
         Bytes out(512, 0xE5);
-        const CSectorResult result = ReadCardSector(bench.dlg, 0x123456, out.data());
+        const CSectorResult result = ReadCardSector(bench.session, 0x123456, out.data());
         EXPECT_EQ(result.ok(), c.ok);
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         EXPECT_EQ(out, c.ok ? c.data : Bytes(512, 0xE5));   // a failed read leaves it alone
@@ -152,7 +152,7 @@ TEST(WriteCardSector, AnswersOfTheBoard)
             ScriptWrite(bench.board, c.sector, c.data, how);
         bench.Start();
         bench.LogInQuietly();
-        EXPECT_EQ(WriteCardSector(bench.dlg, c.sector, c.data.data()).ok(), c.ok);
+        EXPECT_EQ(WriteCardSector(bench.session, c.sector, c.data.data()).ok(), c.ok);
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -166,7 +166,7 @@ TEST(WriteCardSector, SumCoversTheAddressBytes)
     bench.Start();
     bench.LogInQuietly();
     const Bytes zeros(512, 0);
-    EXPECT_TRUE(WriteCardSector(bench.dlg, 1, zeros.data()).ok());
+    EXPECT_TRUE(WriteCardSector(bench.session, 1, zeros.data()).ok());
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -179,8 +179,8 @@ TEST(CardSectors, NumbersBeyond24BitsAreRefusedWithoutAByte)
     for (int64_t sector : {int64_t(0x1000000), int64_t(-1)}) {
         SCOPED_TRACE(sector);
         bench.ui.Clear();
-        EXPECT_EQ(ReadCardSector(bench.dlg, sector, data.data()).kind, CSectorResult::Kind::OutOfRange);
-        EXPECT_EQ(WriteCardSector(bench.dlg, sector, data.data()).kind, CSectorResult::Kind::OutOfRange);
+        EXPECT_EQ(ReadCardSector(bench.session, sector, data.data()).kind, CSectorResult::Kind::OutOfRange);
+        EXPECT_EQ(WriteCardSector(bench.session, sector, data.data()).kind, CSectorResult::Kind::OutOfRange);
         ASSERT_EQ(bench.ui.Messages().size(), 2u);
         EXPECT_NE(bench.ui.Messages()[0].find("16,777,215"), std::string::npos);
     }
@@ -213,7 +213,7 @@ TEST(ReadDataSector, RepeatsSilentlyUntilItGoesOrCannot)
         bench.Start();
         bench.LogInQuietly();
         Bytes out(512, 0);
-        const CSectorCalls read = ReadDataSector(bench.dlg, 77, out.data());
+        const CSectorCalls read = ReadDataSector(bench.session, 77, out.data());
         EXPECT_EQ(read.ok(), c.ok);
         EXPECT_EQ(read.calls, c.calls);
         EXPECT_TRUE(bench.ui.Messages().empty());
@@ -235,7 +235,7 @@ TEST(LocateCardLayout, FindsTheSignatureAtEachStandardOffset)
         ScriptRead(bench.board, at + 1, signature, Rd::Good);
         bench.Start();
         bench.LogInQuietly();
-        const CStoreSearch search = LocateCardLayout(bench.dlg);
+        const CStoreSearch search = LocateCardLayout(bench.session);
         EXPECT_EQ(search.kind, CStoreSearch::Kind::Found);
         EXPECT_EQ(search.base, at);
         EXPECT_EQ(bench.board.Unmet(), "");
@@ -252,7 +252,7 @@ TEST(LocateCardLayout, EndsAtTheFirstReadThatFails)
         ScriptRead(bench.board, 524289, Pattern(512), Rd::Hash);
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(LocateCardLayout(bench.dlg).kind, CStoreSearch::Kind::NotFound);
+    EXPECT_EQ(LocateCardLayout(bench.session).kind, CStoreSearch::Kind::NotFound);
     EXPECT_TRUE(bench.ui.Messages().empty());
     EXPECT_EQ(bench.board.Unmet(), "");
 }

@@ -4,14 +4,14 @@
 // board with its card in a file there, so that a test reads and writes card
 // sectors directly while the program goes through the line.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "card/CardState.h"
 #include "card/formats/CardLayout.h"
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 #include "support/TestClock.h"
-#include "link/commands/LinkCommands.h"
-#include "card/commands/CardCommands.h"
+#include "link/commands/LinkHandlers.h"
+#include "card/commands/CardHandlers.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -39,10 +39,10 @@ public:
         ready = started && line && line->rfind("ready COM1", 0) == 0;
         base = storeMb < 0 ? 0 : storeMb * Card::kSectorsPerMb;
         if (fastClock)
-            bench.dlg.SetClocks(m_fastClock, SystemWallClock());
+            bench.session.SetClocks(m_fastClock, SystemWallClock());
         if (ready) {
             bench.Start();
-            ready = EnsureLoggedIn(bench.dlg);
+            ready = EnsureLoggedIn(bench.session);
         }
         bench.ui.Clear();
     }
@@ -78,7 +78,7 @@ public:
     }
     int64_t DataSector(int slot, int i = 0) const { return base + Card::FirstDataSectorOf(slot) + i; }
 
-    CCardState& Card() { return CardState(bench.dlg); }
+    CCardState& Card() { return CardState(bench.session); }
 
     CBench bench{1, false};
     CChildProcess sim;                       // stopped before the bench goes

@@ -5,7 +5,7 @@
 // card may not be written, and one current backup file a slot.
 
 #include "CardImage.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 void BackUpAndWipe(CImageBench& run)
 {
     LayItems(run.image);
-    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
     PutSectors(run.image, kBase + Card::FirstDataSectorOf(1), Bytes(size_t(12) * 256 * 512, 0));
     for (const CItem& item : kItems)
         ClearEntry(run.image, kBase, item.slot);
@@ -50,7 +50,7 @@ Outcome RunAt(CImageBench& run, CBackupDlg::Action action, int offsetMb, int fir
         d.OnActionButton(action);
         return true;
     });
-    return BackupRestoreVerify(run.bench.dlg);
+    return BackupRestoreVerify(run.bench.session);
 }
 
 // A tmpfs of a few MB, mounted for the test where it may mount one.
@@ -98,13 +98,13 @@ TEST(CardOnImage, NothingCountsAsRestoredBeforeTheCardHoldsIt)
         PutSectors(run.image, kBase, Bytes(512, 0));   // the header holds another next slot
         int calls = 0;
         const int failing = c.failingFlush;
-        CardState(run.bench.dlg).m_file->SetFlushCall([&calls, failing](int fd) {
+        CardState(run.bench.session).m_file->SetFlushCall([&calls, failing](int fd) {
             if (++calls != failing)
                 return ::fdatasync(fd);
             errno = EIO;
             return -1;
         });
-        EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kRestore, 1, 9), Outcome::Failed);
+        EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kRestore, 1, 9), Outcome::Failed);
         EXPECT_EQ(run.bench.ui.Messages().back(), c.summary);
         const std::string log = LogOf(run, SlotLog::kRestoreLog);
         EXPECT_TRUE(Has(log, c.logSays)) << log;
@@ -138,12 +138,12 @@ TEST(CardDevice, ARestoreOntoACardThatRunsOutOfRoomCountsOnlyWhatItHolds)
                        entry + Pattern(1024 * 512, slot));
     }
     std::string why;
-    ASSERT_TRUE(UseCardFile(run.bench.dlg, loop.device, why)) << why;
+    ASSERT_TRUE(UseCardFile(run.bench.session, loop.device, why)) << why;
     run.bench.ui.Clear();
     // The flush catches most of it; the last page that did not fit can be
     // lost without the flush saying so, and the read-back from the card
     // (not from the cache) catches that.
-    CardState(run.bench.dlg).backupDlg.m_verifyWrites = 1;
+    CardState(run.bench.session).backupDlg.m_verifyWrites = 1;
     EXPECT_EQ(RunAt(run, CBackupDlg::kRestore, 0, 0, 47), Outcome::Failed);
     const std::string summary = run.bench.ui.Messages().back();
     int restored = -1;
@@ -152,8 +152,8 @@ TEST(CardDevice, ARestoreOntoACardThatRunsOutOfRoomCountsOnlyWhatItHolds)
 
     // A verify through the device afresh finds as many good items as the
     // restore counted: none was counted that the card does not hold.
-    UseBoardCard(run.bench.dlg);
-    ASSERT_TRUE(UseCardFile(run.bench.dlg, loop.device, why)) << why;
+    UseBoardCard(run.bench.session);
+    ASSERT_TRUE(UseCardFile(run.bench.session, loop.device, why)) << why;
     run.bench.ui.Clear();
     RunAt(run, CBackupDlg::kVerify, 0, 0, 47);
     int good = -1;
@@ -202,21 +202,21 @@ TEST(CardOnImage, AReadOnlyImageIsNeverWrittenYetBacksUpAndVerifies)
     CImageBench run;
     ASSERT_TRUE(run.used);
     LayItems(run.image);
-    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
-    UseBoardCard(run.bench.dlg);
+    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    UseBoardCard(run.bench.session);
     ::chmod(run.image.c_str(), 0444);
     const Bytes before = GetSectors(run.image, kBase, int(Card::FirstDataSectorOf(10)));
 
     // Root may open it for writing; it is taken for reading all the same.
     std::string why;
-    ASSERT_TRUE(UseCardFile(run.bench.dlg, run.image, why)) << why;
-    EXPECT_TRUE(CardState(run.bench.dlg).m_file->ReadOnly());
+    ASSERT_TRUE(UseCardFile(run.bench.session, run.image, why)) << why;
+    EXPECT_TRUE(CardState(run.bench.session).m_file->ReadOnly());
     run.bench.ui.Clear();
     // The header already holds the next slot: nothing to write, and both succeed.
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 1, 9), Outcome::Done);
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kVerify, 1, 9), Outcome::Done);
     run.bench.ui.Clear();
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kRestore, 1, 9), Outcome::Failed);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kRestore, 1, 9), Outcome::Failed);
     EXPECT_EQ(run.bench.ui.Messages().front(), "The card image is open for reading only: nothing was written.");
     EXPECT_EQ(GetSectors(run.image, kBase, int(Card::FirstDataSectorOf(10))), before);
 }
@@ -231,7 +231,7 @@ TEST(CardOnImage, VerifyWritesNothingAndNoHeaderGoesWhereNoStoreIs)
     header[0] = 0;                           // next slot 0; the dialog says 7
     PutSectors(run.image, kBase, header);
     const Bytes store = GetSectors(run.image, kBase, 2);
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kVerify, 1, 9), Outcome::Done);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kVerify, 1, 9), Outcome::Done);
     EXPECT_EQ(GetSectors(run.image, kBase, 2), store);
 
     // A partition table where the user moved the offset to, with no store:
@@ -256,10 +256,10 @@ TEST(CardOnImage, ARenamedSlotSetsItsOlderFileAsideAndRestoreTakesTheNewOne)
     CImageBench run;
     ASSERT_TRUE(run.used);
     LayItems(run.image);
-    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 1, 1), Outcome::Done);
+    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 1, 1), Outcome::Done);
     const Bytes renamed = MakeEntry(1, "Miner", 1);
     PutEntry(run.image, kBase, 1, renamed);
-    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 1, 1), Outcome::Done);
+    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 1, 1), Outcome::Done);
 
     EXPECT_TRUE(fs::exists(BackupPath(run.bench.dir, "[0001] Miner (16K).mmc")));
     EXPECT_FALSE(fs::exists(BackupPath(run.bench.dir, "[0001] Manic (16K).mmc")));
@@ -268,7 +268,7 @@ TEST(CardOnImage, ARenamedSlotSetsItsOlderFileAsideAndRestoreTakesTheNewOne)
 
     ClearEntry(run.image, kBase, 1);
     run.bench.ui.Clear();
-    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kRestore, 1, 1), Outcome::Done);
+    ASSERT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kRestore, 1, 1), Outcome::Done);
     EXPECT_EQ(run.bench.ui.Messages().back(), "1 Items restored.");
     EXPECT_EQ(EntryOf(run.image, kBase, 1), renamed);
 }
@@ -285,7 +285,7 @@ TEST(CardOnImage, WhatARunFindsOddIsCountedAndSaid)
     const std::string file2 = ImageNames(run.bench.dir, 2);
     WriteFileBytes(file2, ReadFileBytes(file2) + Bytes(512, 0x77));
 
-    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kRestore, 1, 12), Outcome::Failed);
+    EXPECT_EQ(RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kRestore, 1, 12), Outcome::Failed);
     EXPECT_EQ(run.bench.ui.Messages().back(),
               "4 Items restored.\r\n1 Items failed: see the log.\r\nSome slots covered by an item of four slots "
               "have entries or backup files of their own (see the log).");
@@ -296,10 +296,10 @@ TEST(CardOnImage, WhatARunFindsOddIsCountedAndSaid)
     EXPECT_EQ(EntryOf(run.image, kBase, 2), Bytes(64, 0));
 
     run.bench.ui.Clear();
-    RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kVerify, 1, 12);
+    RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kVerify, 1, 12);
     EXPECT_TRUE(Has(run.bench.ui.Messages().back(), "\r\n4 Slots had no backup file.")) << run.bench.ui.Messages().back();
 
     run.bench.ui.Clear();
-    RunSlots(run.bench.ui, run.bench.dlg, CBackupDlg::kBackup, 4, 4);
+    RunSlots(run.bench.ui, run.bench.session, CBackupDlg::kBackup, 4, 4);
     EXPECT_TRUE(Has(run.bench.ui.Messages().back(), "Some slots covered by an item of four slots"));
 }

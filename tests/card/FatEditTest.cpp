@@ -3,7 +3,7 @@
 // simulated board's card.
 
 #include "CardSim.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
 
@@ -94,7 +94,7 @@ TEST(EditFat, CancelSavesTheSectorToAFileAndLeavesTheCard)
         d.OnNameChanged("Changed");
         return false;
     });
-    EXPECT_EQ(EditFat(sim.bench.dlg), Outcome::Cancelled);
+    EXPECT_EQ(EditFat(sim.bench.session), Outcome::Cancelled);
     EXPECT_EQ(sim.Sector(sim.base), before);
     Bytes saved = before;
     FatEntry(saved.data() + 128).SetNameAsTyped("Changed");
@@ -132,7 +132,7 @@ TEST(EditFat, EditThisEntryWritesRegistersAndTimeOnOk)
         dynamic_cast<CFatEditDlg&>(dlg).OnOK();
         return true;
     });
-    EXPECT_EQ(EditFat(sim.bench.dlg), Outcome::Done);
+    EXPECT_EQ(EditFat(sim.bench.session), Outcome::Done);
     EXPECT_EQ(shownTime, "3 25/12/11 9:05:00 ");
     EXPECT_EQ(shownSp, entry[42] | entry[43] << 8);
     Bytes expected = entry;
@@ -164,7 +164,7 @@ TEST(EditFat, LoadSectorWritesTheOldSectorBackAndLoadsTheNew)
         nameShown = d.m_nameText;
         return false;
     });
-    EXPECT_EQ(EditFat(sim.bench.dlg), Outcome::Cancelled);
+    EXPECT_EQ(EditFat(sim.bench.session), Outcome::Cancelled);
     EXPECT_EQ(sim.Sector(sim.base)[0], 12);   // sector 0 went back with its edit
     EXPECT_EQ(nameShown, "Two");
     EXPECT_EQ(ReadFileBytes(sim.bench.dir.File("MMCSector.bin")), sim.Sector(sim.base + 2));
@@ -174,7 +174,7 @@ TEST(EditFat, NoStoreOnTheCard)
 {
     CCardSim sim(-1);                        // an unformatted card of 1024 MB
     ASSERT_TRUE(sim.ready);
-    EXPECT_EQ(EditFat(sim.bench.dlg), Outcome::Failed);
+    EXPECT_EQ(EditFat(sim.bench.session), Outcome::Failed);
     ASSERT_EQ(sim.bench.ui.Messages().size(), 1u);
     EXPECT_EQ(sim.bench.ui.Messages()[0], kStoreNotFoundMessage);
 }
@@ -194,7 +194,7 @@ TEST(EditFat, ACardThatCannotBeReadIsNotCalledEmpty)
         SCOPED_TRACE(c.name);
         CCardSim sim(256, c.faults);
         ASSERT_TRUE(sim.ready);
-        EXPECT_EQ(EditFat(sim.bench.dlg), Outcome::Failed);
+        EXPECT_EQ(EditFat(sim.bench.session), Outcome::Failed);
         ASSERT_EQ(sim.bench.ui.Messages().size(), 1u);
         EXPECT_EQ(sim.bench.ui.Messages()[0].rfind("The SD/MMC card could not be read while its snapshot store "
                                                    "was searched: card sector 1 failed (",

@@ -9,7 +9,7 @@
 #include "app/CompanionDlg.h"
 #include "card/formats/ItemScreen.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 #include "support/Bench.h"
 #include "support/Bytes.h"
 #include "support/ScriptedFrontEnd.h"
@@ -28,13 +28,13 @@ constexpr int kBank = ItemScreen::kBankBytes;
 Bytes ViewTile(const Bytes& screen)
 {
     CScriptedFrontEnd ui;
-    CCompanionDlg dlg{ui};
-    dlg.m_transfer.buffer.assign(kTransferBufferSize, 0);
-    ViewState(dlg).displayPixels.assign(kPixelBufferSize, 0x5A);
-    std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin());
-    dlg.m_controls.bufferAddress = "0";
-    RenderScreen(dlg);
-    const Bytes& view = ViewState(dlg).displayPixels;
+    CCompanionDlg session{ui};
+    session.Transfer().buffer.assign(kTransferBufferSize, 0);
+    ViewState(session).displayPixels.assign(kPixelBufferSize, 0x5A);
+    std::copy(screen.begin(), screen.end(), session.Transfer().buffer.begin());
+    session.Controls().bufferAddress = "0";
+    RenderScreen(session);
+    const Bytes& view = ViewState(session).displayPixels;
     Bytes tile;
     for (int row = 0; row < ItemScreen::kTileHeight; ++row) {
         const auto start = view.begin() + (row + 32) * kViewRowBytes + 32 * 3;

@@ -6,7 +6,7 @@
 // goes and says how many bytes differ.
 
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/CardLayout.h"
 #include "support/Bench.h"
 #include "support/FileLimits.h"
@@ -34,10 +34,10 @@ class CFailingFlush {
 public:
     // The card's flush, counted from now: the nth call fails as a card
     // reader's flush fails when the write-back behind it did (EIO).
-    CFailingFlush(CSession& dlg, int nth)
+    CFailingFlush(CSession& session, int nth)
     {
         int calls = 0;
-        CardState(dlg).m_file->SetFlushCall([calls, nth](int fd) mutable {
+        CardState(session).m_file->SetFlushCall([calls, nth](int fd) mutable {
             if (nth != 0 && ++calls == nth) {
                 errno = EIO;
                 return -1;
@@ -57,10 +57,10 @@ public:
     {
         { std::ofstream create(image, std::ios::binary); }
         fs::resize_file(image, bytes);
-        bench.dlg.m_noSerialPort = true;
+        CardState(bench.session).m_noSerialPort = true;
         bench.Start();
         std::string why;
-        used = UseCardFile(bench.dlg, image, why);
+        used = UseCardFile(bench.session, image, why);
         bench.ui.Clear();
     }
 
@@ -69,7 +69,7 @@ public:
     Outcome Raw(Outcome (*handler)(CSession&), int64_t positionKb, int64_t lengthKb, const std::string& file,
                 bool verify = false)
     {
-        CardState(bench.dlg).rawCardDlg.m_verifyWrites = verify ? 1 : 0;
+        CardState(bench.session).rawCardDlg.m_verifyWrites = verify ? 1 : 0;
         bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
             auto& d = dynamic_cast<CRawCardDlg&>(dlg);
             d.m_positionText = std::to_string(positionKb);
@@ -79,7 +79,7 @@ public:
             return true;
         });
         (handler == ReadRawCardData ? bench.ui.saveFiles : bench.ui.openFiles).push_back(file);
-        return handler(bench.dlg);
+        return handler(bench.session);
     }
 
     Bytes Sectors(int64_t first, int64_t count) const { return Slice(ReadFileBytes(image), first, count); }
@@ -129,7 +129,7 @@ TEST(RawWriteOnImage, EachGroupIsOnTheCardBeforeItCounts)
         const std::string file = run.bench.dir.File("data.bin");
         const Bytes data = Pattern(5000 * 512, 3);
         WriteFileBytes(file, data);
-        CFailingFlush failing(run.bench.dlg, c.failingFlush);
+        CFailingFlush failing(run.bench.session, c.failingFlush);
         EXPECT_EQ(run.Raw(WriteRawCardData, 1024, 2500, file, c.verify), c.outcome);
         EXPECT_EQ(run.bench.ui.Messages(), std::vector<std::string>{c.message});
         if (c.outcome == Outcome::Done) {
@@ -412,7 +412,7 @@ TEST(RawWriteOnAFullDisk, NothingCountsThatIsNotOnTheCard)
 
         CRawBench run;
         std::string why;
-        ASSERT_TRUE(UseCardFile(run.bench.dlg, throughLoop ? loop.device : image, why)) << why;
+        ASSERT_TRUE(UseCardFile(run.bench.session, throughLoop ? loop.device : image, why)) << why;
         const std::string file = run.bench.dir.File("data.bin");
         const Bytes data = Pattern(3 << 20, 7);
         WriteFileBytes(file, data);
@@ -422,7 +422,7 @@ TEST(RawWriteOnAFullDisk, NothingCountsThatIsNotOnTheCard)
         const std::string said = run.bench.ui.Messages().back();
         std::smatch count;
         ASSERT_TRUE(std::regex_search(said, count, std::regex("(\\d+) sectors of 6144 were written"))) << said;
-        UseBoardCard(run.bench.dlg);
+        UseBoardCard(run.bench.session);
         const int64_t stored = std::stoll(count[1]);
         EXPECT_LT(stored, 6144);
         EXPECT_EQ(CRawBench::Slice(ReadFileBytes(image), 0, stored), CRawBench::Slice(data, 0, stored)) << said;

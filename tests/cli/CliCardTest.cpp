@@ -6,7 +6,7 @@
 
 #include "app/CompanionDlg.h"
 #include "card/formats/CardLayout.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -18,7 +18,7 @@
 
 #include "app/CompanionDlg.h"
 #include "card/formats/CardLayout.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <algorithm>
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include "CliFixture.h"
 
+#include "link/PortNames.h"
 #include "link/SerialPort.h"
 
 #include <sys/stat.h>
@@ -153,7 +154,7 @@ TEST(CliFiles, PortHeldByAnotherProgramIsNamed)
     CSimBoard board(dir);
     ASSERT_TRUE(board.Ready());
     CSerialPort other;
-    ASSERT_TRUE(other.Open("COM1: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    ASSERT_TRUE(OpenComPort(other, 1, 19200, dir.Path()));
 
     const CProcessResult r = RunCli(dir, {"rx", "16384", "6912"});
     EXPECT_EQ(r.exitCode, 1) << Shown(r);

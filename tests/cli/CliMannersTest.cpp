@@ -5,7 +5,7 @@
 
 #include "CliFixture.h"
 
-#include "app/StartDirectory.h"
+#include "base/StartDirectory.h"
 #include "cli/Chain.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"

@@ -15,7 +15,7 @@
 
 #include "app/CompanionDlg.h"
 #include "snapshot/formats/SnapFile.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,7 +3,6 @@
 // is a command of the tool, a command of the tool that runs a command of the
 // table is one of that command's names, and the help shows the table's text.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "cli/Commands.h"
 

@@ -4,7 +4,7 @@
 
 #include "link/LongCommand.h"
 #include "firmware/FirmwareState.h"
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 #include "firmware/commands/FirmwareSteps.h"
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
@@ -23,7 +23,7 @@ constexpr int kBank = 16384;
 struct FwBench {
     explicit FwBench(uint8_t type) : bench(type), wall(LocalTime(2023, 12, 31, 23, 59, 58, 0))
     {
-        bench.dlg.SetClocks(clock, wall);
+        bench.session.SetClocks(clock, wall);
     }
     void Start(bool loggedIn = true)
     {
@@ -40,7 +40,7 @@ struct FwBench {
     }
     void Open(const std::string& path) { bench.ui.openFiles.push_back(path); }
     CScriptedBoard& Board() { return bench.board; }
-    CCompanionDlg& Dlg() { return bench.dlg; }
+    CCompanionDlg& Dlg() { return bench.session; }
     std::vector<std::string> Messages() const { return bench.ui.Messages(); }
 
     CBench bench;
@@ -136,8 +136,8 @@ TEST(RomUpload, SizesAndMessages)
         EXPECT_EQ(fw.Messages(), c.boxes);
         EXPECT_EQ(fw.Board().Unmet(), "");
         if (c.sentLength >= 0) {
-            EXPECT_FALSE(fw.Dlg().m_link.loggedIn);   // the board runs the new ROM
-            EXPECT_EQ(fw.Dlg().m_controls.status.substr(fw.Dlg().m_controls.status.size() - 4), "[OK]");
+            EXPECT_FALSE(fw.Dlg().Link().loggedIn);   // the board runs the new ROM
+            EXPECT_EQ(fw.Dlg().Controls().status.substr(fw.Dlg().Controls().status.size() - 4), "[OK]");
         }
     }
 }
@@ -146,7 +146,7 @@ TEST(RomUpload, OpenRomFileReadsNoMoreThanTheRoom)
 {
     FwBench fw(1);
     fw.Start();
-    fw.Dlg().m_transfer.bufferOffset = kTransferBufferSize - 100;
+    fw.Dlg().Transfer().bufferOffset = kTransferBufferSize - 100;
     fw.Open(fw.File("big.rom", Pattern(5000)));
     const CRomFileRead read = OpenRomFile(fw.Dlg());
     EXPECT_EQ(read.outcome, Outcome::Done);
@@ -173,7 +173,7 @@ TEST(FlashRom, PiecesOnType0)
         FirmwareState(fw.Dlg()).romBankDlg.m_bank = 5;   // as the last use left it
         EXPECT_EQ(FlashRom(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.Messages(), std::vector<std::string>{});
-        EXPECT_EQ(fw.Dlg().m_transfer.bufferOffset, 2 * kBank);   // left past the last piece
+        EXPECT_EQ(fw.Dlg().Transfer().bufferOffset, 2 * kBank);   // left past the last piece
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
     {
@@ -266,7 +266,7 @@ TEST(FlashBootrom, SignaturePerTypeWithYesAndNo)
             EXPECT_EQ(FlashBootrom(fw.Dlg()), answer == 0 ? Outcome::Cancelled : Outcome::Done);
             EXPECT_EQ(fw.Messages(), answer == 0 ? std::vector<std::string>{} : after[type]);
             EXPECT_TRUE(fw.bench.ui.answers.empty());
-            EXPECT_TRUE(fw.Dlg().m_link.loggedIn);
+            EXPECT_TRUE(fw.Dlg().Link().loggedIn);
             EXPECT_EQ(fw.Board().Unmet(), "");
         }
 }
@@ -290,12 +290,12 @@ TEST(GetRomBank, LetterAndRequestByType)
         fw.Board().Expect(c.sent, B("*") + bank + Le16(BlockSum(bank.data(), kBank)));
         fw.Start();
         FirmwareState(fw.Dlg()).romBankDlg.m_bank = c.bank;
-        fw.Dlg().m_controls.bufferAddress = "777";
+        fw.Dlg().Controls().bufferAddress = "777";
         EXPECT_EQ(GetRomBank(fw.Dlg()), Outcome::Done);
         EXPECT_EQ(fw.bench.Buffer(0, kBank), bank);
-        EXPECT_EQ(fw.Dlg().m_controls.status, c.status);
-        EXPECT_EQ(fw.Dlg().m_controls.bufferAddress, "0");
-        EXPECT_EQ(fw.Dlg().m_transfer.length, kBank);
+        EXPECT_EQ(fw.Dlg().Controls().status, c.status);
+        EXPECT_EQ(fw.Dlg().Controls().bufferAddress, "0");
+        EXPECT_EQ(fw.Dlg().Transfer().length, kBank);
         EXPECT_GE(fw.bench.ui.viewsShown, 1);
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
@@ -340,9 +340,9 @@ TEST(ChipDump, FailedBanksKeepOldBytesAndAreNamed)
         for (int b = 0; b < 32; ++b) {
             EXPECT_EQ(fw.bench.Buffer(b * kBank, kBank), b == c.failing ? Bytes(kBank, CBench::kFill) : banks[b]) << b;
         }
-        EXPECT_EQ(fw.Dlg().m_controls.bufferAddress, c.offsetField);
+        EXPECT_EQ(fw.Dlg().Controls().bufferAddress, c.offsetField);
         if (!c.rom) {
-            EXPECT_EQ(fw.Dlg().m_transfer.length, 524288);
+            EXPECT_EQ(fw.Dlg().Transfer().length, 524288);
         }
         EXPECT_GE(fw.bench.ui.viewsShown, 31);   // each good bank shown as it arrives
         EXPECT_EQ(fw.Board().Unmet(), "");
@@ -440,8 +440,8 @@ TEST(BitProgram, A65537ByteBitstreamInFivePieces)
     EXPECT_EQ(fw.bench.ui.questions,
               std::vector<std::string>{"design.ncd\r\n3s200an\r\n2024/01/02 - 03:04:05\r\n\r\nThe SPI flash will be "
                                        "erased from address 0 and programmed with these 65537 bytes.\r\n\r\nProceed?"});
-    EXPECT_EQ(fw.Dlg().m_transfer.bufferOffset, 0);
-    EXPECT_EQ(fw.Dlg().m_transfer.length, kBank);
+    EXPECT_EQ(fw.Dlg().Transfer().bufferOffset, 0);
+    EXPECT_EQ(fw.Dlg().Transfer().length, kBank);
     EXPECT_EQ(fw.Board().Unmet(), "");
 }
 
@@ -738,8 +738,8 @@ TEST(LoaderCommands, ALoggedInMonitorIsLoggedOutFirst)
         r.script(fw);
         fw.Start(true);
         EXPECT_EQ(r.run(fw.Dlg()), Outcome::Done);
-        EXPECT_FALSE(fw.Dlg().m_link.loggedIn);
-        EXPECT_EQ(fw.Dlg().m_controls.logInButton, "Log IN");
+        EXPECT_FALSE(fw.Dlg().Link().loggedIn);
+        EXPECT_EQ(fw.Dlg().Controls().logInButton, "Log IN");
         EXPECT_EQ(fw.Board().Unmet(), "");
     }
     {
@@ -786,7 +786,7 @@ TEST(LoaderCommands, NoToTheQuestionErasesNothing)
         ASSERT_EQ(fw.bench.ui.questions.size(), 1u);
         EXPECT_EQ(fw.bench.ui.questions[0].rfind(c.asks, 0), 0u) << fw.bench.ui.questions[0];
         EXPECT_EQ(fw.Board().Received(), Bytes{});
-        EXPECT_TRUE(fw.Dlg().m_link.loggedIn);   // not even the log-out went
+        EXPECT_TRUE(fw.Dlg().Link().loggedIn);   // not even the log-out went
     }
 }
 

@@ -25,7 +25,7 @@ Bytes BankReply(const Bytes& bank, int sumDelta = 0)
 struct FwBench {
     explicit FwBench(uint8_t type) : bench(type), wall(LocalTime(2024, 1, 1, 0, 0, 0, 1))
     {
-        bench.dlg.SetClocks(clock, wall);
+        bench.session.SetClocks(clock, wall);
     }
     void Start()
     {
@@ -76,7 +76,7 @@ TEST(BankExchange, AnswersOfTheBoard)
         }
         fw.Start();
         Bytes out(kBankBytes, 0xE5);
-        const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x65, 0x65, out.data());
+        const CBankResult r = FetchBank(fw.bench.session, 'I', 0x65, 0x65, out.data());
         const std::vector<std::string>& statuses = fw.bench.ui.statuses;
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(out, r.ok() ? bank : Bytes(kBankBytes, 0xE5));   // a failure leaves it alone
@@ -98,7 +98,7 @@ TEST(BankExchange, ABoardSilentAfterAShortReplyGetsNoMoreTries)
     fw.bench.board.Expect(B("I") + B({0x65}), B("*")).Say(reply);   // the fillers after it go unanswered
     fw.Start();
     Bytes out(kBankBytes);
-    const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x65, 0x65, out.data());
+    const CBankResult r = FetchBank(fw.bench.session, 'I', 0x65, 0x65, out.data());
     EXPECT_EQ(r.kind, CBankResult::Kind::ShortReply);
     EXPECT_EQ(fw.clock.pauses, std::vector<int>{500});   // one recovery, given up: no second pause
     const Bytes sent = fw.bench.board.Received();
@@ -131,7 +131,7 @@ TEST(BankExchange, RefusalsAreNotRetried)
             fw.bench.board.Expect(B("I") + B({0x40}), c.afterRequest);
         fw.Start();
         Bytes out(kBankBytes);
-        const CBankResult r = FetchBank(fw.bench.dlg, 'I', 0x40, 0x40, out.data());
+        const CBankResult r = FetchBank(fw.bench.session, 'I', 0x40, 0x40, out.data());
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_STREQ(BankProblem(r), c.message);
         EXPECT_TRUE(fw.clock.pauses.empty());
@@ -146,7 +146,7 @@ TEST(Loader, HandshakeAndIntroducer)
         FwBench fw(1);
         fw.bench.board.Expect(B("U"), B("*")).ExpectSecret(B({kIntroducer}) + B("b"));
         fw.Start();
-        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.dlg), 'b'), LoaderHandshake::Ready);
+        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.session), 'b'), LoaderHandshake::Ready);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
     const std::pair<Bytes, LoaderHandshake> refusals[] = {
@@ -156,7 +156,7 @@ TEST(Loader, HandshakeAndIntroducer)
         FwBench fw(1);
         fw.bench.board.Expect(B("U"), answer);
         fw.Start();
-        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.dlg), 'b'), handshake);
+        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.session), 'b'), handshake);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
         EXPECT_EQ(fw.bench.board.Received(), B("U"));   // no introducer went out
     }
@@ -183,7 +183,7 @@ TEST(Loader, BlockAndFlashCommands)
         open(fw.bench.board, 'g');
         fw.bench.board.Expect(block + Le16(BlockSum(block.data(), block.size())), c.answer);
         fw.Start();
-        EXPECT_EQ(SendLoaderBlock(LoaderOf(fw.bench.dlg), block.data(), Loader::kBlockSize), c.result);
+        EXPECT_EQ(SendLoaderBlock(LoaderOf(fw.bench.session), block.data(), Loader::kBlockSize), c.result);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
 
@@ -193,7 +193,7 @@ TEST(Loader, BlockAndFlashCommands)
         open(fw.bench.board, 'e');
         fw.bench.board.Expect(B({0x07}), B("*"));
         fw.Start();
-        EXPECT_EQ(EraseSector(LoaderOf(fw.bench.dlg), fw.clock, type, 7), FlashWait::Done);
+        EXPECT_EQ(EraseSector(LoaderOf(fw.bench.session), fw.clock, type, 7), FlashWait::Done);
         EXPECT_EQ(fw.clock.pauses, type == 3 ? std::vector<int>{3000} : std::vector<int>{});
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -204,7 +204,7 @@ TEST(Loader, BlockAndFlashCommands)
         fw.bench.board.Expect(B({0x01, 0x40}));   // page high byte first
         fw.Start();
         const int64_t from = fw.clock.NowMs();
-        EXPECT_EQ(ProgramPages(LoaderOf(fw.bench.dlg), 0x0140), FlashWait::TimedOut);
+        EXPECT_EQ(ProgramPages(LoaderOf(fw.bench.session), 0x0140), FlashWait::TimedOut);
         EXPECT_GE(fw.clock.NowMs() - from, 10000);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -215,7 +215,7 @@ TEST(Loader, BlockAndFlashCommands)
         fw.bench.board.Expect(B({0x0F, 0x00}), Bytes(block.begin(), block.end() - 1));
         fw.Start();
         Bytes out(Loader::kBlockSize, 0x11);
-        const CFlashRead read = ReadPages(LoaderOf(fw.bench.dlg), 0x0F00, out.data());
+        const CFlashRead read = ReadPages(LoaderOf(fw.bench.session), 0x0F00, out.data());
         EXPECT_TRUE(read.handshake);
         EXPECT_EQ(read.received, Loader::kBlockSize - 1);
         EXPECT_EQ(Bytes(out.begin(), out.end() - 1), Bytes(block.begin(), block.end() - 1));

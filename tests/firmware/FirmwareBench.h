@@ -7,7 +7,7 @@
 // CTestWallClock stands in for the PC's calendar clock: tests never read or
 // set the machine's own.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "support/Bytes.h"
 #include "support/TestClock.h"
 

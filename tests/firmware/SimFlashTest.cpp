@@ -4,14 +4,14 @@
 // for byte, chip dumps, the clock set and read back, and the board's faults.
 
 #include "firmware/FirmwareState.h"
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 #include "firmware/commands/FirmwareSteps.h"
 #include "firmware/exchanges/Loader.h"
 #include "firmware/formats/BitFile.h"
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 #include "tests/firmware/FirmwareBench.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +35,13 @@ public:
         argv.insert(argv.end(), extra.begin(), extra.end());
         const std::optional<std::string> line = sim.Start(argv, bench.dir.Path()) ? sim.ReadLine(10000) : std::nullopt;
         ready = line && line->rfind("ready COM1", 0) == 0;
-        bench.dlg.SetClocks(clock, wall);
+        bench.session.SetClocks(clock, wall);
         if (ready)
             bench.Start();
     }
-    ~CSimFirmware() { bench.dlg.m_link.port.Close(); }
+    ~CSimFirmware() { bench.session.Link().port.Close(); }
 
-    CCompanionDlg& Dlg() { return bench.dlg; }
+    CCompanionDlg& Dlg() { return bench.session; }
     std::vector<std::string> Messages() const { return bench.ui.Messages(); }
 
     CBench bench;
@@ -52,12 +52,12 @@ public:
 };
 
 // The flash from page 0 on, read with 'r', as many bytes as `n`.
-Bytes ReadFlash(CCompanionDlg& dlg, size_t n)
+Bytes ReadFlash(CCompanionDlg& session, size_t n)
 {
     Bytes all;
     for (uint16_t page = 0; all.size() < n; page += Loader::kPagesPerBlock) {
         Bytes piece(Loader::kBlockSize);
-        if (ReadPages(LoaderOf(dlg), page, piece.data()).received != Loader::kBlockSize)
+        if (ReadPages(LoaderOf(session), page, piece.data()).received != Loader::kBlockSize)
             return {};
         all = all + piece;
     }
@@ -174,7 +174,7 @@ TEST(SimChips, RamDumpHoldsEveryBank)
             expected[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 3 + bank * 31);
         EXPECT_EQ(fw.bench.Buffer(bank * kBank, kBank), expected) << bank;
     }
-    EXPECT_EQ(fw.Dlg().m_controls.length, "524288");
+    EXPECT_EQ(fw.Dlg().Controls().length, "524288");
 }
 
 TEST(SimClock, SetThenGetGivesTheTimeBack)
@@ -255,7 +255,7 @@ TEST(SimFlash, LoaderCommandsEndAsWhatHappened)
         }
         if (c.logInFirst) {
             ASSERT_EQ(LogInOut(fw.Dlg()), Outcome::Done);
-            ASSERT_TRUE(fw.Dlg().m_link.loggedIn);
+            ASSERT_TRUE(fw.Dlg().Link().loggedIn);
         }
         WriteFileBytes(fw.bench.dir.File("boot.bin"), Pattern(kBank, 6));
         Outcome outcome = Outcome::Failed;
@@ -284,7 +284,7 @@ TEST(SimFlash, LoaderCommandsEndAsWhatHappened)
         EXPECT_EQ(fw.Messages().back(), c.lastBox);
         for (const std::string& box : fw.Messages())
             EXPECT_EQ(box.find("did not complete"), std::string::npos) << box;
-        EXPECT_FALSE(fw.Dlg().m_link.loggedIn);
+        EXPECT_FALSE(fw.Dlg().Link().loggedIn);
         fw.sim.Stop(2000);
         if (!c.simNote.empty()) {
             const Bytes notes = ReadFileBytes(traceDir.File(trace));

@@ -3,7 +3,7 @@
 
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(ReceiveBlock, AnswersOfTheBoard)
         bench.LogInQuietly();
         bench.SetTransfer(16384, c.data.size(), 100);
         std::string status;
-        EXPECT_EQ(ReceiveBlock(bench.dlg, status), c.result);
+        EXPECT_EQ(ReceiveBlock(bench.session, status), c.result);
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
         const Bytes expected = c.result == BlockResult::Done ? c.data : Bytes(c.data.size(), CBench::kFill);
         EXPECT_EQ(bench.Buffer(100, c.data.size()), expected);   // a failed receive leaves it alone
@@ -82,7 +82,7 @@ TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 6912, 0);
     std::string status;
-    EXPECT_EQ(ReceiveBlock(bench.dlg, status), BlockResult::Failed);
+    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockResult::Failed);
     EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
 }
 
@@ -110,7 +110,7 @@ TEST(RxBlock, TheViewIsDrawnOnlyWhenTheBlockCame)
         bench.LogInQuietly();
         bench.SetTransfer(16384, 6912, 0);
         const int viewsBefore = bench.ui.viewsShown;
-        EXPECT_EQ(OnRxBlock(bench.dlg), c.outcome);
+        EXPECT_EQ(OnRxBlock(bench.session), c.outcome);
         EXPECT_EQ(bench.ui.viewsShown - viewsBefore, c.viewsDrawn);
         EXPECT_EQ(bench.Buffer(0, 6912), c.outcome == Outcome::Done ? data : Bytes(6912, CBench::kFill));
         EXPECT_EQ(bench.board.Unmet(), "");
@@ -144,9 +144,9 @@ TEST(RxBlock, AStopAskedAfterTheBlockCameFindsItDone)
             const bool through = !shown.empty() && shown.back().find("[OK]") != std::string::npos;
             return c.askedDuringTheBlock || through;
         };
-        EXPECT_EQ(OnRxBlock(bench.dlg), c.outcome);
-        EXPECT_EQ(bench.dlg.m_controls.status.find("Cancelled:") != std::string::npos, c.cancelledLine)
-            << bench.dlg.m_controls.status;
+        EXPECT_EQ(OnRxBlock(bench.session), c.outcome);
+        EXPECT_EQ(bench.session.Controls().status.find("Cancelled:") != std::string::npos, c.cancelledLine)
+            << bench.session.Controls().status;
         EXPECT_EQ(bench.Buffer(0, 6912), Pattern(6912));   // whole either way
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -160,16 +160,16 @@ TEST(SendBlock, HeaderDataAndSumOnTheLine)
         .Expect(data + Le16(BlockSum(data.data(), data.size())), B("*"));
     bench.Start();
     bench.LogInQuietly();
-    std::copy(data.begin(), data.end(), bench.dlg.m_transfer.buffer.begin());
-    bench.dlg.m_transfer.bank = 0;
-    bench.dlg.m_controls.jumpAddress = "0";
+    std::copy(data.begin(), data.end(), bench.session.Transfer().buffer.begin());
+    bench.session.Transfer().bank = 0;
+    bench.session.Controls().jumpAddress = "0";
     bench.SetTransfer(16384, 6912, 0);
-    EXPECT_EQ(OnTxBlock(bench.dlg), Outcome::Done);
+    EXPECT_EQ(OnTxBlock(bench.session), Outcome::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.Messages().empty());
-    EXPECT_EQ(bench.dlg.m_controls.status, "Sending 6912 Bytes... [OK]");
-    EXPECT_EQ(bench.dlg.m_controls.jumpAddress, "16384");
-    EXPECT_EQ(bench.dlg.m_transfer.reloadAddress, 16384);
+    EXPECT_EQ(bench.session.Controls().status, "Sending 6912 Bytes... [OK]");
+    EXPECT_EQ(bench.session.Controls().jumpAddress, "16384");
+    EXPECT_EQ(bench.session.Transfer().reloadAddress, 16384);
 }
 
 TEST(SendBlock, FailuresOfTheBoard)
@@ -218,11 +218,11 @@ TEST(SendBlock, FailuresOfTheBoard)
         c.script(bench.board, c.letter, header, body);
         bench.Start();
         bench.LogInQuietly();
-        std::copy(data.begin(), data.end(), bench.dlg.m_transfer.buffer.begin() + 500);
+        std::copy(data.begin(), data.end(), bench.session.Transfer().buffer.begin() + 500);
         bench.SetTransfer(32768, 100, 500);
-        bench.dlg.m_transfer.bank = 0;
+        bench.session.Transfer().bank = 0;
         std::string status;
-        EXPECT_EQ(SendBlock(bench.dlg, status, true, c.letter), c.result);
+        EXPECT_EQ(SendBlock(bench.session, status, true, c.letter), c.result);
         EXPECT_EQ(bench.ui.Messages(),
                   c.result != BlockResult::Done ? std::vector<std::string>{c.box} : std::vector<std::string>{});
         EXPECT_EQ(bench.board.Unmet(), "");
@@ -240,7 +240,7 @@ TEST(SendBlock, NoPromptThreeTimes)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 10, 0);
     std::string status;
-    EXPECT_EQ(SendBlock(bench.dlg, status, true, 'R'), BlockResult::Failed);
+    EXPECT_EQ(SendBlock(bench.session, status, true, 'R'), BlockResult::Failed);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"No Reply or Sync Error."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -253,9 +253,9 @@ TEST(SendBlock, KeepsTheBankAcrossItsLogIn)
         .Expect(B("R"), B("p")).Expect(Header(3, 49152, 4), B("*")).Expect(Bytes(4, CBench::kFill) + Le16(4 * CBench::kFill), B("*"));
     bench.Start();
     bench.SetTransfer(49152, 4, 0);
-    bench.dlg.m_transfer.bank = 3;
+    bench.session.Transfer().bank = 3;
     std::string status;
-    EXPECT_EQ(SendBlock(bench.dlg, status, false, 'R'), BlockResult::Done);
+    EXPECT_EQ(SendBlock(bench.session, status, false, 'R'), BlockResult::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -278,10 +278,10 @@ TEST(TransferButtons, RefuseBadLengthsAndRangesBeforeSending)
         CBench bench;
         bench.Start();
         bench.LogInQuietly();
-        bench.dlg.m_controls.length = c.length;
-        bench.dlg.m_controls.bufferAddress = c.offset;
-        EXPECT_EQ(OnTxBlock(bench.dlg), Outcome::Refused);
-        EXPECT_EQ(OnRxBlock(bench.dlg), Outcome::Refused);
+        bench.session.Controls().length = c.length;
+        bench.session.Controls().bufferAddress = c.offset;
+        EXPECT_EQ(OnTxBlock(bench.session), Outcome::Refused);
+        EXPECT_EQ(OnRxBlock(bench.session), Outcome::Refused);
         ASSERT_EQ(bench.ui.Messages().size(), 2u);
         for (const std::string& m : bench.ui.Messages())
             EXPECT_EQ(m.rfind(c.boxStart, 0), 0u) << m;
@@ -295,10 +295,10 @@ TEST(TransferButtons, AddressIsCutTo16Bits)
     bench.board.Expect(B("R"), B("p")).Expect(Header(0, 4464, 1), B("*")).Expect(B({CBench::kFill}) + Le16(CBench::kFill), B("*"));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_controls.zxAddress = "70000";
-    bench.dlg.m_controls.length = "1";
-    EXPECT_EQ(OnTxBlock(bench.dlg), Outcome::Done);
-    EXPECT_EQ(bench.dlg.m_controls.zxAddress, "4464");
+    bench.session.Controls().zxAddress = "70000";
+    bench.session.Controls().length = "1";
+    EXPECT_EQ(OnTxBlock(bench.session), Outcome::Done);
+    EXPECT_EQ(bench.session.Controls().zxAddress, "4464");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -308,10 +308,10 @@ TEST(TransferButtons, JumpLeavesTheMonitor)
     bench.board.Expect(B({'J', 0x34, 0x12}));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_controls.jumpAddress = "4660";
-    EXPECT_EQ(OnJump(bench.dlg), Outcome::Done);
-    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
-    EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
+    bench.session.Controls().jumpAddress = "4660";
+    EXPECT_EQ(OnJump(bench.session), Outcome::Done);
+    EXPECT_FALSE(bench.session.Link().loggedIn);
+    EXPECT_EQ(bench.session.Controls().logInButton, "Log IN");
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"JP Command sent."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -335,15 +335,15 @@ TEST(TransferFields, PresetsAndKeepAddress)
     for (const Case& c : cases) {
         CBench bench;
         bench.Start();
-        bench.dlg.m_controls.length = "123";
-        bench.dlg.m_controls.bufferAddress = "77";
-        bench.dlg.m_controls.keepAddress = c.keep;
+        bench.session.Controls().length = "123";
+        bench.session.Controls().bufferAddress = "77";
+        bench.session.Controls().keepAddress = c.keep;
         const int viewsBefore = bench.ui.viewsShown;
-        EXPECT_EQ(OnPreset(bench.dlg, c.preset), Outcome::Done);
-        EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.address);
-        EXPECT_EQ(bench.dlg.m_controls.length, c.length);
-        EXPECT_EQ(bench.dlg.m_controls.bufferAddress, c.offset);
-        EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, std::stoi(c.offset));
+        EXPECT_EQ(OnPreset(bench.session, c.preset), Outcome::Done);
+        EXPECT_EQ(bench.session.Controls().zxAddress, c.address);
+        EXPECT_EQ(bench.session.Controls().length, c.length);
+        EXPECT_EQ(bench.session.Controls().bufferAddress, c.offset);
+        EXPECT_EQ(bench.session.Transfer().bufferOffset, std::stoi(c.offset));
         EXPECT_GT(bench.ui.viewsShown, viewsBefore);   // the view follows the offset
     }
 }
@@ -352,16 +352,16 @@ TEST(TransferFields, KeepAddressFollowsZxAddress)
 {
     CBench bench;
     bench.Start();
-    CMainControls& c = bench.dlg.m_controls;
+    CMainControls& c = bench.session.Controls();
     c.zxAddress = "30000";
     c.keepAddress = true;
-    EXPECT_EQ(OnKeepAddress(bench.dlg), Outcome::Done);
+    EXPECT_EQ(OnKeepAddress(bench.session), Outcome::Done);
     EXPECT_EQ(c.bufferAddress, "30000");
     c.zxAddress = "1234";
-    OnChangeZxAddress(bench.dlg);
+    OnChangeZxAddress(bench.session);
     EXPECT_EQ(c.bufferAddress, "1234");
     c.bufferAddress = "99";                  // typed while ticked: set back
-    OnChangeBufferAddress(bench.dlg);
+    OnChangeBufferAddress(bench.session);
     EXPECT_EQ(c.bufferAddress, "1234");
-    EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 1234);
+    EXPECT_EQ(bench.session.Transfer().bufferOffset, 1234);
 }

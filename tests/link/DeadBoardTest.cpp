@@ -7,8 +7,8 @@
 #include "link/MonitorProtocol.h"
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -65,18 +65,18 @@ Bytes Header(int bank, int address, int length)
 }
 
 const CDeadCase kCases[] = {
-    {"Log IN", false, [](CBench&) {}, [](CBench& b) { return LogInOut(b.dlg); },
+    {"Log IN", false, [](CBench&) {}, [](CBench& b) { return LogInOut(b.session); },
      "No reply from  ZX-Quendoro."},
     {"RX block", true, [](CBench&) {},
      [](CBench& b) {
          b.SetTransfer(16384, 6912, 0);
-         return OnRxBlock(b.dlg);
+         return OnRxBlock(b.session);
      },
      "Communication Error."},
     {"TX block", true, [](CBench&) {},
      [](CBench& b) {
          b.SetTransfer(16384, 6912, 0);
-         return OnTxBlock(b.dlg);
+         return OnTxBlock(b.session);
      },
      "No Reply or Sync Error."},
     {"TX block, board stops reading after the header", true,
@@ -85,20 +85,20 @@ const CDeadCase kCases[] = {
      },
      [](CBench& b) {
          b.SetTransfer(0x8000, 65536, 0);
-         return OnTxBlock(b.dlg);
+         return OnTxBlock(b.session);
      },
      "The block was not sent: the line stopped taking bytes."},
     {"RX block, board stops in the middle of the reply", true,
      [](CBench& b) { b.board.Expect(B("T"), B("p")).Expect(Header(0, 16384, 6912), B({0x11}) + Pattern(3000)); },
      [](CBench& b) {
          b.SetTransfer(16384, 6912, 0);
-         return OnRxBlock(b.dlg);
+         return OnRxBlock(b.session);
      },
      "Communication Error."},
     {"48K SnapShot", true, [](CBench&) {},
      [](CBench& b) {
          b.ui.saveFiles.push_back(b.dir.File("never.snap"));
-         return OnSnapshot48K(b.dlg);
+         return OnSnapshot48K(b.session);
      },
      "No reply."},
     {"UpLoad SnapShot", true,
@@ -106,8 +106,8 @@ const CDeadCase kCases[] = {
          WriteFileBytes(b.dir.File("a.snap"), B({kSnapVersion}) + Pattern(49152) + Pattern(18));
          b.ui.openFiles.push_back(b.dir.File("a.snap"));
      },
-     [](CBench& b) { return UploadSnapshot(b.dlg); }, "No Reply."},
-    {"Update $7FFD", true, [](CBench&) {}, [](CBench& b) { return OnUpdate7FFD(b.dlg); },
+     [](CBench& b) { return UploadSnapshot(b.session); }, "No Reply."},
+    {"Update $7FFD", true, [](CBench&) {}, [](CBench& b) { return OnUpdate7FFD(b.session); },
      "Nessuna risposta."},
 };
 
@@ -119,7 +119,7 @@ TEST(DeadBoard, ReportedWithinTenSeconds)
         SCOPED_TRACE(c.situation);
         CBench bench(1);
         CSkippingClock clock;
-        bench.dlg.SetClocks(clock, SystemWallClock());
+        bench.session.SetClocks(clock, SystemWallClock());
         c.script(bench);
         bench.Start();
         if (c.loggedIn)
@@ -153,20 +153,20 @@ TEST(DeadBoard, TheMessageSaysTheBoardStoppedAnswering)
         {"RX block, the board silent", [](CBench&) {},
          [](CBench& b) {
              b.SetTransfer(16384, 6912, 0);
-             return OnRxBlock(b.dlg);
+             return OnRxBlock(b.session);
          },
          "Communication Error." + silent},
         {"RX block, the board stops in the middle of the reply",
          [](CBench& b) { b.board.Expect(B("T"), B("p")).Expect(Header(0, 16384, 6912), B({0x11}) + Pattern(3000)); },
          [](CBench& b) {
              b.SetTransfer(16384, 6912, 0);
-             return OnRxBlock(b.dlg);
+             return OnRxBlock(b.session);
          },
          "Communication Error." + silent},
         {"TX block, the board silent", [](CBench&) {},
          [](CBench& b) {
              b.SetTransfer(16384, 6912, 0);
-             return OnTxBlock(b.dlg);
+             return OnTxBlock(b.session);
          },
          "No Reply or Sync Error." + silent},
         {"RX block, the board answers nonsense three times",
@@ -176,7 +176,7 @@ TEST(DeadBoard, TheMessageSaysTheBoardStoppedAnswering)
          },
          [](CBench& b) {
              b.SetTransfer(16384, 10, 0);
-             return OnRxBlock(b.dlg);
+             return OnRxBlock(b.session);
          },
          "Communication Error."},
     };
@@ -184,7 +184,7 @@ TEST(DeadBoard, TheMessageSaysTheBoardStoppedAnswering)
         SCOPED_TRACE(c.situation);
         CBench bench(1);
         CSkippingClock clock;
-        bench.dlg.SetClocks(clock, SystemWallClock());
+        bench.session.SetClocks(clock, SystemWallClock());
         c.script(bench);
         bench.Start();
         bench.LogInQuietly();
@@ -198,14 +198,14 @@ TEST(DeadBoard, ABoardThatAnswersGetsItsThreeTries)
 {
     CBench bench(1);
     CSkippingClock clock;
-    bench.dlg.SetClocks(clock, SystemWallClock());
+    bench.session.SetClocks(clock, SystemWallClock());
     for (int attempt = 0; attempt < 3; ++attempt)
         bench.board.Expect(B("T"), B("x")).Expect(Header(0, 16384, 10), B("y")).Expect(B({0}), B("?"));
     bench.Start();
     bench.LogInQuietly();
     bench.SetTransfer(16384, 10, 0);
 
-    EXPECT_EQ(OnRxBlock(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(OnRxBlock(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -214,9 +214,9 @@ TEST(DeadBoard, AJumpTheLineDidNotTakeIsNotReportedAsSent)
     CBench bench(1);
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_link.port.Close();
+    bench.session.Link().port.Close();
 
-    EXPECT_EQ(OnJump(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(OnJump(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"The JP Command was not sent: the line did not take it."});
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_TRUE(bench.session.Link().loggedIn);
 }

@@ -4,15 +4,15 @@
 // true reason, and the line is in step afterwards: the monitor at its
 // command level, no log-out byte taken as part of a command.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/CompanionDlg.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "firmware/commands/FirmwareSteps.h"
 #include "firmware/exchanges/BankExchange.h"
 #include "firmware/exchanges/Loader.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/LateReply.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "support/Bench.h"
 #include "support/LateRelay.h"
 #include "support/ProcessRunner.h"
@@ -53,9 +53,9 @@ public:
             return;
         fs::create_symlink(relay->SlavePath(), bench.dir.File("COM1"));
         // Lateness is real time: the waits run on the real clock.
-        bench.dlg.SetClocks(SystemClock(), SystemWallClock());
+        bench.session.SetClocks(SystemClock(), SystemWallClock());
         bench.Start();
-        ready = EnsureLoggedIn(bench.dlg);
+        ready = EnsureLoggedIn(bench.session);
         if (ready)
             bench.ui.Clear();
     }
@@ -99,34 +99,34 @@ CTrigger TriggerOf(Exchange exchange)
 // Runs the exchange once, as its command does (with its own tries).
 bool RunExchange(CLateBoard& board, Exchange exchange)
 {
-    CCompanionDlg& dlg = board.bench.dlg;
+    CCompanionDlg& session = board.bench.session;
     switch (exchange) {
     case Exchange::LogIn:
-        if (dlg.m_link.loggedIn && LogOut(dlg) != Outcome::Done) {
+        if (session.Link().loggedIn && LogOut(session) != Outcome::Done) {
             ADD_FAILURE() << "the monitor was not logged out";
             return false;
         }
-        return LogInOut(dlg) == Outcome::Done && dlg.m_link.loggedIn;
+        return LogInOut(session) == Outcome::Done && session.Link().loggedIn;
     case Exchange::Block: {
         board.bench.SetTransfer(0x8000, 2048, 0);
         std::string status;
-        return SendBlock(dlg, status, false, Monitor::kSendRam) == BlockResult::Done;
+        return SendBlock(session, status, false, Monitor::kSendRam) == BlockResult::Done;
     }
     case Exchange::BankFetch: {
         std::vector<uint8_t> bank(16384);
-        return FetchBank(dlg, Monitor::kRomBankDump, kRomChipFirst, 0, bank.data()).ok();
+        return FetchBank(session, Monitor::kRomBankDump, kRomChipFirst, 0, bank.data()).ok();
     }
     case Exchange::CardSector: {
         uint8_t sector[512];
-        return ReadCardSector(dlg, 1, sector).ok();
+        return ReadCardSector(session, 1, sector).ok();
     }
     case Exchange::LoaderBlock:
         board.bench.SetTransfer(0x4000, 16384, 0);
-        if (LeaveMonitorForLoader(dlg) != Outcome::Done) {
+        if (LeaveMonitorForLoader(session) != Outcome::Done) {
             ADD_FAILURE() << "the monitor was not left";
             return false;
         }
-        return FpgaSendBlock(dlg) == Outcome::Done;
+        return FpgaSendBlock(session) == Outcome::Done;
     }
     return false;
 }
@@ -165,11 +165,11 @@ TEST_P(LateReply, EndsDoneOrWithItsTrueReasonAndLeavesTheLineInStep)
 
     // In step: the monitor answers a command of its own at once, and the
     // log-out goes to it, not into a command half received.
-    CCompanionDlg& dlg = board.bench.dlg;
+    CCompanionDlg& session = board.bench.session;
     if (c.exchange != Exchange::LoaderBlock) {
         uint8_t sector[512];
-        EXPECT_TRUE(ReadCardSector(dlg, 1, sector).ok());
-        EXPECT_EQ(LogOut(dlg), Outcome::Done);
+        EXPECT_TRUE(ReadCardSector(session, 1, sector).ok());
+        EXPECT_EQ(LogOut(session), Outcome::Done);
     }
     EXPECT_FALSE(board.relay->LogOutIntoHeader());
 }
@@ -196,11 +196,11 @@ TEST(LateReply, ALateAnswerToTheLogInIsNotTheSequencesAcknowledge)
 {
     CLateBoard board(Monitor::kLogIn, 2, Monitor::kReplyMs + 300);
     ASSERT_TRUE(board.ready);
-    CCompanionDlg& dlg = board.bench.dlg;
-    ASSERT_EQ(LogOut(dlg), Outcome::Done);
-    dlg.m_settings.loginSequence = {'N', 'O', 'P', 'E'};
+    CCompanionDlg& session = board.bench.session;
+    ASSERT_EQ(LogOut(session), Outcome::Done);
+    session.m_settings.loginSequence = {'N', 'O', 'P', 'E'};
 
-    EXPECT_EQ(LogInOut(dlg), Outcome::Failed);
+    EXPECT_EQ(LogInOut(session), Outcome::Failed);
     EXPECT_TRUE(board.relay->Held());
-    EXPECT_FALSE(dlg.m_link.loggedIn);
+    EXPECT_FALSE(session.Link().loggedIn);
 }

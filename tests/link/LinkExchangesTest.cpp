@@ -24,7 +24,7 @@ TEST(LogInExchange, AnswerToU)
         CBench bench;
         bench.board.Expect(B("U"), c.answer);
         bench.Start();
-        EXPECT_EQ(SendLogIn(bench.dlg.m_link.port), c.expected);
+        EXPECT_EQ(SendLogIn(bench.session.Link().port), c.expected);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
 }
@@ -57,7 +57,7 @@ TEST(LogInExchange, LogOutAndItsProbe)
         if (c.fillerSent)
             bench.board.Expect(B({0}), c.answerToFiller);
         bench.Start();
-        const CLogOutReply out = SendLogOut(bench.dlg.m_link.port, c.mode, c.probe);
+        const CLogOutReply out = SendLogOut(bench.session.Link().port, c.mode, c.probe);
         EXPECT_EQ(out.result, c.result);
         // The reply kept is the log-out byte's, never the filler's.
         EXPECT_EQ(out.reply.replied, !c.answer.empty());
@@ -75,7 +75,7 @@ TEST(ResyncExchange, BudgetCarriesAcrossAnInterruption)
     CBench bench;
     bench.board.Expect(B({0}), B("x")).Expect(B({0}), B("!")).Expect(B({0}), B("?"));
     bench.Start();
-    CSerialPort& port = bench.dlg.m_link.port;
+    CSerialPort& port = bench.session.Link().port;
     CResyncBudget budget = StartResync(bench.clock);
     EXPECT_EQ(SendFillers(port, bench.clock, budget), FillerAnswer::NotLoggedIn);
     EXPECT_EQ(budget.fillersLeft, kResyncFillers - 2);
@@ -112,7 +112,7 @@ TEST(ResyncExchange, WhereFillersEnd)
         CResyncBudget budget = StartResync(bench.clock);
         budget.fillersLeft = c.fillersLeft;
         budget.lastHeardMs -= c.heardMsAgo;
-        EXPECT_EQ(SendFillers(bench.dlg.m_link.port, bench.clock, budget), c.expected);
+        EXPECT_EQ(SendFillers(bench.session.Link().port, bench.clock, budget), c.expected);
         EXPECT_EQ(budget.fillersLeft, c.fillersLeft - static_cast<int>(c.answers.size()));
         EXPECT_EQ(bench.board.Unmet(), "");
     }

@@ -2,7 +2,7 @@
 // Logging in and out, the acknowledge check and resynchronising.
 
 #include "support/Bench.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,13 +69,13 @@ TEST(LogIn, AnswersOfTheMonitor)
         if (c.loggedIn)
             bench.board.Expect(B("S"), kRegs6);
         bench.Start();
-        EXPECT_EQ(LogInOut(bench.dlg), c.loggedIn ? Outcome::Done : Outcome::Failed);
-        EXPECT_EQ(bench.dlg.m_link.loggedIn, c.loggedIn);
-        EXPECT_EQ(bench.dlg.m_controls.logInButton, c.loggedIn ? "Log OUT" : "Log IN");
+        EXPECT_EQ(LogInOut(bench.session), c.loggedIn ? Outcome::Done : Outcome::Failed);
+        EXPECT_EQ(bench.session.Link().loggedIn, c.loggedIn);
+        EXPECT_EQ(bench.session.Controls().logInButton, c.loggedIn ? "Log OUT" : "Log IN");
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
         if (c.loggedIn) {
-            EXPECT_EQ(bench.dlg.m_link.regs.ramBank, 7);   // the panel shows the board's state
+            EXPECT_EQ(bench.session.Link().regs.ramBank, 7);   // the panel shows the board's state
         }
     }
 }
@@ -85,8 +85,8 @@ TEST(LogIn, ResyncFirstThenAlreadyLoggedIn)
     CBench bench;
     bench.board.Expect(B("U"), B("#")).Expect(B({0}), B("?")).Expect(B("S"), kRegs6);
     bench.Start();
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Done);
+    EXPECT_TRUE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -96,8 +96,8 @@ TEST(LogIn, StaleByteFromAnEarlierExchangeIsNoAnswer)
     for (int attempt = 0; attempt < 2; ++attempt)
         bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
-    bench.dlg.m_link.port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
-    EXPECT_FALSE(EnsureLoggedIn(bench.dlg));
+    bench.session.Link().port.m_rxBuffer[0] = '?';    // left over; nothing new arrives
+    EXPECT_FALSE(EnsureLoggedIn(bench.session));
     EXPECT_EQ(bench.ui.Headlines(),
               (std::vector<std::string>{"No reply from  ZX-Quendoro.", "Unable to communicate."}));
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -110,13 +110,13 @@ TEST(LogIn, LogOutCarriesTheInterruptModeOnce)
         .Expect(B("S"), kRegs6).Expect(B({0x1B}), B("*"));
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_link.logoutMode = 2;
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                    // out with 0x1D
-    EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
-    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
-    EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                    // in
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                    // out with 0x1B
+    bench.session.Link().logoutMode = 2;
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Done);                    // out with 0x1D
+    EXPECT_EQ(bench.session.Link().logoutMode, 0);
+    EXPECT_FALSE(bench.session.Link().loggedIn);
+    EXPECT_EQ(bench.session.Controls().logInButton, "Log IN");
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Done);                    // in
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Done);                    // out with 0x1B
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.Messages().empty());
 }
@@ -127,8 +127,8 @@ TEST(LogIn, SilentLogOutStillLogsOut)
     bench.board.Expect(B({0x1B}));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Failed);
-    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Failed);
+    EXPECT_FALSE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.ui.Headlines(), std::vector<std::string>{"No reply from  ZX-Quendoro."});
 }
 
@@ -139,15 +139,15 @@ TEST(LogIn, NoReplyNamesWhatToCheck)
     for (int attempt = 0; attempt < 2; ++attempt)
         bench.board.Expect(B("U")).ExpectSecret(bench.LoginSequence());
     bench.Start();
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Failed);
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCheck that the board is on and connected to COM1 (" +
-                                          bench.dlg.m_link.port.DevicePath() +
+                                          bench.session.Link().port.DevicePath() +
                                           "), and that Options > Hardware names this board.");
 
     bench.ui.Clear();
-    bench.dlg.m_link.port.Close();                // as when no device was there at start
-    EXPECT_EQ(LogInOut(bench.dlg), Outcome::Failed);
+    bench.session.Link().port.Close();                // as when no device was there at start
+    EXPECT_EQ(LogInOut(bench.session), Outcome::Failed);
     ASSERT_EQ(bench.ui.Messages().size(), 1u);
     EXPECT_EQ(bench.ui.Messages()[0], "No reply from  ZX-Quendoro.\nCOM1 is not open: choose the board's "
                                       "port in Options > \"Serial Port\".");
@@ -161,8 +161,8 @@ TEST(LogIn, LoneAAMeansTheMonitorLeft)
     bench.Start();
     bench.LogInQuietly();
     SleepMs(100);                            // the 0xAA is waiting in the port
-    EXPECT_TRUE(EnsureLoggedIn(bench.dlg));
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_TRUE(EnsureLoggedIn(bench.session));
+    EXPECT_TRUE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -173,8 +173,8 @@ TEST(LogIn, OtherWaitingBytesAreDroppedAndTheCommandRuns)
     bench.Start();
     bench.LogInQuietly();
     SleepMs(100);
-    EXPECT_TRUE(EnsureLoggedIn(bench.dlg));
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_TRUE(EnsureLoggedIn(bench.session));
+    EXPECT_TRUE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");      // no log-in was attempted
 }
 
@@ -185,8 +185,8 @@ TEST(LogIn, ResyncLogsInAgainAfterNotLoggedIn)
         .Expect(B("S"), kRegs6).Expect(B({0}), B("?"));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(Resync(bench.dlg), ResyncResult::InStep);
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_EQ(Resync(bench.session), ResyncResult::InStep);
+    EXPECT_TRUE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -197,7 +197,7 @@ TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
     CBench silent;
     silent.board.Expect(B({0})).Expect(B({0}));
     silent.Start();
-    EXPECT_EQ(Resync(silent.dlg), ResyncResult::Silent);
+    EXPECT_EQ(Resync(silent.session), ResyncResult::Silent);
     EXPECT_TRUE(silent.ui.Messages().empty());
     EXPECT_EQ(silent.board.Unmet(), "");
 
@@ -205,7 +205,7 @@ TEST(LogIn, ResyncGivesUpOnASilentBoardSoonerThanOnAChattyOne)
     for (int i = 0; i < 10; ++i)
         chatty.board.Expect(B({0}), B("x"));
     chatty.Start();
-    EXPECT_EQ(Resync(chatty.dlg), ResyncResult::Unsettled);
+    EXPECT_EQ(Resync(chatty.session), ResyncResult::Unsettled);
     EXPECT_TRUE(chatty.ui.Messages().empty());
     EXPECT_EQ(chatty.board.Unmet(), "");
 }
@@ -234,10 +234,10 @@ TEST(LogIn, LogOutOfAnUnknownState)
         if (c.probes)
             bench.board.Expect(B({0}), c.answerToFiller);
         bench.Start();
-        ASSERT_FALSE(bench.dlg.m_link.stateKnown);
-        EXPECT_EQ(LogOut(bench.dlg, true), c.outcome);
-        EXPECT_FALSE(bench.dlg.m_link.loggedIn);
-        EXPECT_TRUE(bench.dlg.m_link.stateKnown);
+        ASSERT_FALSE(bench.session.Link().stateKnown);
+        EXPECT_EQ(LogOut(bench.session, true), c.outcome);
+        EXPECT_FALSE(bench.session.Link().loggedIn);
+        EXPECT_TRUE(bench.session.Link().stateKnown);
         EXPECT_EQ(bench.ui.Headlines(), c.boxes);
         EXPECT_EQ(bench.board.Unmet(), "");
     }

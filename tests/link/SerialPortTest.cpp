@@ -3,6 +3,7 @@
 
 #include "link/PortNames.h"
 #include "support/Bench.h"
+#include "support/PtyLine.h"
 #include "support/TestClock.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ struct CPortBench {
     {
         std::filesystem::create_symlink(board.SlavePath(), dir.File("COM3"));
     }
-    bool Open() { return port.Open("COM3: baud=115200 parity=N data=8 stop=1", dir.Path()); }
+    bool Open() { return OpenComPort(port, 3, 115200, dir.Path()); }
 };
 
 }  // namespace
@@ -93,7 +94,7 @@ TEST(SerialPort, ReplyWaitAndProgressFollowTheLineNotTheQueue)
     constexpr uint32_t kBlock = 3840;        // two seconds at 19,200 baud
     b.board.Expect(Pattern(kBlock)).Start();
     b.port.SetClock(clock);
-    ASSERT_TRUE(b.port.Open("COM3: baud=19200 parity=N data=8 stop=1", b.dir.Path()));
+    ASSERT_TRUE(OpenComPort(b.port, 3, 19200, b.dir.Path()));
     struct Report {
         int64_t atMs;
         uint32_t got, wanted;
@@ -120,16 +121,16 @@ TEST(SerialPort, OpenReportsWhatIsWrong)
 {
     CTempDir dir;
     CSerialPort port;
-    EXPECT_FALSE(port.Open("COM31: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_FALSE(OpenComPort(port, 31, 19200, dir.Path()));
     EXPECT_EQ(port.LastError(), PortError::NoDevice);
 
     WriteFileBytes(dir.File("plain.bin"), B("x"));
     std::filesystem::create_symlink(dir.File("plain.bin"), dir.File("COM4"));
-    EXPECT_FALSE(port.Open("COM4: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_FALSE(OpenComPort(port, 4, 19200, dir.Path()));
     EXPECT_EQ(port.LastError(), PortError::NotATerminal);
 
     std::filesystem::create_symlink(dir.File("gone"), dir.File("COM5"));   // dangling link
-    EXPECT_FALSE(port.Open("COM5: baud=19200 parity=N data=8 stop=1", dir.Path()));
+    EXPECT_FALSE(OpenComPort(port, 5, 19200, dir.Path()));
     EXPECT_EQ(port.LastError(), PortError::NoDevice);
 }
 
@@ -142,7 +143,7 @@ TEST(SerialPort, SecondOpenOfTheSameLineIsBusyUntilTheFirstCloses)
     EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::NoSetting);
 
     CSerialPort second;
-    EXPECT_FALSE(second.Open("COM3: baud=115200 parity=N data=8 stop=1", b.dir.Path()));
+    EXPECT_FALSE(OpenComPort(second, 3, 115200, b.dir.Path()));
     EXPECT_EQ(second.LastError(), PortError::Busy);
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(DescribePortProblem(second.LastError(), second.DevicePath(), 3, b.dir.Path()),
@@ -156,29 +157,8 @@ TEST(SerialPort, SecondOpenOfTheSameLineIsBusyUntilTheFirstCloses)
 
     b.port.Close();
     EXPECT_EQ(b.port.LowLatencyMode(), LowLatency::Off);
-    EXPECT_TRUE(second.Open("COM3: baud=115200 parity=N data=8 stop=1", b.dir.Path()));
+    EXPECT_TRUE(OpenComPort(second, 3, 115200, b.dir.Path()));
 }
-
-// A pseudo-terminal whose far end the test closes, as a board that is unplugged.
-class CHangUpLine {
-public:
-    explicit CHangUpLine(const std::string& link)
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
-            std::filesystem::create_symlink(ptsname(m_master), link);
-    }
-    ~CHangUpLine() { HangUp(); }
-    void HangUp()
-    {
-        if (m_master >= 0)
-            close(m_master);
-        m_master = -1;
-    }
-
-private:
-    int m_master = -1;
-};
 
 // After a hang-up the port is closed and says so; every later wait returns
 // at once instead of waiting out its time on a line that will never answer,
@@ -188,8 +168,8 @@ TEST(SerialPort, HungUpLineIsClosedAndMarked)
     CTempDir dir;
     CSerialPort port;
     {
-        CHangUpLine line(dir.File("COM6"));
-        ASSERT_TRUE(port.Open("COM6: baud=115200 parity=N data=8 stop=1", dir.Path()));
+        CPtyLine line(dir.File("COM6"));
+        ASSERT_TRUE(OpenComPort(port, 6, 115200, dir.Path()));
         line.HangUp();
         EXPECT_EQ(port.WaitFor(1, 5000, true), 0u);
         EXPECT_TRUE(port.LineLost());
@@ -197,9 +177,8 @@ TEST(SerialPort, HungUpLineIsClosedAndMarked)
         EXPECT_EQ(port.Send("U", 1), 0u);
         EXPECT_EQ(port.WaitFor(1, 60000, true), 0u);   // at once: the suite would time out otherwise
     }
-    std::filesystem::remove(dir.File("COM6"));
-    CHangUpLine back(dir.File("COM6"));
-    ASSERT_TRUE(port.Open("COM6: baud=115200 parity=N data=8 stop=1", dir.Path()));
+    CPtyLine back(dir.File("COM6"));
+    ASSERT_TRUE(OpenComPort(port, 6, 115200, dir.Path()));
     EXPECT_FALSE(port.LineLost());
     EXPECT_TRUE(port.IsOpen());
 }

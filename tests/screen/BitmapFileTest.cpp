@@ -4,7 +4,7 @@
 
 #include "ViewFixture.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,10 @@ public:
 
     CSaveFixture()
     {
-        for (size_t i = 0; i < ViewState(dlg).displayPixels.size(); ++i)
-            ViewState(dlg).displayPixels[i] = uint8_t(i * 7 + i / 251);
-        SetPixel(ViewState(dlg).displayPixels, 0, kViewHeight - 1, kBottomLeft);
-        SetPixel(ViewState(dlg).displayPixels, 0, 0, kTopLeft);
+        for (size_t i = 0; i < ViewState(session).displayPixels.size(); ++i)
+            ViewState(session).displayPixels[i] = uint8_t(i * 7 + i / 251);
+        SetPixel(ViewState(session).displayPixels, 0, kViewHeight - 1, kBottomLeft);
+        SetPixel(ViewState(session).displayPixels, 0, 0, kTopLeft);
     }
 };
 
@@ -56,7 +56,7 @@ TEST(SaveBitmap, FileHeaderAndPixels)
     CSaveFixture view;
     const std::string path = view.dir.File("view.bmp");
     view.ui.saveFiles.push_back(path);
-    SaveBitmap(view.dlg);
+    SaveBitmap(view.session);
     EXPECT_TRUE(view.ui.shown.empty());   // success is silent
 
     const Bytes bmp = ReadFile(path);
@@ -79,14 +79,14 @@ TEST(SaveBitmap, FileHeaderAndPixels)
     EXPECT_EQ(Bgr({bmp[54], bmp[55], bmp[56]}), CSaveFixture::kBottomLeft);
     const size_t topRow = 54 + 255 * kViewRowBytes;
     EXPECT_EQ(Bgr({bmp[topRow], bmp[topRow + 1], bmp[topRow + 2]}), CSaveFixture::kTopLeft);
-    EXPECT_TRUE(std::equal(bmp.begin() + 54, bmp.end(), ViewState(view.dlg).displayPixels.begin()));
+    EXPECT_TRUE(std::equal(bmp.begin() + 54, bmp.end(), ViewState(view.session).displayPixels.begin()));
 }
 
 TEST(SaveBitmap, AsksForABmpInZxData)
 {
     CSaveFixture view;
     view.ui.saveFiles.push_back("");
-    SaveBitmap(view.dlg);
+    SaveBitmap(view.session);
     ASSERT_EQ(view.ui.fileQueries.size(), 1u);
     const CFileQuery& q = view.ui.fileQueries[0];
     EXPECT_EQ(q.title, "Save BMP Image");
@@ -110,15 +110,15 @@ TEST(SaveBitmap, PngAndScreenFilesByExtension)
     ASSERT_EQ(screen.size(), size_t(kScreenFileSize));
     view.PutScreen(screen, 1000);
     view.ui.saveFiles = {view.dir.File("view.PNG"), view.dir.File("screen.scr")};
-    EXPECT_EQ(SaveBitmap(view.dlg), Outcome::Done);
-    EXPECT_EQ(SaveBitmap(view.dlg), Outcome::Done);
+    EXPECT_EQ(SaveBitmap(view.session), Outcome::Done);
+    EXPECT_EQ(SaveBitmap(view.session), Outcome::Done);
     EXPECT_TRUE(view.ui.shown.empty());
 
     EXPECT_EQ(ReadFile(view.dir.File("screen.scr")), screen);
     CViewFixture back;
-    ASSERT_TRUE(LoadPicture(back.dlg, view.dir.File("view.PNG")));
-    EXPECT_TRUE(std::equal(ViewState(back.dlg).sourcePixels.begin(), ViewState(back.dlg).sourcePixels.begin() + kViewImageSize,
-                           ViewState(view.dlg).displayPixels.begin()));
+    ASSERT_TRUE(LoadPicture(back.session, view.dir.File("view.PNG")));
+    EXPECT_TRUE(std::equal(ViewState(back.session).sourcePixels.begin(), ViewState(back.session).sourcePixels.begin() + kViewImageSize,
+                           ViewState(view.session).displayPixels.begin()));
 }
 
 TEST(SaveBitmap, ReplacesAnExistingFileWithoutAsking)
@@ -127,7 +127,7 @@ TEST(SaveBitmap, ReplacesAnExistingFileWithoutAsking)
     const std::string path = view.dir.File("old.bmp");
     std::ofstream(path) << "an older and much shorter file";
     view.ui.saveFiles.push_back(path);
-    SaveBitmap(view.dlg);
+    SaveBitmap(view.session);
     EXPECT_EQ(fs::file_size(path), kBmpFileSize);
     EXPECT_TRUE(view.ui.shown.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(view.dir.Path()), fs::directory_iterator()), 1);
@@ -141,10 +141,10 @@ TEST(SaveBitmap, AFileThatCannotBeWrittenIsReported)
     std::ofstream(view.dir.File("file.txt")) << "x";
     const std::string path = view.dir.File("file.txt/view.bmp");
 
-    EXPECT_FALSE(WriteBmpFile(path, ViewState(view.dlg).bitmapInfo, ViewState(view.dlg).displayPixels.data()));
+    EXPECT_FALSE(WriteBmpFile(path, ViewState(view.session).bitmapInfo, ViewState(view.session).displayPixels.data()));
 
     view.ui.saveFiles.push_back(path);
-    SaveBitmap(view.dlg);
+    SaveBitmap(view.session);
     ASSERT_EQ(view.ui.shown.size(), 1u);
     EXPECT_NE(view.ui.shown[0].text.find("not saved"), std::string::npos) << view.ui.shown[0].text;
     EXPECT_NE(view.ui.shown[0].text.find(path), std::string::npos) << view.ui.shown[0].text;
@@ -160,7 +160,7 @@ TEST(SaveBitmap, NoPartialFileLeftWhenTheLastStepFails)
     const std::string path = view.dir.File("taken");
     fs::create_directory(path);
     view.ui.saveFiles.push_back(path);
-    SaveBitmap(view.dlg);
+    SaveBitmap(view.session);
     ASSERT_EQ(view.ui.shown.size(), 1u);
     EXPECT_NE(view.ui.shown[0].text.find("not saved"), std::string::npos) << view.ui.shown[0].text;
     EXPECT_TRUE(fs::is_directory(path));

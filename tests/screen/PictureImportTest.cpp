@@ -4,7 +4,7 @@
 
 #include "ViewFixture.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 #include "support/MemoryCeiling.h"
 
 #include <FreeImage.h>
@@ -94,7 +94,7 @@ protected:
 TEST_F(PictureImport, LargerPictureKeepsEverySecondRowAndColumn)
 {
     const std::string path = MakeTrueColour(dir.File("big.png"), FIF_PNG, 640, 512, Unique);
-    ASSERT_TRUE(LoadPicture(view.dlg, path));
+    ASSERT_TRUE(LoadPicture(view.session, path));
     ExpectScaled(view, 640, 512, Unique);
     EXPECT_EQ(view.Source(1, 1), Unique(2, 2));
     EXPECT_EQ(view.Source(319, 255), Unique(638, 510));
@@ -105,7 +105,7 @@ TEST_F(PictureImport, LargerPictureKeepsEverySecondRowAndColumn)
 TEST_F(PictureImport, SmallerPictureShowsTwoByTwoBlocks)
 {
     const std::string path = MakeTrueColour(dir.File("small.bmp"), FIF_BMP, 160, 128, Unique);
-    ASSERT_TRUE(LoadPicture(view.dlg, path));
+    ASSERT_TRUE(LoadPicture(view.session, path));
     ExpectScaled(view, 160, 128, Unique);
     for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
         EXPECT_EQ(view.Source(10 + x, 20 + y), Unique(5, 10));
@@ -117,7 +117,7 @@ TEST_F(PictureImport, AnySizeFillsTheWholeView)
     for (auto [w, h] : {std::pair{1, 1}, {3, 700}, {333, 97}, {1024, 1000}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         const std::string path = MakeTrueColour(dir.File("odd.png"), FIF_PNG, w, h, Unique);
-        ASSERT_TRUE(LoadPicture(view.dlg, path));
+        ASSERT_TRUE(LoadPicture(view.session, path));
         ExpectScaled(view, w, h, Unique);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(PictureImport, LoadedPictureIsShownReduced)
 {
     const ColourAt colour = [](int x, int) { return x < 2 ? Bgr{100, 150, 200} : Bgr{150, 150, 150}; };
     const std::string path = MakeTrueColour(dir.File("two.png"), FIF_PNG, 4, 4, colour);
-    ASSERT_TRUE(LoadPicture(view.dlg, path));
+    ASSERT_TRUE(LoadPicture(view.session, path));
     EXPECT_EQ(view.Shown(0, 0), Bgr({0, 255, 255}));
     EXPECT_EQ(view.Shown(319, 255), Bgr({180, 180, 180}));
 }
@@ -149,7 +149,7 @@ TEST_F(PictureImport, PalettedPicturesTakeTheirPaletteColours)
         const std::vector<Bgr> used(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 1u << k.bpp));
         // 13 columns: the pixels of a row end inside a byte and rows are padded.
         const std::string path = MakePaletted(dir.File(k.name), k.format, 13, 8, k.bpp, used);
-        ASSERT_TRUE(LoadPicture(view.dlg, path));
+        ASSERT_TRUE(LoadPicture(view.session, path));
         ExpectScaled(view, 13, 8, [&](int x, int y) { return used[(x + y) % used.size()]; });
     }
 }
@@ -161,7 +161,7 @@ TEST_F(PictureImport, AlphaChannelIsIgnored)
     for (const char* name : {"alpha.png", "alpha.tga", "alpha.tif"}) {
         SCOPED_TRACE(name);
         const std::string path = MakeTrueColour(dir.File(name), FreeImage_GetFIFFromFilename(name), 20, 16, Unique, 32, alpha);
-        ASSERT_TRUE(LoadPicture(view.dlg, path));
+        ASSERT_TRUE(LoadPicture(view.session, path));
         ExpectScaled(view, 20, 16, Unique);
     }
 }
@@ -188,7 +188,7 @@ TEST_F(PictureImport, SixteenBitPixelsBothLayouts)
         row[2] = l.pure[2];
         row[3] = 0;
         Save(picture, FIF_BMP, dir.File(l.name));
-        ASSERT_TRUE(LoadPicture(view.dlg, dir.File(l.name)));
+        ASSERT_TRUE(LoadPicture(view.session, dir.File(l.name)));
         ExpectScaled(view, 4, 1, [&](int x, int) { return expected[x]; });
     }
 }
@@ -202,7 +202,7 @@ TEST_F(PictureImport, WideChannelsAreConverted)
         row[0] = {0xFFFF, 0, 0};
         row[1] = {0, 0xFFFF, 0xFFFF};
         Save(picture, FIF_TIFF, dir.File("wide.tif"));
-        ASSERT_TRUE(LoadPicture(view.dlg, dir.File("wide.tif")));
+        ASSERT_TRUE(LoadPicture(view.session, dir.File("wide.tif")));
         ExpectScaled(view, 2, 1, [](int x, int) { return x == 0 ? Bgr{0, 0, 255} : Bgr{255, 255, 0}; });
     }
     {
@@ -211,7 +211,7 @@ TEST_F(PictureImport, WideChannelsAreConverted)
         row[0] = 0;
         row[1] = 0xFFFF;
         Save(picture, FIF_PNG, dir.File("grey16.png"));
-        ASSERT_TRUE(LoadPicture(view.dlg, dir.File("grey16.png")));
+        ASSERT_TRUE(LoadPicture(view.session, dir.File("grey16.png")));
         ExpectScaled(view, 2, 1, [](int x, int) { return x == 0 ? Bgr{0, 0, 0} : Bgr{255, 255, 255}; });
     }
 }
@@ -223,14 +223,14 @@ protected:
 
     void SetUp() override
     {
-        std::fill(ViewState(view.dlg).sourcePixels.begin(), ViewState(view.dlg).sourcePixels.end(), 77);
-        sourceBefore = ViewState(view.dlg).sourcePixels;
-        displayBefore = ViewState(view.dlg).displayPixels;
+        std::fill(ViewState(view.session).sourcePixels.begin(), ViewState(view.session).sourcePixels.end(), 77);
+        sourceBefore = ViewState(view.session).sourcePixels;
+        displayBefore = ViewState(view.session).displayPixels;
     }
     void ExpectNothingChanged()
     {
-        EXPECT_EQ(ViewState(view.dlg).sourcePixels, sourceBefore);
-        EXPECT_EQ(ViewState(view.dlg).displayPixels, displayBefore);
+        EXPECT_EQ(ViewState(view.session).sourcePixels, sourceBefore);
+        EXPECT_EQ(ViewState(view.session).displayPixels, displayBefore);
         EXPECT_EQ(view.ui.viewsShown, 0);
         EXPECT_TRUE(view.ui.shown.empty());
     }
@@ -254,10 +254,10 @@ TEST_F(FailedLoad, FilesThatAreNoPicture)
                                     dir.File("truncated.png"), dir.File("missing.png"), huge, std::string()}) {
         SCOPED_TRACE(path);
         std::string why;
-        EXPECT_FALSE(LoadPicture(view.dlg, path, why));
+        EXPECT_FALSE(LoadPicture(view.session, path, why));
         EXPECT_FALSE(why.empty());
         ExpectNothingChanged();
-        EXPECT_FALSE(ViewState(view.dlg).pictureLoaded);
+        EXPECT_FALSE(ViewState(view.session).pictureLoaded);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
         SCOPED_TRACE(c.file);
         view.ui.notes.clear();
         view.ui.openFiles.push_back(dir.File(c.file));
-        OpenPicture(view.dlg);
+        OpenPicture(view.session);
         EXPECT_EQ(view.ui.notes, std::vector<std::string>{c.note});
         ExpectNothingChanged();
     }
@@ -286,9 +286,9 @@ TEST_F(FailedLoad, OpenPictureSaysWhyInANote)
 TEST_F(FailedLoad, OpenPictureAsksWithTheImageFilters)
 {
     view.ui.openFiles.push_back("");
-    ViewState(view.dlg).picturePath = "left from before";
-    OpenPicture(view.dlg);
-    EXPECT_EQ(ViewState(view.dlg).picturePath, "");   // a cancel empties it and loads nothing
+    ViewState(view.session).picturePath = "left from before";
+    OpenPicture(view.session);
+    EXPECT_EQ(ViewState(view.session).picturePath, "");   // a cancel empties it and loads nothing
     ExpectNothingChanged();
 
     ASSERT_EQ(view.ui.fileQueries.size(), 1u);
@@ -322,8 +322,8 @@ TEST_F(FailedLoad, OpenPictureKeepsThePathOfAFileItCannotRead)
     const std::string path = dir.File("scene.net");
     std::ofstream(path) << "NET5";
     view.ui.openFiles.push_back(path);
-    OpenPicture(view.dlg);
-    EXPECT_EQ(fs::path(ViewState(view.dlg).picturePath), fs::path(path));
+    OpenPicture(view.session);
+    EXPECT_EQ(fs::path(ViewState(view.session).picturePath), fs::path(path));
     ExpectNothingChanged();
 }
 
@@ -331,8 +331,8 @@ TEST_F(PictureImport, OpenPictureLoadsTheChosenFile)
 {
     const std::string path = MakeTrueColour(dir.File("chosen.png"), FIF_PNG, 320, 256, Unique);
     view.ui.openFiles.push_back(path);
-    OpenPicture(view.dlg);
-    EXPECT_EQ(fs::path(ViewState(view.dlg).picturePath), fs::path(path));
+    OpenPicture(view.session);
+    EXPECT_EQ(fs::path(ViewState(view.session).picturePath), fs::path(path));
     ExpectScaled(view, 320, 256, Unique);
     EXPECT_EQ(view.ui.viewsShown, 1);
     EXPECT_TRUE(view.ui.shown.empty());
@@ -352,7 +352,7 @@ TEST_F(PictureImport, NewerBmpHeadersAsImageMagickWritesThem)
     for (const auto& [name, colour] : cases) {
         SCOPED_TRACE(name);
         std::string why;
-        ASSERT_TRUE(LoadPicture(view.dlg, std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, why)) << why;
+        ASSERT_TRUE(LoadPicture(view.session, std::string(TARVIC_SCREEN_FIXTURES) + "/" + name, why)) << why;
         ExpectScaled(view, 8, 4, colour);
     }
 }
@@ -378,7 +378,7 @@ TEST_F(PictureImport, NewerBmpHeadersReadOnlyWhatThePictureNeeds)
         {
             CMemoryCeiling ceiling(uint64_t(256) << 20);
             ASSERT_TRUE(ceiling.Set());
-            loaded = LoadPicture(view.dlg, path, why);
+            loaded = LoadPicture(view.session, path, why);
         }
         ASSERT_TRUE(loaded) << why;
         ExpectScaled(view, 8, 4, colour);
@@ -396,24 +396,24 @@ TEST_F(PictureImport, ScreenFileGoesIntoTheBufferReadyToSend)
     ASSERT_EQ(screen.size(), size_t(kScreenFileSize));
     view.PointAt(2000);
     view.ui.openFiles.push_back(scr);
-    EXPECT_EQ(OpenPicture(view.dlg), Outcome::Done);
-    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), view.dlg.m_transfer.buffer.begin() + 2000));
-    EXPECT_EQ(view.dlg.m_transfer.address, 16384);
-    EXPECT_EQ(view.dlg.m_transfer.length, kScreenFileSize);
-    EXPECT_FALSE(ViewState(view.dlg).pictureLoaded);
+    EXPECT_EQ(OpenPicture(view.session), Outcome::Done);
+    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), view.session.Transfer().buffer.begin() + 2000));
+    EXPECT_EQ(view.session.Transfer().address, 16384);
+    EXPECT_EQ(view.session.Transfer().length, kScreenFileSize);
+    EXPECT_FALSE(ViewState(view.session).pictureLoaded);
 
     CViewFixture drawn;
     drawn.PutScreen(screen, 0);
-    RenderScreen(drawn.dlg);
-    EXPECT_EQ(ViewState(view.dlg).displayPixels, ViewState(drawn.dlg).displayPixels);
+    RenderScreen(drawn.session);
+    EXPECT_EQ(ViewState(view.session).displayPixels, ViewState(drawn.session).displayPixels);
 
     const std::string shorter = dir.File("short.scr");
     std::ofstream(shorter, std::ios::binary).write(reinterpret_cast<const char*>(screen.data()), 6911);
-    const Bytes before = view.dlg.m_transfer.buffer;
+    const Bytes before = view.session.Transfer().buffer;
     view.PointAt(0);
     view.ui.openFiles.push_back(shorter);
-    EXPECT_EQ(OpenPicture(view.dlg), Outcome::Failed);
-    EXPECT_EQ(view.dlg.m_transfer.buffer, before);
+    EXPECT_EQ(OpenPicture(view.session), Outcome::Failed);
+    EXPECT_EQ(view.session.Transfer().buffer, before);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "ViewFixture.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(RenderScreen, CellColours)
         screen[0] = c.bitmap;
         screen[kBitmapSize] = c.attribute;
         view.PutScreen(screen, 0);
-        RenderScreen(view.dlg);
+        RenderScreen(view.session);
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(view.Shown(32 + k, 32), c.pixels[k]) << "pixel " << k;
     }
@@ -100,7 +100,7 @@ TEST(RenderScreen, DisplayFileLineOrder)
         std::fill_n(screen.begin(), kBitmapSize, 0);
         screen[c.fileOffset] = 0xFF;
         view.PutScreen(screen, 0);
-        RenderScreen(view.dlg);
+        RenderScreen(view.session);
         int black = 0;
         for (int y = 32; y < 224; ++y)
             for (int x = 32; x < 288; ++x) {
@@ -119,7 +119,7 @@ TEST(RenderScreen, AttributeCellsInPlainOrder)
     Bytes screen(kScreenFileSize, 0);
     screen[kBitmapSize + 32 * 9 + 3] = 0x10;   // red paper in character row 9, column 3
     view.PutScreen(screen, 0);
-    RenderScreen(view.dlg);
+    RenderScreen(view.session);
     for (int y = 32; y < 224; ++y)
         for (int x = 32; x < 288; ++x) {
             const bool red = y >= 32 + 72 && y < 32 + 80 && x >= 32 + 24 && x < 32 + 32;
@@ -135,7 +135,7 @@ TEST(RenderScreen, FrameKeptAndOffsetHonoured)
     Bytes screen(kScreenFileSize, 0x78);     // bright white paper, no ink pixels
     std::fill_n(screen.begin(), kBitmapSize, 0);
     view.PutScreen(screen, 16384);
-    RenderScreen(view.dlg);
+    RenderScreen(view.session);
     EXPECT_EQ(view.ui.viewsShown, 1);
     for (int y = 0; y < kViewHeight; ++y)
         for (int x = 0; x < kViewWidth; ++x) {
@@ -145,7 +145,7 @@ TEST(RenderScreen, FrameKeptAndOffsetHonoured)
         }
     // The 257th row of the buffer is not part of the picture and is never written.
     for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)
-        ASSERT_EQ(ViewState(view.dlg).displayPixels[i], CViewFixture::kFill);
+        ASSERT_EQ(ViewState(view.session).displayPixels[i], CViewFixture::kFill);
 }
 
 // The last offset whose 6,912 bytes still fit is drawn; one past it, or a
@@ -158,18 +158,18 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
         Bytes screen(kScreenFileSize, 0x38);
         std::fill_n(screen.begin(), kBitmapSize, 0);
         view.PutScreen(screen, lastFit);
-        RenderScreen(view.dlg);
+        RenderScreen(view.session);
         EXPECT_EQ(view.Shown(32, 32), kWhite);
         EXPECT_EQ(view.Shown(287, 223), kWhite);
     }
     for (long offset : {lastFit + 1, long(kTransferBufferSize), -1L, -6912L}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
         CViewFixture view;
-        std::fill(view.dlg.m_transfer.buffer.begin(), view.dlg.m_transfer.buffer.end(), 0x38);
-        const Bytes before = ViewState(view.dlg).displayPixels;
+        std::fill(view.session.Transfer().buffer.begin(), view.session.Transfer().buffer.end(), 0x38);
+        const Bytes before = ViewState(view.session).displayPixels;
         view.PointAt(offset);
-        RenderScreen(view.dlg);
-        EXPECT_EQ(ViewState(view.dlg).displayPixels, before);
+        RenderScreen(view.session);
+        EXPECT_EQ(ViewState(view.session).displayPixels, before);
         EXPECT_TRUE(view.ui.shown.empty());
     }
 }
@@ -179,9 +179,9 @@ TEST(RenderScreen, OffsetsAtAndPastTheBufferEnd)
 TEST(RenderScreen, ImportedBorderSurvivesARedraw)
 {
     CViewFixture view;
-    std::fill(ViewState(view.dlg).sourcePixels.begin(), ViewState(view.dlg).sourcePixels.end(), 200);
-    ApplyThresholds(view.dlg);              // all bright white
-    RenderScreen(view.dlg);                 // a black screen
+    std::fill(ViewState(view.session).sourcePixels.begin(), ViewState(view.session).sourcePixels.end(), 200);
+    ApplyThresholds(view.session);              // all bright white
+    RenderScreen(view.session);                 // a black screen
     EXPECT_EQ(view.Shown(0, 0), kBrightWhite);
     EXPECT_EQ(view.Shown(31, 100), kBrightWhite);
     EXPECT_EQ(view.Shown(288, 100), kBrightWhite);
@@ -218,7 +218,7 @@ TEST(RenderScreen, RealScreenFilesMatchAnIndependentDecoder)
         ASSERT_EQ(scr.size(), size_t(kScreenFileSize));
         CViewFixture view;
         view.PutScreen(scr, 100000);
-        RenderScreen(view.dlg);
+        RenderScreen(view.session);
         int mismatches = 0;
         for (int sy = 0; sy < 192; ++sy)
             for (int sx = 0; sx < 256; ++sx)

@@ -4,7 +4,7 @@
 
 #include "ViewFixture.h"
 #include "screen/ViewState.h"
-#include "screen/commands/ScreenCommands.h"
+#include "screen/commands/ScreenHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +39,16 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
         CViewFixture view;
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
-                SetPixel(ViewState(view.dlg).sourcePixels, x, y, c.source);
-        ViewState(view.dlg).lowThreshold = c.low;
-        ViewState(view.dlg).highThreshold = c.high;
-        ApplyThresholds(view.dlg);
+                SetPixel(ViewState(view.session).sourcePixels, x, y, c.source);
+        ViewState(view.session).lowThreshold = c.low;
+        ViewState(view.session).highThreshold = c.high;
+        ApplyThresholds(view.session);
         EXPECT_EQ(view.ui.viewsShown, 1);
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
                 ASSERT_EQ(view.Shown(x, y), c.shown) << "x " << x << ", y " << y;
         for (size_t i = kViewImageSize; i < kPixelBufferSize; ++i)   // the spare row is not written
-            ASSERT_EQ(ViewState(view.dlg).displayPixels[i], CViewFixture::kFill);
+            ASSERT_EQ(ViewState(view.session).displayPixels[i], CViewFixture::kFill);
     }
 }
 
@@ -56,11 +56,11 @@ TEST(ApplyThresholds, LevelsOfAUniformPicture)
 TEST(ApplyThresholds, PixelsAreIndependent)
 {
     CViewFixture view;
-    SetPixel(ViewState(view.dlg).sourcePixels, 0, 0, {150, 150, 150});
-    SetPixel(ViewState(view.dlg).sourcePixels, 1, 0, {200, 0, 0});
-    SetPixel(ViewState(view.dlg).sourcePixels, 0, 1, {150, 150, 150});
-    SetPixel(ViewState(view.dlg).sourcePixels, 319, 255, {150, 0, 255});
-    ApplyThresholds(view.dlg);
+    SetPixel(ViewState(view.session).sourcePixels, 0, 0, {150, 150, 150});
+    SetPixel(ViewState(view.session).sourcePixels, 1, 0, {200, 0, 0});
+    SetPixel(ViewState(view.session).sourcePixels, 0, 1, {150, 150, 150});
+    SetPixel(ViewState(view.session).sourcePixels, 319, 255, {150, 0, 255});
+    ApplyThresholds(view.session);
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
     EXPECT_EQ(view.Shown(1, 0), Bgr({255, 0, 0}));
     EXPECT_EQ(view.Shown(0, 1), Bgr({180, 180, 180}));
@@ -73,25 +73,25 @@ TEST(ApplyThresholds, PixelsAreIndependent)
 TEST(ApplyThresholds, TrackBarsRedoTheReduction)
 {
     CViewFixture view;
-    std::fill(ViewState(view.dlg).sourcePixels.begin(), ViewState(view.dlg).sourcePixels.end(), 150);
-    ViewState(view.dlg).pictureLoaded = true;         // as after "Load Image"
-    ApplyThresholds(view.dlg);
+    std::fill(ViewState(view.session).sourcePixels.begin(), ViewState(view.session).sourcePixels.end(), 150);
+    ViewState(view.session).pictureLoaded = true;         // as after "Load Image"
+    ApplyThresholds(view.session);
     EXPECT_EQ(view.Shown(0, 0), Bgr({180, 180, 180}));
-    RenderScreen(view.dlg);
+    RenderScreen(view.session);
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
 
-    view.dlg.m_controls.lowThreshold = 100;
-    view.dlg.m_controls.highThreshold = 150;
-    OnThresholdScroll(view.dlg);
-    EXPECT_EQ(ViewState(view.dlg).lowThreshold, 100);
-    EXPECT_EQ(ViewState(view.dlg).highThreshold, 150);
+    view.session.Controls().lowThreshold = 100;
+    view.session.Controls().highThreshold = 150;
+    OnThresholdScroll(view.session);
+    EXPECT_EQ(ViewState(view.session).lowThreshold, 100);
+    EXPECT_EQ(ViewState(view.session).highThreshold, 150);
     EXPECT_EQ(view.Shown(0, 0), Bgr({255, 255, 255}));
     EXPECT_EQ(view.Shown(100, 100), Bgr({255, 255, 255}));
 
-    view.dlg.m_controls.lowThreshold = 151;
-    OnThresholdScroll(view.dlg);
+    view.session.Controls().lowThreshold = 151;
+    OnThresholdScroll(view.session);
     EXPECT_EQ(view.Shown(100, 100), Bgr({0, 0, 0}));
-    EXPECT_EQ(ViewState(view.dlg).sourcePixels[0], 150);   // the loaded picture itself is kept
+    EXPECT_EQ(ViewState(view.session).sourcePixels[0], 150);   // the loaded picture itself is kept
     EXPECT_TRUE(view.ui.shown.empty());
 }
 
@@ -100,17 +100,17 @@ TEST(ApplyThresholds, TrackBarsRedoTheReduction)
 TEST(ApplyThresholds, WithoutAPictureTheBarsChangeNoPixel)
 {
     CViewFixture view;
-    view.dlg.m_transfer.buffer[0] = 0xFF;     // a received screen with a lit byte
-    RenderScreen(view.dlg);
-    const Bytes shownBefore = ViewState(view.dlg).displayPixels;
+    view.session.Transfer().buffer[0] = 0xFF;     // a received screen with a lit byte
+    RenderScreen(view.session);
+    const Bytes shownBefore = ViewState(view.session).displayPixels;
     const int viewsBefore = view.ui.viewsShown;
 
-    view.dlg.m_controls.lowThreshold = 10;
-    view.dlg.m_controls.highThreshold = 20;
-    OnThresholdScroll(view.dlg);
-    EXPECT_EQ(ViewState(view.dlg).lowThreshold, 10);
-    EXPECT_EQ(ViewState(view.dlg).highThreshold, 20);
-    EXPECT_EQ(ViewState(view.dlg).displayPixels, shownBefore);
+    view.session.Controls().lowThreshold = 10;
+    view.session.Controls().highThreshold = 20;
+    OnThresholdScroll(view.session);
+    EXPECT_EQ(ViewState(view.session).lowThreshold, 10);
+    EXPECT_EQ(ViewState(view.session).highThreshold, 20);
+    EXPECT_EQ(ViewState(view.session).displayPixels, shownBefore);
     EXPECT_EQ(view.ui.viewsShown, viewsBefore);
 }
 

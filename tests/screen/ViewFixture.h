@@ -49,27 +49,27 @@ public:
     static constexpr uint8_t kFill = 0x5A;   // what the view held before: a frame never drawn shows it
 
     CScriptedFrontEnd ui;
-    CCompanionDlg dlg{ui};
+    CCompanionDlg session{ui};
 
     CViewFixture()
     {
-        dlg.m_transfer.buffer.assign(kTransferBufferSize, 0);
-        ViewState(dlg).displayPixels.assign(kPixelBufferSize, kFill);
-        ViewState(dlg).sourcePixels.assign(kPixelBufferSize, 0);
+        session.Transfer().buffer.assign(kTransferBufferSize, 0);
+        ViewState(session).displayPixels.assign(kPixelBufferSize, kFill);
+        ViewState(session).sourcePixels.assign(kPixelBufferSize, 0);
     }
 
     // A display file at `offset` of the transfer buffer, named by the "Buffer Address" field.
     void PutScreen(const Bytes& screen, long offset)
     {
-        std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin() + offset);
+        std::copy(screen.begin(), screen.end(), session.Transfer().buffer.begin() + offset);
         PointAt(offset);
     }
     void PointAt(long offset)
     {
-        dlg.m_controls.bufferAddress = std::to_string(offset);
-        dlg.m_transfer.bufferOffset = int32_t(offset);
+        session.Controls().bufferAddress = std::to_string(offset);
+        session.Transfer().bufferOffset = int32_t(offset);
     }
 
-    Bgr Shown(int x, int y) { return PixelOf(ViewState(dlg).displayPixels, x, y); }
-    Bgr Source(int x, int y) { return PixelOf(ViewState(dlg).sourcePixels, x, y); }
+    Bgr Shown(int x, int y) { return PixelOf(ViewState(session).displayPixels, x, y); }
+    Bgr Source(int x, int y) { return PixelOf(ViewState(session).sourcePixels, x, y); }
 };

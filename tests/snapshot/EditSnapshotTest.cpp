@@ -6,7 +6,7 @@
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
 #include "snapshot/dialogs/SnapRegsDlg.h"
-#include "snapshot/commands/SnapshotCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(EditSnapshot, OkWritesTheEditedRegistersIntoTheSameFile)
         return dlg.OnOK();
     });
 
-    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Done);
+    EXPECT_EQ(EditSnapshot(bench.session), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     EXPECT_EQ(shown.m_spText, "SP = $8000,  I = $3F");
@@ -81,7 +81,7 @@ TEST(EditSnapshot, OlderVersionGrowsToAFullBlock)
         return dlg.OnOK();
     });
 
-    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Done);
+    EXPECT_EQ(EditSnapshot(bench.session), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{kSnapVersionWarning});
     EXPECT_EQ(shown.m_ddrMsb64DFText, "00");
@@ -103,7 +103,7 @@ TEST(EditSnapshot, BytesAfterTheBlockStay)
     WriteFileBytes(path, before);
     bench.ui.openFiles.push_back(path);
     bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
-    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Done);
+    EXPECT_EQ(EditSnapshot(bench.session), Outcome::Done);
     EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -134,7 +134,7 @@ TEST(EditSnapshot, CancelOrABadFileLeavesTheFileAlone)
                 dlg.OnChangeBit();
                 return false;
             });
-        EXPECT_EQ(EditSnapshot(bench.dlg), c.dialogOpens ? Outcome::Cancelled : Outcome::Refused);
+        EXPECT_EQ(EditSnapshot(bench.session), c.dialogOpens ? Outcome::Cancelled : Outcome::Refused);
         const Strings boxes = bench.ui.Messages();
         if (c.box.empty()) {
             EXPECT_EQ(boxes, Strings{});
@@ -174,7 +174,7 @@ TEST(EditSnapshot, AFileLongerThanAnySnapshotIsRefusedUntouched)
         if (!c.refused)
             bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
 
-        EXPECT_EQ(EditSnapshot(bench.dlg), c.refused ? Outcome::Refused : Outcome::Done);
+        EXPECT_EQ(EditSnapshot(bench.session), c.refused ? Outcome::Refused : Outcome::Done);
         EXPECT_EQ(uint64_t(std::filesystem::file_size(path)), c.size);
         if (c.refused) {
             EXPECT_EQ(bench.ui.Messages(),
@@ -193,6 +193,6 @@ TEST(EditSnapshot, MissingFile)
     CBench bench(0, false);
     bench.Start();
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.snap"));
-    EXPECT_EQ(EditSnapshot(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(EditSnapshot(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
 }

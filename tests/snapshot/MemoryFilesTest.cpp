@@ -4,7 +4,7 @@
 #include "link/MonitorProtocol.h"
 #include "support/Bench.h"
 #include "snapshot/SnapshotState.h"
-#include "snapshot/commands/SnapshotCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/code.bin"));
         const int viewsBefore = bench.ui.viewsShown;
 
-        EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Done);
+        EXPECT_EQ(LoadMemoryFile(bench.session), Outcome::Done);
 
         EXPECT_EQ(seen.title, "Load Block");
         EXPECT_EQ(seen.address, "0");
@@ -82,11 +82,11 @@ TEST(LoadMemoryFile, ReadsIntoTheRangeAndSetsTheLength)
         if (c.at > 0) {
             EXPECT_EQ(bench.Buffer(c.at - 1, 1), Bytes{CBench::kFill});
         }
-        EXPECT_EQ(bench.dlg.m_transfer.length, c.lengthAfter);
-        EXPECT_EQ(bench.dlg.m_controls.length, std::to_string(c.lengthAfter));
-        EXPECT_EQ(bench.dlg.m_transfer.address, 30000);
-        EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 0);   // the dialog's address does not move it
-        EXPECT_EQ(bench.dlg.m_transfer.lastLoadedFile, bench.dir.File("zx-data/code.bin"));
+        EXPECT_EQ(bench.session.Transfer().length, c.lengthAfter);
+        EXPECT_EQ(bench.session.Controls().length, std::to_string(c.lengthAfter));
+        EXPECT_EQ(bench.session.Transfer().address, 30000);
+        EXPECT_EQ(bench.session.Transfer().bufferOffset, 0);   // the dialog's address does not move it
+        EXPECT_EQ(bench.session.Transfer().lastLoadedFile, bench.dir.File("zx-data/code.bin"));
         EXPECT_GT(bench.ui.viewsShown, viewsBefore);
     }
 }
@@ -98,15 +98,15 @@ TEST(LoadMemoryFile, NothingChangesWithoutAFile)
     CRangeSeen seen;
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "", ""));
     bench.ui.openFiles.push_back(bench.dir.File("zx-data/absent.bin"));
-    EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(LoadMemoryFile(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
-    EXPECT_EQ(bench.dlg.m_transfer.lastLoadedFile, "");
-    EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
+    EXPECT_EQ(bench.session.Transfer().lastLoadedFile, "");
+    EXPECT_EQ(bench.session.Transfer().length, 6912);
     EXPECT_EQ(bench.Buffer(0, 16), Bytes(16, CBench::kFill));
 
     bench.ui.Clear();
     bench.ui.dialogs.push_back([](CModalDlg&) { return false; });   // Cancel: no file dialog follows
-    EXPECT_EQ(LoadMemoryFile(bench.dlg), Outcome::Cancelled);
+    EXPECT_EQ(LoadMemoryFile(bench.session), Outcome::Cancelled);
     EXPECT_EQ(bench.ui.Messages(), Strings{});
 }
 
@@ -115,26 +115,26 @@ TEST(SaveMemoryBlock, WritesTheRangeWholeOrSaysSo)
     CBench bench(0, false);
     bench.Start();
     const Bytes memory = Pattern(2000, 6);
-    std::copy(memory.begin(), memory.end(), bench.dlg.m_transfer.buffer.begin() + 1000);
+    std::copy(memory.begin(), memory.end(), bench.session.Transfer().buffer.begin() + 1000);
     bench.SetTransfer(16384, 6912, 1000);
 
     CRangeSeen seen;
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "1500", "700"));
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/part.bin"));
-    EXPECT_EQ(SaveMemoryBlock(bench.dlg), Outcome::Done);
+    EXPECT_EQ(SaveMemoryBlock(bench.session), Outcome::Done);
     EXPECT_EQ(seen.title, "Save Block");
     EXPECT_EQ(seen.address, "1000");
     EXPECT_EQ(seen.length, "6912");
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     EXPECT_EQ(ReadFileBytes(bench.dir.File("zx-data/part.bin")), Bytes(memory.begin() + 500, memory.begin() + 1200));
-    EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 1000);   // the transfer values stay
-    EXPECT_EQ(bench.dlg.m_transfer.length, 6912);
+    EXPECT_EQ(bench.session.Transfer().bufferOffset, 1000);   // the transfer values stay
+    EXPECT_EQ(bench.session.Transfer().length, 6912);
 
     // A name taken by a directory: the user is told, nothing is left behind.
     fs::create_directory(bench.dir.File("zx-data/taken.bin"));
     bench.ui.dialogs.push_back(TypeRange(bench.ui, seen, "", ""));
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/taken.bin"));
-    EXPECT_EQ(SaveMemoryBlock(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(SaveMemoryBlock(bench.session), Outcome::Failed);
     ASSERT_EQ(bench.ui.shown.size(), 1u);
     EXPECT_EQ(bench.ui.shown[0].text.rfind("The memory block was not saved (", 0), 0u) << bench.ui.shown[0].text;
     EXPECT_EQ(std::distance(fs::directory_iterator(bench.dir.File("zx-data")), fs::directory_iterator{}), 2);
@@ -158,7 +158,7 @@ TEST(SaveMemoryBlock, RangeOutsideTheBufferNeverReachesTheFile)
             dlg.m_length = c.length;
             return true;
         });
-        EXPECT_EQ(SaveMemoryBlock(bench.dlg), Outcome::Refused);         // no file dialog is scripted: none may open
+        EXPECT_EQ(SaveMemoryBlock(bench.session), Outcome::Refused);         // no file dialog is scripted: none may open
         EXPECT_EQ(bench.ui.Messages(), Strings{"Address Range exceeds size of Buffer."});
     }
 }
@@ -183,7 +183,7 @@ TEST(DummyReceive, StoresAndListsWhatArrived)
         bench.SetTransfer(30000, 6912, 500);
         ASSERT_EQ(bench.board.Unmet(), "");  // everything is in the port now
 
-        EXPECT_EQ(DummyReceive(bench.dlg), Outcome::Done);
+        EXPECT_EQ(DummyReceive(bench.session), Outcome::Done);
 
         const Strings boxes = bench.ui.Messages();
         ASSERT_EQ(boxes.size(), 1u);
@@ -198,9 +198,9 @@ TEST(DummyReceive, StoresAndListsWhatArrived)
         EXPECT_EQ(ReadFileBytes(bench.dir.File("dump.bin")), c.arrived);
         EXPECT_TRUE(fs::exists(bench.dir.File("dump.bin")));
         EXPECT_EQ(bench.Buffer(0, c.arrived.size()), c.arrived);
-        EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 0);
-        EXPECT_EQ(bench.dlg.m_transfer.length, static_cast<int>(c.arrived.size()));
-        EXPECT_EQ(bench.dlg.m_controls.zxAddress, "30000");
+        EXPECT_EQ(bench.session.Transfer().bufferOffset, 0);
+        EXPECT_EQ(bench.session.Transfer().length, static_cast<int>(c.arrived.size()));
+        EXPECT_EQ(bench.session.Controls().zxAddress, "30000");
     }
 }
 
@@ -209,7 +209,7 @@ TEST(DummyReceive, UnwritableDumpIsReported)
     CBench bench;
     bench.Start();
     fs::create_directory(bench.dir.File("dump.bin"));
-    EXPECT_EQ(DummyReceive(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(DummyReceive(bench.session), Outcome::Failed);
     const Strings boxes = bench.ui.Messages();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("\"dump.bin\" was not written (", 0), 0u) << boxes[0];
@@ -222,7 +222,7 @@ TEST(ReloadAndJump, BeforeAnyLoad)
     CBench bench;
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(ReloadAndJump(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -238,19 +238,19 @@ TEST(ReloadAndJump, SendsTheFileWhereTheLastTxBlockWentAndJumps)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("fw.bin"), code);
-    bench.dlg.m_transfer.lastLoadedFile = bench.dir.File("fw.bin");
-    bench.dlg.m_transfer.reloadAddress = 0x8000;      // as the last TX block left them
-    bench.dlg.m_transfer.reloadOffset = 2000;
+    bench.session.Transfer().lastLoadedFile = bench.dir.File("fw.bin");
+    bench.session.Transfer().reloadAddress = 0x8000;      // as the last TX block left them
+    bench.session.Transfer().reloadOffset = 2000;
 
-    EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Done);
+    EXPECT_EQ(ReloadAndJump(bench.session), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{"JP Command sent."});
     EXPECT_EQ(bench.Buffer(2000, 3000), code);
-    EXPECT_EQ(bench.dlg.m_controls.bufferAddress, "2000");
-    EXPECT_EQ(bench.dlg.m_controls.zxAddress, "32768");
-    EXPECT_EQ(bench.dlg.m_controls.jumpAddress, "32768");
-    EXPECT_EQ(bench.dlg.m_controls.length, "3000");
-    EXPECT_FALSE(bench.dlg.m_link.loggedIn);
+    EXPECT_EQ(bench.session.Controls().bufferAddress, "2000");
+    EXPECT_EQ(bench.session.Controls().zxAddress, "32768");
+    EXPECT_EQ(bench.session.Controls().jumpAddress, "32768");
+    EXPECT_EQ(bench.session.Controls().length, "3000");
+    EXPECT_FALSE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -261,9 +261,9 @@ TEST(ReloadAndJump, EmptyFileIsNotSent)
     bench.Start();
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("empty.bin"), {});
-    bench.dlg.m_transfer.lastLoadedFile = bench.dir.File("empty.bin");
-    EXPECT_EQ(ReloadAndJump(bench.dlg), Outcome::Refused);
+    bench.session.Transfer().lastLoadedFile = bench.dir.File("empty.bin");
+    EXPECT_EQ(ReloadAndJump(bench.session), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Please specify a Block Length > 0"});
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_TRUE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }

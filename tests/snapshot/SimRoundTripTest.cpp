@@ -7,8 +7,8 @@
 #include "support/Bench.h"
 #include "support/ProcessRunner.h"
 #include "support/TestClock.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ public:
         started = sim.Start(argv, bench.dir.Path());
         const std::optional<std::string> line = sim.ReadLine(10000);
         ready = started && line && line->rfind("ready COM1", 0) == 0;
-        bench.dlg.SetClocks(clock, SystemWallClock());
+        bench.session.SetClocks(clock, SystemWallClock());
         if (ready)
             bench.Start();
     }
@@ -63,11 +63,11 @@ public:
         const std::string path = bench.dir.File("zx-data/" + name);
         bench.ui.saveFiles.push_back(path);
         if (kind == SnapKind::K16)
-            EXPECT_EQ(OnSnapshot16K(bench.dlg), Outcome::Done);
+            EXPECT_EQ(OnSnapshot16K(bench.session), Outcome::Done);
         else if (kind == SnapKind::K48)
-            EXPECT_EQ(OnSnapshot48K(bench.dlg), Outcome::Done);
+            EXPECT_EQ(OnSnapshot48K(bench.session), Outcome::Done);
         else
-            EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Done);
+            EXPECT_EQ(OnSnapshot128K(bench.session), Outcome::Done);
         return ReadFileBytes(path);
     }
 
@@ -102,7 +102,7 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         CSimBench sim;
         ASSERT_TRUE(sim.ready) << "the simulated board did not start";
         CBench& bench = sim.bench;
-        ASSERT_TRUE(EnsureLoggedIn(bench.dlg));
+        ASSERT_TRUE(EnsureLoggedIn(bench.session));
 
         // 1. The capture holds what the board holds, laid out byte by byte.
         const Bytes first = sim.Capture(t.kind, "first.snap");
@@ -115,7 +115,7 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         EXPECT_EQ(regs[0] | regs[1] << 8, kSp);
         EXPECT_EQ(regs[11], 0x00);
         EXPECT_EQ(regs[12], t.savedFlags);
-        EXPECT_EQ(bench.dlg.m_link.logoutMode, 2);
+        EXPECT_EQ(bench.session.Link().logoutMode, 2);
 
         // 2. Another memory and other registers go up; the machine runs on.
         Bytes edited = first;
@@ -129,12 +129,12 @@ TEST(SnapshotRoundTrip, CaptureUploadCaptureAgainstTheSimulatedBoard)
         up[16] = 0x1F;
         WriteFileBytes(bench.dir.File("zx-data/edited.snap"), edited);
         bench.ui.openFiles.push_back(bench.dir.File("zx-data/edited.snap"));
-        EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Done);
+        EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Done);
         EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{});
-        EXPECT_FALSE(bench.dlg.m_link.loggedIn);
+        EXPECT_FALSE(bench.session.Link().loggedIn);
 
         // 3. A second capture finds exactly the uploaded snapshot.
-        ASSERT_TRUE(EnsureLoggedIn(bench.dlg));
+        ASSERT_TRUE(EnsureLoggedIn(bench.session));
         const Bytes second = sim.Capture(t.kind, "second.snap");
         EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{});
         ASSERT_EQ(second.size(), t.fileSize);

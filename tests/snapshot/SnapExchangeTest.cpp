@@ -6,8 +6,8 @@
 #include "snapshot/commands/SnapFileChoice.h"
 #include "snapshot/formats/SnapFile.h"
 #include "support/Bench.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -101,7 +101,7 @@ TEST(GetZ80Registers, RepliesOfTheBoard)
         bench.Start();
         bench.LogInQuietly();
         std::string status;
-        const CZ80Registers read = GetZ80Registers(bench.dlg, status);
+        const CZ80Registers read = GetZ80Registers(bench.session, status);
         EXPECT_EQ(read.result == Z80Read::Ok, c.ok);
         if (c.ok) {
             EXPECT_EQ(Bytes(read.block, read.block + 18), Slice(c.reply, 0, 18));   // the block as checked
@@ -119,7 +119,7 @@ TEST(Snapshot16K, FailedRegisterRequestTouchesNothing)
     bench.board.Expect(B("Q"), B("?"));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(OnSnapshot16K(bench.dlg), Outcome::Failed);               // no file dialog is scripted: none may open
+    EXPECT_EQ(OnSnapshot16K(bench.session), Outcome::Failed);               // no file dialog is scripted: none may open
     EXPECT_EQ(bench.ui.Messages(), Strings{"Command was Not Recognized."});
     EXPECT_EQ(bench.Buffer(16384, 18), Bytes(18, CBench::kFill));
     EXPECT_EQ(bench.board.Unmet(), "");
@@ -156,17 +156,17 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
         bench.board.Expect(B({c.logoutByte}), B("*"));
         bench.Start();
         bench.LogInQuietly();
-        bench.dlg.m_link.logoutMode = c.modeBefore;
+        bench.session.Link().logoutMode = c.modeBefore;
         const std::string file = bench.dir.File("zx-data/game.snap");
         if (c.saved)
             bench.ui.saveFiles.push_back(file);
 
-        EXPECT_EQ(c.is48K ? OnSnapshot48K(bench.dlg) : OnSnapshot16K(bench.dlg),
+        EXPECT_EQ(c.is48K ? OnSnapshot48K(bench.session) : OnSnapshot16K(bench.session),
                   c.saved ? Outcome::Done : Outcome::Refused);
 
-        EXPECT_EQ(bench.dlg.m_controls.zxAddress, "16384");
-        EXPECT_EQ(bench.dlg.m_controls.length, std::to_string(length));
-        EXPECT_EQ(bench.dlg.m_controls.bufferAddress, "0");
+        EXPECT_EQ(bench.session.Controls().zxAddress, "16384");
+        EXPECT_EQ(bench.session.Controls().length, std::to_string(length));
+        EXPECT_EQ(bench.session.Controls().bufferAddress, "0");
         if (c.saved) {
             EXPECT_EQ(bench.ui.Messages(), Strings{});
             Bytes savedRegs = regs;
@@ -174,7 +174,7 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
             EXPECT_EQ(ReadFileBytes(file), B({0x12}) + memory + savedRegs);
             EXPECT_EQ(bench.ui.fileQueries.back().title, "Save Snap File");
             EXPECT_EQ(bench.ui.fileQueries.back().initialDir, "zx-data");
-            EXPECT_EQ(bench.dlg.m_controls.status,
+            EXPECT_EQ(bench.session.Controls().status,
                       "Getting Z80 Registers... [OK]\r\nReceiving " + std::to_string(length) + " Bytes... [OK]");
         } else {
             EXPECT_EQ(bench.ui.Messages(),
@@ -185,8 +185,8 @@ TEST(Snapshot16K48K, StackCheckFileLayoutAndLogoutMode)
             EXPECT_FALSE(fs::exists(file));
             EXPECT_EQ(bench.Buffer(0, 16402), Bytes(16402, CBench::kFill));
         }
-        EXPECT_EQ(LogInOut(bench.dlg), Outcome::Done);                // Log OUT with the noted interrupt mode
-        EXPECT_EQ(bench.dlg.m_link.logoutMode, 0);
+        EXPECT_EQ(LogInOut(bench.session), Outcome::Done);                // Log OUT with the noted interrupt mode
+        EXPECT_EQ(bench.session.Link().logoutMode, 0);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
 }
@@ -201,7 +201,7 @@ TEST(Snapshot16K48K, UnwritableFileIsReported)
     bench.LogInQuietly();
     fs::create_directory(bench.dir.File("zx-data/taken.snap"));   // a directory holds the name
     bench.ui.saveFiles.push_back(bench.dir.File("zx-data/taken.snap"));
-    EXPECT_EQ(OnSnapshot16K(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(OnSnapshot16K(bench.session), Outcome::Failed);
     ASSERT_EQ(bench.ui.shown.size(), 1u);
     EXPECT_EQ(bench.ui.shown[0].text.rfind("The SnapShot was not saved (", 0), 0u) << bench.ui.shown[0].text;
     EXPECT_EQ(bench.ui.shown[0].icon, MsgIcon::Warning);
@@ -218,9 +218,9 @@ TEST(Snapshot128K, LockedPagingIsRefused)
     bench.board.Expect(B("Q"), RegisterReply(RegisterBlock(0xC000, 0x30, 0x04)));
     bench.Start();
     bench.LogInQuietly();
-    EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Refused);
+    EXPECT_EQ(OnSnapshot128K(bench.session), Outcome::Refused);
     EXPECT_EQ(bench.ui.Messages(), Strings{"$7FFD register is LOCKED: $30.\n\r\nPlease perform a 48K snapshot."});
-    EXPECT_EQ(bench.dlg.m_link.logoutMode, 1);    // noted before the refusal
+    EXPECT_EQ(bench.session.Link().logoutMode, 1);    // noted before the refusal
     EXPECT_EQ(bench.Buffer(131072, 18), Bytes(18, CBench::kFill));
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -238,18 +238,18 @@ TEST(Snapshot128K, EightBanksAtC000AndTheBlockAsSent)
     }
     bench.Start();
     bench.LogInQuietly();
-    bench.dlg.m_transfer.bank = 5;
+    bench.session.Transfer().bank = 5;
     const std::string file = bench.dir.File("zx-data/big.snap");
     bench.ui.saveFiles.push_back(file);
-    EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Done);
+    EXPECT_EQ(OnSnapshot128K(bench.session), Outcome::Done);
 
     EXPECT_EQ(bench.ui.Messages(), Strings{});
     const Bytes saved = ReadFileBytes(file);
     ASSERT_EQ(saved.size(), 131091u);
     EXPECT_EQ(saved, B({0x12}) + memory + regs);   // byte 12 exactly as the board sent it
-    EXPECT_EQ(bench.dlg.m_transfer.bank, 5);     // given back
-    EXPECT_EQ(bench.dlg.m_transfer.bufferOffset, 7 * 16384);
-    EXPECT_EQ(bench.dlg.m_controls.status, "Receiving 16384 Bytes... [OK]");
+    EXPECT_EQ(bench.session.Transfer().bank, 5);     // given back
+    EXPECT_EQ(bench.session.Transfer().bufferOffset, 7 * 16384);
+    EXPECT_EQ(bench.session.Controls().status, "Receiving 16384 Bytes... [OK]");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -276,7 +276,7 @@ TEST(Snapshot128K, CancelBetweenBanksWritesNoFile)
         bench.LogInQuietly();
         int banksSeen = 0;
         bench.ui.cancel = [&] { return banksSeen++ == c.banksReceived; };
-        EXPECT_EQ(OnSnapshot128K(bench.dlg), Outcome::Cancelled);
+        EXPECT_EQ(OnSnapshot128K(bench.session), Outcome::Cancelled);
 
         EXPECT_EQ(bench.board.Unmet(), "");  // no bank after the cancel
         EXPECT_TRUE(bench.ui.saveFiles.empty());
@@ -291,8 +291,8 @@ TEST(Snapshot128K, CancelBetweenBanksWritesNoFile)
             if (!part.empty())
                 shown.push_back(part);
         EXPECT_EQ(shown, parts);
-        EXPECT_NE(bench.dlg.m_controls.status.find("Cancelled: no file was written."), std::string::npos);
-        EXPECT_TRUE(bench.dlg.m_link.loggedIn);  // the board is left logged in and in step
+        EXPECT_NE(bench.session.Controls().status.find("Cancelled: no file was written."), std::string::npos);
+        EXPECT_TRUE(bench.session.Link().loggedIn);  // the board is left logged in and in step
     }
 }
 
@@ -306,7 +306,7 @@ TEST(Snapshot16K48K, CancelDuringTheBlockWritesNoFile)
     bench.Start();
     bench.LogInQuietly();
     bench.ui.cancel = [] { return true; };
-    EXPECT_EQ(OnSnapshot48K(bench.dlg), Outcome::Cancelled);
+    EXPECT_EQ(OnSnapshot48K(bench.session), Outcome::Cancelled);
     EXPECT_EQ(bench.board.Unmet(), "");
     EXPECT_TRUE(bench.ui.fileQueries.empty());
     EXPECT_EQ(bench.ui.longCommands, Strings{"48K SnapShot"});
@@ -351,9 +351,9 @@ TEST(UploadSnapshot, RegisterChecksumIsTheSumOfSixWords)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("w.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("w.snap"));
-    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"The command was Not Recognized."});
-    EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... \r\nUnknown Command.");
+    EXPECT_EQ(bench.session.Controls().status, "Sending Z80 Registers... \r\nUnknown Command.");
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -386,25 +386,25 @@ TEST(UploadSnapshot, KindFromTheLengthAtTheBoundaries)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("u.snap"), B({18}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("u.snap"));
-        EXPECT_EQ(UploadSnapshot(bench.dlg), c.registersAt < 0 ? Outcome::Refused : Outcome::Done);
+        EXPECT_EQ(UploadSnapshot(bench.session), c.registersAt < 0 ? Outcome::Refused : Outcome::Done);
 
         if (c.registersAt < 0) {
             ASSERT_EQ(bench.ui.shown.size(), 1u);
             EXPECT_NE(bench.ui.shown[0].text.find(c.refusal), std::string::npos) << bench.ui.shown[0].text;
             EXPECT_NE(bench.ui.shown[0].text.find("Nothing was sent."), std::string::npos);
-            EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+            EXPECT_TRUE(bench.session.Link().loggedIn);
             EXPECT_EQ(bench.Buffer(0, 100), Bytes(100, CBench::kFill));
             EXPECT_EQ(bench.board.Received(), Bytes{});
         } else {
             EXPECT_EQ(bench.ui.Messages(), Strings{});
-            EXPECT_FALSE(bench.dlg.m_link.loggedIn);
-            EXPECT_EQ(bench.dlg.m_controls.logInButton, "Log IN");
-            EXPECT_EQ(bench.dlg.m_controls.zxAddress, c.zxAddress);
-            EXPECT_EQ(bench.dlg.m_controls.length, c.length);
-            EXPECT_EQ(bench.dlg.m_transfer.bank, c.reg7FFD & 7);
+            EXPECT_FALSE(bench.session.Link().loggedIn);
+            EXPECT_EQ(bench.session.Controls().logInButton, "Log IN");
+            EXPECT_EQ(bench.session.Controls().zxAddress, c.zxAddress);
+            EXPECT_EQ(bench.session.Controls().length, c.length);
+            EXPECT_EQ(bench.session.Transfer().bank, c.reg7FFD & 7);
             EXPECT_EQ(bench.Buffer(0, c.dataBytes), data);
             const std::string tail = "Bytes... [OK]\r\nSending Interrupt Data... [OK]";
-            const std::string& status = bench.dlg.m_controls.status;
+            const std::string& status = bench.session.Controls().status;
             ASSERT_GE(status.size(), tail.size());
             EXPECT_EQ(status.substr(status.size() - tail.size()), tail);
         }
@@ -433,7 +433,7 @@ TEST(UploadSnapshot, OlderVersionSendsItsMissingBytesAsZero)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("old.snap"), B({c.version}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("old.snap"));
-        EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Done);
+        EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Done);
         EXPECT_EQ(bench.ui.Messages(), Strings{kSnapVersionWarning});
         EXPECT_EQ(bench.board.Unmet(), "");
     }
@@ -460,10 +460,10 @@ TEST(UploadSnapshot, RegisterStepFailures)
         bench.LogInQuietly();
         WriteFileBytes(bench.dir.File("r.snap"), B({18}) + data);
         bench.ui.openFiles.push_back(bench.dir.File("r.snap"));
-        EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
+        EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Failed);
         EXPECT_EQ(bench.ui.Messages(), Strings{c.box});
-        EXPECT_EQ(bench.dlg.m_controls.status, "Sending Z80 Registers... " + c.statusLine);
-        EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+        EXPECT_EQ(bench.session.Controls().status, "Sending Z80 Registers... " + c.statusLine);
+        EXPECT_TRUE(bench.session.Link().loggedIn);
         EXPECT_EQ(bench.board.Unmet(), "");  // no memory and no interrupt data followed
     }
 }
@@ -480,10 +480,10 @@ TEST(UploadSnapshot, FailedBankStopsTheUpload)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("f.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("f.snap"));
-    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), (Strings{"Command Not Recognized.", "Errore di comunicazione."}));
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
-    EXPECT_EQ(bench.dlg.m_transfer.bank, 4);     // back to the snapshot's bank
+    EXPECT_TRUE(bench.session.Link().loggedIn);
+    EXPECT_EQ(bench.session.Transfer().bank, 4);     // back to the snapshot's bank
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -499,9 +499,9 @@ TEST(UploadSnapshot, MissingInterruptAcknowledgeKeepsTheLogIn)
     bench.LogInQuietly();
     WriteFileBytes(bench.dir.File("p.snap"), B({18}) + data);
     bench.ui.openFiles.push_back(bench.dir.File("p.snap"));
-    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Out of Sync: $3f  [?]  was received.\r\n(Unrecognized Command)"});
-    EXPECT_TRUE(bench.dlg.m_link.loggedIn);
+    EXPECT_TRUE(bench.session.Link().loggedIn);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 
@@ -511,7 +511,7 @@ TEST(UploadSnapshot, UnreadableFile)
     bench.Start();
     bench.LogInQuietly();
     bench.ui.openFiles.push_back(bench.dir.File("absent.snap"));
-    EXPECT_EQ(UploadSnapshot(bench.dlg), Outcome::Failed);
+    EXPECT_EQ(UploadSnapshot(bench.session), Outcome::Failed);
     EXPECT_EQ(bench.ui.Messages(), Strings{"Unable to open file."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }

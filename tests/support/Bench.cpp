@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/Bench.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +42,7 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes)
 CBench::CBench(uint8_t hardwareType, bool startBoard) : m_hardwareType(hardwareType)
 {
     clock.SetPeerBusy([this] { return board.Busy(); });
-    dlg.SetClocks(clock, SystemWallClock());
+    session.SetClocks(clock, SystemWallClock());
     if (startBoard)
         fs::create_symlink(board.SlavePath(), dir.File("COM1"));
     WriteFileBytes(dir.File("Tarvic.cfg"), B({1, 0, 0, 0, hardwareType}));
@@ -50,7 +50,7 @@ CBench::CBench(uint8_t hardwareType, bool startBoard) : m_hardwareType(hardwareT
 
 CBench::~CBench()
 {
-    dlg.m_link.port.Close();
+    session.Link().port.Close();
 }
 
 void CBench::Start()
@@ -61,25 +61,25 @@ void CBench::Start()
     if (!fs::exists(fs::symlink_status(dir.File("COM1"), ec)))
         WriteFileBytes(dir.File("COM1"), {});
     board.Start();
-    dlg.OnInitDialog();
-    std::fill(dlg.m_transfer.buffer.begin(), dlg.m_transfer.buffer.end(), kFill);
+    session.OnInitDialog();
+    std::fill(session.Transfer().buffer.begin(), session.Transfer().buffer.end(), kFill);
     ui.Clear();
 }
 
 void CBench::SetTransfer(int address, int length, int offset)
 {
-    dlg.m_controls.zxAddress = std::to_string(address);
-    dlg.m_controls.length = std::to_string(length);
-    dlg.m_controls.bufferAddress = std::to_string(offset);
-    ReadTransferFields(dlg);
+    session.Controls().zxAddress = std::to_string(address);
+    session.Controls().length = std::to_string(length);
+    session.Controls().bufferAddress = std::to_string(offset);
+    ReadTransferFields(session);
 }
 
 Bytes CBench::Buffer(int offset, int length) const
 {
-    return Bytes(dlg.m_transfer.buffer.begin() + offset, dlg.m_transfer.buffer.begin() + offset + length);
+    return Bytes(session.Transfer().buffer.begin() + offset, session.Transfer().buffer.begin() + offset + length);
 }
 
 Bytes CBench::LoginSequence() const
 {
-    return Bytes(dlg.m_settings.loginSequence.begin(), dlg.m_settings.loginSequence.end());
+    return Bytes(session.m_settings.loginSequence.begin(), session.m_settings.loginSequence.end());
 }

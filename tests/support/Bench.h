@@ -36,7 +36,7 @@ public:
 
     // The board's script is written before Start(); Start() also starts the program.
     void Start();
-    void LogInQuietly() { dlg.m_link.loggedIn = true; dlg.m_controls.logInButton = "Log OUT"; }
+    void LogInQuietly() { session.Link().loggedIn = true; session.Controls().logInButton = "Log OUT"; }
     void SetTransfer(int address, int length, int offset);
     Bytes Buffer(int offset, int length) const;
     Bytes LoginSequence() const;
@@ -45,7 +45,7 @@ public:
     CScriptedBoard board;
     CScriptedFrontEnd ui;
     CTestClock clock;                        // waits and pauses take no real time
-    CCompanionDlg dlg{ui};
+    CCompanionDlg session{ui};
 
 private:
     uint8_t m_hardwareType;

@@ -4,8 +4,8 @@
 // script. A question, file dialog or dialog nobody scripted fails the test.
 
 #include "app/AnsweringFrontEnd.h"
-#include "app/MainControls.h"
-#include "app/ModalDlg.h"
+#include "link/MainControls.h"
+#include "base/ModalDlg.h"
 
 #include <deque>
 #include <functional>

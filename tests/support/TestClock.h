@@ -7,7 +7,7 @@
 // silent line: the rest of its time passes on the virtual count at once. A test that needs a 10 s time-out thus takes
 // milliseconds, and the program still sees the whole time go by.
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <functional>
 #include <vector>

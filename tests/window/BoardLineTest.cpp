@@ -42,7 +42,7 @@ TEST(BoardLine, AHangUpWhileIdleShowsAtOnce)
     bench.StopSim();
     EXPECT_TRUE(WaitUntil([&] { return HungUpShown(bench); })) << bench.LineState().toStdString();
     EXPECT_FALSE(LoggedInButton(bench));
-    EXPECT_FALSE(bench.window->Dlg().m_link.loggedIn);
+    EXPECT_FALSE(bench.window->Dlg().Link().loggedIn);
     EXPECT_TRUE(bench.modals.messages.empty()) << Boxes(bench.modals.messages);
 }
 

@@ -9,8 +9,8 @@
 
 #include "card/CardState.h"
 #include "card/formats/CardLayout.h"
-#include "card/commands/CardCommands.h"
-#include "screen/commands/ScreenCommands.h"
+#include "card/commands/CardHandlers.h"
+#include "screen/commands/ScreenHandlers.h"
 #include "window/card/BrowseView.h"
 
 #include <QAction>
@@ -123,10 +123,10 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
     ASSERT_TRUE(UseCardFile(bench.window->Dlg(), image, why)) << why;
 
     // What the main view shows of the same screen memory.
-    CCompanionDlg& dlg = bench.window->Dlg();
-    std::copy(screen.begin(), screen.end(), dlg.m_transfer.buffer.begin());
-    dlg.m_controls.bufferAddress = "0";
-    RenderScreen(dlg);
+    CCompanionDlg& session = bench.window->Dlg();
+    std::copy(screen.begin(), screen.end(), session.Transfer().buffer.begin());
+    session.Controls().bufferAddress = "0";
+    RenderScreen(session);
     const QImage viewed = bench.window->ViewImage().copy(32, 32, 256, 192).convertToFormat(QImage::Format_RGB888);
 
     int shown = -1;
@@ -137,7 +137,7 @@ TEST(BrowseView, TilesOfACardImageAndTheirActions)
         shown = grid->count();
         state = d.findChild<QLabel*>("state")->text();
         // The tile is the view's own rendering, pixel for pixel.
-        const CBrowseItem item = CardState(dlg).browseDlg.m_items.At(1);
+        const CBrowseItem item = CardState(session).browseDlg.m_items.At(1);
         EXPECT_TRUE(CBrowseView::TileImage(item).convertToFormat(QImage::Format_RGB888) == viewed)
             << item.Title() << ": " << item.screen.text;
         // The filter leaves the one tile; choosing it enables what it allows.
@@ -245,7 +245,7 @@ TEST(BrowseView, ThroughTheBoardTheTilesInViewComeFirstAndStopEndsTheReading)
         ::close(fd);
     }
     bench.Press("1004");                      // Log IN
-    ASSERT_TRUE(bench.window->Dlg().m_link.loggedIn) << Boxes(bench.modals.messages);
+    ASSERT_TRUE(bench.window->Dlg().Link().loggedIn) << Boxes(bench.modals.messages);
 
     const CBrowseList& items = CardState(bench.window->Dlg()).browseDlg.m_items;
     auto grid = [](QDialog& d) { return d.findChild<QListWidget*>("tiles"); };

@@ -132,7 +132,7 @@ TEST(LongCommand, CloseBoxDuringACommandWaitsForItsSafePoint)
     bench.Press("1003");
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Cancelled) << Boxes(bench.modals.messages);
     EXPECT_FALSE(bench.window->isVisible());
-    EXPECT_FALSE(bench.window->Dlg().m_link.port.IsOpen());   // the shut-down ran, once, after the command
+    EXPECT_FALSE(bench.window->Dlg().Link().port.IsOpen());   // the shut-down ran, once, after the command
 }
 
 // The window's thread stalls again and again (a slow repaint, a screenshot

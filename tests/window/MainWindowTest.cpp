@@ -5,7 +5,7 @@
 #include "WindowBench.h"
 
 #include "app/CommandTable.h"
-#include "app/ControlIds.h"
+#include "link/ControlIds.h"
 #include "window/Widgets.h"
 #include "firmware/FirmwareState.h"
 #include "screen/ViewState.h"
@@ -352,8 +352,8 @@ TEST(MainWindow, PresetsFillTheTransferFields)
         EXPECT_EQ(bench.Find<QLineEdit>(1019)->text().toStdString(), c.zx);
         EXPECT_EQ(bench.Find<QLineEdit>(1020)->text().toStdString(), c.length);
         EXPECT_EQ(bench.Find<QLineEdit>(1033)->text().toStdString(), c.buffer);
-        EXPECT_EQ(bench.window->Dlg().m_transfer.length, std::stoi(c.length));
-        EXPECT_EQ(bench.window->Dlg().m_transfer.bufferOffset, std::stoi(c.buffer));
+        EXPECT_EQ(bench.window->Dlg().Transfer().length, std::stoi(c.length));
+        EXPECT_EQ(bench.window->Dlg().Transfer().bufferOffset, std::stoi(c.buffer));
     }
 }
 
@@ -372,7 +372,7 @@ TEST(MainWindow, KeepAddressCarriesTheTypedAddress)
     QTest::keyClicks(zx, "5");
     EXPECT_EQ(zx->text(), "16385");
     EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16385");
-    EXPECT_EQ(bench.window->Dlg().m_transfer.bufferOffset, 16385);
+    EXPECT_EQ(bench.window->Dlg().Transfer().bufferOffset, 16385);
     // The buffer field holds to the address while the box is ticked.
     SetText(bench.Find<QLineEdit>(1033), "9");
     EXPECT_EQ(bench.Find<QLineEdit>(1033)->text(), "16385");
@@ -423,7 +423,7 @@ TEST(MainWindow, EveryWayOfClosingShutsDownOnce)
         CWindowBench bench(1);
         bench.board.Expect(B({0x1B}), B("*"));
         bench.Start();
-        bench.window->Dlg().m_link.loggedIn = true;
+        bench.window->Dlg().Link().loggedIn = true;
         std::filesystem::remove(bench.dir.File("Tarvic.cfg"));
 
         c.close(bench);
@@ -443,8 +443,8 @@ TEST(MainWindow, EnterAndEscapeLeaveTheWindowOpen)
 {
     CWindowBench bench(1);
     bench.Start();
-    bench.window->Dlg().m_link.loggedIn = true;
-    bench.window->Dlg().m_transfer.buffer[0] = 0x5A;
+    bench.window->Dlg().Link().loggedIn = true;
+    bench.window->Dlg().Transfer().buffer[0] = 0x5A;
     for (int field : {1019, 1020, 1033, 1037}) {
         SCOPED_TRACE(field);
         QLineEdit* edit = bench.Find<QLineEdit>(field);
@@ -453,7 +453,7 @@ TEST(MainWindow, EnterAndEscapeLeaveTheWindowOpen)
         QTest::keyClick(bench.window.get(), Qt::Key_Escape);
         EXPECT_TRUE(bench.window->isVisible());
     }
-    EXPECT_EQ(bench.window->Dlg().m_transfer.buffer[0], 0x5A);
+    EXPECT_EQ(bench.window->Dlg().Transfer().buffer[0], 0x5A);
     EXPECT_EQ(bench.board.Received(), Bytes{});
     EXPECT_TRUE(bench.modals.messages.empty());
 }
@@ -496,9 +496,9 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
 {
     CWindowBench bench;
     bench.Start();
-    CCompanionDlg& dlg = bench.window->Dlg();
-    std::fill(ViewState(dlg).sourcePixels.begin(), ViewState(dlg).sourcePixels.end(), 150);
-    ViewState(dlg).pictureLoaded = true;              // as after "Load Image"
+    CCompanionDlg& session = bench.window->Dlg();
+    std::fill(ViewState(session).sourcePixels.begin(), ViewState(session).sourcePixels.end(), 150);
+    ViewState(session).pictureLoaded = true;              // as after "Load Image"
     QSlider* low = bench.Find<QSlider>(1093);
     QSlider* high = bench.Find<QSlider>(1094);
 
@@ -508,8 +508,8 @@ TEST(MainWindow, TrackBarsRedoTheThresholds)
     EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(255, 255, 255));
     low->setValue(200);                      // below the lower one: off
     EXPECT_EQ(bench.window->ViewImage().pixelColor(5, 5), QColor(0, 0, 0));
-    EXPECT_EQ(ViewState(dlg).lowThreshold, 200);
-    EXPECT_EQ(ViewState(dlg).highThreshold, 140);
+    EXPECT_EQ(ViewState(session).lowThreshold, 200);
+    EXPECT_EQ(ViewState(session).highThreshold, 140);
 }
 
 // The status text shows the board's line breaks, and however long it gets the
@@ -607,7 +607,7 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
         SCOPED_TRACE(c.name);
         CWindowBench bench;
         bench.Start();
-        bench.window->Dlg().m_link.port.Close();  // as after the board went away
+        bench.window->Dlg().Link().port.Close();  // as after the board went away
         QString caption;
         bench.modals.dialogs.push_back([&](QDialog& d) {
             caption = d.windowTitle();
@@ -623,7 +623,7 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
         if (*c.box) {
             EXPECT_EQ(bench.modals.messages[0].split('\n')[0], c.box);
         }
-        EXPECT_EQ(bench.window->Dlg().m_link.port.IsOpen(), c.steps == 0 && c.button == 1);
+        EXPECT_EQ(bench.window->Dlg().Link().port.IsOpen(), c.steps == 0 && c.button == 1);
     }
 }
 

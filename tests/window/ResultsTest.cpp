@@ -228,11 +228,11 @@ TEST(Results, CancellingTheBackupDialogAsksNothing)
     };
     // Logged in first, however slowly the board answers on a busy machine:
     // the rows are about the dialog, which comes after the log-in.
-    for (int tries = 0; tries < 5 && !bench.window->Dlg().m_link.loggedIn; ++tries) {
+    for (int tries = 0; tries < 5 && !bench.window->Dlg().Link().loggedIn; ++tries) {
         bench.window->findChild<QPushButton*>("1004")->click();
         ASSERT_TRUE(WaitForCommand(*bench.window));
     }
-    ASSERT_TRUE(bench.window->Dlg().m_link.loggedIn);
+    ASSERT_TRUE(bench.window->Dlg().Link().loggedIn);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         bench.modals.messages.clear();

@@ -62,7 +62,7 @@ TEST(StatusBarSizes, TheWordsThatMatterAreShownOnEveryScreen)
             Place(bench, screen, maximised);
             EXPECT_LE(bench.window->width(), screen.width());
             bench.window->ShowCardSource("Card: the board's card");
-            bench.window->Dlg().m_link.loggedIn = true;
+            bench.window->Dlg().Link().loggedIn = true;
             bench.Find<QPushButton>(1038)->click();   // "Screen": a command, and the line shown anew
             EXPECT_TRUE(WaitForCommand(*bench.window));
             Settle();

@@ -5,6 +5,7 @@
 #include "WindowBench.h"
 
 #include "link/PortNames.h"
+#include "support/PtyLine.h"
 #include "window/Widgets.h"
 
 #include <QAction>
@@ -25,40 +26,6 @@
 
 namespace {
 
-// A pseudo-terminal standing for a board on COM3; the test ends its far side
-// as an unplugged adapter or a stopped simulator would.
-class CPtyLine {
-public:
-    explicit CPtyLine(const std::string& link) : m_link(link)
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
-            m_device = ptsname(m_master);
-            std::filesystem::remove(link);
-            std::filesystem::create_symlink(m_device, link);
-        }
-    }
-    ~CPtyLine() { HangUp(); }
-    // The device goes with the board, as an unplugged adapter's does: the
-    // link would otherwise point at a pseudo-terminal number that the next
-    // one opened on this machine, another test's, takes again.
-    void HangUp()
-    {
-        if (m_master < 0)
-            return;
-        std::error_code ignored;
-        if (std::filesystem::read_symlink(m_link, ignored) == m_device)   // not a newer board's
-            std::filesystem::remove(m_link, ignored);
-        close(m_master);
-        m_master = -1;
-    }
-
-private:
-    std::string m_link;
-    std::string m_device;
-    int m_master = -1;
-};
-
 QString LineState(const CWindowBench& bench)
 {
     return bench.window->findChild<QLabel*>("lineState")->text();
@@ -71,7 +38,7 @@ QString CommandState(const CWindowBench& bench)
 
 QString Device(CWindowBench& bench)
 {
-    return QString::fromStdString(bench.window->Dlg().m_link.port.DevicePath());
+    return QString::fromStdString(bench.window->Dlg().Link().port.DevicePath());
 }
 
 }  // namespace
@@ -130,7 +97,7 @@ TEST(StatusBar, LineStateSaysWhyThePortIsNotOpen)
         SCOPED_TRACE(c.com);
         CSerialPort port;
         if (c.tried) {
-            EXPECT_FALSE(port.Open("COM" + std::to_string(c.com) + ": baud=19200 parity=N data=8 stop=1", dir.Path()));
+            EXPECT_FALSE(OpenComPort(port, c.com, 19200, dir.Path()));
         }
         EXPECT_EQ(LineStateText(port, c.com, 19200, false), c.expected);
     }
@@ -149,7 +116,7 @@ TEST(StatusBar, HangUpThenTheNextCommandReconnects)
     EXPECT_EQ(LineState(bench), "logged out · COM3 → " + Device(bench) + " · 19200 baud");
 
     line->HangUp();
-    EXPECT_TRUE(WaitUntil([&] { return bench.window->Dlg().m_link.port.LineLost(); }));
+    EXPECT_TRUE(WaitUntil([&] { return bench.window->Dlg().Link().port.LineLost(); }));
     EXPECT_EQ(LineState(bench), "hung up · COM3 → " + Device(bench) +
                                     " — the next command reconnects (Options > Reconnect)");
     EXPECT_TRUE(bench.modals.messages.empty());
@@ -162,7 +129,7 @@ TEST(StatusBar, HangUpThenTheNextCommandReconnects)
 
     line = std::make_unique<CPtyLine>(bench.dir.File("COM3"));   // the board is back
     bench.Press(1038);                       // any command: "Screen"
-    EXPECT_TRUE(bench.window->Dlg().m_link.port.IsOpen());
+    EXPECT_TRUE(bench.window->Dlg().Link().port.IsOpen());
     EXPECT_EQ(bench.modals.messages.size(), 1u);   // nothing more to say
     EXPECT_EQ(LineState(bench), "logged out · COM3 → " + Device(bench) + " · 19200 baud");
 
@@ -184,15 +151,15 @@ TEST(StatusBar, LostLineThatStaysAwayIsToldBeforeTheCommand)
     bench.Start();
     line.reset();
     std::filesystem::remove(bench.dir.File("COM3"));
-    bench.window->Dlg().m_link.port.WaitFor(1, 1000, true);   // the hang-up is noticed
-    ASSERT_TRUE(bench.window->Dlg().m_link.port.LineLost());
-    bench.window->Dlg().m_link.loggedIn = true;
+    bench.window->Dlg().Link().port.WaitFor(1, 1000, true);   // the hang-up is noticed
+    ASSERT_TRUE(bench.window->Dlg().Link().port.LineLost());
+    bench.window->Dlg().Link().loggedIn = true;
 
     bench.Press(1038);
     ASSERT_EQ(bench.modals.messages.size(), 1u);
     EXPECT_TRUE(bench.modals.messages[0].startsWith(
         "The line to the board on COM3 was lost and cannot be opened again.\n"));
-    EXPECT_FALSE(bench.window->Dlg().m_link.loggedIn);   // a board that comes back starts logged out
+    EXPECT_FALSE(bench.window->Dlg().Link().loggedIn);   // a board that comes back starts logged out
 }
 
 // A picture that cannot be read shows no box, but the status bar says why,
@@ -225,7 +192,7 @@ TEST(StatusBar, OldErrorGoesAfterALaterSuccess)
     CWindowBench bench;
     bench.board.Expect(B("R"), B("?"));      // the monitor does not know the command
     bench.Start();
-    bench.window->Dlg().m_link.loggedIn = true;
+    bench.window->Dlg().Link().loggedIn = true;
     bench.Press(1000);                       // TX block
     EXPECT_EQ(bench.window->LastOutcome(), Outcome::Failed);
     EXPECT_EQ(bench.modals.messages, std::vector<QString>{"Command Not Recognized."});

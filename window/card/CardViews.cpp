@@ -5,7 +5,7 @@
 
 #include "window/Widgets.h"
 
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "card/dialogs/BackupDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/ImageSeqDlg.h"

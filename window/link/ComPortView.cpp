@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/link/ComPortView.h"
 
-#include "app/ControlIds.h"
+#include "link/ControlIds.h"
 #include "link/dialogs/ComPortDlg.h"
 #include "window/Widgets.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/link/TransferArea.h"
 
-#include "app/ControlIds.h"
-#include "link/commands/LinkCommands.h"
+#include "link/ControlIds.h"
+#include "link/commands/LinkHandlers.h"
 #include "window/ControlWiring.h"
 #include "window/Widgets.h"
 

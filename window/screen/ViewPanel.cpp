@@ -2,9 +2,9 @@
 #include "window/screen/ViewPanel.h"
 
 #include "app/CommandTable.h"
-#include "app/ControlIds.h"
+#include "link/ControlIds.h"
 #include "link/Session.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "screen/formats/ScreenMemory.h"
 #include "window/ControlWiring.h"
 #include "window/Widgets.h"
@@ -115,8 +115,8 @@ void CViewPanel::OnThresholdMoved(CControlWiring& wiring)
 {
     ShowThresholdValues();
     wiring.RunChange([this](CSession& session) {
-        session.m_controls.lowThreshold = m_lowThreshold->value();
-        session.m_controls.highThreshold = m_highThreshold->value();
+        session.Controls().lowThreshold = m_lowThreshold->value();
+        session.Controls().highThreshold = m_highThreshold->value();
         ::RunCommand(session, MainControlId::kLowThreshold);
     });
 }

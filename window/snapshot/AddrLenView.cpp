@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/snapshot/SnapshotViews.h"
 
-#include "app/ControlIds.h"
-#include "app/FrontEnd.h"
+#include "link/ControlIds.h"
+#include "base/FrontEnd.h"
 #include "snapshot/dialogs/AddrLenDlg.h"
 #include "window/Widgets.h"
 

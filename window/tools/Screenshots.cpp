@@ -10,7 +10,7 @@
 // tarvic-sim, e.g. --load a screen into its memory).
 
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/formats/CardLayout.h"
 #include "support/ProcessRunner.h"
 #include "window/MainWindow.h"

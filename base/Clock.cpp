@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <cerrno>
 #include <chrono>

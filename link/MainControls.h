@@ -6,6 +6,11 @@
 
 #include <string>
 
+// Where the picture thresholds' track bars start, in the controls and in
+// the view's own copy alike.
+constexpr int kDefaultLowThreshold = 130;
+constexpr int kDefaultHighThreshold = 180;
+
 struct CMainControls {
     // Transfer area
     std::string zxAddress = "16384";         // 1019
@@ -58,8 +63,8 @@ struct CMainControls {
     bool shadowEnabled = false;              // 1030, 1031
 
     // Track bars 1093 (lower) and 1094 (upper), range 0..255
-    int lowThreshold = 130;
-    int highThreshold = 180;
+    int lowThreshold = kDefaultLowThreshold;
+    int highThreshold = kDefaultHighThreshold;
 
     // Options > Hardware: the checked entry, -1 for none
     int checkedHardware = -1;

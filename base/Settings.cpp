@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/Files.h"
+#include "base/Files.h"
 
 #include <cctype>
 #include <sstream>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts on their way to a terminal.
 
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,17 @@
 // Commands of the serial link, the log-in, the register panel and the block
 // transfer fields.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
-#include "app/ControlIds.h"
-#include "app/HardwareType.h"
-#include "app/TextUtil.h"
+#include "link/ControlIds.h"
+#include "base/HardwareType.h"
+#include "base/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "link/Bytes.h"
 #include "link/PortNames.h"
-#include "link/commands/LinkCommands.h"
+#include "link/commands/LinkHandlers.h"
 #include "link/commands/RegisterPanel.h"
 
 #include <cctype>
@@ -38,8 +37,8 @@ CommandRun ParsePorts(CArgs& args)
     const bool verbose = args.Flag("--verbose");
     const bool json = args.JsonFlag();
     args.RunsWithoutStartUp(verbose);
-    return [verbose, json](CCompanionDlg& dlg, CCliFrontEnd& ui) {
-        const std::vector<CPortInfo> ports = ListSerialPorts(dlg.m_startDirectory);
+    return [verbose, json](CCompanionDlg& session, CCliFrontEnd& ui) {
+        const std::vector<CPortInfo> ports = ListSerialPorts(session.m_startDirectory);
         if (json) {
             std::string out;
             for (const CPortInfo& port : ports)
@@ -76,7 +75,7 @@ CommandRun ParsePorts(CArgs& args)
         out += "COM ports:\n";
         bool any = false;
         for (int n = 1; n <= kMaxComPort; ++n) {
-            const std::string device = ResolveComPort(n, dlg.m_startDirectory);
+            const std::string device = ResolveComPort(n, session.m_startDirectory);
             if (device.empty())
                 continue;                    // a number that leads nowhere
             out += Format("  COM%-2d -> %s\n", n, TerminalName(device).c_str());
@@ -85,8 +84,8 @@ CommandRun ParsePorts(CArgs& args)
         if (!any)
             out += "  (no COM number leads to a device)\n";
         if (verbose || ui.Verbose()) {
-            const CSerialPort& port = dlg.m_link.port;
-            out += Format("Open line: COM%d -> %s, %s\n", dlg.m_comPort,
+            const CSerialPort& port = session.Link().port;
+            out += Format("Open line: COM%d -> %s, %s\n", session.m_comPort,
                           port.DevicePath().empty() ? "(no device)" : TerminalName(port.DevicePath()).c_str(),
                           port.IsOpen() ? LowLatencyNote(port.LowLatencyMode(), port.DevicePath()).c_str() : "not open");
         }
@@ -98,13 +97,13 @@ CommandRun ParsePorts(CArgs& args)
 CommandRun ParseSerialPort(CArgs& args, int command)
 {
     const int port = static_cast<int>(args.Number("N", 1, kMaxComPort));
-    return [port, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [port, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerDialog<CComPortDlg>([port](CComPortDlg& d) {
             d.m_comPort = port;
             d.Refresh();
             return true;
         }));
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -112,15 +111,15 @@ CommandRun ParseSerialPort(CArgs& args, int command)
 CommandRun ParseHardware(CArgs& args, int)
 {
     const int entry = kHardwareEntries[args.Number("T", 0, kHardwareTypeCount - 1)].commandId;
-    return [entry](CCompanionDlg& dlg, CCliFrontEnd&) { return RunCommand(dlg, entry); };
+    return [entry](CCompanionDlg& session, CCliFrontEnd&) { return RunCommand(session, entry); };
 }
 
 // ---- login, logout, registers ----------------------------------------------
 
 CommandRun ParseLogin(CArgs&, int command)
 {
-    return [command](CCompanionDlg& dlg, CCliFrontEnd&) {
-        return dlg.m_link.loggedIn ? Outcome::Done : RunCommand(dlg, command);
+    return [command](CCompanionDlg& session, CCliFrontEnd&) {
+        return session.Link().loggedIn ? Outcome::Done : RunCommand(session, command);
     };
 }
 
@@ -130,18 +129,18 @@ CommandRun ParseLogin(CArgs&, int command)
 // only logs out, so it calls the log-out itself.
 CommandRun ParseLogout(CArgs&, int)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd&) {
-        if (dlg.m_link.stateKnown && !dlg.m_link.loggedIn)
+    return [](CCompanionDlg& session, CCliFrontEnd&) {
+        if (session.Link().stateKnown && !session.Link().loggedIn)
             return Outcome::Done;            // this run logged out already
-        return LogOut(dlg, !dlg.m_link.stateKnown);
+        return LogOut(session, !session.Link().stateKnown);
     };
 }
 
 // The register panel as the window shows it.
-std::string RegisterPanelText(const CCompanionDlg& dlg)
+std::string RegisterPanelText(const CCompanionDlg& session)
 {
-    const RegisterState& r = dlg.m_link.regs;
-    const CMainControls& c = dlg.m_controls;
+    const RegisterState& r = session.Link().regs;
+    const CMainControls& c = session.Controls();
     std::string out;
     out += "$7FFD = " + Hex02(r.reg7FFD) + "\n";
     out += "$1FFD = " + Hex02(r.reg1FFD) + "\n";
@@ -160,17 +159,17 @@ std::string RegisterPanelText(const CCompanionDlg& dlg)
 
 CommandRun ParseRegisters(CArgs&)
 {
-    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [](CCompanionDlg& session, CCliFrontEnd& ui) {
         // The log-in on demand leaves the request to the command, so that the
         // panel is printed only from registers that came.
-        dlg.m_link.skipRegisterRequest = true;
-        if (!EnsureLoggedIn(dlg)) {
-            dlg.m_link.skipRegisterRequest = false;
+        session.Link().skipRegisterRequest = true;
+        if (!EnsureLoggedIn(session)) {
+            session.Link().skipRegisterRequest = false;
             return Outcome::Failed;
         }
-        if (RequestRegisters(dlg) != Outcome::Done)
+        if (RequestRegisters(session) != Outcome::Done)
             return Outcome::Failed;
-        ui.Print(RegisterPanelText(dlg));
+        ui.Print(RegisterPanelText(session));
         return Outcome::Done;
     };
 }
@@ -198,9 +197,9 @@ const CGuardedBox kGuardedBoxes[] = {
 
 // The up-down values of a group, as its controls would step them; each up-down
 // step refreshes the panel, which sets the boxes back from the registers.
-void SetUpDowns(CCompanionDlg& dlg, const std::string& reg, uint8_t v, std::optional<uint8_t> ddrMsb)
+void SetUpDowns(CCompanionDlg& session, const std::string& reg, uint8_t v, std::optional<uint8_t> ddrMsb)
 {
-    RegisterState& r = dlg.m_link.regs;
+    RegisterState& r = session.Link().regs;
     if (reg == "7FFD")
         r.ramBank = v & 0x07;
     else if (reg == "24DF") {
@@ -211,7 +210,7 @@ void SetUpDowns(CCompanionDlg& dlg, const std::string& reg, uint8_t v, std::opti
         if (ddrMsb)
             r.ddrMsb = *ddrMsb;
     }
-    RefreshRegisterPanel(dlg);
+    RefreshRegisterPanel(session);
 }
 
 struct CRegisterGroup {
@@ -259,22 +258,22 @@ CommandRun ParseUpdate(CArgs& args, int)
         ddrMsb = static_cast<uint8_t>(args.Number("DDRMSB", 0, kMaxDdrMsb));
     }
 
-    return [&group, value, ddrMsb](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [&group, value, ddrMsb](CCompanionDlg& session, CCliFrontEnd& ui) {
         const std::string reg = group.name;
-        SetUpDowns(dlg, reg, value, ddrMsb);
-        CMainControls& c = dlg.m_controls;
+        SetUpDowns(session, reg, value, ddrMsb);
+        CMainControls& c = session.Controls();
         for (const CGuardedBox& g : kGuardedBoxes)
             if (reg == g.reg && !(c.*g.enabled) && Bit(value, __builtin_ctz(g.bit)) != c.*g.box) {
                 ui.Refuse(Format("\"%s\" is disabled for hardware type %d and cannot change",
-                                 g.label, dlg.m_hardwareType));
+                                 g.label, session.m_hardwareType));
                 return Outcome::Refused;
             }
-        if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != dlg.m_link.regs.ddrMsb) {
-            ui.Refuse(Format("\"DDRmsb\" is disabled for hardware type %d", dlg.m_hardwareType));
+        if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != session.Link().regs.ddrMsb) {
+            ui.Refuse(Format("\"DDRmsb\" is disabled for hardware type %d", session.m_hardwareType));
             return Outcome::Refused;
         }
         SetGroupBoxes(c, group.group, value);
-        return RunCommand(dlg, group.updateButton);
+        return RunCommand(session, group.updateButton);
     };
 }
 
@@ -309,23 +308,23 @@ void FillTransferFields(CMainControls& c, const CTransferArgs& t)
 CommandRun ParseTransfer(CArgs& args, int command)
 {
     const CTransferArgs t = ReadTransferArgs(args);
-    return [t, command](CCompanionDlg& dlg, CCliFrontEnd&) {
-        FillTransferFields(dlg.m_controls, t);
-        return RunCommand(dlg, command);
+    return [t, command](CCompanionDlg& session, CCliFrontEnd&) {
+        FillTransferFields(session.Controls(), t);
+        return RunCommand(session, command);
     };
 }
 
 CommandRun ParseJump(CArgs& args, int command)
 {
     const int64_t address = args.Number("ADDRESS", 0, kMaxZxAddress);
-    return [address, command](CCompanionDlg& dlg, CCliFrontEnd&) {
-        dlg.m_controls.jumpAddress = DecimalText(address);
-        return RunCommand(dlg, command);
+    return [address, command](CCompanionDlg& session, CCliFrontEnd&) {
+        session.Controls().jumpAddress = DecimalText(address);
+        return RunCommand(session, command);
     };
 }
 } // namespace
 
-void AddLinkCommands(CCommandTable& table)
+void AddLinkArgs(CCliTable& table)
 {
     using namespace MainControlId;
     table.Add({

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/StartDirectory.h"
+#include "base/StartDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ModalDlg.h"
-#include "app/Outcome.h"
+#include "base/ModalDlg.h"
+#include "base/Outcome.h"
 
 struct CMainControls;
 
@@ -42,9 +42,12 @@ struct CFileQuery {
     bool mustExist = false;                  // open dialogs accept only existing files
 };
 
-class CFrontEnd : public CDialogHost {
+// Asking: what a command needs from the person before it goes on (a box to
+// acknowledge, Yes/No, a file, a small dialog), and the window's controls as
+// values.
+class CAsking : public CDialogHost {
 public:
-    virtual ~CFrontEnd() = default;
+    virtual ~CAsking() = default;
 
     // A modal box with an OK button; caption "Tarvic" unless a command names another.
     virtual void ShowMessage(const std::string& text, const std::string& caption = "Tarvic",
@@ -64,18 +67,15 @@ public:
     virtual void ReadControls(CMainControls& controls) { (void)controls; }
     // "Write every member into its control".
     virtual void WriteControls(const CMainControls& controls) { (void)controls; }
-    // The transfer status text (control 1035) changed and is shown at once.
-    virtual void ShowStatus(const std::string& text) = 0;
-    // The view changed: 320 x 256 pixels, bottom row first, blue-green-red.
-    virtual void ShowView(const uint8_t* pixels) { (void)pixels; }
+};
+
+// Progress: a command under way, and the user's wish to stop it.
+class CProgressShown {
+public:
+    virtual ~CProgressShown() = default;
+
     // Progress of a long transfer on the line (bytes so far of total).
     virtual void ShowProgress(long done, long total) { (void)done; (void)total; }
-    // Why the running command did less than asked, where no box says it (a
-    // picture that could not be read): one line for the window's status bar.
-    virtual void ShowNote(const std::string& text) { (void)text; }
-    // Which card the SD/MMC commands act on (the board's, an image, a card
-    // reader), for the window's status bar.
-    virtual void ShowCardSource(const std::string& text) { (void)text; }
 
     // ---- Long commands ----
     // A command that runs longer than a moment (several blocks, banks, slots,
@@ -106,6 +106,24 @@ public:
     virtual void KeepAlive() {}
     // The long command ended: progress and Cancel go away.
     virtual void EndLongCommand() {}
+};
+
+// Reporting: what a command tells without waiting for an answer (the
+// status text, the view, notes for the status bar, its result and outcome).
+class CReporting {
+public:
+    virtual ~CReporting() = default;
+
+    // The transfer status text (control 1035) changed and is shown at once.
+    virtual void ShowStatus(const std::string& text) = 0;
+    // The view changed: 320 x 256 pixels, bottom row first, blue-green-red.
+    virtual void ShowView(const uint8_t* pixels) { (void)pixels; }
+    // Why the running command did less than asked, where no box says it (a
+    // picture that could not be read): one line for the window's status bar.
+    virtual void ShowNote(const std::string& text) { (void)text; }
+    // Which card the SD/MMC commands act on (the board's, an image, a card
+    // reader), for the window's status bar.
+    virtual void ShowCardSource(const std::string& text) { (void)text; }
 
     // Hands a finished log or report to the desktop's "open" action (the
     // user's viewer for text files); tarvic-cli prints its path instead.
@@ -124,4 +142,10 @@ public:
         (void)command;
         (void)outcome;
     }
+};
+
+// A front end answers all three: the window, tarvic-cli and the tests' script.
+class CFrontEnd : public CAsking, public CProgressShown, public CReporting {
+public:
+    ~CFrontEnd() override = default;
 };

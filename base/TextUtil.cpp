@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cctype>
 #include <cstdarg>

@@ -3,7 +3,7 @@
 // The handlers of the ROM, flash, bank dump, FPGA loader and clock entries of
 // the menus. Each runs to its end and says how it ended.
 
-#include "app/Outcome.h"
+#include "base/Outcome.h"
 #include "firmware/formats/ClockRecord.h"
 
 #include <cstdint>
@@ -13,29 +13,29 @@
 class CSession;
 
 // File > "Upload 16K ROM" / "Upload 32K ROM" / "Upload 64K ROM"
-Outcome UploadRom16K(CSession& dlg);
-Outcome UploadRom32K(CSession& dlg);
-Outcome UploadRom64K(CSession& dlg);
+Outcome UploadRom16K(CSession& session);
+Outcome UploadRom32K(CSession& session);
+Outcome UploadRom64K(CSession& session);
 // Flash > "Flash ROM" / "Flash Bootrom Firmware" / "Get Rom Bank"
-Outcome FlashRom(CSession& dlg);
-Outcome FlashBootrom(CSession& dlg);
-Outcome GetRomBank(CSession& dlg);
+Outcome FlashRom(CSession& session);
+Outcome FlashBootrom(CSession& session);
+Outcome GetRomBank(CSession& session);
 // Tools > "Get FASTPAGE dump of entire RAM Chip" / "... ROM chip"
-Outcome DumpRamChip(CSession& dlg);
-Outcome DumpRomChip(CSession& dlg);
-Outcome DumpFastpage(CSession& dlg, uint8_t firstRequest);
+Outcome DumpRamChip(CSession& session);
+Outcome DumpRomChip(CSession& session);
+Outcome DumpFastpage(CSession& session, uint8_t firstRequest);
 // Fpga > "Serial BootLoad" / "Reload and Boot Same file"
-Outcome SerialBootLoad(CSession& dlg);
-Outcome ReloadAndBoot(CSession& dlg);
+Outcome SerialBootLoad(CSession& session);
+Outcome ReloadAndBoot(CSession& session);
 // Fpga > "Xilinx .bit file SPI Flash Program" / "Compare" / "SPI Flash $F0000 Bootrom Programming"
-Outcome ProgramBitFile(CSession& dlg);
-Outcome CompareBitFile(CSession& dlg);
-Outcome ProgramSpiBootrom(CSession& dlg);
+Outcome ProgramBitFile(CSession& session);
+Outcome CompareBitFile(CSession& session);
+Outcome ProgramSpiBootrom(CSession& session);
 // Tools > "Set RTC Time/Date" / "Get RTC Time/Date"
-Outcome SetRtc(CSession& dlg);
-Outcome GetRtc(CSession& dlg);
+Outcome SetRtc(CSession& session);
+Outcome GetRtc(CSession& session);
 // What Get RTC reads: logged in, the PC's clock at the time, then the board's
 // record. Failed when the log-in or the exchange failed (the user was told).
-Outcome ReadBoardClock(CSession& dlg, CClockRecord& record, std::tm& pcNow);
+Outcome ReadBoardClock(CSession& session, CClockRecord& record, std::tm& pcNow);
 // "2023-12-31 23:59:58"
 std::string ClockText(const std::tm& t);

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the snapshots and the memory files.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "cli/Runs.h"
@@ -96,7 +95,7 @@ CommandRun ParseEditSnap(CArgs& args, int command)
         throw CUsageError("--flags: bits 1-0 (the interrupt mode) must be 0, 1 or 2");
     const std::string file = args.File("FILE");
 
-    return [file, e, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, e, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         bool shown = false;
         ui.QueueFile(file);
         ui.QueueDialog(AnswerDialog<CSnapRegsDlg>([e, &ui, &shown](CSnapRegsDlg& d) {
@@ -113,7 +112,7 @@ CommandRun ParseEditSnap(CArgs& args, int command)
             }
             return true;
         }));
-        const Outcome outcome = RunCommand(dlg, command);
+        const Outcome outcome = RunCommand(session, command);
         // Without options the command is a view: showing the registers and
         // leaving with Cancel is all it was asked to do.
         if (!e.Any() && shown && outcome == Outcome::Cancelled)
@@ -150,7 +149,7 @@ CommandRun ParseSaveBlock(CArgs& args, int command)
 }
 } // namespace
 
-void AddSnapshotCommands(CCommandTable& table)
+void AddSnapshotArgs(CCliTable& table)
 {
     using namespace CommandId;
     table.Add({

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the view: the bitmap, picture import and the two thresholds.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
-#include "app/ControlIds.h"
+#include "link/ControlIds.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "cli/Runs.h"
@@ -16,10 +15,10 @@ CommandRun ParseThresholds(CArgs& args, int command)
 {
     const int low = static_cast<int>(args.Number("LOW", 0, kMaxThreshold));
     const int high = static_cast<int>(args.Number("HIGH", 0, kMaxThreshold));
-    return [low, high, command](CCompanionDlg& dlg, CCliFrontEnd&) {
-        dlg.m_controls.lowThreshold = low;
-        dlg.m_controls.highThreshold = high;
-        return RunCommand(dlg, command);
+    return [low, high, command](CCompanionDlg& session, CCliFrontEnd&) {
+        session.Controls().lowThreshold = low;
+        session.Controls().highThreshold = high;
+        return RunCommand(session, command);
     };
 }
 
@@ -32,7 +31,7 @@ CommandRun ParseLoadImage(CArgs& args, int command)
 }
 } // namespace
 
-void AddScreenCommands(CCommandTable& table)
+void AddScreenArgs(CCliTable& table)
 {
     table.Add({
         TableCommand(CommandId::kSaveBitmap, "FILE",

@@ -3,7 +3,7 @@
 // one is expected, and never a stray file beside it; and only a regular file
 // is read or replaced.
 
-#include "app/Files.h"
+#include "base/Files.h"
 
 #include "support/Bench.h"
 #include "support/FileLimits.h"

@@ -2,17 +2,16 @@
 // Commands of the firmware subsystem: ROM uploads, flash banks, bank and chip
 // dumps, the FPGA loader and its flash, the board's clock.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/Runs.h"
 #include "firmware/exchanges/ClockExchange.h"
 #include "firmware/FirmwareState.h"
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 
 #include <ctime>
 #include <vector>
@@ -28,11 +27,11 @@ CommandRun ParseUploadRom32(CArgs& args, int command)
     const std::string file = args.File("FILE");
     const std::optional<std::string> second =
         args.More() ? std::optional<std::string>(args.File("FILE2")) : std::nullopt;
-    return [file, second, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, second, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueFile(file);
         if (second)
             ui.QueueFile(*second);
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -60,19 +59,19 @@ CommandRun ParseFlashRom(CArgs& args, int command)
 {
     const std::string file = args.File("FILE");
     const int64_t bank = args.Number("BANK", 0, kLargestBank);
-    return [file, bank, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, bank, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueFile(file);
         ui.QueueDialog(AnswerBank(bank, true, ui));
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
 CommandRun ParseGetRomBank(CArgs& args, int command)
 {
     const int64_t bank = args.Number("BANK", 0, kLargestBank);
-    return [bank, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [bank, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerBank(bank, false, ui));
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -90,11 +89,11 @@ CommandRun ParseFpgaBootload(CArgs& args, int command)
 // ---- bit-program, spi-bootrom: --verify ------------------------------------------------
 
 // Runs a flash command with "--verify" set for it alone.
-Outcome WithVerify(CCompanionDlg& dlg, bool verify, int command)
+Outcome WithVerify(CCompanionDlg& session, bool verify, int command)
 {
-    FirmwareState(dlg).verifyFlash = verify;
-    const Outcome outcome = RunCommand(dlg, command);
-    FirmwareState(dlg).verifyFlash = false;
+    FirmwareState(session).verifyFlash = verify;
+    const Outcome outcome = RunCommand(session, command);
+    FirmwareState(session).verifyFlash = false;
     return outcome;
 }
 
@@ -102,9 +101,9 @@ CommandRun ParseBitProgram(CArgs& args, int command)
 {
     const bool verify = args.Flag("--verify");
     const std::string file = args.File("FILE");
-    return [file, verify, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, verify, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueFile(file);
-        return WithVerify(dlg, verify, command);
+        return WithVerify(session, verify, command);
     };
 }
 
@@ -112,10 +111,10 @@ CommandRun ParseSpiBootrom(CArgs& args, int command)
 {
     const bool verify = args.Flag("--verify");
     const std::string file = args.File("FILE");
-    return [file, verify, command](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [file, verify, command](CCompanionDlg& session, CCliFrontEnd& ui) {
         ui.QueueDialog(AnswerAddrLen({}, ui));
         ui.QueueFile(file);
-        return WithVerify(dlg, verify, command);
+        return WithVerify(session, verify, command);
     };
 }
 
@@ -126,10 +125,10 @@ CommandRun ParseRtcGet(CArgs& args, int command)
 {
     if (!args.JsonFlag())
         return ParseNoArguments(args, command);
-    return [](CCompanionDlg& dlg, CCliFrontEnd& ui) {
+    return [](CCompanionDlg& session, CCliFrontEnd& ui) {
         std::tm now{};
         CClockRecord record{};
-        if (const Outcome read = ReadBoardClock(dlg, record, now); read != Outcome::Done)
+        if (const Outcome read = ReadBoardClock(session, record, now); read != Outcome::Done)
             return read;
         std::tm board{};
         std::string why;
@@ -146,7 +145,7 @@ CommandRun ParseRtcGet(CArgs& args, int command)
 
 }  // namespace
 
-void AddFirmwareCommands(CCommandTable& table)
+void AddFirmwareArgs(CCliTable& table)
 {
     using namespace CommandId;
     table.Add({

@@ -2,11 +2,11 @@
 // How the commands end when the user stops them or the input will not do,
 // with nothing sent to the board in any of these cases.
 
-#include "firmware/commands/FirmwareCommands.h"
+#include "firmware/commands/FirmwareHandlers.h"
 #include "support/Bench.h"
-#include "snapshot/commands/SnapshotCommands.h"
-#include "screen/commands/ScreenCommands.h"
-#include "link/commands/LinkCommands.h"
+#include "snapshot/commands/SnapshotHandlers.h"
+#include "screen/commands/ScreenHandlers.h"
+#include "link/commands/LinkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 struct COutcomeCase {
     const char* situation;
     void (*script)(CBench& bench);
-    Outcome (*run)(CSession& dlg);
+    Outcome (*run)(CSession& session);
     Outcome expected;
 };
 
@@ -76,7 +76,7 @@ TEST(Outcome, StoppedOrRefusedCommandsSendNothing)
         CBench bench;
         bench.Start();
         c.script(bench);
-        EXPECT_EQ(c.run(bench.dlg), c.expected);
+        EXPECT_EQ(c.run(bench.session), c.expected);
         EXPECT_EQ(bench.board.Received(), Bytes{});
     }
 }

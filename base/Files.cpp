@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Files.h"
+#include "base/Files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,12 +3,11 @@
 // the image sequence, each the menu entry's handler with its dialogs
 // answered from the arguments.
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/CompanionDlg.h"
-#include "app/TextUtil.h"
+#include "base/TextUtil.h"
 #include "card/CardState.h"
-#include "card/commands/CardCommands.h"
+#include "card/commands/CardHandlers.h"
 #include "card/commands/CardMenu.h"
 #include "card/dialogs/BrowseDlg.h"
 #include "cli/CliFrontEnd.h"
@@ -57,7 +56,7 @@ std::string NameBytesHex(FatEntry& entry)
 // name as its bytes are on the card, and those bytes in hexadecimal.
 // has_screen: the slot's item has a screen to show (raw data is told from a
 // picture by its first sector, which is read for it).
-std::string FatJson(CCompanionDlg& dlg, CFatEditDlg& d)
+std::string FatJson(CCompanionDlg& session, CFatEditDlg& d)
 {
     std::string out;
     const uint8_t shown = d.m_slotIndex;
@@ -79,7 +78,7 @@ std::string FatJson(CCompanionDlg& dlg, CFatEditDlg& d)
                    .Text("time", time)
                    .Number("first_data_sector", Card::FirstDataSectorOf(d.GlobalSlot()))
                    .Number("absolute_data_sector", d.m_dataSector)
-                   .Bool("has_screen", d.GlobalSlot() <= kLastSlot && SlotHasScreen(dlg, d.GlobalSlot(), entry.Bytes()))
+                   .Bool("has_screen", d.GlobalSlot() <= kLastSlot && SlotHasScreen(session, d.GlobalSlot(), entry.Bytes()))
                    .Line();
     }
     d.m_slotIndex = shown;
@@ -92,18 +91,18 @@ CommandRun ParseFat(CArgs& args, int command)
     const bool json = args.JsonFlag();
     const int sector = static_cast<int>(args.Number("SECTOR", 0, CFatEditDlg::kLastFatSector));
     args.End();
-    return [sector, json, command](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
-        CardState(dlg).fatEditDlg.m_fatSector = sector;
+    return [sector, json, command](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
+        CardState(session).fatEditDlg.m_fatSector = sector;
         bool shown = false;
-        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&dlg, &ui, &shown, json](CFatEditDlg& d) {
+        ui.QueueDialog(AnswerDialog<CFatEditDlg>([&session, &ui, &shown, json](CFatEditDlg& d) {
             if (json)
-                ui.PrintJson(FatJson(dlg, d));
+                ui.PrintJson(FatJson(session, d));
             else
                 ui.Print(FatView(d));
             shown = true;
             return false;                    // Cancel: nothing reaches the card
         }));
-        const Outcome outcome = RunCommand(dlg, command);
+        const Outcome outcome = RunCommand(session, command);
         // A view: leaving it with Cancel is its successful end.
         return outcome == Outcome::Cancelled && shown ? Outcome::Done : outcome;
     };
@@ -181,8 +180,8 @@ CommandRun ParseFatSet(CArgs& args, int command)
         e.header = DecimalText(*header);
     const int slot = static_cast<int>(args.Number("SLOT", 0, kLastSlot));
     args.End();
-    return [slot, e, command](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
-        CardState(dlg).fatEditDlg.m_fatSector = slot / Card::kEntriesPerSector;
+    return [slot, e, command](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
+        CardState(session).fatEditDlg.m_fatSector = slot / Card::kEntriesPerSector;
         ui.QueueDialog(AnswerDialog<CFatEditDlg>([slot, e](CFatEditDlg& d) {
             d.m_slotIndex = static_cast<uint8_t>(slot % Card::kEntriesPerSector);
             d.RefreshFatView();
@@ -210,7 +209,7 @@ CommandRun ParseFatSet(CArgs& args, int command)
                 return true;
             }));
         }
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -228,7 +227,7 @@ CommandRun ParseSlotRun(CArgs& args, int command)
     const int64_t first = args.Number("FIRST", 0, kLastSlot);
     const int64_t last = args.Number("LAST", 0, kLastSlot);
     args.End();
-    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [=](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
         ui.QueueDialog(AnswerDialog<CBackupDlg>([=](CBackupDlg& d) {
             d.m_firstText = DecimalText(first);
             d.m_lastText = DecimalText(last);
@@ -243,7 +242,7 @@ CommandRun ParseSlotRun(CArgs& args, int command)
             d.OnActionButton(Action);
             return true;
         }));
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -268,7 +267,7 @@ CommandRun ParseRaw(CArgs& args, int command)
         throw CUsageError("LENGTH must not be 0: the transfer needs at least 1K");
     const std::string length = KbText(lengthBytes, "LENGTH");
     args.End();
-    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [=](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
         ui.QueueDialog(AnswerDialog<CRawCardDlg>([=](CRawCardDlg& d) {
             d.m_positionText = position;
             d.m_positionUnit = CRawCardDlg::kKb;
@@ -279,7 +278,7 @@ CommandRun ParseRaw(CArgs& args, int command)
             return true;
         }));
         ui.QueueFile(file);
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -290,14 +289,14 @@ CommandRun ParseImageSeq(CArgs& args, int command)
     const bool current = args.Flag("--current");
     const int64_t first = args.Number("FIRST_SLOT", 0, kLastSlot);
     args.End();
-    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [=](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
         ui.QueueDialog(AnswerDialog<CImageSeqDlg>([=](CImageSeqDlg& d) {
             d.m_firstBlockText = DecimalText(first);
             if (current)
                 d.OnSendCurrent();
             return true;
         }));
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 // ---- screens, screen ---------------------------------------------------------------------
@@ -332,7 +331,7 @@ CommandRun ParseScreens(CArgs& args, int command)
                                  static_cast<long long>(last)));
     const std::string folder = args.File("DIR");
     args.End();
-    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [=](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
         ui.QueueDialog(AnswerDialog<CBrowseDlg>([=](CBrowseDlg& d) {
             d.m_source = CBrowseDlg::kCard;
             d.m_firstText = DecimalText(first);
@@ -347,7 +346,7 @@ CommandRun ParseScreens(CArgs& args, int command)
             return d.OnAction(CBrowseDlg::kSaveScreen);
         }));
         ui.QueueDialog(CloseBrowser());
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 
@@ -358,7 +357,7 @@ CommandRun ParseScreen(CArgs& args, int command)
     const std::string file = args.File("FILE");
     const std::string out = args.File("OUT");
     args.End();
-    return [=](CCompanionDlg& dlg, CCliFrontEnd& ui) -> Outcome {
+    return [=](CCompanionDlg& session, CCliFrontEnd& ui) -> Outcome {
         ui.QueueDialog(AnswerDialog<CBrowseDlg>([=](CBrowseDlg& d) {
             d.m_source = CBrowseDlg::kFolder;
             d.m_folders = {file};
@@ -369,7 +368,7 @@ CommandRun ParseScreen(CArgs& args, int command)
         }));
         ui.QueueFile(out);
         ui.QueueDialog(CloseBrowser());
-        return RunCommand(dlg, command);
+        return RunCommand(session, command);
     };
 }
 }  // namespace
@@ -380,13 +379,22 @@ bool IsCardCommand(const std::string& name)
     const CCommandEntry* entry = CliCommands().Find(name);
     if (!entry)
         return false;
-    for (const CCommand& command : CardCommands())
+    for (const CCommand& command : CardMenu())
         if (command.id == entry->command)
             return true;
     return false;
 }
 
-void AddCardCommands(CCommandTable& table)
+std::string CardCommandNames()
+{
+    std::string names;
+    for (const CCommandEntry& entry : CliCommands().All())
+        if (IsCardCommand(entry.name))
+            names += (names.empty() ? "" : ", ") + entry.name;
+    return names;
+}
+
+void AddCardArgs(CCliTable& table)
 {
     using namespace CommandId;
     table.Add({
