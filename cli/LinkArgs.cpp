@@ -197,19 +197,11 @@ const CGuardedBox kGuardedBoxes[] = {
 
 // The up-down values of a group, as its controls would step them; each up-down
 // step refreshes the panel, which sets the boxes back from the registers.
-void SetUpDowns(CCompanionDlg& session, const std::string& reg, uint8_t v, std::optional<uint8_t> ddrMsb)
+void SetUpDowns(CCompanionDlg& session, PanelGroup group, uint8_t v, std::optional<uint8_t> ddrMsb)
 {
-    RegisterState& r = session.Link().regs;
-    if (reg == "7FFD")
-        r.ramBank = v & 0x07;
-    else if (reg == "24DF") {
-        r.clockIndex = v & 0x07;
-        r.romBank = static_cast<uint8_t>((r.romBank & 0x03) | (((v >> 3) & 0x07) << 2));
-    } else if (reg == "54DF") {
-        r.fastPageBank = v & 0x1F;
-        if (ddrMsb)
-            r.ddrMsb = *ddrMsb;
-    }
+    TakeGroupUpDowns(session.Link().regs, group, v);
+    if (ddrMsb)
+        session.Link().regs.ddrMsb = *ddrMsb;
     RefreshRegisterPanel(session);
 }
 
@@ -260,7 +252,7 @@ CommandRun ParseUpdate(CArgs& args, int)
 
     return [&group, value, ddrMsb](CCompanionDlg& session, CCliFrontEnd& ui) {
         const std::string reg = group.name;
-        SetUpDowns(session, reg, value, ddrMsb);
+        SetUpDowns(session, group.group, value, ddrMsb);
         CMainControls& c = session.Controls();
         for (const CGuardedBox& g : kGuardedBoxes)
             if (reg == g.reg && !(c.*g.enabled) && Bit(value, __builtin_ctz(g.bit)) != c.*g.box) {

@@ -80,6 +80,20 @@ constexpr const char* kLockHint =
     "press that group's Update, then try again.";
 }  // namespace
 
+void TakeGroupUpDowns(RegisterState& r, PanelGroup group, uint8_t value)
+{
+    switch (group) {
+    case PanelGroup::Reg7FFD: r.ramBank = value & 7; break;
+    case PanelGroup::Reg24DF:
+        r.clockIndex = value & 7;
+        r.romBank = static_cast<uint8_t>((r.romBank & 3) | ((value >> 3) & 7) << 2);
+        break;
+    case PanelGroup::Reg54DF: r.fastPageBank = value & 0x1F; break;
+    case PanelGroup::Reg1FFD:
+    case PanelGroup::Reg34DF: break;
+    }
+}
+
 Outcome RequestRegisters(CSession& session)
 {
     const CRegisterRead read = ReadRegisters(session.Link().port, RegisterReplyLength(session.m_hardwareType));
@@ -87,17 +101,19 @@ Outcome RequestRegisters(CSession& session)
         session.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
         return Outcome::Failed;
     }
-    session.Link().regs.reg7FFD = read.values[0];
-    session.Link().regs.reg24DF = read.values[1];
-    session.Link().regs.reg34DF = read.values[2];
-    session.Link().regs.reg1FFD = read.values[3];
-    session.Link().regs.reg54DF = read.values[4];
+    RegisterState& r = session.Link().regs;
+    r.reg7FFD = read.values[0];
+    r.reg24DF = read.values[1];
+    r.reg34DF = read.values[2];
+    r.reg1FFD = read.values[3];
+    r.reg54DF = read.values[4];
     if (RegisterReplyLength(session.m_hardwareType) == 7)
-        session.Link().regs.reg64DF = read.values[5];
-    session.Link().regs.ramBank = session.Link().regs.reg7FFD & 7;
-    session.Link().regs.romBank = ((session.Link().regs.reg24DF >> 3) & 7) << 2 | Bit(session.Link().regs.reg1FFD, 2) << 1 | Bit(session.Link().regs.reg7FFD, 4);
-    session.Link().regs.clockIndex = session.Link().regs.reg24DF & 7;
-    session.Link().regs.fastPageBank = session.Link().regs.reg54DF & 0x1F;
+        r.reg64DF = read.values[5];
+    TakeGroupUpDowns(r, PanelGroup::Reg7FFD, r.reg7FFD);
+    TakeGroupUpDowns(r, PanelGroup::Reg24DF, r.reg24DF);
+    TakeGroupUpDowns(r, PanelGroup::Reg54DF, r.reg54DF);
+    // The ROM bank's two low bits come from $1FFD and $7FFD.
+    r.romBank = static_cast<uint8_t>((r.romBank & ~3) | Bit(r.reg1FFD, 2) << 1 | Bit(r.reg7FFD, 4));
     RefreshRegisterPanel(session);
     return Outcome::Done;
 }
