@@ -13,6 +13,7 @@
 // "hold" variants make the simulator hold back short replies as a USB serial
 // adapter with a latency timer of that many ms does.
 
+#include "QuietFrontEnd.h"
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
@@ -38,17 +39,6 @@ namespace {
 constexpr double kLineBytesPerSecond = 115200.0 / 10;
 constexpr int kSlot = 1;
 constexpr int kSectors = 1 + Card::kSlotSectors;   // the FAT sector and the data
-
-class CQuietFrontEnd : public CAnsweringFrontEnd {
-public:
-    void ShowMessage(const std::string& text, const std::string&, MsgIcon) override { last = text; }
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> AskOpenFile(const CFileQuery&) override { return std::nullopt; }
-    std::optional<std::string> AskSaveFile(const CFileQuery&) override { return std::nullopt; }
-    bool Answer(CModalDlg&) override { return false; }
-    void ShowStatus(const std::string&) override {}
-    std::string last;
-};
 
 double CpuSeconds()
 {

@@ -12,6 +12,7 @@
 // slots, 22 items, nothing changed) in under 1 s: the log is appended as it
 // goes and put on disk once.
 
+#include "QuietFrontEnd.h"
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
@@ -31,17 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class CQuietFrontEnd : public CAnsweringFrontEnd {
-public:
-    void ShowMessage(const std::string& text, const std::string&, MsgIcon) override { last = text; }
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> AskOpenFile(const CFileQuery&) override { return std::nullopt; }
-    std::optional<std::string> AskSaveFile(const CFileQuery&) override { return std::nullopt; }
-    bool Answer(CModalDlg&) override { return false; }
-    void ShowStatus(const std::string&) override {}
-    std::string last;
-};
 
 // A start directory holding card.img: a store at 0 with `slots` slots of
 // 128K (type 8), each with its own data, and the program started there with

@@ -12,6 +12,7 @@
 // store of 1,000 slots whose screens the first look kept reads only the FAT:
 // 125 sectors, some 5.6 s of line. Target: under 10 s.
 
+#include "QuietFrontEnd.h"
 #include "app/AnsweringFrontEnd.h"
 #include "app/CompanionDlg.h"
 #include "card/CardState.h"
@@ -39,13 +40,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Opens the source the bench set, then closes the browser; messages are kept.
-class CBrowseFrontEnd : public CAnsweringFrontEnd {
+class CBrowseFrontEnd : public CQuietFrontEnd {
 public:
-    void ShowMessage(const std::string& text, const std::string&, MsgIcon) override { last = text; }
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> AskOpenFile(const CFileQuery&) override { return std::nullopt; }
-    std::optional<std::string> AskSaveFile(const CFileQuery&) override { return std::nullopt; }
-    void ShowStatus(const std::string&) override {}
     bool Answer(CModalDlg& modal) override
     {
         auto* box = dynamic_cast<CBrowseDlg*>(&modal);
@@ -59,7 +55,6 @@ public:
     }
     int source = CBrowseDlg::kCard;
     int slots = 0;
-    std::string last;
 };
 
 class CScreensBench {

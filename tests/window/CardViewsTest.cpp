@@ -2,6 +2,7 @@
 // The SD/MMC dialogs on screen: widget events reach the dialog objects, and
 // what the objects decide shows in the widgets.
 
+#include "ViewControls.h"
 #include "card/dialogs/BackupDlg.h"
 #include "card/dialogs/FatEditDlg.h"
 #include "card/dialogs/ImageSeqDlg.h"
@@ -21,37 +22,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-template <class T> T* Find(const QWidget& parent, int id)
-{
-    T* found = parent.findChild<T*>(QString::number(id));
-    EXPECT_NE(found, nullptr) << id;
-    return found;
-}
-
-QString Text(const QWidget& parent, int id)
-{
-    if (auto* edit = parent.findChild<QLineEdit*>(QString::number(id)))
-        return edit->text();
-    return Find<QLabel>(parent, id)->text();
-}
-
-void Type(const QWidget& parent, int id, const char* text)
-{
-    QLineEdit* edit = Find<QLineEdit>(parent, id);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
-void Arrow(const QWidget& parent, int id, bool up)
-{
-    CUpDown* spin = Find<CUpDown>(parent, id);
-    (up ? spin->UpButton() : spin->DownButton())->click();
-}
-
-}  // namespace
 
 TEST(FatEditView, ShowsTheSectorAndFeedsItsControlsToTheDialog)
 {

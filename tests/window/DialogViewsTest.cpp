@@ -2,6 +2,7 @@
 // The small dialogs on screen: each widget event reaches the dialog object and
 // what the object decides shows in the widgets; and the file dialogs' filters.
 
+#include "ViewControls.h"
 #include "WindowBench.h"
 
 #include "link/dialogs/ComPortDlg.h"
@@ -25,27 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T> T* Find(const QWidget& parent, int id)
-{
-    T* found = parent.findChild<T*>(QString::number(id));
-    EXPECT_NE(found, nullptr) << id;
-    return found;
-}
-
-QString Text(const QWidget& parent, int id)
-{
-    if (auto* edit = parent.findChild<QLineEdit*>(QString::number(id)))
-        return edit->text();
-    return Find<QLabel>(parent, id)->text();
-}
-
-void Type(const QWidget& parent, int id, const char* text)
-{
-    QLineEdit* edit = Find<QLineEdit>(parent, id);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
 
 void PressOk(QDialog& dialog) { Find<QPushButton>(dialog, 1)->click(); }
 

@@ -2,6 +2,7 @@
 // The bank dialog on screen: its arrows reach the dialog object and its texts
 // show what the object decided.
 
+#include "ViewControls.h"
 #include "firmware/dialogs/RomBankDlg.h"
 #include "window/firmware/FirmwareViews.h"
 #include "window/Widgets.h"
@@ -11,16 +12,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString Text(const QWidget& view, int id)
-{
-    const QLabel* label = view.findChild<QLabel*>(QString::number(id));
-    EXPECT_NE(label, nullptr) << id;
-    return label ? label->text() : QString();
-}
-
-}  // namespace
 
 TEST(RomBankView, ArrowsStepTheBankAndTheTextsFollow)
 {
