@@ -38,15 +38,17 @@ void AppendStatus(CSession& session, std::string& status, const std::string& lin
 
 CBlockHeader HeaderOf(const CSession& session)
 {
-    return {session.Transfer().bank, session.Transfer().address, session.Transfer().length};
+    const CTransferState& transfer = session.Transfer();
+    return {transfer.bank, transfer.address, transfer.length};
 }
 
 // A block that would reach outside the transfer buffer, or outside what one
 // reply can hold, is never sent or received.
 bool BlockFits(const CSession& session)
 {
-    return session.Transfer().length > 0 && session.Transfer().length <= kMaxBlockLength && session.Transfer().bufferOffset >= 0 &&
-           session.Transfer().bufferOffset <= kTransferBufferSize - session.Transfer().length;
+    const CTransferState& transfer = session.Transfer();
+    return transfer.length > 0 && transfer.length <= kMaxBlockLength && transfer.bufferOffset >= 0 &&
+           transfer.bufferOffset <= kTransferBufferSize - transfer.length;
 }
 
 // What both directions check before a block: a log-in, and a block that fits.
@@ -66,20 +68,21 @@ BlockResult ReadyForBlock(CSession& session)
 
 BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint8_t letter)
 {
-    const uint8_t bank = session.Transfer().bank;        // a log-in reads the registers and would replace it
+    CTransferState& transfer = session.Transfer();
+    const uint8_t bank = transfer.bank;      // a log-in reads the registers and would replace it
     const BlockResult ready = ReadyForBlock(session);
-    session.Transfer().bank = bank;
+    transfer.bank = bank;
     if (ready != BlockResult::Done)
         return ready;
     CLine line(session);
     const CBlockTry t = line.AttemptsInStep<CBlockTry>(
         kTries, kRetryPauseMs,
         [&] {
-            const std::string start = Format("Sending %d Bytes... ", session.Transfer().length);
+            const std::string start = Format("Sending %d Bytes... ", transfer.length);
             status = replace ? start : status + start;
             session.ShowStatusText(status);
             const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(session),
-                                                session.Transfer().buffer.data() + session.Transfer().bufferOffset);
+                                                transfer.buffer.data() + transfer.bufferOffset);
             if (!sent.statusLines.empty())
                 AppendStatus(session, status, sent.statusLines);
             if (!sent.Done() && !sent.commandUnknown)
@@ -102,15 +105,16 @@ BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint
 
 BlockResult ReceiveBlock(CSession& session, std::string& status)
 {
+    CTransferState& transfer = session.Transfer();
     if (const BlockResult ready = ReadyForBlock(session); ready != BlockResult::Done)
         return ready;
     CLine line(session);
     const CBlockTry t = line.AttemptsInStep<CBlockTry>(
         kTries, kRetryPauseMs,
         [&] {
-            AppendStatus(session, status, Format("Receiving %d Bytes... ", session.Transfer().length));
+            AppendStatus(session, status, Format("Receiving %d Bytes... ", transfer.length));
             const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(session),
-                                                       session.Transfer().buffer.data() + session.Transfer().bufferOffset);
+                                                       transfer.buffer.data() + transfer.bufferOffset);
             if (!received.statusLines.empty())
                 AppendStatus(session, status, received.statusLines);
             if (!received.Done())
@@ -131,19 +135,21 @@ BlockResult ReceiveBlock(CSession& session, std::string& status)
 
 void ReadTransferFields(CSession& session)
 {
+    CTransferState& transfer = session.Transfer();
     session.UpdateData(true);
-    session.Transfer().address = static_cast<uint16_t>(AtoI(session.Controls().zxAddress));
-    session.Transfer().length = AtoI(session.Controls().length);
-    session.Transfer().bufferOffset = AtoI(session.Controls().bufferAddress);
-    session.Transfer().jumpAddress = static_cast<uint16_t>(AtoI(session.Controls().jumpAddress));
+    transfer.address = static_cast<uint16_t>(AtoI(session.Controls().zxAddress));
+    transfer.length = AtoI(session.Controls().length);
+    transfer.bufferOffset = AtoI(session.Controls().bufferAddress);
+    transfer.jumpAddress = static_cast<uint16_t>(AtoI(session.Controls().jumpAddress));
 }
 
 void ShowTransferFields(CSession& session)
 {
-    session.Controls().zxAddress = Format("%u", session.Transfer().address);
-    session.Controls().length = Format("%d", session.Transfer().length);
-    session.Controls().bufferAddress = Format("%d", session.Transfer().bufferOffset);
-    session.Controls().jumpAddress = Format("%u", session.Transfer().jumpAddress);
+    CTransferState& transfer = session.Transfer();
+    session.Controls().zxAddress = Format("%u", transfer.address);
+    session.Controls().length = Format("%d", transfer.length);
+    session.Controls().bufferAddress = Format("%d", transfer.bufferOffset);
+    session.Controls().jumpAddress = Format("%u", transfer.jumpAddress);
     session.UpdateData(false);
 }
 
@@ -164,10 +170,11 @@ Outcome CheckBlockRange(CSession& session)
                        kLargestAnnouncedBlock));
         return Outcome::Refused;
     }
-    if (session.Transfer().bufferOffset < 0 || session.Transfer().bufferOffset > kTransferBufferSize - session.Transfer().length) {
+    const CTransferState& t = session.Transfer();
+    if (t.bufferOffset < 0 || t.bufferOffset > kTransferBufferSize - t.length) {
         session.Message(Format("Buffer Address %d with Length %d lies outside the transfer buffer "
-                       "(0 to %d).",
-                       session.Transfer().bufferOffset, session.Transfer().length, kTransferBufferSize - 1));
+                               "(0 to %d).",
+                               t.bufferOffset, t.length, kTransferBufferSize - 1));
         return Outcome::Refused;
     }
     return Outcome::Done;
@@ -175,6 +182,7 @@ Outcome CheckBlockRange(CSession& session)
 
 Outcome OnTxBlock(CSession& session)
 {
+    CTransferState& transfer = session.Transfer();
     ReadTransferFields(session);
     if (const Outcome range = CheckBlockRange(session); range != Outcome::Done)
         return range;
@@ -183,7 +191,7 @@ Outcome OnTxBlock(CSession& session)
     // once the block is through, never in the middle of it.
     bool sent = false, cancelled = false;
     {
-        CLongCommand run(session, "TX block", session.Transfer().length + kSendExtra);
+        CLongCommand run(session, "TX block", transfer.length + kSendExtra);
         sent = SendBlock(session, status, true, Monitor::kSendRam) == BlockResult::Done;
         cancelled = run.CancelledInBlock();
     }
@@ -193,10 +201,10 @@ Outcome OnTxBlock(CSession& session)
             status += kCancelledAfterBlock;
         session.ShowStatusText(status);
     }
-    session.Transfer().jumpAddress = session.Transfer().address;
+    transfer.jumpAddress = transfer.address;
     ShowTransferFields(session);
-    session.Transfer().reloadAddress = session.Transfer().address;
-    session.Transfer().reloadOffset = session.Transfer().bufferOffset;
+    transfer.reloadAddress = transfer.address;
+    transfer.reloadOffset = transfer.bufferOffset;
     if (!sent)
         return Outcome::Failed;
     return cancelled ? Outcome::Cancelled : Outcome::Done;

@@ -81,14 +81,17 @@ std::string DumpListing(const uint8_t* bytes, uint32_t n)
 
 Outcome SaveMemoryBlock(CSession& session)
 {
-    if (const Outcome range = AskRange(session, "Save Block", session.Transfer().bufferOffset, session.Transfer().length); range != Outcome::Done)
-        return range;
+    CTransferState& transfer = session.Transfer();
+    const Outcome asked = AskRange(session, "Save Block", transfer.bufferOffset, transfer.length);
+    if (asked != Outcome::Done)
+        return asked;
     const std::optional<std::string> path = session.ChooseSaveFile(kSaveRawQuery);
     if (!path)
         return Outcome::Cancelled;
     std::string why;
     // An empty range may start at the very end: point there, never index there.
-    const CFileChunk block{session.Transfer().buffer.data() + SnapshotState(session).addrLenDlg.m_address, static_cast<size_t>(SnapshotState(session).addrLenDlg.m_length)};
+    const CAddrLenDlg& range = SnapshotState(session).addrLenDlg;
+    const CFileChunk block{transfer.buffer.data() + range.m_address, static_cast<size_t>(range.m_length)};
     if (!WriteWholeFile(*path, {block}, why)) {
         session.Message(Format("The memory block was not saved (%s).\r\nNo file was written.", why.c_str()));
         return Outcome::Failed;
@@ -99,28 +102,30 @@ Outcome SaveMemoryBlock(CSession& session)
 
 Outcome LoadMemoryFile(CSession& session)
 {
-    const int rest = kTransferBufferSize - session.Transfer().bufferOffset;
-    if (const Outcome range = AskRange(session, "Load Block", session.Transfer().bufferOffset, rest); range != Outcome::Done)
+    CTransferState& transfer = session.Transfer();
+    const int rest = kTransferBufferSize - transfer.bufferOffset;
+    if (const Outcome range = AskRange(session, "Load Block", transfer.bufferOffset, rest); range != Outcome::Done)
         return range;
     const std::optional<std::string> path = session.ChooseOpenFile(LoadRawQuery());
     if (!path)
         return Outcome::Cancelled;
 
-    const int address = SnapshotState(session).addrLenDlg.m_address;
-    const std::optional<long> read = ReadInto(*path, session.Transfer().buffer.data() + address, SnapshotState(session).addrLenDlg.m_length);
+    const CAddrLenDlg& range = SnapshotState(session).addrLenDlg;
+    const int address = range.m_address;
+    const std::optional<long> read = ReadInto(*path, transfer.buffer.data() + address, range.m_length);
     if (!read) {
         session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     const long n = *read;
-    session.Transfer().lastLoadedFile = *path;
+    transfer.lastLoadedFile = *path;
     session.m_ui->ShowResult(Format("loaded %s (%s bytes)", path->c_str(), GroupedNumber(uint64_t(n)).c_str()));
     session.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
     session.UpdateData(true);
-    session.Transfer().address = static_cast<uint16_t>(AtoI(session.Controls().zxAddress));
+    transfer.address = static_cast<uint16_t>(AtoI(session.Controls().zxAddress));
     if (n < kFullLengthLimit)
-        session.Transfer().length = static_cast<int32_t>(n);
+        transfer.length = static_cast<int32_t>(n);
     ShowTransferFields(session);
     session.BufferChanged();
     return Outcome::Done;
@@ -149,41 +154,44 @@ Outcome DummyReceive(CSession& session)
 
 Outcome ReloadAndJump(CSession& session)
 {
-    if (session.Transfer().lastLoadedFile.empty() || KindOfPath(session.Transfer().lastLoadedFile) != PathKind::Regular) {
+    CTransferState& transfer = session.Transfer();
+    if (transfer.lastLoadedFile.empty() || KindOfPath(transfer.lastLoadedFile) != PathKind::Regular) {
         session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     // The offset comes from the last TX block, which may have been refused
     // for lying outside the buffer.
-    if (!AddressRangeFits(session.Transfer().reloadOffset, 0) || session.Transfer().reloadOffset == kTransferBufferSize) {
+    if (!AddressRangeFits(transfer.reloadOffset, 0) || transfer.reloadOffset == kTransferBufferSize) {
         session.Message("Address Range exceeds size of Buffer.");
         return Outcome::Refused;
     }
 
-    session.Transfer().bufferOffset = session.Transfer().reloadOffset;
-    session.Transfer().jumpAddress = session.Transfer().address = session.Transfer().reloadAddress;
+    transfer.bufferOffset = transfer.reloadOffset;
+    transfer.jumpAddress = transfer.address = transfer.reloadAddress;
     ShowTransferFields(session);
 
-    const long room = std::min(kTransferBufferSize - session.Transfer().reloadAddress, kTransferBufferSize - session.Transfer().bufferOffset);
-    const std::optional<long> read = ReadInto(session.Transfer().lastLoadedFile, session.Transfer().buffer.data() + session.Transfer().bufferOffset, room);
+    const long room =
+        std::min(kTransferBufferSize - transfer.reloadAddress, kTransferBufferSize - transfer.bufferOffset);
+    const std::optional<long> read =
+        ReadInto(transfer.lastLoadedFile, transfer.buffer.data() + transfer.bufferOffset, room);
     if (!read) {
         session.Message(kUnableToOpen);
         return Outcome::Failed;
     }
     const long n = *read;
     if (n < kFullLengthLimit) {
-        session.Transfer().length = static_cast<int32_t>(n);
+        transfer.length = static_cast<int32_t>(n);
         ShowTransferFields(session);
     }
     session.BufferChanged();
 
     // A length kept from before (the file being 64 KiB or more) must still
     // give a block inside the buffer and within what the line can carry.
-    if (session.Transfer().length <= 0) {
+    if (transfer.length <= 0) {
         session.Message("Please specify a Block Length > 0");
         return Outcome::Refused;
     }
-    if (session.Transfer().length > kMaxBlockLength || !AddressRangeFits(session.Transfer().bufferOffset, session.Transfer().length)) {
+    if (transfer.length > kMaxBlockLength || !AddressRangeFits(transfer.bufferOffset, transfer.length)) {
         session.Message("Block Length too big");
         return Outcome::Refused;
     }

@@ -90,6 +90,7 @@ CZ80Registers GetZ80Registers(CSession& session, std::string& statusText)
 // The 16K and 48K capture, on the transfer values the command has just set.
 Outcome CaptureSnapshot(CSession& session)
 {
+    CTransferState& transfer = session.Transfer();
     std::string status;
     CZ80Registers read = GetZ80Registers(session, status);
     session.ShowStatusText(status);
@@ -105,17 +106,17 @@ Outcome CaptureSnapshot(CSession& session)
     // push goes below SP, so SP at the very end still works).
     const int sp = regs[SnapRegisterBlock::kSpLow] | regs[SnapRegisterBlock::kSpHigh] << 8;
     // The machine's state makes a snapshot that could not run: none is taken.
-    if (sp > session.Transfer().address + session.Transfer().length) {
+    if (sp > transfer.address + transfer.length) {
         session.Message(Format(kStackAboveMessage, sp));
         return Outcome::Refused;
     }
 
-    std::copy_n(regs, SnapRegisterBlock::kSize, &session.Transfer().buffer[session.Transfer().bufferOffset + session.Transfer().length]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &transfer.buffer[transfer.bufferOffset + transfer.length]);
     // One block: the bar follows its bytes on the line. A Cancel takes effect
     // when the block is through, before the file is asked for.
     bool received = false, cancelled = false;
     {
-        CLongCommand run(session, Format("%dK SnapShot", session.Transfer().length / 1024), session.Transfer().length + kBlockReplyExtra);
+        CLongCommand run(session, Format("%dK SnapShot", transfer.length / 1024), transfer.length + kBlockReplyExtra);
         received = ReceiveBlock(session, status) == BlockResult::Done;
         cancelled = received && run.CancelledInBlock();
     }
@@ -125,7 +126,7 @@ Outcome CaptureSnapshot(CSession& session)
         session.ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(session, &session.Transfer().buffer[session.Transfer().bufferOffset], session.Transfer().length + SnapRegisterBlock::kSize);
+    return SaveSnapFile(session, &transfer.buffer[transfer.bufferOffset], transfer.length + SnapRegisterBlock::kSize);
 }
 
 // The log-in on demand reads the board's registers too; a request for them
@@ -148,6 +149,7 @@ Outcome OnSnapshot48K(CSession& session)
 
 Outcome OnSnapshot128K(CSession& session)
 {
+    CTransferState& transfer = session.Transfer();
     if (!EnsureLoggedIn(session))
         return Outcome::Failed;
     SetCaptureFields(session, "49152", "16384");
@@ -165,12 +167,12 @@ Outcome OnSnapshot128K(CSession& session)
         session.Message(Format(kLockedMessage, regs[SnapRegisterBlock::k7FFD]));
         return Outcome::Refused;
     }
-    std::copy_n(regs, SnapRegisterBlock::kSize, &session.Transfer().buffer[k128KRegistersAt]);
+    std::copy_n(regs, SnapRegisterBlock::kSize, &transfer.buffer[k128KRegistersAt]);
 
     // Each bank is read at $C000 with its number as the header's bank byte.
     // The progress covers all eight; a Cancel is taken between two banks (or
     // after the last one), never inside a receive, and no file is asked for.
-    const uint8_t savedBank = session.Transfer().bank;
+    const uint8_t savedBank = transfer.bank;
     BlockResult result = BlockResult::Done;
     bool cancelled = false;
     {
@@ -181,15 +183,15 @@ Outcome OnSnapshot128K(CSession& session)
                 break;
             }
             run.Part(Format("bank %d of %d", bank + 1, k128KBanks));
-            // A log-in reads the registers and replaces session.Transfer().bank, so make sure
+            // A log-in reads the registers and replaces transfer.bank, so make sure
             // of it before the bank byte is set, not inside the receive.
             if (!EnsureLoggedIn(session)) {
                 result = BlockResult::NotLoggedIn;
                 break;
             }
-            session.Transfer().bank = static_cast<uint8_t>(bank);
+            transfer.bank = static_cast<uint8_t>(bank);
             UpdateMemoryMapText(session);
-            session.Transfer().bufferOffset = bank * kBankBytes;
+            transfer.bufferOffset = bank * kBankBytes;
             status.clear();
             result = ReceiveBlock(session, status);
             run.Advance(kBankBytes + kBlockReplyExtra);
@@ -197,12 +199,12 @@ Outcome OnSnapshot128K(CSession& session)
         if (result == BlockResult::Done && !cancelled)
             cancelled = run.CancelledInBlock();
     }
-    session.Transfer().bank = savedBank;
+    transfer.bank = savedBank;
     if (result != BlockResult::Done)
         return Outcome::Failed;
     if (cancelled) {
         session.ShowStatusText(status + kCancelledLine);
         return Outcome::Cancelled;
     }
-    return SaveSnapFile(session, &session.Transfer().buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
+    return SaveSnapFile(session, &transfer.buffer[0], k128KRegistersAt + SnapRegisterBlock::kSize);
 }

@@ -45,19 +45,20 @@ Z80Write SendZ80Registers(CSession& session, const uint8_t* regs, std::string& s
 // Returns SendBlock's result for the last block sent.
 BlockResult SendMemory(CSession& session, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
 {
-    session.Transfer().bank = pagedBank;
+    CTransferState& transfer = session.Transfer();
+    transfer.bank = pagedBank;
     if (layout.kind != SnapKind::K128)
         return SendBlock(session, status, false, Monitor::kSendRam);
 
     BlockResult result = BlockResult::Done;
     for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
-        session.Transfer().bank = static_cast<uint8_t>(bank);
+        transfer.bank = static_cast<uint8_t>(bank);
         UpdateMemoryMapText(session);
-        session.Transfer().bufferOffset = bank * kBankBytes;
+        transfer.bufferOffset = bank * kBankBytes;
         status.clear();
         result = SendBlock(session, status, true, Monitor::kSendRam);
     }
-    session.Transfer().bank = pagedBank;
+    transfer.bank = pagedBank;
     return result;
 }
 
