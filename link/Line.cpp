@@ -1,42 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/Line.h"
 
-#include "link/Session.h"
-#include "link/commands/LinkHandlers.h"
-#include "link/exchanges/Ack.h"
+#include <utility>
 
-CLine::CLine(CSession& session)
-    : m_session(session), m_port(session.Link().port), m_clock(*session.m_clock)
+CLine::CLine(CLinkState& link, CClock& clock, std::function<bool()> resync)
+    : m_link(link), m_clock(clock), m_resync(std::move(resync))
 {
 }
 
-bool CLine::Recover(int pauseMs)
+bool CLine::Recover(int pauseMs, bool endOnHangUp)
 {
-    return !m_port.LineLost() && PauseAndResync(pauseMs);
-}
-
-void CLine::MarkMayBeMidCommand()
-{
-    m_session.Link().mayBeMidCommand = true;
-}
-
-bool CLine::PauseAndResync(int pauseMs)
-{
+    // A line that hung up is not worth the pause; the exchange it broke may
+    // have left the monitor inside a command, for whoever reconnects.
+    if (endOnHangUp && HungUp()) {
+        m_link.mayBeMidCommand = true;
+        return false;
+    }
     if (pauseMs > 0)
         m_clock.SleepMs(pauseMs);
-    m_silent = Resync(m_session) == ResyncResult::Silent;
+    m_silent = !m_resync();
     return !m_silent;
-}
-
-std::string CLine::GoneCause() const
-{
-    if (m_port.LineLost())
-        return LineHungUpText(m_session.m_comPort);
-    return m_silent ? BoardSilentText(m_session.m_comPort) : "";
-}
-
-std::string WithGoneCause(const std::string& message, const CLine& line)
-{
-    const std::string cause = line.GoneCause();
-    return cause.empty() ? message : message + "\n" + cause;
 }

@@ -8,13 +8,14 @@
 #include "card/CardState.h"
 #include "card/commands/CardHandlers.h"
 #include "link/Line.h"
+#include "link/commands/LinkHandlers.h"
 #include "link/Session.h"
 #include "link/exchanges/Ack.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int kAttempts = 3;
+constexpr CRetryPolicy kSectorRetries{3, 0};
 
 // One exchange with the board, made again after each failed attempt. The
 // monitor is brought back to its command level after every failed one, the
@@ -22,13 +23,16 @@ constexpr int kAttempts = 3;
 template <class Exchange>
 CSectorResult BoardAttempts(CSession& session, Exchange exchange)
 {
-    CLine line(session);
-    CSectorResult result = exchange(line.Port());
-    for (int attempt = 1; !result.ok() && result.kind != CSectorResult::Kind::OutOfRange; ++attempt) {
-        if (!line.Recover() || attempt == kAttempts || result.Final())
-            break;
-        result = exchange(line.Port());
-    }
+    CLine line = BoardLine(session);
+    CSectorResult result = line.Retry<CSectorResult>(
+        kSectorRetries, [&] { return exchange(line.Port()); },
+        [](const CSectorResult& r) {
+            // Nothing went to the line for a sector out of range; a board
+            // without its card answers the same again, after a recovery.
+            if (r.ok() || r.kind == CSectorResult::Kind::OutOfRange)
+                return Next::Finish;
+            return r.Final() ? Next::RecoverThenFinish : Next::RecoverThenRetry;
+        }).result;
     result.boardGone = !result.ok() && line.Gone();
     return result;
 }
@@ -50,16 +54,20 @@ bool WorthAnotherCall(CSession& session, const CSectorResult& result)
            !result.boardGone && !session.Link().port.LineLost();
 }
 
+// The calls of a data sector repeat the attempts above; between two calls
+// nothing is recovered (the attempts did that), only the deadline is looked at.
 template <class Operation, class Data>
 CSectorCalls Repeated(CSession& session, int64_t sector, Data data, int64_t untilMs, Operation operation)
 {
+    const CTried<CSectorResult> tried = Retry<CSectorResult>(
+        kSectorCalls, [&] { return operation(session, sector, data); },
+        [&](const CSectorResult& r) {
+            return r.ok() || !WorthAnotherCall(session, r) ? Next::Finish : Next::RecoverThenRetry;
+        },
+        [&] { return session.m_clock->NowMs() < untilMs; });
     CSectorCalls repeated;
-    for (repeated.calls = 1; repeated.calls <= kSectorCalls; ++repeated.calls) {
-        repeated.result = operation(session, sector, data);
-        if (repeated.ok() || !WorthAnotherCall(session, repeated.result) || session.m_clock->NowMs() >= untilMs)
-            break;
-    }
-    repeated.calls = std::min(repeated.calls, kSectorCalls);
+    repeated.result = tried.result;
+    repeated.calls = tried.made;
     return repeated;
 }
 }  // namespace

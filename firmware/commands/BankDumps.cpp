@@ -18,8 +18,7 @@
 namespace {
 
 constexpr int kChipBanks = 32;
-constexpr int kBankTries = 3;
-constexpr int kBankRetryPauseMs = 500;
+constexpr CRetryPolicy kBankRetries{3, 500};
 constexpr uint8_t kVesper = 2;               // reads one ROM bank with 'M' and the plain bank number
 
 void ShowFields(CSession& session, int offset, const char* length)
@@ -63,20 +62,13 @@ const char* BankProblem(const CBankResult& result)
 
 CBankResult FetchBank(CSession& session, uint8_t letter, uint8_t request, int shownBank, uint8_t* out)
 {
-    CLine line(session);
-    int made = 0;
-    const CBankResult result = line.Attempts<CBankResult>(
-        kBankTries, kBankRetryPauseMs,
-        [&] {
-            ++made;
-            return RequestShown(session, letter, request, shownBank, out);
-        },
-        [](const CBankResult& r) { return !r.retriable(); });
-    // The last attempt is followed by the same recovery, so that the next
-    // bank (or command) meets the monitor in step; a line given up on already is left alone.
-    if (result.retriable() && made == kBankTries)
-        line.Recover(kBankRetryPauseMs);
-    return result;
+    // A short or garbled bank is asked for again; every one is followed by a
+    // recovery, the last one's too, so that the next bank (or command) meets
+    // the monitor in step.
+    CLine line = BoardLine(session);
+    return line.Retry<CBankResult>(
+        kBankRetries, [&] { return RequestShown(session, letter, request, shownBank, out); },
+        [](const CBankResult& r) { return r.retriable() ? Next::RecoverThenRetry : Next::Finish; }).result;
 }
 
 Outcome GetRomBank(CSession& session)

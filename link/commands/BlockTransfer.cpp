@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr int kTries = 3;
-constexpr int kRetryPauseMs = 500;
+constexpr CRetryPolicy kBlockRetries{3, 500, false};
 constexpr int kReceiveExtra = 4;             // lead byte, sum and trail byte around the data
 constexpr int kSendExtra = 1 + 1 + 5 + 2 + 1;   // letter, prompt, header, sum, acknowledge
 // A single block cannot be stopped halfway; Cancel says so when it is through.
@@ -74,9 +73,9 @@ BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint
     transfer.bank = bank;
     if (ready != BlockResult::Done)
         return ready;
-    CLine line(session);
-    const CBlockTry t = line.AttemptsInStep<CBlockTry>(
-        kTries, kRetryPauseMs,
+    CLine line = BoardLine(session);
+    const CBlockTry t = line.Retry<CBlockTry>(
+        kBlockRetries,
         [&] {
             const std::string start = Format("Sending %d Bytes... ", transfer.length);
             status = replace ? start : status + start;
@@ -93,13 +92,13 @@ BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint
             // A monitor that lacks the command is in step and will not learn it;
             // a missing flash ROM stays missing, but the line is out of step.
             if (sent.Done() || sent.commandUnknown)
-                return CLine::Next::Finish;
-            return sent.noFlash ? CLine::Next::RecoverThenFinish : CLine::Next::RecoverThenRetry;
-        });
+                return Next::Finish;
+            return sent.noFlash ? Next::RecoverThenFinish : Next::RecoverThenRetry;
+        }).result;
     if (t.Done())
         NoteBlockThrough(session);
     else
-        session.Message(WithGoneCause(t.failure, line));   // once, after the last try
+        session.Message(WithGoneCause(session, t.failure, line));   // once, after the last try
     return t.result;
 }
 
@@ -108,9 +107,9 @@ BlockResult ReceiveBlock(CSession& session, std::string& status)
     CTransferState& transfer = session.Transfer();
     if (const BlockResult ready = ReadyForBlock(session); ready != BlockResult::Done)
         return ready;
-    CLine line(session);
-    const CBlockTry t = line.AttemptsInStep<CBlockTry>(
-        kTries, kRetryPauseMs,
+    CLine line = BoardLine(session);
+    const CBlockTry t = line.Retry<CBlockTry>(
+        kBlockRetries,
         [&] {
             AppendStatus(session, status, Format("Receiving %d Bytes... ", transfer.length));
             const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(session),
@@ -122,10 +121,10 @@ BlockResult ReceiveBlock(CSession& session, std::string& status)
             return received;
         },
         [](const CBlockTry& received) {
-            return received.Done() ? CLine::Next::Finish : CLine::Next::RecoverThenRetry;
-        });
+            return received.Done() ? Next::Finish : Next::RecoverThenRetry;
+        }).result;
     if (!t.Done()) {
-        session.Message(WithGoneCause(t.failure, line));
+        session.Message(WithGoneCause(session, t.failure, line));
         return t.result;
     }
     NoteBlockThrough(session);

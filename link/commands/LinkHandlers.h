@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class CLine;
 class CSession;
 struct CAckReply;
 
@@ -33,6 +34,13 @@ Outcome LogInOut(CSession& session);             // button 1004
 Outcome LogOut(CSession& session, bool unknownState = false);
 ResyncResult Resync(CSession& session);
 bool EnsureLoggedIn(CSession& session);
+// The session's line for a command's attempts: its port and clock, with
+// Resync() as the way back into step.
+CLine BoardLine(CSession& session);
+// `message`, and on a line of its own why the board went out of reach
+// during the attempts on `line` ("The line on COM1 hung up: ..."), if it did:
+// a board that went away mid-command is not told as a garbled reply.
+std::string WithGoneCause(const CSession& session, const std::string& message, const CLine& line);
 
 // ---- Registers (link/commands/Registers.cpp) ----
 // Done when the six registers came and the panel shows them; Failed when

@@ -4,6 +4,7 @@
 
 #include "link/Session.h"
 #include "base/TextUtil.h"
+#include "link/Line.h"
 #include "link/MonitorProtocol.h"
 #include "link/exchanges/Ack.h"
 #include "link/exchanges/LogInExchange.h"
@@ -190,4 +191,16 @@ bool EnsureLoggedIn(CSession& session)
     }
     session.Message("Unable to communicate.");
     return false;
+}
+
+CLine BoardLine(CSession& session)
+{
+    return CLine(session.Link(), *session.m_clock, [&session] { return Resync(session) != ResyncResult::Silent; });
+}
+
+std::string WithGoneCause(const CSession& session, const std::string& message, const CLine& line)
+{
+    if (line.HungUp())
+        return message + "\n" + LineHungUpText(session.m_comPort);
+    return line.Silent() ? message + "\n" + BoardSilentText(session.m_comPort) : message;
 }
