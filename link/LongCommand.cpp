@@ -11,7 +11,7 @@ constexpr int kShowEveryMs = 100;            // a progress display needs no more
 
 CLongCommand::CLongCommand(CSession& session, const std::string& title, long totalBytes,
                            double extraSeconds)
-    : m_dlg(session), m_outer(session.m_longCommand), m_total(std::max(totalBytes, 0L)),
+    : m_session(session), m_outer(session.m_longCommand), m_total(std::max(totalBytes, 0L)),
       m_extraSeconds(extraSeconds), m_startMs(session.m_clock->NowMs())
 {
     // A long command inside another (a chip dump's banks) reports to the outer one.
@@ -26,8 +26,8 @@ CLongCommand::~CLongCommand()
 {
     if (m_outer)
         return;
-    m_dlg.m_longCommand = nullptr;
-    m_dlg.m_ui->EndLongCommand();
+    m_session.m_longCommand = nullptr;
+    m_session.m_ui->EndLongCommand();
 }
 
 void CLongCommand::Part(const std::string& part)
@@ -75,19 +75,19 @@ void CLongCommand::SetTotal(long totalBytes)
 
 bool CLongCommand::Cancelled()
 {
-    return m_dlg.m_ui->CancelRequested();
+    return m_session.m_ui->CancelRequested();
 }
 
 bool CLongCommand::CancelledInBlock()
 {
-    return m_dlg.m_ui->CancelRequestedInBlock();
+    return m_session.m_ui->CancelRequestedInBlock();
 }
 
 // The time left: from the line speed and the known extra waits at first, from
 // the rate seen so far once a few seconds have passed.
 void CLongCommand::Show()
 {
-    const int64_t now = m_dlg.m_clock->NowMs();
+    const int64_t now = m_session.m_clock->NowMs();
     if (now - m_shownMs < kShowEveryMs)
         return;
     m_shownMs = now;
@@ -100,8 +100,8 @@ void CLongCommand::Show()
     if (m_total > 0 && progress.done > 0 && elapsed > 3.0) {
         progress.secondsLeft = elapsed * left / progress.done;
     } else if (m_total > 0) {
-        const double bytesPerSecond = m_dlg.LineBytesPerSecond();
+        const double bytesPerSecond = m_session.LineBytesPerSecond();
         progress.secondsLeft = left / bytesPerSecond + m_extraSeconds * left / m_total;
     }
-    m_dlg.m_ui->ShowLongProgress(progress);
+    m_session.m_ui->ShowLongProgress(progress);
 }

@@ -69,7 +69,7 @@ public:
 private:
     void Show();
 
-    CSession& m_dlg;
+    CSession& m_session;
     CLongCommand* m_outer;
     std::string m_part;
     long m_total;

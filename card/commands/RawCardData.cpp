@@ -235,7 +235,7 @@ constexpr int64_t kFlushSectors = 2048;      // 1 MB: few flushes, and a group s
 class CRawWrite {
 public:
     CRawWrite(CSession& session, CLongCommand& run, int64_t first, int64_t total, bool verify)
-        : m_dlg(session), m_run(run), m_first(first), m_total(total), m_verify(verify),
+        : m_session(session), m_run(run), m_first(first), m_total(total), m_verify(verify),
           m_groupSize(CardState(session).ThroughBoard() ? 1 : kFlushSectors)
     {
     }
@@ -244,7 +244,7 @@ public:
     // card refused it. A full group is then finished: empty, or why it failed.
     bool Write(int64_t k, const Card::Sector& sector, std::string& failure)
     {
-        m_lastWrite = WriteCardSector(m_dlg, m_first + k, sector.data());
+        m_lastWrite = WriteCardSector(m_session, m_first + k, sector.data());
         if (!m_lastWrite)
             return false;
         m_run.Advance(kSectorWriteLineBytes);
@@ -263,7 +263,7 @@ public:
         const int64_t groupFirst = m_first + m_stored;
         if (count == 0)
             return "";
-        const CSectorResult flushed = FlushCardSectors(m_dlg, groupFirst, count);
+        const CSectorResult flushed = FlushCardSectors(m_session, groupFirst, count);
         if (!flushed) {
             m_group.clear();
             return Format("Error Writing to SD/MMC: the image or device failed to store card %s (I/O error at "
@@ -277,8 +277,8 @@ public:
                 continue;
             }
             const int64_t cardSector = groupFirst + i;
-            const SectorReadBack back = CheckWrittenSector(m_dlg, cardSector, m_group[size_t(i)].data(),
-                                                           ItemDeadline(m_dlg, 1, kSectorReadLineBytes));
+            const SectorReadBack back = CheckWrittenSector(m_session, cardSector, m_group[size_t(i)].data(),
+                                                           ItemDeadline(m_session, 1, kSectorReadLineBytes));
             if (back != SectorReadBack::Same) {
                 m_group.clear();
                 return Format("Error Writing to SD/MMC: %s.\r\n%lld sectors of %lld were written and read back "
@@ -297,7 +297,7 @@ public:
     const CSectorResult& LastWrite() const { return m_lastWrite; }
 
 private:
-    CSession& m_dlg;
+    CSession& m_session;
     CLongCommand& m_run;
     const int64_t m_first;
     const int64_t m_total;

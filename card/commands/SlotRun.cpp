@@ -31,7 +31,7 @@ std::string GiveUpLine(const CSectorCalls& given, int64_t sector, int slot, int 
 
 CSlotRun::CSlotRun(CSession& session, const char* title, const char* logName, int first, int last, long slotBytes,
                    long sectorBytes)
-    : m_dlg(session), m_base(CardState(session).m_cardBase), m_first(first), m_last(last),
+    : m_session(session), m_base(CardState(session).m_cardBase), m_first(first), m_last(last),
       m_folder(session.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
       m_slotBytes(slotBytes), m_sectorBytes(sectorBytes), m_long(session, title, EstimateBytes(first, last)),
       m_throughBoard(CardState(session).ThroughBoard())
@@ -89,7 +89,7 @@ bool CSlotRun::SaveLog()
     m_log.clear();
     if (saved || m_logFailed)
         return saved;
-    m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
+    m_session.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
     m_logFailed = true;
     return false;
 }
@@ -102,7 +102,7 @@ bool CSlotRun::CloseLog()
     std::string why;
     if (m_logFile.Close(why))
         return true;
-    m_dlg.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
+    m_session.Message(Format("Unable to write the log %s: %s", m_logPath.c_str(), why.c_str()));
     m_logFailed = true;
     return false;
 }
@@ -110,13 +110,13 @@ bool CSlotRun::CloseLog()
 void CSlotRun::Status(const std::string& text)
 {
     m_status = text;
-    m_dlg.ShowStatusText(m_status);
+    m_session.ShowStatusText(m_status);
 }
 
 void CSlotRun::Pause(int ms)
 {
     if (m_throughBoard)
-        m_dlg.m_clock->SleepMs(ms);
+        m_session.m_clock->SleepMs(ms);
 }
 
 bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
@@ -127,7 +127,7 @@ bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
         return true;
     }
     for (int read = 0; read < kFatReads; ++read) {
-        const CSectorResult result = ReadSectorSilently(m_dlg, number, sector.data());
+        const CSectorResult result = ReadSectorSilently(m_session, number, sector.data());
         if (result) {
             m_long.Advance(kSectorReadLineBytes);
             m_keptFat = sector;
@@ -135,7 +135,7 @@ bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
             return true;
         }
         NoteGone(result, slot, number, false);
-        if (result.boardGone || m_dlg.Link().port.LineLost() || !m_throughBoard)
+        if (result.boardGone || m_session.Link().port.LineLost() || !m_throughBoard)
             break;
     }
     return false;
@@ -151,7 +151,7 @@ void CSlotRun::Progress(int slot, int i, int extent)
 CSectorCalls CSlotRun::ReadData(int slot, int i, int extent, uint8_t* data, int64_t untilMs, const char* whatNext)
 {
     Progress(slot, i, extent);
-    return Counted(ReadDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorReadLineBytes,
+    return Counted(ReadDataSector(m_session, DataSector(slot, i), data, untilMs), slot, i, kSectorReadLineBytes,
                    whatNext, false);
 }
 
@@ -159,7 +159,7 @@ CSectorCalls CSlotRun::WriteData(int slot, int i, int extent, const uint8_t* dat
                                  const char* whatNext)
 {
     Progress(slot, i, extent);
-    return Counted(WriteDataSector(m_dlg, DataSector(slot, i), data, untilMs), slot, i, kSectorWriteLineBytes,
+    return Counted(WriteDataSector(m_session, DataSector(slot, i), data, untilMs), slot, i, kSectorWriteLineBytes,
                    whatNext, true);
 }
 
@@ -173,7 +173,7 @@ CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long 
         return calls;
     }
     NoteGone(calls.result, slot, DataSector(slot, i), writing);
-    if (calls.result.boardGone || m_dlg.Link().port.LineLost())
+    if (calls.result.boardGone || m_session.Link().port.LineLost())
         Log(Format(" - card sector %lld (slot %d, block %d) failed: %s; %s\r\n",
                    static_cast<long long>(DataSector(slot, i)), slot, i, GoneCause().c_str(), whatNext));
     else
@@ -183,10 +183,10 @@ CSectorCalls CSlotRun::Counted(const CSectorCalls& calls, int slot, int i, long 
 
 void CSlotRun::NoteGone(const CSectorResult& result, int slot, int64_t sector, bool writing)
 {
-    if (m_gone || !(result.boardGone || m_dlg.Link().port.LineLost()))
+    if (m_gone || !(result.boardGone || m_session.Link().port.LineLost()))
         return;
-    const std::string cause = m_dlg.Link().port.LineLost() ? LineHungUpText(m_dlg.m_comPort)
-                                                           : BoardSilentText(m_dlg.m_comPort);
+    const std::string cause = m_session.Link().port.LineLost() ? LineHungUpText(m_session.m_comPort)
+                                                           : BoardSilentText(m_session.m_comPort);
     m_gone = CGone{cause, slot, sector, writing};
 }
 
@@ -194,7 +194,7 @@ std::string CSlotRun::GoneCause() const
 {
     if (m_gone)
         return m_gone->cause;
-    return m_dlg.Link().port.LineLost() ? LineHungUpText(m_dlg.m_comPort) : "";
+    return m_session.Link().port.LineLost() ? LineHungUpText(m_session.m_comPort) : "";
 }
 
 // Every later sector would fail at once, and the next FAT sector's error
@@ -205,7 +205,7 @@ Outcome CSlotRun::StoppedAt(int slot, const char* doneBefore)
     Log(Format("\r\nThe run stopped at slot %d: %s The layout header was not updated.\r\n", slot,
                gone.cause.c_str()));
     CloseLog();
-    m_dlg.Message(Format("Card sector %lld (slot %d) could not be %s.\n%s\nThe run stopped there; %s.",
+    m_session.Message(Format("Card sector %lld (slot %d) could not be %s.\n%s\nThe run stopped there; %s.",
                          static_cast<long long>(gone.sector), gone.slot, gone.writing ? "written" : "read",
                          gone.cause.c_str(), doneBefore));
     return Outcome::Failed;
@@ -230,7 +230,7 @@ Outcome CSlotRun::FatError(const char* text)
     const std::string cause = GoneCause();
     Log(cause.empty() ? std::string(text) : std::string(text) + "\r\n" + cause);
     CloseLog();
-    m_dlg.Message(cause.empty() ? std::string(text) : std::string(text) + "\n" + cause);
+    m_session.Message(cause.empty() ? std::string(text) : std::string(text) + "\n" + cause);
     return Outcome::Failed;
 }
 
@@ -238,7 +238,7 @@ Outcome CSlotRun::CancelledAt(int slot, const char* verb)
 {
     Log(Format("\r\nCancelled by the user at slot %d; %s. The layout header was not updated.\r\n", slot, verb));
     CloseLog();
-    m_dlg.Message(Format("Cancelled at slot %d.", slot), MsgIcon::Information);
+    m_session.Message(Format("Cancelled at slot %d.", slot), MsgIcon::Information);
     return Outcome::Cancelled;
 }
 
@@ -358,7 +358,7 @@ Outcome CSlotRun::Finish(int next, const std::string& summary, std::string words
     SaveLog();
     std::string why;
     const bool header = stage == Header::Leave ||
-                        UpdateLayoutHeader(m_dlg, next, stage == Header::StoreAndReadBack, &why) == Outcome::Done;
+                        UpdateLayoutHeader(m_session, next, stage == Header::StoreAndReadBack, &why) == Outcome::Done;
     // The items may all be good while the header is not: said, so that a
     // failed run never shows only good news.
     const std::string headerText = header ? "" : kHeaderNotStored + (why.empty() ? "" : "\r\n" + why + ".");
@@ -369,10 +369,10 @@ Outcome CSlotRun::Finish(int next, const std::string& summary, std::string words
     CloseLog();
     if (!m_logFailed)
         words += " – log: " + m_logPath;
-    m_dlg.m_ui->ShowResult(words);
-    m_dlg.Message(summary + headerText, MsgIcon::Information);
+    m_session.m_ui->ShowResult(words);
+    m_session.Message(summary + headerText, MsgIcon::Information);
     if (!m_logFailed)
-        m_dlg.m_ui->OpenDocument(m_logPath);
+        m_session.m_ui->OpenDocument(m_logPath);
     return allGood && header && !m_logFailed ? Outcome::Done : Outcome::Failed;
 }
 

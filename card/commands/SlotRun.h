@@ -58,7 +58,7 @@ public:
     void PlanItem(int slot, long itemBytes, bool spansFourSlots);
     long SectorBytes() const { return m_sectorBytes; }
 
-    CSession& Dlg() { return m_dlg; }
+    CSession& Session() { return m_session; }
     // The board, not an image file or a card reader's device.
     bool ThroughBoard() const { return m_throughBoard; }
     const std::string& Folder() const { return m_folder; }
@@ -143,7 +143,7 @@ private:
     SlotFile OpenSlotFile(int slot, std::string& name, CFileReader& reader);
     bool CloseLog();
 
-    CSession& m_dlg;
+    CSession& m_session;
     int64_t m_base;
     int m_first, m_last;
     std::string m_folder;

@@ -56,7 +56,7 @@ CSlotStep SaveItem(CSlotRun& run, int n, const uint8_t* entry, const std::string
     const int extent = type.Extent();
     std::vector<uint8_t> file(entry, entry + Card::kEntrySize);
     file.reserve(Card::kEntrySize + size_t(extent) * Card::kSectorSize);
-    const int64_t untilMs = ItemDeadline(run.Dlg(), extent, kSectorReadLineBytes);
+    const int64_t untilMs = ItemDeadline(run.Session(), extent, kSectorReadLineBytes);
     bool whole = true;
     for (int i = 0; i < extent && whole; ++i) {
         if (run.Cancelled())

@@ -40,12 +40,12 @@ Written WriteEntry(CSlotRun& run, int n, Card::Sector& fat, const uint8_t* entry
 {
     std::copy_n(entry, Card::kEntrySize, fat.begin() + Card::EntryOffsetOf(n));
     const int64_t fatSector = run.Base() + Card::FatSectorOf(n);
-    if (!WriteCardSector(run.Dlg(), fatSector, fat.data()))
+    if (!WriteCardSector(run.Session(), fatSector, fat.data()))
         return Written::Stop;
     run.Advance(kSectorWriteLineBytes);
     if (!verifyWrites)
         return Written::Whole;
-    const SectorReadBack back = CheckWrittenSector(run.Dlg(), fatSector, fat.data(), untilMs);
+    const SectorReadBack back = CheckWrittenSector(run.Session(), fatSector, fat.data(), untilMs);
     if (back == SectorReadBack::Same)
         return Written::Whole;
     run.Log(Format(" - the FAT sector: %s; nothing else written; going on with the next slot\r\n",
@@ -67,7 +67,7 @@ Written WriteItem(CSlotRun& run, int n, const std::vector<uint8_t>& file, bool v
             return Written::Failed;
         if (!verifyWrites)
             continue;
-        const SectorReadBack back = CheckWrittenSector(run.Dlg(), run.DataSector(n, i), data, untilMs);
+        const SectorReadBack back = CheckWrittenSector(run.Session(), run.DataSector(n, i), data, untilMs);
         if (back != SectorReadBack::Same) {
             run.Log(Format(" - %s (slot %d, block %d); the slot is only partly written; going on with "
                            "the next slot\r\n",
@@ -90,9 +90,9 @@ Written OnTheCard(CSlotRun& run, int n, const Card::Sector& fat, const std::vect
         return Written::Whole;
     const int extent = SlotType{file[FatEntry::kType]}.Extent();
     const int64_t fatSector = run.Base() + Card::FatSectorOf(n);
-    CSectorResult flushed = FlushCardSectors(run.Dlg(), fatSector, 1);
+    CSectorResult flushed = FlushCardSectors(run.Session(), fatSector, 1);
     if (flushed)
-        flushed = FlushCardSectors(run.Dlg(), run.DataSector(n, 0), extent);
+        flushed = FlushCardSectors(run.Session(), run.DataSector(n, 0), extent);
     if (!flushed) {
         run.Log(Format(" - the card did not store the item (an I/O error when it was flushed to the card): its "
                        "FAT sector %lld and card sectors %lld-%lld may not hold it; going on with the next slot\r\n",
@@ -103,14 +103,14 @@ Written OnTheCard(CSlotRun& run, int n, const Card::Sector& fat, const std::vect
     }
     if (!verifyWrites)
         return Written::Whole;
-    const SectorReadBack back = CheckWrittenSector(run.Dlg(), fatSector, fat.data(), untilMs);
+    const SectorReadBack back = CheckWrittenSector(run.Session(), fatSector, fat.data(), untilMs);
     if (back != SectorReadBack::Same) {
         run.Log(Format(" - the FAT sector: %s; going on with the next slot\r\n", ReadBackText(back, fatSector).c_str()));
         return Written::Failed;
     }
     for (int i = 0; i < extent; ++i) {
         const uint8_t* data = file.data() + Card::kEntrySize + size_t(i) * Card::kSectorSize;
-        const SectorReadBack item = CheckWrittenSector(run.Dlg(), run.DataSector(n, i), data, untilMs);
+        const SectorReadBack item = CheckWrittenSector(run.Session(), run.DataSector(n, i), data, untilMs);
         if (item != SectorReadBack::Same) {
             run.Log(Format(" - %s (slot %d, block %d); going on with the next slot\r\n",
                            ReadBackText(item, run.DataSector(n, i)).c_str(), n, i));
@@ -158,7 +158,7 @@ CSlotStep RestoreSlot(CSlotRun& run, int n, const std::string& name, CFileReader
     }
     const SlotType type{file[FatEntry::kType]};
     run.PlanItem(n, kSectorWriteLineBytes + type.Extent() * run.SectorBytes(), type.SpansFourSlots());
-    const int64_t untilMs = ItemDeadline(run.Dlg(), type.Extent() + 1,
+    const int64_t untilMs = ItemDeadline(run.Session(), type.Extent() + 1,
                                          kSectorWriteLineBytes + (verifyWrites ? kSectorReadLineBytes : 0));
     // The board's sectors are read back as they go; an image's once flushed.
     const bool checkEach = verifyWrites && run.ThroughBoard();

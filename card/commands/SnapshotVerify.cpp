@@ -48,7 +48,7 @@ std::string SectorDifference(const std::vector<uint8_t>& file, int i, const Card
 std::optional<std::string> DataDifference(CSlotRun& run, int n, int extent, const CFileReader& reader,
                                           const std::vector<uint8_t>& file, CVerifyCounts& counts)
 {
-    const int64_t untilMs = ItemDeadline(run.Dlg(), extent, kSectorReadLineBytes);
+    const int64_t untilMs = ItemDeadline(run.Session(), extent, kSectorReadLineBytes);
     for (int i = 0; i < extent; ++i) {
         if (run.Cancelled())
             return std::nullopt;

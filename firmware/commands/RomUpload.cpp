@@ -53,11 +53,11 @@ bool SendImage(CSession& session, uint8_t letter)
     return true;
 }
 
-void SetImageFields(CSession& session, uint8_t bank, int32_t length)
+void SetImageFields(CTransferState& transfer, uint8_t bank, int32_t length)
 {
-    session.Transfer().bank = bank;
-    session.Transfer().address = 0;
-    session.Transfer().length = length;
+    transfer.bank = bank;
+    transfer.address = 0;
+    transfer.length = length;
 }
 
 // After 'E' the board runs the new ROM: the next command logs in afresh.
@@ -122,7 +122,7 @@ Outcome UploadRom16K(CSession& session)
     const CRomFileRead read = OpenRomFile(session);
     if (read.outcome != Outcome::Done || read.length != kRomBankSize)
         return SizeRefused(session, kSize16K, read);
-    SetImageFields(session, 0, kRomBankSize);
+    SetImageFields(session.Transfer(), 0, kRomBankSize);
     return UploadRom(session);
 }
 
@@ -141,7 +141,7 @@ Outcome UploadRom32K(CSession& session)
         return SizeRefused(session, kSize16Or32K, first);
     }
     session.Transfer().bufferOffset = 0;
-    SetImageFields(session, 0, kRom32KSize);
+    SetImageFields(session.Transfer(), 0, kRom32KSize);
     return UploadRom(session);
 }
 
@@ -150,7 +150,7 @@ Outcome UploadRom64K(CSession& session)
     const CRomFileRead image = ReadImageUpTo(session, kRomLargestImage, kSize64K);
     if (image.outcome != Outcome::Done)
         return image.outcome;
-    SetImageFields(session, 0, image.length);
+    SetImageFields(session.Transfer(), 0, image.length);
     return UploadRom(session);
 }
 
@@ -165,7 +165,7 @@ Outcome FlashBootrom(CSession& session)
     if (!LooksLikeBootrom(type, session.Transfer().buffer.data()) &&
         !session.m_ui->AskYesNo(kNotBootrom, kWarningCaption))
         return Outcome::Cancelled;
-    SetImageFields(session, static_cast<uint8_t>(bank), image.length);
+    SetImageFields(session.Transfer(), static_cast<uint8_t>(bank), image.length);
     if (!SendImage(session, Monitor::kSendFlash))
         return Outcome::Failed;
     if (type == 0)
@@ -197,7 +197,7 @@ Outcome FlashRom(CSession& session)
 
     const std::vector<CFlashPiece> pieces = FlashPieces(type, banks.m_bank & 0xFF, n);
     if (pieces.size() == 1) {
-        SetImageFields(session, pieces[0].bank, pieces[0].length);
+        SetImageFields(session.Transfer(), pieces[0].bank, pieces[0].length);
         if (!SendImage(session, Monitor::kSendFlash))
             return Outcome::Failed;
         if (type == 1)

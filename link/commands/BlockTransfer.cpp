@@ -24,9 +24,9 @@ constexpr int kLargestAnnouncedBlock = 65536;   // the header's 16-bit length; 0
 
 // The front end hears the moment a block is through, before anything is
 // shown of it: a stop asked after it does not undo the block's command.
-void NoteBlockThrough(CSession& session)
+void NoteBlockThrough(CFrontEnd& ui)
 {
-    session.m_ui->BlockThrough();
+    ui.BlockThrough();
 }
 
 void AppendStatus(CSession& session, std::string& status, const std::string& line)
@@ -35,17 +35,15 @@ void AppendStatus(CSession& session, std::string& status, const std::string& lin
     session.ShowStatusText(status);
 }
 
-CBlockHeader HeaderOf(const CSession& session)
+CBlockHeader HeaderOf(const CTransferState& transfer)
 {
-    const CTransferState& transfer = session.Transfer();
     return {transfer.bank, transfer.address, transfer.length};
 }
 
 // A block that would reach outside the transfer buffer, or outside what one
 // reply can hold, is never sent or received.
-bool BlockFits(const CSession& session)
+bool BlockFits(const CTransferState& transfer)
 {
-    const CTransferState& transfer = session.Transfer();
     return transfer.length > 0 && transfer.length <= kMaxBlockLength && transfer.bufferOffset >= 0 &&
            transfer.bufferOffset <= kTransferBufferSize - transfer.length;
 }
@@ -55,7 +53,7 @@ BlockResult ReadyForBlock(CSession& session)
 {
     if (!EnsureLoggedIn(session))
         return BlockResult::NotLoggedIn;
-    if (!BlockFits(session)) {
+    if (!BlockFits(session.Transfer())) {
         session.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
                        session.Transfer().length, session.Transfer().bufferOffset));
         return BlockResult::DoesNotFit;
@@ -80,7 +78,7 @@ BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint
             const std::string start = Format("Sending %d Bytes... ", transfer.length);
             status = replace ? start : status + start;
             session.ShowStatusText(status);
-            const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(session),
+            const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(transfer),
                                                 transfer.buffer.data() + transfer.bufferOffset);
             if (!sent.statusLines.empty())
                 AppendStatus(session, status, sent.statusLines);
@@ -96,7 +94,7 @@ BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint
             return sent.noFlash ? Next::RecoverThenFinish : Next::RecoverThenRetry;
         }).result;
     if (t.Done())
-        NoteBlockThrough(session);
+        NoteBlockThrough(*session.m_ui);
     else
         session.Message(WithGoneCause(session, t.failure, line));   // once, after the last try
     return t.result;
@@ -112,7 +110,7 @@ BlockResult ReceiveBlock(CSession& session, std::string& status)
         kBlockRetries,
         [&] {
             AppendStatus(session, status, Format("Receiving %d Bytes... ", transfer.length));
-            const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(session),
+            const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(transfer),
                                                        transfer.buffer.data() + transfer.bufferOffset);
             if (!received.statusLines.empty())
                 AppendStatus(session, status, received.statusLines);
@@ -127,7 +125,7 @@ BlockResult ReceiveBlock(CSession& session, std::string& status)
         session.Message(WithGoneCause(session, t.failure, line));
         return t.result;
     }
-    NoteBlockThrough(session);
+    NoteBlockThrough(*session.m_ui);
     AppendStatus(session, status, "[OK]");
     return BlockResult::Done;
 }
