@@ -53,26 +53,26 @@ CCompanionDlg::~CCompanionDlg() = default;
 void CCompanionDlg::OnInitDialog()
 {
     InitPictureLibrary();
-    m_startDirectory = CurrentDirectory();
+    Config().startDirectory = CurrentDirectory();
     for (const char* dir : kWorkingDirectories)
-        ::mkdir((m_startDirectory + "/" + dir).c_str(), 0777);   // one that exists is fine
+        ::mkdir((Config().startDirectory + "/" + dir).c_str(), 0777);   // one that exists is fine
 
-    m_comPort = 1;
-    m_hardwareType = 0;
+    Config().comPort = 1;
+    Config().hardwareType = 0;
     LoadConfiguration();
-    m_configuredComPort = m_comPort;
-    m_configuredHardware = m_hardwareType;
+    m_configuredComPort = Config().comPort;
+    m_configuredHardware = Config().hardwareType;
     if (m_comPortOverride)
-        m_comPort = *m_comPortOverride;
+        Config().comPort = *m_comPortOverride;
     if (m_hardwareOverride)
-        m_hardwareType = *m_hardwareOverride;
+        Config().hardwareType = *m_hardwareOverride;
     std::vector<std::string> problems;
-    LoadBoardSettings(m_startDirectory + "/" + kSettingsFileName, m_settings, problems);
+    LoadBoardSettings(Config().startDirectory + "/" + kSettingsFileName, Config().settings, problems);
     for (const std::string& problem : problems)
         Message(problem);
     UpdateHardwareMenu();
     OpenSerialPort(false);
-    m_startDirectory = CurrentDirectory();
+    Config().startDirectory = CurrentDirectory();
 
     ViewState(*this).bitmapInfo = BitmapInfoHeader{};
     // Zero-filled: the first picture drawn at start is black.
@@ -102,13 +102,13 @@ void CCompanionDlg::OnInitDialog()
     Link().logoutMode = 0;
     FirmwareState(*this).romBankDlg.m_bank = 0;
     FirmwareState(*this).romBankDlg.m_step = 1;
-    FirmwareState(*this).romBankDlg.m_hardwareType = m_hardwareType;
+    FirmwareState(*this).romBankDlg.m_hardwareType = Config().hardwareType;
     ViewState(*this).lowThreshold = Controls().lowThreshold = kDefaultLowThreshold;
     ViewState(*this).highThreshold = Controls().highThreshold = kDefaultHighThreshold;
     ViewState(*this).picturePath.clear();
     UpdateData(false);
     ReadTransferFields(*this);
-    m_ui->ShowCardSource(CardSourceText(*this));
+    Ui().ShowCardSource(CardSourceText(*this));
 }
 
 void CCompanionDlg::OnDestroy()
@@ -121,7 +121,7 @@ void CCompanionDlg::OnDestroy()
     if (Link().loggedIn)
         LogInOut(*this);
     if (!CardState(*this).m_noSerialPort)
-        m_clock->SleepMs(kLogoutPauseMs);
+        Clock().SleepMs(kLogoutPauseMs);
     Link().port.Close();
     Transfer().buffer.clear();
     Transfer().buffer.shrink_to_fit();
@@ -136,14 +136,14 @@ void CCompanionDlg::OnDestroy()
 // regular file is read: a FIFO or device there would block or never end.
 void CCompanionDlg::LoadConfiguration()
 {
-    MakeCurrent(m_startDirectory);
+    MakeCurrent(Config().startDirectory);
     const PathKind kind = KindOfPath(kConfigFileName);
     m_firstStart = kind == PathKind::Missing;
     if (m_firstStart)
         return;
     auto damaged = [this](const std::string& what) {
         Message(Format("%s is damaged (%s): port COM%d and \"%s\" are used.", kConfigFileName,
-                       what.c_str(), m_comPort, kHardwareEntries[m_hardwareType].menuText));
+                       what.c_str(), Config().comPort, kHardwareEntries[Config().hardwareType].menuText));
     };
     std::vector<uint8_t> bytes;
     std::string why;
@@ -164,21 +164,21 @@ void CCompanionDlg::LoadConfiguration()
     }
     const int32_t port = static_cast<int32_t>(
         bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-    m_hardwareType = bytes[4];
+    Config().hardwareType = bytes[4];
     if (port >= 1 && port <= kMaxComPort)
-        m_comPort = port;
+        Config().comPort = port;
     else
         Message(Format("%s names port %d, which is outside 1..%d: COM%d is used.", kConfigFileName,
-                       port, kMaxComPort, m_comPort));
+                       port, kMaxComPort, Config().comPort));
 }
 
 // Written beside and renamed, so an interrupted write never leaves a damaged
 // file; a Tarvic.cfg that is not a regular file is left alone and the user told.
 void CCompanionDlg::SaveConfiguration()
 {
-    MakeCurrent(m_startDirectory);
-    const int32_t port = m_comPortOverride ? m_configuredComPort : m_comPort;
-    const uint8_t type = m_hardwareOverride ? m_configuredHardware : m_hardwareType;
+    MakeCurrent(Config().startDirectory);
+    const int32_t port = m_comPortOverride ? m_configuredComPort : Config().comPort;
+    const uint8_t type = m_hardwareOverride ? m_configuredHardware : Config().hardwareType;
     const uint8_t bytes[kConfigFileSize] = {
         static_cast<uint8_t>(port), static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port >> 16),
         static_cast<uint8_t>(port >> 24), type};
@@ -193,37 +193,38 @@ bool CCompanionDlg::OpenSerialPort(bool report)
     Link().port.Close();
     if (CardState(*this).m_noSerialPort)
         return false;
-    OpenComPort(Link().port, m_comPort, BaudRateFor(m_hardwareType), m_startDirectory);
+    OpenComPort(Link().port, Config().comPort, BaudRateFor(Config().hardwareType), Config().startDirectory);
     // A port that is simply absent is not news at start; one that another
     // program holds is: every exchange would fail without saying why.
     if (!report && Link().port.LastError() != PortError::Busy)
         return Link().port.IsOpen();
     if (Link().port.IsOpen()) {
-        m_ui->ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
+        Ui().ShowMessage("Port Opened Successfully.", "Tarvic", MsgIcon::Information);
         return true;
     }
     std::string text = "Unable to Open Serial Port.";
+    const CSerialPort& port = Link().port;
     const std::string problem =
-        DescribePortProblem(Link().port.LastError(), Link().port.DevicePath(), m_comPort, m_startDirectory);
+        DescribePortProblem(port.LastError(), port.DevicePath(), Config().comPort, Config().startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
-    m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
+    Ui().ShowMessage(text, "Tarvic", MsgIcon::Error);
     return false;
 }
 
 Outcome CCompanionDlg::OnSerialPort()
 {
-    Link().comPortDlg.m_comPort = m_comPort;
-    Link().comPortDlg.m_startDirectory = m_startDirectory;
+    Link().comPortDlg.m_comPort = Config().comPort;
+    Link().comPortDlg.m_startDirectory = Config().startDirectory;
     Link().comPortDlg.m_openDevice = Link().port.IsOpen() ? Link().port.DevicePath() : "";
     Link().comPortDlg.m_openLineNote =
         Link().port.IsOpen() ? LowLatencyNote(Link().port.LowLatencyMode(), Link().port.DevicePath()) : "";
     Link().comPortDlg.Refresh();
-    if (!m_ui->RunModal(Link().comPortDlg))
+    if (!Ui().RunModal(Link().comPortDlg))
         return Outcome::Cancelled;           // the number stays as it was
-    m_comPort = Link().comPortDlg.m_comPort;
+    Config().comPort = Link().comPortDlg.m_comPort;
     m_comPortOverride.reset();               // chosen now: this is what the file keeps
-    m_configuredComPort = m_comPort;
+    m_configuredComPort = Config().comPort;
     SaveConfiguration();
     // Reopened even on the same number: OK is how a user gets a board back
     // that went away and came back.
@@ -264,20 +265,21 @@ void CCompanionDlg::ReconnectIfClosed()
     if (Link().port.IsOpen() || !lost)
         return;                              // a port that never opened stays quiet, as at start
     std::string text = Format("The line to the board on COM%d was lost and cannot be opened again.",
-                              m_comPort);
+                              Config().comPort);
+    const CSerialPort& port = Link().port;
     const std::string problem =
-        DescribePortProblem(Link().port.LastError(), Link().port.DevicePath(), m_comPort, m_startDirectory);
+        DescribePortProblem(port.LastError(), port.DevicePath(), Config().comPort, Config().startDirectory);
     if (!problem.empty())
         text += "\n" + problem;
     text += "\nConnect the board, then choose Options > \"Reconnect\".";
-    m_ui->ShowMessage(text, "Tarvic", MsgIcon::Error);
+    Ui().ShowMessage(text, "Tarvic", MsgIcon::Error);
 }
 
 // The type is chosen even when the port cannot be opened at its speed; the
 // command still fails then, as no board can be reached.
 Outcome CCompanionDlg::SelectHardware(uint8_t type)
 {
-    m_hardwareType = type;
+    Config().hardwareType = type;
     m_hardwareOverride.reset();
     m_configuredHardware = type;
     UpdateHardwareMenu();
@@ -287,12 +289,12 @@ Outcome CCompanionDlg::SelectHardware(uint8_t type)
 
 void CCompanionDlg::UpdateHardwareMenu()
 {
-    if (!IsKnownHardware(m_hardwareType)) {
+    if (!IsKnownHardware(Config().hardwareType)) {
         Controls().checkedHardware = -1;
         return;                              // the bank dialog keeps its values
     }
-    Controls().checkedHardware = m_hardwareType;
-    const CHardwareEntry& e = kHardwareEntries[m_hardwareType];
+    Controls().checkedHardware = Config().hardwareType;
+    const CHardwareEntry& e = kHardwareEntries[Config().hardwareType];
     FirmwareState(*this).romBankDlg.m_bankCount = e.bankCount;
     FirmwareState(*this).romBankDlg.m_reservedBank = e.reservedBank;
     FirmwareState(*this).romBankDlg.m_firstBank = e.firstBank;
@@ -300,7 +302,7 @@ void CCompanionDlg::UpdateHardwareMenu()
 
 Outcome CCompanionDlg::OnAbout()
 {
-    m_ui->RunModal(m_aboutDlg);
+    Ui().RunModal(m_aboutDlg);
     return Outcome::Done;
 }
 

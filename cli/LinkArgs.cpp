@@ -38,7 +38,7 @@ CommandRun ParsePorts(CArgs& args)
     const bool json = args.JsonFlag();
     args.RunsWithoutStartUp(verbose);
     return [verbose, json](CCompanionDlg& session, CCliFrontEnd& ui) {
-        const std::vector<CPortInfo> ports = ListSerialPorts(session.m_startDirectory);
+        const std::vector<CPortInfo> ports = ListSerialPorts(session.Config().startDirectory);
         if (json) {
             std::string out;
             for (const CPortInfo& port : ports)
@@ -75,7 +75,7 @@ CommandRun ParsePorts(CArgs& args)
         out += "COM ports:\n";
         bool any = false;
         for (int n = 1; n <= kMaxComPort; ++n) {
-            const std::string device = ResolveComPort(n, session.m_startDirectory);
+            const std::string device = ResolveComPort(n, session.Config().startDirectory);
             if (device.empty())
                 continue;                    // a number that leads nowhere
             out += Format("  COM%-2d -> %s\n", n, TerminalName(device).c_str());
@@ -85,7 +85,7 @@ CommandRun ParsePorts(CArgs& args)
             out += "  (no COM number leads to a device)\n";
         if (verbose || ui.Verbose()) {
             const CSerialPort& port = session.Link().port;
-            out += Format("Open line: COM%d -> %s, %s\n", session.m_comPort,
+            out += Format("Open line: COM%d -> %s, %s\n", session.Config().comPort,
                           port.DevicePath().empty() ? "(no device)" : TerminalName(port.DevicePath()).c_str(),
                           port.IsOpen() ? LowLatencyNote(port.LowLatencyMode(), port.DevicePath()).c_str() : "not open");
         }
@@ -257,11 +257,11 @@ CommandRun ParseUpdate(CArgs& args, int)
         for (const CGuardedBox& g : kGuardedBoxes)
             if (reg == g.reg && !(c.*g.enabled) && Bit(value, __builtin_ctz(g.bit)) != c.*g.box) {
                 ui.Refuse(Format("\"%s\" is disabled for hardware type %d and cannot change",
-                                 g.label, session.m_hardwareType));
+                                 g.label, session.Config().hardwareType));
                 return Outcome::Refused;
             }
         if (ddrMsb && !c.ddrMsbEnabled && *ddrMsb != session.Link().regs.ddrMsb) {
-            ui.Refuse(Format("\"DDRmsb\" is disabled for hardware type %d", session.m_hardwareType));
+            ui.Refuse(Format("\"DDRmsb\" is disabled for hardware type %d", session.Config().hardwareType));
             return Outcome::Refused;
         }
         SetGroupBoxes(c, group.group, value);

@@ -136,12 +136,12 @@ int RunWithoutStartUp(const CGlobalOptions& options, std::vector<CPlannedCommand
     ui.KeepStdoutForJson(WritesJson(plan));
     CCompanionDlg session(ui);
     std::error_code ec;
-    session.m_startDirectory = std::filesystem::current_path(ec).string();
+    session.Config().startDirectory = std::filesystem::current_path(ec).string();
     session.LoadConfiguration();
     if (options.port)
-        session.m_comPort = *options.port;
+        session.Config().comPort = *options.port;
     if (options.hardware)
-        session.m_hardwareType = *options.hardware;
+        session.Config().hardwareType = *options.hardware;
     bool needsLine = options.verbose;
     for (const CPlannedCommand& command : plan)
         needsLine = needsLine || command.needsLine;
@@ -184,13 +184,13 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     CatchFirstInterrupt();
     session.OnInitDialog();
     if (options.verbose)
-        std::cerr << "tarvic-cli: COM" << session.m_comPort << " -> "
+        std::cerr << "tarvic-cli: COM" << session.Config().comPort << " -> "
                   << (session.Link().port.DevicePath().empty() ? "(no device)" : session.Link().port.DevicePath())
                   << (session.Link().port.IsOpen()
                           ? ", open, " + LowLatencyNote(session.Link().port.LowLatencyMode(), session.Link().port.DevicePath())
                           : std::string(", not open"))
                   << ", hardware type "
-                  << int(session.m_hardwareType) << "\n";
+                  << int(session.Config().hardwareType) << "\n";
 
     if (!options.cardImage.empty()) {
         std::string why, note;
@@ -225,7 +225,7 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
         ui.EndCommand(command.name, outcome);
         if (outcome != Outcome::Done) {
             if (session.Link().port.LineLost())
-                ui.NoteLineLost(Format("the line on COM%d hung up", session.m_comPort));
+                ui.NoteLineLost(Format("the line on COM%d hung up", session.Config().comPort));
             ReportFailure(ui, command.name, outcome, plan.size() - n - 1);
             status = kExitFailed;
             break;

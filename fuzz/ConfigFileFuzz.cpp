@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFuzzSession session;
     CCompanionDlg& session = *session.session;
     session.LoadConfiguration();
-    if (session.m_comPort < 1 || session.m_comPort > kMaxComPort)
+    if (session.Config().comPort < 1 || session.Config().comPort > kMaxComPort)
         std::abort();
     session.UpdateHardwareMenu();
     session.SaveConfiguration();

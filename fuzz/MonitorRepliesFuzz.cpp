@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider input(data, size);
     CFuzzSession session;
     CCompanionDlg& session = *session.session;
-    session.m_hardwareType = input.ConsumeIntegral<uint8_t>();
+    session.Config().hardwareType = input.ConsumeIntegral<uint8_t>();
     // The replies are taken from the front of the input, the choices from its end.
     CMemoryLine line(session.Link().port, [&input](const uint8_t*, uint32_t) {
         // Mostly short answers; 255 asks for a long one, up to a whole block.

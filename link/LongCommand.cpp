@@ -11,14 +11,14 @@ constexpr int kShowEveryMs = 100;            // a progress display needs no more
 
 CLongCommand::CLongCommand(CSession& session, const std::string& title, long totalBytes,
                            double extraSeconds)
-    : m_session(session), m_outer(session.m_longCommand), m_total(std::max(totalBytes, 0L)),
-      m_extraSeconds(extraSeconds), m_startMs(session.m_clock->NowMs())
+    : m_session(session), m_outer(session.LongCommand()), m_total(std::max(totalBytes, 0L)),
+      m_extraSeconds(extraSeconds), m_startMs(session.Clock().NowMs())
 {
     // A long command inside another (a chip dump's banks) reports to the outer one.
     if (m_outer)
         return;
-    session.m_longCommand = this;
-    session.m_ui->BeginLongCommand(title);
+    session.SetLongCommand(this);
+    session.Ui().BeginLongCommand(title);
     Show();
 }
 
@@ -26,8 +26,8 @@ CLongCommand::~CLongCommand()
 {
     if (m_outer)
         return;
-    m_session.m_longCommand = nullptr;
-    m_session.m_ui->EndLongCommand();
+    m_session.SetLongCommand(nullptr);
+    m_session.Ui().EndLongCommand();
 }
 
 void CLongCommand::Part(const std::string& part)
@@ -75,19 +75,19 @@ void CLongCommand::SetTotal(long totalBytes)
 
 bool CLongCommand::Cancelled()
 {
-    return m_session.m_ui->CancelRequested();
+    return m_session.Ui().CancelRequested();
 }
 
 bool CLongCommand::CancelledInBlock()
 {
-    return m_session.m_ui->CancelRequestedInBlock();
+    return m_session.Ui().CancelRequestedInBlock();
 }
 
 // The time left: from the line speed and the known extra waits at first, from
 // the rate seen so far once a few seconds have passed.
 void CLongCommand::Show()
 {
-    const int64_t now = m_session.m_clock->NowMs();
+    const int64_t now = m_session.Clock().NowMs();
     if (now - m_shownMs < kShowEveryMs)
         return;
     m_shownMs = now;
@@ -103,5 +103,5 @@ void CLongCommand::Show()
         const double bytesPerSecond = m_session.LineBytesPerSecond();
         progress.secondsLeft = left / bytesPerSecond + m_extraSeconds * left / m_total;
     }
-    m_session.m_ui->ShowLongProgress(progress);
+    m_session.Ui().ShowLongProgress(progress);
 }

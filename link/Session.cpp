@@ -28,7 +28,7 @@ CSession::CSession(CFrontEnd& ui) : m_ui(&ui)
 double CSession::LineBytesPerSecond() const
 {
     constexpr double kBitsPerByte = 10;      // start, eight data bits, stop
-    return BaudRateFor(m_hardwareType) / kBitsPerByte;
+    return BaudRateFor(m_config.hardwareType) / kBitsPerByte;
 }
 
 void CSession::SetClocks(CClock& clock, CWallClock& wallClock)

@@ -24,6 +24,15 @@
 
 class CLongCommand;
 
+// Where the program starts and which board it talks to: the start directory,
+// Tarvic.ini's settings, and Tarvic.cfg's port and hardware type.
+struct CSessionConfig {
+    std::string startDirectory;
+    CBoardSettings settings;
+    int comPort = 1;
+    uint8_t hardwareType = 0;
+};
+
 class CSession {
 public:
     explicit CSession(CFrontEnd& ui);
@@ -70,16 +79,18 @@ public:
         return *static_cast<Part*>(slot.get());
     }
 
-    CFrontEnd* m_ui;
-    CClock* m_clock = &SystemClock();
-    CWallClock* m_wallClock = &SystemWallClock();
-    CLongCommand* m_longCommand = nullptr;   // the long command running, if any
+    // Who the commands speak to, and the clocks that waits, pauses and
+    // timestamps take their time from.
+    CFrontEnd& Ui() const { return *m_ui; }
+    CClock& Clock() const { return *m_clock; }
+    CWallClock& WallClock() const { return *m_wallClock; }
+    // The long command running, if any: a nested one adds to its progress.
+    CLongCommand* LongCommand() const { return m_longCommand; }
+    void SetLongCommand(CLongCommand* running) { m_longCommand = running; }
 
     // Configuration: the start directory, Tarvic.ini and Tarvic.cfg.
-    std::string m_startDirectory;
-    CBoardSettings m_settings;
-    int m_comPort = 1;
-    uint8_t m_hardwareType = 0;
+    CSessionConfig& Config() { return m_config; }
+    const CSessionConfig& Config() const { return m_config; }
 
     // The line and the transfer fields, used by nearly every command, and the
     // window's controls as their values.
@@ -91,6 +102,11 @@ public:
     const CMainControls& Controls() const { return m_controls; }
 
 private:
+    CFrontEnd* m_ui;
+    CClock* m_clock = &SystemClock();
+    CWallClock* m_wallClock = &SystemWallClock();
+    CLongCommand* m_longCommand = nullptr;
+    CSessionConfig m_config;
     CLinkState m_link;
     CTransferState m_transfer;
     CMainControls m_controls;

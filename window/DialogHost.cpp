@@ -84,7 +84,7 @@ std::optional<std::string> CMainWindow::AskOpenFile(const CFileQuery& query)
 {
     return m_gui.Answer([&] {
         FlushMessages();
-        return RunFileDialog(ModalParent(this), query, FileDialogKind::Open, m_dlg->m_startDirectory);
+        return RunFileDialog(ModalParent(this), query, FileDialogKind::Open, m_dlg->Config().startDirectory);
     });
 }
 
@@ -92,7 +92,7 @@ std::optional<std::string> CMainWindow::AskSaveFile(const CFileQuery& query)
 {
     return m_gui.Answer([&] {
         FlushMessages();
-        return RunFileDialog(ModalParent(this), query, FileDialogKind::Save, m_dlg->m_startDirectory);
+        return RunFileDialog(ModalParent(this), query, FileDialogKind::Save, m_dlg->Config().startDirectory);
     });
 }
 

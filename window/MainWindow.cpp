@@ -89,7 +89,7 @@ void CMainWindow::Start()
         return;
     m_started = true;
     Run([this] { return m_dlg->OnInitDialog(); });
-    ViewState(*m_dlg).sequenceFolder = FromQt(RememberedFolder(m_dlg->m_startDirectory, kSequenceFolderKey));
+    ViewState(*m_dlg).sequenceFolder = FromQt(RememberedFolder(m_dlg->Config().startDirectory, kSequenceFolderKey));
     UpdateLineState();
     WatchLine();
     // Started without Tarvic.cfg: which board and port were assumed, and where
@@ -99,8 +99,8 @@ void CMainWindow::Start()
             QString("First start: \"%1\" at %2 baud on COM%3 assumed — change them in Options > Hardware "
                     "and Options > Serial Port")
                 .arg(m_boardType->text())
-                .arg(BaudRateFor(m_dlg->m_hardwareType))
-                .arg(m_dlg->m_comPort)));
+                .arg(BaudRateFor(m_dlg->Config().hardwareType))
+                .arg(m_dlg->Config().comPort)));
     // The focus goes to the window's first control.
     if (QWidget* first = findChild<QPushButton*>(IdName(MainControlId::kUpdate7FFD)))
         first->setFocus();
@@ -112,7 +112,7 @@ void CMainWindow::RememberSequenceFolder()
 {
     const std::string& folder = ViewState(*m_dlg).sequenceFolder;
     if (!folder.empty())
-        RememberFolder(m_dlg->m_startDirectory, kSequenceFolderKey, QString::fromStdString(folder));
+        RememberFolder(m_dlg->Config().startDirectory, kSequenceFolderKey, QString::fromStdString(folder));
 }
 
 void CMainWindow::ShutDown()

@@ -97,8 +97,8 @@ void CMainWindow::BuildStatusBar()
 void CMainWindow::UpdateLineState()
 {
     const CLinkState& link = m_dlg->Link();
-    const uint8_t type = m_dlg->m_hardwareType;
-    const CLineState line = DescribeLine(link.port, m_dlg->m_comPort, BaudRateFor(type), link.loggedIn);
+    const uint8_t type = m_dlg->Config().hardwareType;
+    const CLineState line = DescribeLine(link.port, m_dlg->Config().comPort, BaudRateFor(type), link.loggedIn);
     m_lineState->SetPieces({{QString::fromStdString(line.state), false},
                             {" · " + QString::fromStdString(line.detail), true}});
     m_boardType->setText(type < kHardwareTypeCount ? QString::fromUtf8(kHardwareEntries[type].menuText)
@@ -164,7 +164,8 @@ void CMainWindow::CommandEnded(const std::string& command, Outcome outcome)
 // the words around them keep their room.
 void CMainWindow::ShowCommandState(const std::string& text)
 {
-    m_commandState->setText(RelativeTo(QString::fromStdString(text), QString::fromStdString(m_dlg->m_startDirectory)));
+    const QString startDirectory = QString::fromStdString(m_dlg->Config().startDirectory);
+    m_commandState->setText(RelativeTo(QString::fromStdString(text), startDirectory));
     // A text the bar cannot show whole is known at once.
     LayOutStatusBar();
     if (m_commandState->IsCut())

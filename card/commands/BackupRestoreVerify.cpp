@@ -71,7 +71,7 @@ Outcome BackupRestoreVerify(CSession& session)
     box.OnInitDialog();
     // Cancel needs no answer: the user knows nothing ran. The dialog closed
     // by Enter without one of its three buttons says so.
-    if (!session.m_ui->RunModal(box))
+    if (!session.Ui().RunModal(box))
         return Outcome::Cancelled;
     if (box.m_action == CBackupDlg::kNone) {
         session.Message("No operation.", MsgIcon::Information);

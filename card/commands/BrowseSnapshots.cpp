@@ -185,7 +185,7 @@ Outcome ListFiles(CSession& session, const CBrowseDlg& box, std::vector<CBrowseI
 {
     std::vector<std::string> unreadable;
     for (const std::string& place : box.m_folders) {
-        const std::string path = fs::path(place).is_absolute() ? place : session.m_startDirectory + "/" + place;
+        const std::string path = fs::path(place).is_absolute() ? place : session.Config().startDirectory + "/" + place;
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) {
             items.push_back(FileItem(path, ScreenFileKindOf(path)));
@@ -224,7 +224,7 @@ long LineBytesOf(const CBrowseItem& item)
 // placeholder.
 Outcome LoadScreens(CSession& session, CBrowseDlg& box)
 {
-    if (auto* views = dynamic_cast<CCardDialogs*>(session.m_ui))
+    if (auto* views = dynamic_cast<CCardDialogs*>(&session.Ui()))
         views->ShowBrowsing(box);
     const size_t count = box.m_items.Size();
     long total = 0;
@@ -296,7 +296,7 @@ Outcome RunSlots(CSession& session, const CBrowseDlg& box)
     if (!next)
         return Outcome::Failed;
     if (action == CBrowseDlg::kRestore &&
-        !session.m_ui->AskYesNo(Format("Restore slot %s of the card from %s backup files in \"mmc-backup\"?\r\nWhat the "
+        !session.Ui().AskYesNo(Format("Restore slot %s of the card from %s backup files in \"mmc-backup\"?\r\nWhat the "
                                    "card holds there now is overwritten.",
                                    SlotsText(slots).c_str(), slots.size() == 1 ? "its" : "their")))
         return Outcome::Cancelled;
@@ -426,7 +426,7 @@ Outcome SaveScreens(CSession& session, const CBrowseDlg& box)
         text += "\r\nNot written: " + failure;
     session.Message(text, failures.empty() && (written > 0 || target->single.empty()) ? MsgIcon::Information
                                                                                   : MsgIcon::Error);
-    session.m_ui->ShowResult(Format("%d screens written", written));
+    session.Ui().ShowResult(Format("%d screens written", written));
     if (!failures.empty())
         return Outcome::Failed;
     // One screen asked for and none written: a picture has no screen memory for a .scr.
@@ -474,7 +474,7 @@ Outcome BrowseSnapshots(CSession& session)
     std::optional<Outcome> last;
     for (;;) {
         box.m_action = CBrowseDlg::kClose;
-        if (!session.m_ui->RunModal(box) || box.m_action == CBrowseDlg::kClose)
+        if (!session.Ui().RunModal(box) || box.m_action == CBrowseDlg::kClose)
             return last.value_or(Outcome::Done);
         // An action on tiles that do not allow it is no action (the front
         // end lets none through; a script might).

@@ -36,7 +36,7 @@ bool UseCardFile(CSession& session, const std::string& path, std::string& why, s
     CCardState& card = CardState(session);
     card.m_file = std::move(file);
     card.m_cardBase = -1;                    // the store is searched afresh on the new card
-    session.m_ui->ShowCardSource(CardSourceText(session));
+    session.Ui().ShowCardSource(CardSourceText(session));
     return true;
 }
 
@@ -54,14 +54,14 @@ void UseBoardCard(CSession& session)
     CCardState& card = CardState(session);
     card.m_file.reset();
     card.m_cardBase = -1;
-    session.m_ui->ShowCardSource(CardSourceText(session));
+    session.Ui().ShowCardSource(CardSourceText(session));
 }
 
 Outcome UseCardReaderOrImage(CSession& session)
 {
     CCardState& card = CardState(session);
     if (!card.ThroughBoard()) {
-        if (!session.m_ui->AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
+        if (!session.Ui().AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
                                        "the board?",
                                        card.SourceName().c_str())))
             return Outcome::Cancelled;
@@ -93,7 +93,7 @@ bool ConfirmRawWrite(CSession& session, int64_t first, int64_t count)
                static_cast<long long>(count), static_cast<long long>(first), file->Path().c_str(),
                device.model.empty() ? "no model named" : device.model.c_str(), ", ",
                SizeText(file->Size()).c_str());
-    if (!session.m_ui->AskYesNo(question))
+    if (!session.Ui().AskYesNo(question))
         return false;
     file->AllowWritesBeforeStore();
     return true;

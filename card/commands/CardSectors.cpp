@@ -64,7 +64,7 @@ CSectorCalls Repeated(CSession& session, int64_t sector, Data data, int64_t unti
         [&](const CSectorResult& r) {
             return r.ok() || !WorthAnotherCall(session, r) ? Next::Finish : Next::RecoverThenRetry;
         },
-        [&] { return session.m_clock->NowMs() < untilMs; });
+        [&] { return session.Clock().NowMs() < untilMs; });
     CSectorCalls repeated;
     repeated.result = tried.result;
     repeated.calls = tried.made;
@@ -102,8 +102,8 @@ CSectorResult FlushCardSectors(CSession& session, int64_t first, int64_t count)
 std::string BoardGoneLine(const CSession& session, const CSectorResult& result)
 {
     if (session.Link().port.LineLost())
-        return "\n" + LineHungUpText(session.m_comPort);
-    return result.boardGone ? "\n" + BoardSilentText(session.m_comPort) : "";
+        return "\n" + LineHungUpText(session.Config().comPort);
+    return result.boardGone ? "\n" + BoardSilentText(session.Config().comPort) : "";
 }
 
 CSectorResult ReadCardSector(CSession& session, int64_t sector, uint8_t* data)
@@ -129,7 +129,7 @@ CSectorCalls WriteDataSector(CSession& session, int64_t sector, const uint8_t* d
 int64_t ItemDeadline(CSession& session, int64_t sectors, long lineBytes)
 {
     const double perSecond = std::max(1.0, session.LineBytesPerSecond());
-    return session.m_clock->NowMs() + int64_t(double(sectors) * double(lineBytes) * 1000.0 / perSecond) +
+    return session.Clock().NowMs() + int64_t(double(sectors) * double(lineBytes) * 1000.0 / perSecond) +
            kItemRetryMs;
 }
 

@@ -55,7 +55,7 @@ Outcome WriteFatSector(CSession& session, int number, const Card::Sector& sector
 // and the edit ends as it would have.
 void SaveSectorCopy(CSession& session, const Card::Sector& sector)
 {
-    const std::string path = session.m_startDirectory + "/" + kSectorFile;
+    const std::string path = session.Config().startDirectory + "/" + kSectorFile;
     if (const std::string refusal = CardInUseRefusal(session, path); !refusal.empty()) {
         session.Message(refusal, MsgIcon::Warning);
         return;
@@ -91,7 +91,7 @@ Outcome RunFatEditor(CSession& session, uint8_t slotIndex)
 
     for (;;) {
         fat.OnInitDialog();
-        if (!session.m_ui->RunModal(fat))
+        if (!session.Ui().RunModal(fat))
             fat.m_action = CFatEditDlg::kCancel;
         if (fat.m_action == CFatEditDlg::kCancel || fat.m_action == CFatEditDlg::kOk)
             break;
@@ -99,7 +99,7 @@ Outcome RunFatEditor(CSession& session, uint8_t slotIndex)
         case CFatEditDlg::kEditEntry: {
             CSnapRegsDlg& regs = card.snapRegsDlg;
             FillRegisters(regs, fat.Entry());
-            if (session.m_ui->RunModal(regs))
+            if (session.Ui().RunModal(regs))
                 TakeRegisters(regs, fat.Entry());
             break;
         }

@@ -35,7 +35,7 @@ Outcome AskRange(CSession& session, CRange& range)
 {
     CRawCardDlg& raw = CardState(session).rawCardDlg;
     raw.OnInitDialog();
-    if (!session.m_ui->RunModal(raw))
+    if (!session.Ui().RunModal(raw))
         return Outcome::Cancelled;
     range = {raw.PositionSectors(), raw.LengthSectors()};
     if (range.count == 0) {
@@ -189,16 +189,16 @@ Outcome Compared(CSession& session, CCompareReport& report)
     const std::string reportPath = std::filesystem::absolute(kReportFile).string();
     const int64_t mismatches = report.Mismatches();
     if (mismatches == 0) {
-        session.m_ui->ShowResult("no mismatch");
+        session.Ui().ShowResult("no mismatch");
         session.Message("No Mismatch.", MsgIcon::Information);
         return Outcome::Done;
     }
     // Differences found are the answer asked for, not a fault; the outcome
     // stays "failed" so that scripts see them, as with cmp, and the count is
     // said where a script reads why it failed.
-    session.m_ui->ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
+    session.Ui().ShowResult(Format("%lld mismatch%s – report: %s", static_cast<long long>(mismatches),
                                 mismatches == 1 ? "" : "es", reportPath.c_str()));
-    session.m_ui->OpenDocument(reportPath);
+    session.Ui().OpenDocument(reportPath);
     return Outcome::Failed;
 }
 
@@ -455,7 +455,7 @@ Outcome CompareRawCardData(CSession& session)
             const bool saved = report.Save(session);
             session.Message("Error reading SD/MMC. File Closed." + BoardGoneLine(session, read));
             if (report.Mismatches() > 0 && saved)
-                session.m_ui->OpenDocument(std::filesystem::absolute(kReportFile).string());
+                session.Ui().OpenDocument(std::filesystem::absolute(kReportFile).string());
             return Outcome::Failed;
         }
         run.Advance(kSectorReadLineBytes);

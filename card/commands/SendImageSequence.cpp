@@ -135,7 +135,7 @@ Outcome SendImageSequence(CSession& session)
     box.m_firstBlockText = Format("%d", ReadLe16(first.data()));
     box.m_sourcePattern = SourcePattern(ViewState(session));
     box.OnInitDialog();
-    if (!session.m_ui->RunModal(box))
+    if (!session.Ui().RunModal(box))
         return Outcome::Cancelled;
     int slot = AtoI(box.m_firstBlockText);
     if (slot < 0 || slot > kLastSlot) {

@@ -32,7 +32,7 @@ std::string GiveUpLine(const CSectorCalls& given, int64_t sector, int slot, int 
 CSlotRun::CSlotRun(CSession& session, const char* title, const char* logName, int first, int last, long slotBytes,
                    long sectorBytes)
     : m_session(session), m_base(CardState(session).m_cardBase), m_first(first), m_last(last),
-      m_folder(session.m_startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
+      m_folder(session.Config().startDirectory + "/" + kBackupFolder), m_logPath(m_folder + "/" + logName),
       m_slotBytes(slotBytes), m_sectorBytes(sectorBytes), m_long(session, title, EstimateBytes(first, last)),
       m_throughBoard(CardState(session).ThroughBoard())
 {
@@ -116,7 +116,7 @@ void CSlotRun::Status(const std::string& text)
 void CSlotRun::Pause(int ms)
 {
     if (m_throughBoard)
-        m_session.m_clock->SleepMs(ms);
+        m_session.Clock().SleepMs(ms);
 }
 
 bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
@@ -185,8 +185,8 @@ void CSlotRun::NoteGone(const CSectorResult& result, int slot, int64_t sector, b
 {
     if (m_gone || !(result.boardGone || m_session.Link().port.LineLost()))
         return;
-    const std::string cause = m_session.Link().port.LineLost() ? LineHungUpText(m_session.m_comPort)
-                                                           : BoardSilentText(m_session.m_comPort);
+    const std::string cause = m_session.Link().port.LineLost() ? LineHungUpText(m_session.Config().comPort)
+                                                           : BoardSilentText(m_session.Config().comPort);
     m_gone = CGone{cause, slot, sector, writing};
 }
 
@@ -194,7 +194,7 @@ std::string CSlotRun::GoneCause() const
 {
     if (m_gone)
         return m_gone->cause;
-    return m_session.Link().port.LineLost() ? LineHungUpText(m_session.m_comPort) : "";
+    return m_session.Link().port.LineLost() ? LineHungUpText(m_session.Config().comPort) : "";
 }
 
 // Every later sector would fail at once, and the next FAT sector's error
@@ -369,10 +369,10 @@ Outcome CSlotRun::Finish(int next, const std::string& summary, std::string words
     CloseLog();
     if (!m_logFailed)
         words += " – log: " + m_logPath;
-    m_session.m_ui->ShowResult(words);
+    m_session.Ui().ShowResult(words);
     m_session.Message(summary + headerText, MsgIcon::Information);
     if (!m_logFailed)
-        m_session.m_ui->OpenDocument(m_logPath);
+        m_session.Ui().OpenDocument(m_logPath);
     return allGood && header && !m_logFailed ? Outcome::Done : Outcome::Failed;
 }
 
@@ -399,7 +399,7 @@ Outcome SlotRunAllowed(CSession& session, int first, int last)
 Outcome BackupFolderUsable(CSession& session)
 {
     std::string why;
-    if (FolderWritable(session.m_startDirectory + "/" + kBackupFolder, why))
+    if (FolderWritable(session.Config().startDirectory + "/" + kBackupFolder, why))
         return Outcome::Done;
     session.Message(Format("The backup folder cannot be used: %s.\r\nNothing was read from or written to the card.",
                        why.c_str()));

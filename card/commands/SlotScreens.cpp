@@ -34,7 +34,7 @@ std::array<uint8_t, Card::kEntrySize> EntryKey(const uint8_t* entry)
 
 std::string CachePath(CSession& session, int slot)
 {
-    return session.m_startDirectory + "/" + kCacheFolder + "/" + Format("slot-%04d.screen", slot);
+    return session.Config().startDirectory + "/" + kCacheFolder + "/" + Format("slot-%04d.screen", slot);
 }
 
 // The header a cached screen of this slot, entry and store must begin with.
@@ -90,7 +90,7 @@ void ToCache(CSession& session, int slot, int64_t base, const uint8_t* entry, co
                          : screen.kind == CItemScreen::Kind::Picture ? kCachedPicture
                                                                      : kCachedRaw;
     std::error_code ignored;
-    std::filesystem::create_directories(session.m_startDirectory + "/" + kCacheFolder, ignored);
+    std::filesystem::create_directories(session.Config().startDirectory + "/" + kCacheFolder, ignored);
     const std::vector<uint8_t> header = CacheHeader(base, entry, kind);
     std::string why;
     WriteWholeFile(CachePath(session, slot), {{header.data(), header.size()}, {screen.bytes.data(), screen.bytes.size()}},

@@ -34,7 +34,7 @@ void ShowFields(CSession& session, int offset, const char* length)
 CBankResult RequestShown(CSession& session, uint8_t letter, uint8_t request, int shownBank, uint8_t* out)
 {
     const std::string line = Format("Receiving Bank %x... ", shownBank);
-    const CBankResult result = RequestBank(session.Link().port, session.m_hardwareType, letter, request, out,
+    const CBankResult result = RequestBank(session.Link().port, session.Config().hardwareType, letter, request, out,
                                            [&session, &line] { session.ShowStatusText(line); });
     if (result.kind == CBankResult::Kind::ShortReply)
         session.ShowStatusText(line + Format("\r\nReceived just %d bytes.", result.received));
@@ -76,12 +76,12 @@ Outcome GetRomBank(CSession& session)
     if (!EnsureLoggedIn(session))
         return Outcome::Failed;
     CRomBankDlg& banks = FirmwareState(session).romBankDlg;
-    banks.m_hardwareType = session.m_hardwareType;
+    banks.m_hardwareType = session.Config().hardwareType;
     banks.OnInitDialog();
-    if (!session.m_ui->RunModal(banks))
+    if (!session.Ui().RunModal(banks))
         return Outcome::Cancelled;
 
-    const bool vesper = session.m_hardwareType == kVesper;
+    const bool vesper = session.Config().hardwareType == kVesper;
     const uint8_t letter = vesper ? Monitor::kRamChipDump : Monitor::kRomBankDump;
     const uint8_t request = vesper ? static_cast<uint8_t>(banks.m_bank) : static_cast<uint8_t>(banks.m_bank | kRomChipFirst);
     const CBankResult result = FetchBank(session, letter, request, banks.m_bank, session.Transfer().buffer.data());

@@ -22,7 +22,7 @@ constexpr const char* kMonitorStayed =
 
 CLoaderLine LoaderOf(CSession& session)
 {
-    return {session.Link().port, session.m_settings.fpgaIntroducer};
+    return {session.Link().port, session.Config().settings.fpgaIntroducer};
 }
 
 Outcome LeaveMonitorForLoader(CSession& session)
@@ -39,7 +39,7 @@ Outcome LeaveMonitorForLoader(CSession& session)
 
 std::string LoaderProblem(const CSession& session, const std::string& text)
 {
-    return session.Link().port.LineLost() ? LineHungUpText(session.m_comPort) : text;
+    return session.Link().port.LineLost() ? LineHungUpText(session.Config().comPort) : text;
 }
 
 const char* LoaderBlockProblem(FpgaBlockResult result)

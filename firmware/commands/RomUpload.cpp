@@ -159,11 +159,11 @@ Outcome FlashBootrom(CSession& session)
     const CRomFileRead image = ReadImageUpTo(session, kRomBankSize, kSizeBootrom);
     if (image.outcome != Outcome::Done)
         return image.outcome;
-    const uint8_t type = session.m_hardwareType;
+    const uint8_t type = session.Config().hardwareType;
     const int bank = BootromBank(type, FirmwareState(session).romBankDlg.m_reservedBank);
     // The signature positions may lie past a short file: the buffer's older bytes are tested there.
     if (!LooksLikeBootrom(type, session.Transfer().buffer.data()) &&
-        !session.m_ui->AskYesNo(kNotBootrom, kWarningCaption))
+        !session.Ui().AskYesNo(kNotBootrom, kWarningCaption))
         return Outcome::Cancelled;
     SetImageFields(session.Transfer(), static_cast<uint8_t>(bank), image.length);
     if (!SendImage(session, Monitor::kSendFlash))
@@ -183,16 +183,16 @@ Outcome FlashRom(CSession& session)
     const int n = image.length;
 
     CRomBankDlg& banks = FirmwareState(session).romBankDlg;
-    const uint8_t type = session.m_hardwareType;
+    const uint8_t type = session.Config().hardwareType;
     banks.m_step = RomBankStep(n);
     banks.m_hardwareType = type;
     banks.m_bank -= banks.m_bank % banks.m_step;
     if (type >= 2 && banks.m_bank < banks.m_firstBank)
         banks.m_bank = banks.m_firstBank;
     banks.OnInitDialog();
-    if (!session.m_ui->RunModal(banks))
+    if (!session.Ui().RunModal(banks))
         return Outcome::Cancelled;
-    if (BankHoldsBootrom(type, banks.m_bank) && !session.m_ui->AskYesNo(kBootromBank, kWarningCaption))
+    if (BankHoldsBootrom(type, banks.m_bank) && !session.Ui().AskYesNo(kBootromBank, kWarningCaption))
         return Outcome::Cancelled;
 
     const std::vector<CFlashPiece> pieces = FlashPieces(type, banks.m_bank & 0xFF, n);

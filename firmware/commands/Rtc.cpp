@@ -43,7 +43,7 @@ Outcome ReadBoardClock(CSession& session, CClockRecord& record, std::tm& pcNow)
 {
     if (!EnsureLoggedIn(session))
         return Outcome::Failed;
-    pcNow = session.m_wallClock->LocalNow();
+    pcNow = session.WallClock().LocalNow();
     const ClockReply reply = GetBoardClock(session.Link().port, record);
     if (reply == ClockReply::Ok)
         return Outcome::Done;
@@ -53,12 +53,12 @@ Outcome ReadBoardClock(CSession& session, CClockRecord& record, std::tm& pcNow)
 
 Outcome SetRtc(CSession& session)
 {
-    if (!session.m_ui->AskYesNo(kAskSet, kSetCaption))
+    if (!session.Ui().AskYesNo(kAskSet, kSetCaption))
         return Outcome::Cancelled;
     if (!EnsureLoggedIn(session))
         return Outcome::Failed;
     // Read once, before any byte goes out.
-    const CClockRecord record = ClockRecordFrom(session.m_wallClock->LocalNow());
+    const CClockRecord record = ClockRecordFrom(session.WallClock().LocalNow());
     const ClockReply reply = SetBoardClock(session.Link().port, record);
     if (reply != ClockReply::Ok) {
         session.Message(ClockProblem(reply));
@@ -70,7 +70,7 @@ Outcome SetRtc(CSession& session)
 
 Outcome GetRtc(CSession& session)
 {
-    if (!session.m_ui->AskYesNo(kAskGet, kGetCaption))
+    if (!session.Ui().AskYesNo(kAskGet, kGetCaption))
         return Outcome::Cancelled;
     std::tm now{};
     CClockRecord record{};
@@ -86,12 +86,12 @@ Outcome GetRtc(CSession& session)
     }
     // Both clocks before the PC's is changed: a board whose clock was never
     // set (or ran down) shows here, and the user may keep the PC's time.
-    if (!session.m_ui->AskYesNo(Format("The ZX-Quendor's clock: %s\r\nThe PC's clock:         %s\r\n\r\n"
+    if (!session.Ui().AskYesNo(Format("The ZX-Quendor's clock: %s\r\nThe PC's clock:         %s\r\n\r\n"
                                    "Set the PC clock to the ZX-Quendor's time?",
-                                   ClockText(local).c_str(), ClockText(session.m_wallClock->LocalNow()).c_str()),
+                                   ClockText(local).c_str(), ClockText(session.WallClock().LocalNow()).c_str()),
                             kGetCaption))
         return Outcome::Cancelled;
-    if (!session.m_wallClock->SetLocal(local, why)) {
+    if (!session.WallClock().SetLocal(local, why)) {
         session.Message(Format("The PC clock was not changed: the system refused (%s).\r\n"
                            "Setting the clock needs the right to do so: run Tarvic as root, or give it "
                            "the capability CAP_SYS_TIME (setcap cap_sys_time+ep on the program).",

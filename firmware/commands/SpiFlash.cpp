@@ -235,8 +235,8 @@ Outcome ProgramPiece(CSession& session, uint16_t page)
         return Outcome::Failed;
     }
     if ((page & 0xFF) == 0) {
-        const FlashWait erased =
-            EraseSector(LoaderOf(session), *session.m_clock, session.m_hardwareType, static_cast<uint8_t>(page >> 8));
+        const FlashWait erased = EraseSector(LoaderOf(session), session.Clock(), session.Config().hardwareType,
+                                             static_cast<uint8_t>(page >> 8));
         if (FlashStep(session, erased, kEraseLate) != Outcome::Done)
             return Outcome::Failed;
     }
@@ -291,7 +291,7 @@ Outcome ProgramBitFile(CSession& session)
         return Outcome::Refused;
     }
     // Nothing is erased before the user has seen what is to be programmed.
-    if (!session.m_ui->AskYesNo(Format("%s\r\n\r\nThe SPI flash will be erased from address 0 and programmed "
+    if (!session.Ui().AskYesNo(Format("%s\r\n\r\nThe SPI flash will be erased from address 0 and programmed "
                                    "with these %ld bytes.\r\n\r\nProceed?",
                                    in->bit.header.Summary().c_str(), size),
                             kProgramCaption))
@@ -374,7 +374,7 @@ Outcome ProgramSpiBootrom(CSession& session)
     if (const Outcome inside = TransferBlockInBuffer(session); inside != Outcome::Done)
         return inside;
     block = session.Transfer().buffer.data() + session.Transfer().bufferOffset;   // where the load left it
-    if (!session.m_ui->AskYesNo(Format("The boot ROM sector of the SPI flash ($F0000) will be erased and "
+    if (!session.Ui().AskYesNo(Format("The boot ROM sector of the SPI flash ($F0000) will be erased and "
                                    "programmed with %d bytes.\r\n\r\nProceed?",
                                    session.Transfer().length),
                             kBootromCaption))
@@ -386,7 +386,8 @@ Outcome ProgramSpiBootrom(CSession& session)
     CLongCommand run(session, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
                      kEraseSeconds + kProgramSeconds);
     run.Part("sector 15");
-    const FlashWait erased = EraseSector(LoaderOf(session), *session.m_clock, session.m_hardwareType, kBootromSector);
+    const FlashWait erased =
+        EraseSector(LoaderOf(session), session.Clock(), session.Config().hardwareType, kBootromSector);
     if (FlashStep(session, erased, kEraseLate, kEraseCommError) != Outcome::Done)
         return Outcome::Failed;
     // From here until the program step is done the board has no boot firmware:

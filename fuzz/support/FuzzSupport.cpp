@@ -174,7 +174,7 @@ void Lend(std::vector<uint8_t>& kept, std::vector<uint8_t>& to, size_t size)
 CFuzzSession::CFuzzSession() : dlg(new (g_dlgStorage) CCompanionDlg(ui))
 {
     dlg->SetClocks(clock, wallClock);
-    dlg->m_startDirectory = ScratchDirectory();
+    dlg->Config().startDirectory = ScratchDirectory();
     Lend(g_transferBuffer, dlg->Transfer().buffer, kTransferBufferSize);
     Lend(g_displayPixels, ViewState(*dlg).displayPixels, kPixelBufferSize);
     Lend(g_sourcePixels, ViewState(*dlg).sourcePixels, kPixelBufferSize);

@@ -94,7 +94,7 @@ BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint
             return sent.noFlash ? Next::RecoverThenFinish : Next::RecoverThenRetry;
         }).result;
     if (t.Done())
-        NoteBlockThrough(*session.m_ui);
+        NoteBlockThrough(session.Ui());
     else
         session.Message(WithGoneCause(session, t.failure, line));   // once, after the last try
     return t.result;
@@ -125,7 +125,7 @@ BlockResult ReceiveBlock(CSession& session, std::string& status)
         session.Message(WithGoneCause(session, t.failure, line));
         return t.result;
     }
-    NoteBlockThrough(*session.m_ui);
+    NoteBlockThrough(session.Ui());
     AppendStatus(session, status, "[OK]");
     return BlockResult::Done;
 }

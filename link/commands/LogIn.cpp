@@ -16,13 +16,13 @@
 static std::string NoReplyHint(const CSession& session)
 {
     if (session.Link().port.LineLost())
-        return "\n" + LineHungUpText(session.m_comPort);
+        return "\n" + LineHungUpText(session.Config().comPort);
     if (!session.Link().port.IsOpen())
         return Format("\nCOM%d is not open: choose the board's port in Options > \"Serial Port\".",
-                      session.m_comPort);
+                      session.Config().comPort);
     return Format("\nCheck that the board is on and connected to COM%d (%s), and that Options > "
                   "Hardware names this board.",
-                  session.m_comPort, session.Link().port.DevicePath().c_str());
+                  session.Config().comPort, session.Link().port.DevicePath().c_str());
 }
 
 void ShowAckProblem(CSession& session, const CAckReply& reply)
@@ -72,7 +72,7 @@ CLogInTry TryLogIn(CSession& session)
         t.kind = LogInKind::AlreadyIn;
         return t;
     }
-    t.reply = SendLogInSequence(session.Link().port, session.m_settings.loginSequence);
+    t.reply = SendLogInSequence(session.Link().port, session.Config().settings.loginSequence);
     // After a 'U' that brought nothing in its time, a '*' may be its late
     // answer rather than the sequence's: the monitor is asked which it is.
     if (t.unanswered && t.reply.Acknowledged() && ProbeLogIn(session.Link().port) == MonitorLevel::LoggedOut)
@@ -157,9 +157,9 @@ ResyncResult Resync(CSession& session)
     } depth(session.Link().resyncDepth);
     // The log-in after a '!' spends no fillers; the fillers after it go on
     // with what is left.
-    CResyncBudget budget = StartResync(*session.m_clock);
+    CResyncBudget budget = StartResync(session.Clock());
     for (;;) {
-        const FillerAnswer answer = SendFillers(session.Link().port, *session.m_clock, budget);
+        const FillerAnswer answer = SendFillers(session.Link().port, session.Clock(), budget);
         // Silence long enough is a monitor that has dropped whatever it was
         // inside; a monitor that answers but never '?' may still be in it.
         session.Link().mayBeMidCommand = answer == FillerAnswer::Unsettled;
@@ -195,12 +195,12 @@ bool EnsureLoggedIn(CSession& session)
 
 CLine BoardLine(CSession& session)
 {
-    return CLine(session.Link(), *session.m_clock, [&session] { return Resync(session) != ResyncResult::Silent; });
+    return CLine(session.Link(), session.Clock(), [&session] { return Resync(session) != ResyncResult::Silent; });
 }
 
 std::string WithGoneCause(const CSession& session, const std::string& message, const CLine& line)
 {
     if (line.HungUp())
-        return message + "\n" + LineHungUpText(session.m_comPort);
-    return line.Silent() ? message + "\n" + BoardSilentText(session.m_comPort) : message;
+        return message + "\n" + LineHungUpText(session.Config().comPort);
+    return line.Silent() ? message + "\n" + BoardSilentText(session.Config().comPort) : message;
 }

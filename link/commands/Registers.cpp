@@ -96,7 +96,7 @@ void TakeGroupUpDowns(RegisterState& r, PanelGroup group, uint8_t value)
 
 Outcome RequestRegisters(CSession& session)
 {
-    const CRegisterRead read = ReadRegisters(session.Link().port, RegisterReplyLength(session.m_hardwareType));
+    const CRegisterRead read = ReadRegisters(session.Link().port, RegisterReplyLength(session.Config().hardwareType));
     if (read.result != RegisterRead::Read) {
         session.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
         return Outcome::Failed;
@@ -107,7 +107,7 @@ Outcome RequestRegisters(CSession& session)
     r.reg34DF = read.values[2];
     r.reg1FFD = read.values[3];
     r.reg54DF = read.values[4];
-    if (RegisterReplyLength(session.m_hardwareType) == 7)
+    if (RegisterReplyLength(session.Config().hardwareType) == 7)
         r.reg64DF = read.values[5];
     TakeGroupUpDowns(r, PanelGroup::Reg7FFD, r.reg7FFD);
     TakeGroupUpDowns(r, PanelGroup::Reg24DF, r.reg24DF);
@@ -144,8 +144,8 @@ void RefreshRegisterPanel(CSession& session)
     session.Transfer().bank = r.reg7FFD & 7;
     UpdateMemoryMapText(session);
 
-    if (IsKnownHardware(session.m_hardwareType)) {
-        const CPanelEnabling& e = kEnablingByType[session.m_hardwareType];
+    if (IsKnownHardware(session.Config().hardwareType)) {
+        const CPanelEnabling& e = kEnablingByType[session.Config().hardwareType];
         c.ddrMsbEnabled = e.ddrMsb;
         c.flashWriteEnabled = e.flashWrite;
         c.fastpageC000Enabled = e.fastpageC000;

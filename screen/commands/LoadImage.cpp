@@ -112,11 +112,11 @@ Outcome OpenPicture(CSession& session)
     std::string why;
     const bool screen = ToLower(std::filesystem::path(ViewState(session).picturePath).extension().string()) == ".scr";
     if (screen ? LoadScreenFile(session, ViewState(session).picturePath, why) : LoadPicture(session, ViewState(session).picturePath, why)) {
-        session.m_ui->ShowResult(ViewState(session).picturePath);
+        session.Ui().ShowResult(ViewState(session).picturePath);
         ViewState(session).sequenceFolder = std::filesystem::path(ViewState(session).picturePath).parent_path().string();
         return Outcome::Done;
     }
-    session.m_ui->ShowNote(Format("%s was not loaded: %s.",
+    session.Ui().ShowNote(Format("%s was not loaded: %s.",
                           std::filesystem::path(ViewState(session).picturePath).filename().c_str(), why.c_str()));
     return Outcome::Failed;
 }

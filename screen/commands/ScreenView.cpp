@@ -53,7 +53,7 @@ void RenderScreen(CSession& session)
 void BlitView(CSession& session)
 {
     if (ViewState(session).displayPixels.size() >= size_t(kViewImageSize))
-        session.m_ui->ShowView(ViewState(session).displayPixels.data());
+        session.Ui().ShowView(ViewState(session).displayPixels.data());
 }
 
 namespace {
@@ -83,7 +83,7 @@ Outcome SaveBitmap(CSession& session)
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(*path, ec);
     if (ec)
-        session.m_ui->ShowResult("saved " + *path);
+        session.Ui().ShowResult("saved " + *path);
     else
         session.ResultSaved(*path, bytes);
     return Outcome::Done;

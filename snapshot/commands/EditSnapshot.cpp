@@ -73,7 +73,7 @@ Outcome EditSnapshot(CSession& session)
     CSnapRegisters registers = CSnapRegisters::FromSnapBlock(regs);
     dialog.SetRegisters(registers);
     dialog.OnInitDialog();
-    if (!session.m_ui->RunModal(dialog))
+    if (!session.Ui().RunModal(dialog))
         return Outcome::Cancelled;           // the file is left as it is
 
     dialog.TakeRegisters(registers);
@@ -83,6 +83,6 @@ Outcome EditSnapshot(CSession& session)
         session.Message(Format("The SnapShot registers were not saved (%s).\r\nThe file is unchanged.", why.c_str()));
         return Outcome::Failed;
     }
-    session.m_ui->ShowResult("registers saved in " + snap.path);
+    session.Ui().ShowResult("registers saved in " + snap.path);
     return Outcome::Done;
 }

@@ -42,7 +42,7 @@ Outcome AskRange(CSession& session, const char* title, int address, int length)
     range.m_address = address;
     range.m_length = length;
     range.OnInitDialog();
-    if (!session.m_ui->RunModal(range))
+    if (!session.Ui().RunModal(range))
         return Outcome::Cancelled;
     // The dialog refuses such a range itself; a front end that fills the
     // members directly must not get one past it either.
@@ -119,7 +119,7 @@ Outcome LoadMemoryFile(CSession& session)
     }
     const long n = *read;
     transfer.lastLoadedFile = *path;
-    session.m_ui->ShowResult(Format("loaded %s (%s bytes)", path->c_str(), GroupedNumber(uint64_t(n)).c_str()));
+    session.Ui().ShowResult(Format("loaded %s (%s bytes)", path->c_str(), GroupedNumber(uint64_t(n)).c_str()));
     session.Message(Format("%ld Bytes read at Address $%X.", n, address), MsgIcon::Information);
 
     session.UpdateData(true);

@@ -76,7 +76,7 @@ TEST(Startup, DamagedConfigurationKeepsTheDefaultsAndSaysSo)
         CScriptedFrontEnd ui;
         CCompanionDlg session(ui);
         session.OnInitDialog();
-        EXPECT_EQ(session.m_comPort, 1);
+        EXPECT_EQ(session.Config().comPort, 1);
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0].rfind(c.boxStart, 0), 0u) << ui.Messages()[0];
     }
@@ -142,7 +142,7 @@ TEST(Startup, UnknownHardwareTypeIsUsedAsItComes)
     CScriptedFrontEnd ui;
     CCompanionDlg session(ui);
     session.OnInitDialog();
-    EXPECT_EQ(session.m_hardwareType, 7);
+    EXPECT_EQ(session.Config().hardwareType, 7);
     EXPECT_EQ(session.Controls().checkedHardware, -1);
     EXPECT_EQ(session.Link().port.Mode(), "COM1: baud=115200 parity=N data=8 stop=1");
     EXPECT_FALSE(session.Controls().shadowEnabled);
@@ -157,8 +157,8 @@ TEST(Startup, BoardSettingsFile)
     CScriptedFrontEnd ui;
     CCompanionDlg session(ui);
     session.OnInitDialog();
-    EXPECT_EQ(session.m_settings.loginSequence, (std::array<uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(session.m_settings.fpgaIntroducer, 0xA5);
+    EXPECT_EQ(session.Config().settings.loginSequence, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(session.Config().settings.fpgaIntroducer, 0xA5);
     const std::string ini = dir.File("Tarvic.ini");
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{
                                  ini + ", line 3: not understood; the default stays in force.",
@@ -196,7 +196,7 @@ TEST(SerialPortDialog, StepsStayWithinRangeAndCancelRestores)
     main.OnInitDialog();
     ui.dialogs.push_back([](CModalDlg& d) { static_cast<CComPortDlg&>(d).OnSpin(-4); return false; });
     main.OnSerialPort();
-    EXPECT_EQ(main.m_comPort, 1);
+    EXPECT_EQ(main.Config().comPort, 1);
     EXPECT_FALSE(fs::exists(dir.File("Tarvic.cfg")));   // Cancel neither saves nor reopens
 
     ui.dialogs.push_back([](CModalDlg&) { return true; });
@@ -223,14 +223,14 @@ TEST(SerialPortDialog, NewNumberReopensAndReportsWhy)
         return true;
     });
     main.OnSerialPort();
-    EXPECT_EQ(main.m_comPort, 2);
+    EXPECT_EQ(main.Config().comPort, 2);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, "Unable to Open Serial Port.\n" + dir.File("COM2") + " is not a serial device.");
     EXPECT_EQ(ui.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(ReadFileBytes(dir.File("Tarvic.cfg")), B({2, 0, 0, 0, 0}));
 
     ui.Clear();
-    main.m_comPort = 9;
+    main.Config().comPort = 9;
     main.OpenSerialPort(true);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("COM9 leads to no device here"), std::string::npos);

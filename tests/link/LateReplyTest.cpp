@@ -198,7 +198,7 @@ TEST(LateReply, ALateAnswerToTheLogInIsNotTheSequencesAcknowledge)
     ASSERT_TRUE(board.ready);
     CCompanionDlg& session = board.bench.session;
     ASSERT_EQ(LogOut(session), Outcome::Done);
-    session.m_settings.loginSequence = {'N', 'O', 'P', 'E'};
+    session.Config().settings.loginSequence = {'N', 'O', 'P', 'E'};
 
     EXPECT_EQ(LogInOut(session), Outcome::Failed);
     EXPECT_TRUE(board.relay->Held());

@@ -81,5 +81,5 @@ Bytes CBench::Buffer(int offset, int length) const
 
 Bytes CBench::LoginSequence() const
 {
-    return Bytes(session.m_settings.loginSequence.begin(), session.m_settings.loginSequence.end());
+    return Bytes(session.Config().settings.loginSequence.begin(), session.Config().settings.loginSequence.end());
 }

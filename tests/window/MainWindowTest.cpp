@@ -617,7 +617,7 @@ TEST(MainWindow, SerialPortDialogFromTheMenu)
         });
         bench.Press(32771);
         EXPECT_EQ(caption, "Com Port Selection");
-        EXPECT_EQ(bench.window->Dlg().m_comPort, c.comPort);
+        EXPECT_EQ(bench.window->Dlg().Config().comPort, c.comPort);
         EXPECT_EQ(ReadFileBytes(bench.dir.File("Tarvic.cfg")), c.config);
         ASSERT_EQ(bench.modals.messages.size(), *c.box ? 1u : 0u);
         if (*c.box) {
