@@ -105,6 +105,19 @@ void CMainWindow::OpenDocument(const std::string& path)
 
 // ---------------------------------------------------------------- dialogs
 
+bool CMainWindow::RunModal(CModalDlg& dlg)
+{
+    return ShowAsItsClass(dlg, AllDialogs(), [this](auto& d) { return Show(d); });
+}
+
+void CMainWindow::ShowWhileRunning(CModalDlg& dlg)
+{
+    ShowAsItsClass(dlg, DialogsShownWhileRunning(), [this](auto& d) {
+        ShowBrowsing(d);
+        return true;
+    });
+}
+
 bool CMainWindow::Show(CAboutDlg&) { return ShowDialogView<CAboutView>(); }
 bool CMainWindow::Show(CComPortDlg& dlg) { return ShowDialogView<CComPortView>(dlg); }
 bool CMainWindow::Show(CAddrLenDlg& dlg) { return ShowDialogView<CAddrLenView>(dlg, *this); }

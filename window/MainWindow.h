@@ -8,7 +8,7 @@
 // The changes of a control run here, at once, while no command runs.
 
 #include "app/CompanionDlg.h"
-#include "app/DialogViews.h"
+#include "app/DialogList.h"
 #include "base/FrontEnd.h"
 #include "link/Command.h"
 #include "window/ControlWiring.h"
@@ -44,7 +44,7 @@ class CElidedLabel;
 class CStatusRow;
 class CBrowseView;
 
-class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews, private CControlWiring {
+class CMainWindow : public QMainWindow, public CFrontEnd, private CControlWiring {
     Q_OBJECT
 public:
     explicit CMainWindow(QWidget* parent = nullptr);
@@ -91,19 +91,22 @@ public:
     void EndLongCommand() override;
     void CommandEnded(const std::string& command, Outcome outcome) override;
 
-    // CDialogViews, every subsystem's dialogs: one view per dialog class
-    // (window/DialogHost.cpp)
-    bool Show(CAboutDlg& dlg) override;
-    bool Show(CAddrLenDlg& dlg) override;
-    bool Show(CComPortDlg& dlg) override;
-    bool Show(CSnapRegsDlg& dlg) override;
-    bool Show(CFatEditDlg& dlg) override;
-    bool Show(CBackupDlg& dlg) override;
-    bool Show(CRawCardDlg& dlg) override;
-    bool Show(CImageSeqDlg& dlg) override;
-    bool Show(CBrowseDlg& dlg) override;     // window/card/BrowseHost.cpp
-    void ShowBrowsing(CBrowseDlg& dlg) override;
-    bool Show(CRomBankDlg& dlg) override;
+    // Each dialog through its view of the dialog's class, below.
+    bool RunModal(CModalDlg& dlg) override;
+    void ShowWhileRunning(CModalDlg& dlg) override;
+
+    // One view per dialog class of app/DialogList.h (window/DialogHost.cpp)
+    bool Show(CAboutDlg& dlg);
+    bool Show(CAddrLenDlg& dlg);
+    bool Show(CComPortDlg& dlg);
+    bool Show(CSnapRegsDlg& dlg);
+    bool Show(CFatEditDlg& dlg);
+    bool Show(CBackupDlg& dlg);
+    bool Show(CRawCardDlg& dlg);
+    bool Show(CImageSeqDlg& dlg);
+    bool Show(CBrowseDlg& dlg);     // window/card/BrowseHost.cpp
+    void ShowBrowsing(CBrowseDlg& dlg);
+    bool Show(CRomBankDlg& dlg);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
