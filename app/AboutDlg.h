@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "app/AppDialogs.h"
 #include "base/ModalDlg.h"
 #include <string>
 
 // "About Tarvic": the icon, the version and OK.
-class CAboutDlg : public CDialog<CAboutDlg, CAppDialogs> {
+class CAboutDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 100; }
     std::string Caption() const override { return "About Tarvic"; }

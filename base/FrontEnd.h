@@ -45,7 +45,7 @@ struct CFileQuery {
 // Asking: what a command needs from the person before it goes on (a box to
 // acknowledge, Yes/No, a file, a small dialog), and the window's controls as
 // values.
-class CAsking : public CDialogHost {
+class CAsking {
 public:
     virtual ~CAsking() = default;
 
@@ -59,8 +59,10 @@ public:
     virtual std::optional<std::string> AskSaveFile(const CFileQuery& query) = 0;
     // Runs one of the small dialogs; true when it ended with OK. The dialog's
     // value members are filled by the caller before and read by it after.
-    // Each front end shows each dialog class through its view of it (app/DialogViews.h).
-    bool RunModal(CModalDlg& dlg) { return dlg.ShowIn(*this); }
+    // The window shows it through its view of the dialog's class
+    // (app/DialogList.h); tarvic-cli and the tests answer it from their
+    // arguments or script.
+    virtual bool RunModal(CModalDlg& dlg) = 0;
 
     // "Read every control into its member": the window copies its widgets
     // into `controls`; front ends without widgets keep `controls` as the truth.
@@ -121,6 +123,11 @@ public:
     // Why the running command did less than asked, where no box says it (a
     // picture that could not be read): one line for the window's status bar.
     virtual void ShowNote(const std::string& text) { (void)text; }
+    // A dialog shown without waiting while the command goes on filling it
+    // ("Browse Snapshots" while its tiles' screens are read, after it was or
+    // before it is run modally): the window shows what it has so far; a front
+    // end without a window has nothing to show.
+    virtual void ShowWhileRunning(CModalDlg& dlg) { (void)dlg; }
     // Which card the SD/MMC commands act on (the board's, an image, a card
     // reader), for the window's status bar.
     virtual void ShowCardSource(const std::string& text) { (void)text; }

@@ -44,7 +44,7 @@ class CBrowseFrontEnd : public CQuietFrontEnd {
 public:
     bool Answer(CModalDlg& modal) override
     {
-        auto* box = dynamic_cast<CBrowseDlg*>(&modal);
+        auto* box = As<CBrowseDlg>(modal);
         if (!box || box->m_opened)
             return false;
         box->m_source = source;

@@ -71,9 +71,9 @@ public:
     void operator()(CModalDlg& modal)
     {
         const bool enough = ++m_shown > kDialogsPerCommand || m_input.remaining_bytes() == 0;
-        if (auto* fat = dynamic_cast<CFatEditDlg*>(&modal))
+        if (auto* fat = As<CFatEditDlg>(modal))
             return Fat(*fat, enough);
-        if (auto* box = dynamic_cast<CBackupDlg*>(&modal)) {
+        if (auto* box = As<CBackupDlg>(modal)) {
             box->m_firstText = std::to_string(m_input.ConsumeIntegralInRange<int>(-1, 12));
             box->m_lastText = std::to_string(m_input.ConsumeIntegralInRange<int>(-1, 12));
             box->m_nextText = Text(m_input);
@@ -83,7 +83,7 @@ public:
                                        : static_cast<CBackupDlg::Action>(m_input.ConsumeIntegralInRange<int>(0, 3)));
             return;
         }
-        if (auto* raw = dynamic_cast<CRawCardDlg*>(&modal)) {
+        if (auto* raw = As<CRawCardDlg>(modal)) {
             if (m_input.ConsumeBool()) {
                 raw->m_positionText = std::to_string(m_input.ConsumeIntegralInRange<int64_t>(-2, 8400000));
                 raw->m_lengthText = std::to_string(m_input.ConsumeIntegralInRange<int>(-1, 4));
@@ -92,7 +92,7 @@ public:
             }
             return;
         }
-        if (auto* regs = dynamic_cast<CSnapRegsDlg*>(&modal)) {
+        if (auto* regs = As<CSnapRegsDlg>(modal)) {
             if (m_input.ConsumeBool())
                 regs->m_slotText = Text(m_input);
             regs->m_reg7FFD = m_input.ConsumeIntegral<uint8_t>();

@@ -32,7 +32,7 @@ namespace {
 Outcome Run(CFuzzSession& session, CBackupDlg::Action action, int first, int last)
 {
     session.ui.editDialog = [=](CModalDlg& modal) {
-        if (auto* box = dynamic_cast<CBackupDlg*>(&modal)) {
+        if (auto* box = As<CBackupDlg>(modal)) {
             box->m_firstText = std::to_string(first);
             box->m_lastText = std::to_string(last);
             box->m_nextText = "5";

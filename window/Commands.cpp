@@ -94,7 +94,7 @@ void CMainWindow::BuildHardwareMenu(QMenu* options)
         // state object's check marks back, and a choice refused while
         // another command runs takes its toggle back at once.
         connect(action, &QAction::triggered, this, [this, action, &command] {
-            if (m_running)
+            if (m_runner.Running())
                 action->setChecked(!action->isChecked());
             RunFromWindow(command.text, Runner(command), false);
         });

@@ -19,7 +19,7 @@ void CMainWindow::WatchLine()
 {
     StopWatchingLine();
     const CSerialPort& port = m_dlg->Link().port;
-    if (m_running || m_shutDown || !port.IsOpen())
+    if (m_runner.Running() || m_shutDown || !port.IsOpen())
         return;
     m_lineWatch = new QSocketNotifier(port.Handle(), QSocketNotifier::Read, this);
     connect(m_lineWatch, &QSocketNotifier::activated, this, &CMainWindow::LookAtLine);
@@ -38,7 +38,7 @@ void CMainWindow::StopWatchingLine()
 void CMainWindow::LookAtLine()
 {
     CSerialPort& port = m_dlg->Link().port;
-    if (m_running)
+    if (m_runner.Running())
         return;
     const bool watched = m_lineWatch && port.IsOpen() && port.Handle() == m_lineWatch->socket();
     if (watched && !port.NoticeHangUp()) {

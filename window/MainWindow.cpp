@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's frame: its areas laid out, start-up and shut-down, the size it
 // takes on the screen, the keys it keeps for itself, and the controls' values
-// read and written for the program's state. Running commands is in
-// window/CommandRun.cpp, the menus in window/Commands.cpp, the status bar in
-// window/StatusBar.cpp, the boxes and dialogs in window/DialogHost.cpp.
+// read and written for the program's state. Running commands is the command
+// runner's (window/CommandRunner.h), with the window's side of it in
+// window/CommandRun.cpp; the menus are in window/Commands.cpp, the status bar
+// in window/StatusBar.cpp, the questions and dialogs in CWindowDialogs
+// (window/WindowDialogs.h).
 #include "window/MainWindow.h"
 
 #include "app/CommandTable.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 // The icons are compiled into this library; a static library needs its
@@ -80,7 +84,7 @@ CMainWindow::CMainWindow(QWidget* parent)
 CMainWindow::~CMainWindow()
 {
     StopWatchingLine();
-    StopCommandThread();                     // before the state object goes
+    m_runner.Stop();                         // before the state object goes
 }
 
 void CMainWindow::Start()
@@ -121,7 +125,8 @@ void CMainWindow::ShutDown()
         return;
     m_shutDown = true;
     StopWatchingLine();
-    StopCommandThread();                     // only a window torn down under a command has one
+    // No command from now on; only a window torn down under one has one to stop.
+    m_runner.ShutDown();
     m_dlg->OnDestroy();
 }
 
@@ -216,6 +221,13 @@ void CMainWindow::ShowProgress(long done, long total)
     m_transfer.ShowProgress(done, total);
 }
 
+void CMainWindow::OpenDocument(const std::string& path)
+{
+    if (m_gui.HandedOver([this, path] { OpenDocument(path); }))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
 // ---------------------------------------------------------------- keyboard
 
 // Tab goes through the register groups left to right, each top to bottom with
@@ -250,9 +262,8 @@ void CMainWindow::SetTabOrder()
 // has ended: the shut-down never runs in the middle of an exchange.
 void CMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        m_closeRequested = true;
-        RequestCancel();
+    if (m_runner.Running()) {
+        m_runner.CloseWhenEnded();
         event->ignore();
         return;
     }

@@ -2,35 +2,33 @@
 #pragma once
 // The main window: the register panel, the transfer area, the view and the
 // menu. It owns the program's state object and answers it as its CFrontEnd.
-// A command's handler runs on a thread of its own, one command at a time,
-// while this thread paints, shows the progress and answers the handler's
-// questions; the state object is the command's alone until it has ended.
-// The changes of a control run here, at once, while no command runs.
+// Its command runner (window/CommandRunner.h) runs a command's handler on a
+// thread of its own, one command at a time, while this thread paints, shows
+// the progress and answers the handler's questions, the dialogs through
+// CWindowDialogs (window/WindowDialogs.h); the state object is the command's
+// alone until it has ended. The changes of a control run here, at once,
+// while no command runs.
 
 #include "app/CompanionDlg.h"
-#include "app/DialogViews.h"
 #include "base/FrontEnd.h"
 #include "link/Command.h"
+#include "window/CommandRunner.h"
 #include "window/ControlWiring.h"
 #include "window/Widgets.h"
 #include "window/GuiCalls.h"
 #include "window/link/RegisterPanel.h"
 #include "window/link/TransferArea.h"
 #include "window/screen/ViewPanel.h"
+#include "window/WindowDialogs.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
-#include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
 class QAction;
 class QLabel;
@@ -42,9 +40,8 @@ class QSocketNotifier;
 class QTimer;
 class CElidedLabel;
 class CStatusRow;
-class CBrowseView;
 
-class CMainWindow : public QMainWindow, public CFrontEnd, public CDialogViews, private CControlWiring {
+class CMainWindow : public QMainWindow, public CFrontEnd, private CControlWiring, private CCommandSide {
     Q_OBJECT
 public:
     explicit CMainWindow(QWidget* parent = nullptr);
@@ -61,7 +58,7 @@ public:
     std::optional<Outcome> LastOutcome() const { return m_lastOutcome; }
     // From the press of a menu entry or button until its command has ended
     // and its boxes have been shown.
-    bool CommandRunning() const { return m_running; }
+    bool CommandRunning() const { return m_runner.Running(); }
     // The window at its designed size when the screen's free area (without
     // panels) holds it, to be widened or maximised from there (the controls
     // stay as they are, the status bar takes the room); on a smaller screen
@@ -69,11 +66,26 @@ public:
     // always in sight.
     void FitScreen(const QSize& available);
 
-    // CFrontEnd
-    void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override;
-    bool AskYesNo(const std::string& question, const std::string& caption) override;
-    std::optional<std::string> AskOpenFile(const CFileQuery& query) override;
-    std::optional<std::string> AskSaveFile(const CFileQuery& query) override;
+    // CFrontEnd: the boxes batched by the command runner, the questions and
+    // dialogs in CWindowDialogs.
+    void ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon) override
+    {
+        m_runner.ShowMessage(text, caption, icon);
+    }
+    bool AskYesNo(const std::string& question, const std::string& caption) override
+    {
+        return m_dialogs.AskYesNo(question, caption);
+    }
+    std::optional<std::string> AskOpenFile(const CFileQuery& query) override
+    {
+        return m_dialogs.AskFile(query, FileDialogKind::Open, m_dlg->Config().startDirectory);
+    }
+    std::optional<std::string> AskSaveFile(const CFileQuery& query) override
+    {
+        return m_dialogs.AskFile(query, FileDialogKind::Save, m_dlg->Config().startDirectory);
+    }
+    bool RunModal(CModalDlg& dlg) override { return m_dialogs.RunModal(dlg); }
+    void ShowWhileRunning(CModalDlg& dlg) override { m_dialogs.ShowWhileRunning(dlg); }
     void ReadControls(CMainControls& controls) override;
     void WriteControls(const CMainControls& controls) override;
     void ShowStatus(const std::string& text) override;
@@ -85,33 +97,18 @@ public:
     void ShowResult(const std::string& text) override;
     void BeginLongCommand(const std::string& title) override;
     void ShowLongProgress(const CProgress& progress) override;
-    bool CancelRequested() override;
-    void BlockThrough() override;
-    bool CancelRequestedInBlock() override;
+    bool CancelRequested() override { return m_runner.CancelRequested(); }
+    void BlockThrough() override { m_runner.BlockThrough(); }
+    bool CancelRequestedInBlock() override { return m_runner.CancelRequestedInBlock(); }
     void EndLongCommand() override;
     void CommandEnded(const std::string& command, Outcome outcome) override;
-
-    // CDialogViews, every subsystem's dialogs: one view per dialog class
-    // (window/DialogHost.cpp)
-    bool Show(CAboutDlg& dlg) override;
-    bool Show(CAddrLenDlg& dlg) override;
-    bool Show(CComPortDlg& dlg) override;
-    bool Show(CSnapRegsDlg& dlg) override;
-    bool Show(CFatEditDlg& dlg) override;
-    bool Show(CBackupDlg& dlg) override;
-    bool Show(CRawCardDlg& dlg) override;
-    bool Show(CImageSeqDlg& dlg) override;
-    bool Show(CBrowseDlg& dlg) override;     // window/card/BrowseHost.cpp
-    void ShowBrowsing(CBrowseDlg& dlg) override;
-    bool Show(CRomBankDlg& dlg) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // A command's handler; its outcome when it reports one.
-    using Handler = std::function<std::optional<Outcome>()>;
+    using Handler = CCommandRunner::Handler;
 
     // Building the window: the menus (window/Commands.cpp), the areas (their
     // own files), the status bar (window/StatusBar.cpp).
@@ -132,48 +129,25 @@ private:
     void RunChange(const std::function<void(CSession&)>& change) override;
     QObject* Owner() override { return this; }
 
-    // Starts the handler of a menu entry or button on the command's thread:
-    // the line state and the outcome in the status bar once it has ended.
-    // No other command is taken meanwhile, and after a moment the window's
-    // commands are disabled while it still repaints.
-    // `reconnect`: a port that is not open is opened first (not for the
-    // entries that open it themselves).
+    // Starts the handler of a menu entry or button on the command's thread
+    // (window/CommandRun.cpp). `reconnect`: a port that is not open is
+    // opened first (not for the entries that open it themselves).
     void RunFromWindow(const std::string& name, const Handler& handler, bool reconnect = true);
-    // On the command's thread: the handler, then its end handed back.
-    void RunHandler(const std::string& name, const Handler& handler);
-    // Back on the window's thread once the handler has returned.
-    void EndCommand(const std::string& name, const std::optional<Outcome>& outcome, const std::string& error);
-    // The window goes while a command runs: it is cancelled, its questions
-    // go unanswered, and its thread is joined before the state object goes.
-    void StopCommandThread();
-    // The outcome of a command that has ended, in the status bar and the status box.
-    void ShowOutcome(const std::string& name, const std::optional<Outcome>& outcome);
     // Runs the handler of a control's change (a field typed in, a box ticked).
     void Run(const std::function<void()>& handler);
-    void EnterBusy();
-    void LeaveBusy();
+    // CCommandSide: the window around each command.
+    void CommandStarting(const std::string& name, bool reconnect) override;
+    void CommandStopping() override;
+    void CommandOver(const std::string& name, const std::optional<Outcome>& outcome) override;
+    void LineFree() override;
+    void CancelAsked() override;
+    void BeforeBox() override;
+    // The outcome of a command that has ended, in the status bar and the status box.
+    void ShowOutcome(const std::string& name, const std::optional<Outcome>& outcome);
     // The long command's progress and Cancel in sight, in the place of the
     // last command's line, or out of sight (under a box) until its next progress.
     void ShowLongDisplay();
     void HideLongDisplay();
-    // The boxes a running command has shown so far, as one box.
-    void FlushMessages();
-    void ShowBox(const std::string& text, const std::string& caption, MsgIcon icon);
-    // A dialog view on the dialog object, once the boxes before it are
-    // shown; the command waits for it.
-    template <class View, class... Args>
-    bool ShowDialogView(Args&&... args)
-    {
-        return m_gui.Answer([&] {
-            FlushMessages();
-            View view(std::forward<Args>(args)..., ModalParent(this));
-            MakeModal(view);
-            return view.exec() == QDialog::Accepted;
-        });
-    }
-    void RequestCancel();
-    // "Browse Snapshots" stays up across the command's turns: made on first use.
-    CBrowseView* BrowseView(CBrowseDlg& dlg);
     void UpdateLineState();
     // The status bar's texts (window/StatusBar.cpp).
     void ShowLongText();
@@ -195,27 +169,13 @@ private:
     bool m_started = false;
     bool m_shutDown = false;
 
-    // The command running, if any
-    std::thread m_commandThread;
-    bool m_running = false;
-    bool m_busy = false;                     // its commands disabled
-    QTimer* m_busyTimer = nullptr;           // the busy state after a moment
-    std::atomic<bool> m_cancelRequested{false};   // set here, read by the command's thread
-    // The command's thread's own: whether a block went through, and whether
-    // a stop had been asked by then.
-    bool m_blockThrough = false;
-    bool m_cancelledByBlockEnd = false;
-    bool m_closeRequested = false;           // the close box pressed while it ran
-    QPointer<QWidget> m_focusBeforeBusy;
+    // The command running, if any, and what it asks
+    CCommandRunner m_runner{*this, m_gui, *this};
+    CWindowDialogs m_dialogs{*this, m_gui, m_runner, *this};
     CLatest<std::pair<long, long>> m_latestTransfer;   // ShowProgress from the command's thread
     CLatest<CProgress> m_latestLong;         // ShowLongProgress from the command's thread
     std::string m_note;                      // ShowNote's line for the status bar
     std::string m_result;                    // ShowResult's words for the status bar
-    struct PendingBox {
-        std::string text, caption;
-        MsgIcon icon;
-    };
-    std::vector<PendingBox> m_pendingBoxes;  // boxes of the running command not yet shown
     bool m_statusWritten = false;            // the command wrote the status text
     bool m_statusShowsFailure = false;       // the status text is that of a command that did not succeed
     std::optional<Outcome> m_lastOutcome;
@@ -238,7 +198,6 @@ private:
     QShortcut* m_escape = nullptr;           // Escape cancels while a command runs
 
     QAction* m_hardwareActions[kHardwareTypeCount] = {};
-    QPointer<CBrowseView> m_browseView;
 
     // The idle line
     QSocketNotifier* m_lineWatch = nullptr;  // readable: a hang-up, or bytes for the next command

@@ -64,7 +64,7 @@ void CMainWindow::BuildStatusBar()
     m_longBar->setFixedWidth(140);
     m_cancel = new QPushButton("&Cancel");
     m_cancel->setObjectName("cancel");
-    connect(m_cancel, &QPushButton::clicked, this, &CMainWindow::RequestCancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_runner.RequestCancel(); });
     // The fields share the bar's width: each keeps at least its words, then
     // the command (or the long command's progress) gets the room for all it
     // says, then the board type, the card and the line's port and device. While a long command
@@ -89,7 +89,7 @@ void CMainWindow::BuildStatusBar()
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
     m_escape->setEnabled(false);             // only while a command runs
-    connect(m_escape, &QShortcut::activated, this, &CMainWindow::RequestCancel);
+    connect(m_escape, &QShortcut::activated, this, [this] { m_runner.RequestCancel(); });
 }
 
 // What the user needs first ("logged in", "hung up"), then the port, the
@@ -114,7 +114,7 @@ void CMainWindow::ShowLongText()
         pieces.push_back({": " + QString::fromStdString(m_longProgress.part), true});
     if (m_longProgress.secondsLeft >= 0)
         pieces.push_back({QString(" · %1 s left").arg(static_cast<int>(m_longProgress.secondsLeft + 0.5)), false});
-    if (m_cancelRequested)
+    if (m_runner.CancelRequested())
         pieces.push_back({kStopping, false});
     m_longText->SetPieces(pieces);
     LayOutStatusBar();
@@ -141,7 +141,7 @@ void CMainWindow::ShowNote(const std::string& text)
     if (m_gui.HandedOver([this, text] { ShowNote(text); }))
         return;
     m_note = text;
-    if (!m_running)
+    if (!m_runner.Running())
         ShowCommandState(text);
 }
 
@@ -178,7 +178,7 @@ void CMainWindow::ShowCommandState(const std::string& text)
 void CMainWindow::ShowCutResultWhole()
 {
     const std::string whole = FromQt(m_commandState->text());
-    if (m_running || m_shutDown || whole.empty() || !m_commandState->isVisible() || m_dlg->Controls().status == whole)
+    if (m_runner.Running() || m_shutDown || whole.empty() || !m_commandState->isVisible() || m_dlg->Controls().status == whole)
         return;
     m_dlg->ShowStatusText(whole);
 }

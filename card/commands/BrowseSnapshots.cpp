@@ -224,8 +224,7 @@ long LineBytesOf(const CBrowseItem& item)
 // placeholder.
 Outcome LoadScreens(CSession& session, CBrowseDlg& box)
 {
-    if (auto* views = dynamic_cast<CCardDialogs*>(&session.Ui()))
-        views->ShowBrowsing(box);
+    session.Ui().ShowWhileRunning(box);
     const size_t count = box.m_items.Size();
     long total = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -4,12 +4,11 @@
 // snapshot-save slot and the store's offset, then one of three buttons.
 
 #include "base/ModalDlg.h"
-#include "card/dialogs/CardDialogs.h"
 
 #include <cstdint>
 #include <string>
 
-class CBackupDlg : public CDialog<CBackupDlg, CCardDialogs> {
+class CBackupDlg : public CModalDlg {
 public:
     enum Action : uint8_t { kNone = 0, kBackup = 1, kRestore = 2, kVerify = 3 };
     static constexpr int kOffsetStepMb = 256;

@@ -12,7 +12,6 @@
 // each change counted, so that a view fetches only what changed.
 
 #include "base/ModalDlg.h"
-#include "card/dialogs/CardDialogs.h"
 #include "card/formats/ItemScreen.h"
 
 #include <array>
@@ -75,7 +74,7 @@ private:
     uint64_t m_version = 0;
 };
 
-class CBrowseDlg : public CDialog<CBrowseDlg, CCardDialogs> {
+class CBrowseDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 138; }
     std::string Caption() const override { return "Browse Snapshots"; }

@@ -4,13 +4,12 @@
 // a PC buffer. Value members and the rules of the controls; no widgets.
 
 #include "base/ModalDlg.h"
-#include "card/dialogs/CardDialogs.h"
 #include "card/formats/CardLayout.h"
 
 #include <cstdint>
 #include <string>
 
-class CFatEditDlg : public CDialog<CFatEditDlg, CCardDialogs> {
+class CFatEditDlg : public CModalDlg {
 public:
     // How the dialog was ended.
     enum Action : uint8_t {

@@ -4,11 +4,10 @@
 // pictures come from; OK sends the directory, "Send Current" the view alone.
 
 #include "base/ModalDlg.h"
-#include "card/dialogs/CardDialogs.h"
 
 #include <string>
 
-class CImageSeqDlg : public CDialog<CImageSeqDlg, CCardDialogs> {
+class CImageSeqDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 136; }
     std::string Caption() const override { return "Image sequence Transfer"; }

@@ -5,12 +5,11 @@
 // the next use.
 
 #include "base/ModalDlg.h"
-#include "card/dialogs/CardDialogs.h"
 
 #include <cstdint>
 #include <string>
 
-class CRawCardDlg : public CDialog<CRawCardDlg, CCardDialogs> {
+class CRawCardDlg : public CModalDlg {
 public:
     enum Unit : int { kKb = 0, kMb = 1 };
     static constexpr const char* kWarningText =

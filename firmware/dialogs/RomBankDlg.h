@@ -5,12 +5,11 @@
 // are kept from one use to the next.
 
 #include "base/ModalDlg.h"
-#include "firmware/dialogs/FirmwareDialogs.h"
 
 #include <cstdint>
 #include <string>
 
-class CRomBankDlg : public CDialog<CRomBankDlg, CFirmwareDialogs> {
+class CRomBankDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 135; }
     std::string Caption() const override { return "ROM_BANK Select"; }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "base/ModalDlg.h"
-#include "link/dialogs/LinkDialogs.h"
 #include <string>
 
 // "Com Port Selection": one number 1..32 stepped by an up-down control, and the
 // device that number reaches on this machine.
-class CComPortDlg : public CDialog<CComPortDlg, CLinkDialogs> {
+class CComPortDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 129; }
     std::string Caption() const override { return "Com Port Selection"; }

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "base/ModalDlg.h"
-#include "snapshot/dialogs/SnapshotDialogs.h"
 #include <string>
 
 class CFrontEnd;
 
 // Dialog 131: an offset and a length inside the transfer buffer.
-class CAddrLenDlg : public CDialog<CAddrLenDlg, CSnapshotDialogs> {
+class CAddrLenDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 131; }
     std::string Caption() const override { return m_title; }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "base/ModalDlg.h"
-#include "snapshot/dialogs/SnapshotDialogs.h"
 #include "snapshot/formats/SnapRegisters.h"
 #include <cstdint>
 #include <string>
 
 // Dialog 132 "Edit SnapShot Registers": the paging, configuration and interrupt
 // registers of a snapshot's register block. Also opened by the FAT editor.
-class CSnapRegsDlg : public CDialog<CSnapRegsDlg, CSnapshotDialogs> {
+class CSnapRegsDlg : public CModalDlg {
 public:
     int ResourceId() const override { return 132; }
     std::string Caption() const override { return "Edit SnapShot Registers"; }

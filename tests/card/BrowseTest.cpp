@@ -24,7 +24,7 @@ using BrowseAnswer = std::function<bool(CBrowseDlg&)>;
 
 void Queue(CScriptedFrontEnd& ui, BrowseAnswer answer)
 {
-    ui.dialogs.push_back([answer](CModalDlg& modal) { return answer(dynamic_cast<CBrowseDlg&>(modal)); });
+    ui.dialogs.push_back(AnswerAs<CBrowseDlg>(answer));
 }
 
 BrowseAnswer OpenSlots(int first, int last)
@@ -385,12 +385,11 @@ TEST(Browse, BackupAndEditFatOfAChosenSlot)
     Queue(ui, Choose({1}, CBrowseDlg::kBackup));
     Queue(ui, Choose({2}, CBrowseDlg::kEditFat));
     int fatSector = -1, slotIndex = -1;
-    ui.dialogs.push_back([&](CModalDlg& modal) {
-        auto& fat = dynamic_cast<CFatEditDlg&>(modal);
+    ui.dialogs.push_back(AnswerAs<CFatEditDlg>([&](CFatEditDlg& fat) {
         fatSector = fat.m_fatSector;
         slotIndex = fat.m_slotIndex;
         return false;
-    });
+    }));
     Queue(ui, Close());
     EXPECT_EQ(BrowseSnapshots(image.bench.session), Outcome::Cancelled);   // the editor was left with Cancel
     EXPECT_TRUE(fs::exists(BackupPath(image.bench.dir, "[0001] Manic (16K).mmc")));

@@ -120,15 +120,14 @@ inline std::string Text(const Bytes& b)
 inline Outcome RunSlots(CScriptedFrontEnd& ui, CCompanionDlg& session, CBackupDlg::Action action, int first, int last,
                  bool changedOnly = false)
 {
-    ui.dialogs.push_back([=](CModalDlg& box) {
-        auto& d = dynamic_cast<CBackupDlg&>(box);
+    ui.dialogs.push_back(AnswerAs<CBackupDlg>([=](CBackupDlg& d) {
         d.m_firstText = std::to_string(first);
         d.m_lastText = std::to_string(last);
         d.m_nextText = "7";
         d.m_changedOnly = changedOnly ? 1 : 0;
         d.OnActionButton(action);
         return true;
-    });
+    }));
     return BackupRestoreVerify(session);
 }
 

@@ -222,14 +222,13 @@ TEST(CardOnImage, BackupVerifyRestoreAndRawTransfersWithoutABoard)
 
     // Raw: two sectors read, written elsewhere, compared.
     auto range = [&](std::string kb, std::string lengthKb) {
-        ui.dialogs.push_back([=](CModalDlg& box) {
-            auto& d = dynamic_cast<CRawCardDlg&>(box);
+        ui.dialogs.push_back(AnswerAs<CRawCardDlg>([=](CRawCardDlg& d) {
             d.m_positionText = kb;
             d.m_positionUnit = CRawCardDlg::kKb;
             d.m_lengthText = lengthKb;
             d.m_lengthUnit = CRawCardDlg::kKb;
             return true;
-        });
+        }));
     };
     const int64_t dataKb = (kBase + Card::FirstDataSectorOf(1)) / 2;
     range(std::to_string(dataKb), "1");
@@ -402,14 +401,13 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     ASSERT_TRUE(UseCardFile(session, bareLoop.device, why)) << why;
     WriteFileBytes(run.bench.dir.File("one.bin"), Bytes(512, 0x42));
     auto rawRange = [&] {
-        ui.dialogs.push_back([](CModalDlg& box) {
-            auto& d = dynamic_cast<CRawCardDlg&>(box);
+        ui.dialogs.push_back(AnswerAs<CRawCardDlg>([](CRawCardDlg& d) {
             d.m_positionText = "2";
             d.m_positionUnit = CRawCardDlg::kKb;
             d.m_lengthText = "1";
             d.m_lengthUnit = CRawCardDlg::kKb;
             return true;
-        });
+        }));
         ui.openFiles.push_back(run.bench.dir.File("one.bin"));
     };
     rawRange();

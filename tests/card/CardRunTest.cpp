@@ -71,14 +71,13 @@ struct CStore {
 
 Outcome RunSlots(CCardSim& sim, CBackupDlg::Action action, int first, int last, int next = 7)
 {
-    sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CBackupDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CBackupDlg>([=](CBackupDlg& d) {
         d.m_firstText = std::to_string(first);
         d.m_lastText = std::to_string(last);
         d.m_nextText = std::to_string(next);
         d.OnActionButton(action);
         return true;
-    });
+    }));
     return BackupRestoreVerify(sim.bench.session);
 }
 
@@ -438,14 +437,13 @@ namespace {
 Outcome Raw(CCardSim& sim, Outcome (*handler)(CSession&), const std::string& position, int positionUnit,
             const std::string& length, int lengthUnit, const std::string& file)
 {
-    sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CRawCardDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CRawCardDlg>([=](CRawCardDlg& d) {
         d.m_positionText = position;
         d.m_positionUnit = positionUnit;
         d.m_lengthText = length;
         d.m_lengthUnit = lengthUnit;
         return true;
-    });
+    }));
     if (!file.empty()) {
         if (handler == ReadRawCardData)
             sim.bench.ui.saveFiles.push_back(file);
@@ -638,13 +636,12 @@ void WritePicture(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
 
 Outcome ImageSeq(CCardSim& sim, int first, bool current)
 {
-    sim.bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CImageSeqDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CImageSeqDlg>([=](CImageSeqDlg& d) {
         d.m_firstBlockText = std::to_string(first);
         if (current)
             d.OnSendCurrent();
         return true;
-    });
+    }));
     return SendImageSequence(sim.bench.session);
 }
 }  // namespace
@@ -905,14 +902,13 @@ TEST(SlotRuns, AnOffsetBeyondTheCardIsSaidAtOnce)
     CCardSim sim;                            // 1024 MB, the store at 256 MB
     ASSERT_TRUE(sim.ready);
     const Bytes header = sim.Sector(sim.base);
-    sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CBackupDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CBackupDlg>([](CBackupDlg& d) {
         d.m_firstText = "1";
         d.m_lastText = "2";
         d.m_offsetMb = 3840;
         d.OnActionButton(CBackupDlg::kBackup);
         return true;
-    });
+    }));
     EXPECT_EQ(BackupRestoreVerify(sim.bench.session), Outcome::Failed);
     EXPECT_EQ(sim.bench.ui.Messages(),
               std::vector<std::string>{"The offset 3840 MB lies beyond the card: its card sector 7864320 cannot be "
@@ -930,13 +926,12 @@ TEST(SlotRuns, TheReadBackCatchesALyingCard)
         ASSERT_TRUE(sim.ready);
         WriteFileBytes(Backup(sim, "[0001] Lie (16K).mmc"), Item16K("Lie", 1));
         sim.Card().backupDlg.m_verifyWrites = 1;
-        sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-            auto& d = dynamic_cast<CBackupDlg&>(dlg);
+        sim.bench.ui.dialogs.push_back(AnswerAs<CBackupDlg>([](CBackupDlg& d) {
             d.m_firstText = "1";
             d.m_lastText = "1";
             d.OnActionButton(CBackupDlg::kRestore);
             return true;
-        });
+        }));
         EXPECT_EQ(BackupRestoreVerify(sim.bench.session), Outcome::Failed);
         EXPECT_NE(LogText(sim, SlotLog::kRestoreLog)
                       .find(" - card sector " + std::to_string(sim.DataSector(1, 1)) +
@@ -952,14 +947,13 @@ TEST(SlotRuns, TheReadBackCatchesALyingCard)
         const std::string file = sim.bench.dir.File("zx-data/four.bin");
         WriteFileBytes(file, Pattern(2048, 4));
         sim.Card().rawCardDlg.m_verifyWrites = 1;
-        sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-            auto& d = dynamic_cast<CRawCardDlg&>(dlg);
+        sim.bench.ui.dialogs.push_back(AnswerAs<CRawCardDlg>([](CRawCardDlg& d) {
             d.m_positionText = "1";
             d.m_positionUnit = CRawCardDlg::kMb;
             d.m_lengthText = "2";
             d.m_lengthUnit = CRawCardDlg::kKb;
             return true;
-        });
+        }));
         sim.bench.ui.openFiles.push_back(file);
         EXPECT_EQ(WriteRawCardData(sim.bench.session), Outcome::Failed);
         EXPECT_EQ(sim.bench.ui.Messages(),

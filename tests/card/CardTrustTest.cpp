@@ -41,15 +41,14 @@ std::string LogOf(const CImageBench& run, const char* name)
 // A run through the dialog at a store offset of the user's choice.
 Outcome RunAt(CImageBench& run, CBackupDlg::Action action, int offsetMb, int first, int last)
 {
-    run.bench.ui.dialogs.push_back([=](CModalDlg& box) {
-        auto& d = dynamic_cast<CBackupDlg&>(box);
+    run.bench.ui.dialogs.push_back(AnswerAs<CBackupDlg>([=](CBackupDlg& d) {
         d.m_firstText = std::to_string(first);
         d.m_lastText = std::to_string(last);
         d.m_nextText = "7";
         d.m_offsetMb = offsetMb;
         d.OnActionButton(action);
         return true;
-    });
+    }));
     return BackupRestoreVerify(run.bench.session);
 }
 

@@ -88,12 +88,11 @@ TEST(EditFat, CancelSavesTheSectorToAFileAndLeavesTheCard)
     ASSERT_TRUE(sim.ready);
     sim.PutEntry(2, MakeEntry(8, "Game", 3));
     const Bytes before = sim.Sector(sim.base);
-    sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CFatEditDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CFatEditDlg>([](CFatEditDlg& d) {
         d.m_slotIndex = 2;
         d.OnNameChanged("Changed");
         return false;
-    });
+    }));
     EXPECT_EQ(EditFat(sim.bench.session), Outcome::Cancelled);
     EXPECT_EQ(sim.Sector(sim.base), before);
     Bytes saved = before;
@@ -113,25 +112,23 @@ TEST(EditFat, EditThisEntryWritesRegistersAndTimeOnOk)
     sim.Card().fatEditDlg.m_fatSector = 1;
     std::string shownTime;
     uint16_t shownSp = 0;
-    sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CFatEditDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CFatEditDlg>([](CFatEditDlg& d) {
         d.m_slotIndex = 2;
         d.OnActionButton(CFatEditDlg::kEditEntry);
         return true;
-    });
-    sim.bench.ui.dialogs.push_back([&](CModalDlg& dlg) {
-        auto& r = dynamic_cast<CSnapRegsDlg&>(dlg);
+    }));
+    sim.bench.ui.dialogs.push_back(AnswerAs<CSnapRegsDlg>([&](CSnapRegsDlg& r) {
         shownTime = r.m_slotText;
         shownSp = r.m_sp;
         r.m_slotText = "5 1/2/33 4:05:06";
         r.m_reg7FFD = 0x17;
         r.m_sp = 0x1234;                     // not written back
         return true;
-    });
-    sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-        dynamic_cast<CFatEditDlg&>(dlg).OnOK();
+    }));
+    sim.bench.ui.dialogs.push_back(AnswerAs<CFatEditDlg>([](CFatEditDlg& d) {
+        d.OnOK();
         return true;
-    });
+    }));
     EXPECT_EQ(EditFat(sim.bench.session), Outcome::Done);
     EXPECT_EQ(shownTime, "3 25/12/11 9:05:00 ");
     EXPECT_EQ(shownSp, entry[42] | entry[43] << 8);
@@ -148,22 +145,20 @@ TEST(EditFat, LoadSectorWritesTheOldSectorBackAndLoadsTheNew)
     CCardSim sim;
     ASSERT_TRUE(sim.ready);
     sim.PutEntry(17, MakeEntry(1, "Two", 9));     // FAT sector 2
-    sim.bench.ui.dialogs.push_back([](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CFatEditDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CFatEditDlg>([](CFatEditDlg& d) {
         d.OnHeaderChanged("12");
         d.OnSectorSpin(-1);
         d.OnSectorSpin(-1);
         d.OnActionButton(CFatEditDlg::kLoadSector);
         return true;
-    });
+    }));
     std::string nameShown;
-    sim.bench.ui.dialogs.push_back([&](CModalDlg& dlg) {
-        auto& d = dynamic_cast<CFatEditDlg&>(dlg);
+    sim.bench.ui.dialogs.push_back(AnswerAs<CFatEditDlg>([&](CFatEditDlg& d) {
         d.m_slotIndex = 1;
         d.RefreshFatView();
         nameShown = d.m_nameText;
         return false;
-    });
+    }));
     EXPECT_EQ(EditFat(sim.bench.session), Outcome::Cancelled);
     EXPECT_EQ(sim.Sector(sim.base)[0], 12);   // sector 0 went back with its edit
     EXPECT_EQ(nameShown, "Two");

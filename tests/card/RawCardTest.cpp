@@ -70,14 +70,13 @@ public:
                 bool verify = false)
     {
         CardState(bench.session).rawCardDlg.m_verifyWrites = verify ? 1 : 0;
-        bench.ui.dialogs.push_back([=](CModalDlg& dlg) {
-            auto& d = dynamic_cast<CRawCardDlg&>(dlg);
+        bench.ui.dialogs.push_back(AnswerAs<CRawCardDlg>([=](CRawCardDlg& d) {
             d.m_positionText = std::to_string(positionKb);
             d.m_positionUnit = KB;
             d.m_lengthText = std::to_string(lengthKb);
             d.m_lengthUnit = KB;
             return true;
-        });
+        }));
         (handler == ReadRawCardData ? bench.ui.saveFiles : bench.ui.openFiles).push_back(file);
         return handler(bench.session);
     }

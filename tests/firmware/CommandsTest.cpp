@@ -70,17 +70,16 @@ void ExpectLoaderBlock(CScriptedBoard& board, const Bytes& block)
 
 std::function<bool(CModalDlg&)> BankOk(std::function<void(CRomBankDlg&)> check = {})
 {
-    return [check](CModalDlg& d) {
-        auto& bank = dynamic_cast<CRomBankDlg&>(d);
+    return AnswerAs<CRomBankDlg>([check](CRomBankDlg& bank) {
         if (check)
             check(bank);
         return true;
-    };
+    });
 }
 
 std::function<bool(CModalDlg&)> RangeOk()
 {
-    return [](CModalDlg& d) { return dynamic_cast<CAddrLenDlg*>(&d) != nullptr; };
+    return [](CModalDlg& d) { return As<CAddrLenDlg>(d) != nullptr; };
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ TEST(EditSnapshot, OkWritesTheEditedRegistersIntoTheSameFile)
     WriteFileBytes(path, before);
     bench.ui.openFiles.push_back(path);
     CSnapRegsDlg shown;
-    bench.ui.dialogs.push_back([&shown](CModalDlg& modal) {
-        auto& dlg = dynamic_cast<CSnapRegsDlg&>(modal);
+    bench.ui.dialogs.push_back(AnswerAs<CSnapRegsDlg>([&shown](CSnapRegsDlg& dlg) {
         shown = dlg;
         dlg.m_d2d0 = "111";                  // bank 7
         dlg.OnChangeBits();
@@ -50,7 +49,7 @@ TEST(EditSnapshot, OkWritesTheEditedRegistersIntoTheSameFile)
         dlg.OnClick();
         dlg.m_fastPage7FText = "1F";
         return dlg.OnOK();
-    });
+    }));
 
     EXPECT_EQ(EditSnapshot(bench.session), Outcome::Done);
 
@@ -75,11 +74,10 @@ TEST(EditSnapshot, OlderVersionGrowsToAFullBlock)
     WriteFileBytes(path, before);
     bench.ui.openFiles.push_back(path);
     CSnapRegsDlg shown;
-    bench.ui.dialogs.push_back([&shown](CModalDlg& modal) {
-        auto& dlg = dynamic_cast<CSnapRegsDlg&>(modal);
+    bench.ui.dialogs.push_back(AnswerAs<CSnapRegsDlg>([&shown](CSnapRegsDlg& dlg) {
         shown = dlg;
         return dlg.OnOK();
-    });
+    }));
 
     EXPECT_EQ(EditSnapshot(bench.session), Outcome::Done);
 
@@ -102,7 +100,7 @@ TEST(EditSnapshot, BytesAfterTheBlockStay)
     const Bytes before = SnapBytes(18, 16500, 16384);
     WriteFileBytes(path, before);
     bench.ui.openFiles.push_back(path);
-    bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
+    bench.ui.dialogs.push_back(AnswerAs<CSnapRegsDlg>([](CSnapRegsDlg& dlg) { return dlg.OnOK(); }));
     EXPECT_EQ(EditSnapshot(bench.session), Outcome::Done);
     EXPECT_EQ(ReadFileBytes(path), before);
 }
@@ -128,12 +126,11 @@ TEST(EditSnapshot, CancelOrABadFileLeavesTheFileAlone)
         WriteFileBytes(path, c.file);
         bench.ui.openFiles.push_back(path);
         if (c.dialogOpens)
-            bench.ui.dialogs.push_back([](CModalDlg& modal) {
-                auto& dlg = dynamic_cast<CSnapRegsDlg&>(modal);
+            bench.ui.dialogs.push_back(AnswerAs<CSnapRegsDlg>([](CSnapRegsDlg& dlg) {
                 dlg.m_d5 = "1";              // edits, then Cancel
                 dlg.OnChangeBit();
                 return false;
-            });
+            }));
         EXPECT_EQ(EditSnapshot(bench.session), c.dialogOpens ? Outcome::Cancelled : Outcome::Refused);
         const Strings boxes = bench.ui.Messages();
         if (c.box.empty()) {
@@ -172,7 +169,7 @@ TEST(EditSnapshot, AFileLongerThanAnySnapshotIsRefusedUntouched)
         ::truncate(path.c_str(), off_t(c.size));
         bench.ui.openFiles.push_back(path);
         if (!c.refused)
-            bench.ui.dialogs.push_back([](CModalDlg& modal) { return dynamic_cast<CSnapRegsDlg&>(modal).OnOK(); });
+            bench.ui.dialogs.push_back(AnswerAs<CSnapRegsDlg>([](CSnapRegsDlg& dlg) { return dlg.OnOK(); }));
 
         EXPECT_EQ(EditSnapshot(bench.session), c.refused ? Outcome::Refused : Outcome::Done);
         EXPECT_EQ(uint64_t(std::filesystem::file_size(path)), c.size);

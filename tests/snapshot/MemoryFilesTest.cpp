@@ -27,8 +27,7 @@ struct CRangeSeen {
 std::function<bool(CModalDlg&)> TypeRange(CScriptedFrontEnd& ui, CRangeSeen& seen, std::string address,
                                           std::string length)
 {
-    return [&ui, &seen, address, length](CModalDlg& modal) {
-        auto& dlg = dynamic_cast<CAddrLenDlg&>(modal);
+    return AnswerAs<CAddrLenDlg>([&ui, &seen, address, length](CAddrLenDlg& dlg) {
         dlg.OnInitDialog();
         seen = {dlg.Caption(), dlg.m_addressText, dlg.m_lengthText};
         if (!address.empty()) {
@@ -38,7 +37,7 @@ std::function<bool(CModalDlg&)> TypeRange(CScriptedFrontEnd& ui, CRangeSeen& see
         if (!length.empty())
             dlg.m_lengthText = length;
         return dlg.OnOK(ui);
-    };
+    });
 }
 
 }  // namespace
@@ -152,12 +151,11 @@ TEST(SaveMemoryBlock, RangeOutsideTheBufferNeverReachesTheFile)
         SCOPED_TRACE(testing::Message() << c.address << " + " << c.length);
         CBench bench(0, false);
         bench.Start();
-        bench.ui.dialogs.push_back([c](CModalDlg& modal) {
-            auto& dlg = dynamic_cast<CAddrLenDlg&>(modal);
+        bench.ui.dialogs.push_back(AnswerAs<CAddrLenDlg>([c](CAddrLenDlg& dlg) {
             dlg.m_address = c.address;
             dlg.m_length = c.length;
             return true;
-        });
+        }));
         EXPECT_EQ(SaveMemoryBlock(bench.session), Outcome::Refused);         // no file dialog is scripted: none may open
         EXPECT_EQ(bench.ui.Messages(), Strings{"Address Range exceeds size of Buffer."});
     }

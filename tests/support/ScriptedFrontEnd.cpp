@@ -67,6 +67,11 @@ std::optional<std::string> CScriptedFrontEnd::AskSaveFile(const CFileQuery& quer
     return Take(saveFiles, query);
 }
 
+void ReportOtherDialog(const std::string& expected, const CModalDlg& shown)
+{
+    ADD_FAILURE() << "the script answers \"" << expected << "\", but \"" << shown.Caption() << "\" came";
+}
+
 bool CScriptedFrontEnd::Answer(CModalDlg& dlg)
 {
     if (dialogs.empty()) {

@@ -12,6 +12,24 @@
 #include <string>
 #include <vector>
 
+// A dialog came where the script expected another: the test fails, naming both.
+void ReportOtherDialog(const std::string& expected, const CModalDlg& shown);
+
+// A scripted answer to a dialog of class D only; any other dialog fails the
+// test and is cancelled.
+template <class D, class Fn>
+std::function<bool(CModalDlg&)> AnswerAs(Fn answer)
+{
+    return [answer](CModalDlg& modal) -> bool {
+        D* dlg = As<D>(modal);
+        if (!dlg) {
+            ReportOtherDialog(D().Caption(), modal);
+            return false;
+        }
+        return answer(*dlg);
+    };
+}
+
 class CScriptedFrontEnd : public CAnsweringFrontEnd {
 public:
     struct Shown {
@@ -24,7 +42,7 @@ public:
     std::vector<std::string> questions;      // every AskYesNo text, in order
     std::deque<std::string> openFiles;       // "" answers Cancel
     std::deque<std::string> saveFiles;
-    std::deque<std::function<bool(CModalDlg&)>> dialogs;
+    std::deque<std::function<bool(CModalDlg&)>> dialogs;   // AnswerAs<CFooDlg>(...) for one class
     std::vector<CFileQuery> fileQueries;     // what each file dialog asked
     std::vector<std::string> statuses;       // every status text shown
     std::vector<std::string> notes;          // every ShowNote line

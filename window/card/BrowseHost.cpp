@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's side of "Browse Snapshots": one view for the whole
+// The window's side of "Browse Snapshots": one view for the whole
 // command, waited on between the command's turns and left up while it reads.
-#include "window/MainWindow.h"
+#include "window/WindowDialogs.h"
 
 #include "window/card/BrowseView.h"
 
-CBrowseView* CMainWindow::BrowseView(CBrowseDlg& dlg)
+CBrowseView* CWindowDialogs::BrowseView(CBrowseDlg& dlg)
 {
     if (!m_browseView)
-        m_browseView = new CBrowseView(dlg, [this] { RequestCancel(); }, this);
+        m_browseView = new CBrowseView(dlg, [this] { m_runner.RequestCancel(); }, &m_window);
     return m_browseView;
 }
 
 // Asked by the command's thread, answered here: the command waits.
-bool CMainWindow::Show(CBrowseDlg& dlg)
+bool CWindowDialogs::Show(CBrowseDlg& dlg)
 {
     return m_gui.Answer([&] {
-        FlushMessages();
+        m_runner.FlushMessages();
         // A Stop given to the last reading is spent: the next action runs whole.
-        m_cancelRequested = false;
+        m_runner.ForgetCancel();
         CBrowseView* view = BrowseView(dlg);
         if (view->RunUntilAction())
             return true;
@@ -29,10 +29,10 @@ bool CMainWindow::Show(CBrowseDlg& dlg)
 }
 
 // The command goes on reading while the view shows what it has so far.
-void CMainWindow::ShowBrowsing(CBrowseDlg& dlg)
+void CWindowDialogs::ShowBrowsing(CBrowseDlg& dlg)
 {
     if (m_gui.HandedOver([this, &dlg] { ShowBrowsing(dlg); }))
         return;
-    FlushMessages();
+    m_runner.FlushMessages();
     BrowseView(dlg)->ShowLoading();
 }
