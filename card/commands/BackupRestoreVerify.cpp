@@ -46,7 +46,7 @@ Outcome ProbeMovedStore(CSession& session, int offsetMb, int64_t base)
         return Outcome::Failed;
     }
     if (!probe) {
-        session.Message(probe.message());
+        session.Message(SectorProblemText(probe));
         session.Message(kReadError);
         return Outcome::Failed;
     }

@@ -101,7 +101,7 @@ Outcome ListSlots(CSession& session, const CBrowseDlg& box, std::vector<CBrowseI
                 session.Message(Format("Error reading FAT data: card sector %lld (the entries of slots %lld to %lld) "
                                    "could not be read. %s",
                                    static_cast<long long>(number), static_cast<long long>(Card::FatSectorOf(slot) * 8),
-                                   static_cast<long long>(Card::FatSectorOf(slot) * 8 + 7), result.message()));
+                                   static_cast<long long>(Card::FatSectorOf(slot) * 8 + 7), SectorProblemText(result)));
                 return Outcome::Failed;
             }
             loaded = number;

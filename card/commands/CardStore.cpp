@@ -45,7 +45,8 @@ CStoreSearch LocateCardLayout(CSession& session)
 
 std::string CardUnreadableMessage(const CStoreSearch& search)
 {
-    const std::string why = *search.failure.message() ? search.failure.message() : "the card answered '#'";
+    const char* problem = SectorProblemText(search.failure);
+    const std::string why = *problem ? problem : "the card answered '#'";
     return Format("The SD/MMC card could not be read while its snapshot store was searched: card sector %lld "
                   "failed (%s).\r\nNothing is known of the store: check the card and the connection, then "
                   "try again.",

@@ -100,7 +100,7 @@ void ToCache(CSession& session, int slot, int64_t base, const uint8_t* entry, co
 std::string SectorFailure(int64_t sector, const CSectorResult& result)
 {
     return Format("Card sector %lld could not be read: %s", static_cast<long long>(sector),
-                  *result.message() ? result.message() : "the card answered '#'.");
+                  *SectorProblemText(result) ? SectorProblemText(result) : "the card answered '#'.");
 }
 
 // The sectors of the place, one by one; a picture's first sector alone

@@ -5,6 +5,7 @@
 
 #include "CardImage.h"
 #include "card/commands/CardHandlers.h"
+#include "card/commands/CardTexts.h"
 #include "card/exchanges/CardFile.h"
 #include "card/formats/SlotLogs.h"
 
@@ -161,7 +162,7 @@ TEST(CardOnImage, AnImageThatEndsEarlyIsReadAsFarAsItGoes)
     EXPECT_TRUE(file->Write(2047, sector.data()));
     const CSectorResult past = file->Write(2048, sector.data());
     EXPECT_EQ(past.kind, CSectorResult::Kind::PastEnd);
-    EXPECT_NE(std::string(past.message()).find("past the end of the card image"), std::string::npos);
+    EXPECT_NE(std::string(SectorProblemText(past)).find("past the end of the card image"), std::string::npos);
     EXPECT_EQ(fs::file_size(path), (1u << 20) + 100);
 }
 
