@@ -86,6 +86,26 @@ TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
     EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
 }
 
+// A try may find two things wrong: the status text tells both in the order
+// they came, and the message box the last one.
+TEST(ReceiveBlock, NoPromptThenAShortReply)
+{
+    CBench bench;
+    for (int i = 0; i < 3; ++i) {
+        bench.board.Expect(B("T"), B("x")).Expect(Header(0, 16384, 6912), Pattern(10));
+        bench.board.Expect(B({0}), B("?"));
+    }
+    bench.Start();
+    bench.LogInQuietly();
+    bench.SetTransfer(16384, 6912, 0);
+    std::string status;
+    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockRun::Failed);
+    EXPECT_EQ(bench.ui.statuses.back(),
+              "Receiving 6912 Bytes... \r\nNo Reply or Sync Error.\r\nReceived just 6 bytes.");
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Communication Error."});
+    EXPECT_EQ(bench.board.Unmet(), "");
+}
+
 // "RX block" draws the view from the buffer only when the block came: a
 // failed receive changed nothing there, and the view keeps what it shows
 // (an imported picture, say).
