@@ -218,8 +218,8 @@ std::string PastTheCardEnd(CSession& session, int64_t first, int64_t count)
                                          : Format("ends with sector %lld", static_cast<long long>(sectors - 1));
     return Format("The %s %s: writing %lld sectors from sector %lld would reach sector %lld, past its end.\r\n"
                   "Nothing was written.",
-                  file->Name().c_str(), end.c_str(), static_cast<long long>(count), static_cast<long long>(first),
-                  static_cast<long long>(first + count - 1));
+                  CardFileName(*file).c_str(), end.c_str(), static_cast<long long>(count),
+                  static_cast<long long>(first), static_cast<long long>(first + count - 1));
 }
 
 // An image or device takes the sectors of a raw write into the page cache;
