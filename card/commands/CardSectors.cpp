@@ -94,7 +94,7 @@ CSectorResult FlushCardSectors(CSession& session, int64_t first, int64_t count)
     if (card.ThroughBoard())
         return CSectorResult{};
     const CSectorResult flushed = card.m_file->Flush(first, count);
-    if (flushed)
+    if (flushed.ok())
         card.m_file->DropCached(first, count);
     return flushed;
 }

@@ -21,7 +21,7 @@ CStoreSearch LocateCardLayout(CSession& session)
     Card::Sector sector;
     for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
         const CSectorResult result = ReadSectorSilently(session, p + Card::kSignatureSector, sector.data());
-        if (!result) {
+        if (!result.ok()) {
             // A '#' past the first probe is where the card ends: the search is
             // over. Anything else, or a card that refuses its first probe, is
             // a card that could not be read: nothing is known of its store.
@@ -85,7 +85,7 @@ Outcome UpdateLayoutHeader(CSession& session, int next, bool readBack, std::stri
     const bool firstRead = ReadCardSector(session, base, first.data()).ok();
     if (!firstRead)
         session.Message("Unable to set the Next SnapShot number.");
-    if (!ReadCardSector(session, base + Card::kSignatureSector, signature.data())) {
+    if (!ReadCardSector(session, base + Card::kSignatureSector, signature.data()).ok()) {
         session.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
         return Outcome::Failed;
     }
@@ -106,9 +106,9 @@ Outcome UpdateLayoutHeader(CSession& session, int next, bool readBack, std::stri
     if (ReadLe16(first.data()) == next)
         return Outcome::Done;
     WriteLe16(first.data(), static_cast<uint16_t>(next));
-    if (!WriteCardSector(session, base, first.data()))
+    if (!WriteCardSector(session, base, first.data()).ok())
         return Outcome::Failed;
-    if (!FlushCardSectors(session, base, 1))
+    if (!FlushCardSectors(session, base, 1).ok())
         return fail(Format("The next snapshot slot did not reach card sector %lld: the system reported an I/O "
                            "error when it was flushed to the card",
                            static_cast<long long>(base)));

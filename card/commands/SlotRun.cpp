@@ -129,7 +129,7 @@ bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
     }
     for (int read = 0; read < kFatReads; ++read) {
         const CSectorResult result = ReadSectorSilently(m_session, number, sector.data());
-        if (result) {
+        if (result.ok()) {
             m_long.Advance(kSectorReadLineBytes);
             m_keptFat = sector;
             m_keptFatNumber = number;

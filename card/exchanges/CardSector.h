@@ -38,7 +38,6 @@ struct CSectorResult {
     bool boardGone = false;
 
     bool ok() const { return kind == Kind::Ok; }
-    explicit operator bool() const { return ok(); }
 };
 
 // One attempt at one sector through the board. `data` is written only on

@@ -155,11 +155,11 @@ TEST(CardOnImage, AnImageThatEndsEarlyIsReadAsFarAsItGoes)
     EXPECT_EQ(CardFileName(*file), "image " + path);
 
     Card::Sector sector;
-    ASSERT_TRUE(file->Read(2048, sector.data()));
+    ASSERT_TRUE(file->Read(2048, sector.data()).ok());
     EXPECT_EQ(Bytes(sector.begin(), sector.end()), Bytes(100, 0x3C) + Bytes(412, 0));
     EXPECT_EQ(file->Read(2049, sector.data()).kind, CSectorResult::Kind::PastEnd);
     // Writes stop at the last whole sector: the file never grows.
-    EXPECT_TRUE(file->Write(2047, sector.data()));
+    EXPECT_TRUE(file->Write(2047, sector.data()).ok());
     const CSectorResult past = file->Write(2048, sector.data());
     EXPECT_EQ(past.kind, CSectorResult::Kind::PastEnd);
     EXPECT_NE(std::string(SectorProblemText(past)).find("past the end of the card image"), std::string::npos);
@@ -392,7 +392,7 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
     ASSERT_NE(file, nullptr) << why;
     EXPECT_TRUE(file->IsDevice());
     Card::Sector sector{};
-    EXPECT_TRUE(file->Read(1, sector.data()));
+    EXPECT_TRUE(file->Read(1, sector.data()).ok());
     EXPECT_EQ(file->Write(5, sector.data()).kind, CSectorResult::Kind::NoStoreSeen);
     // Opened exclusively: a second open is refused while the first holds it.
     EXPECT_EQ(OpenCardFile(bareLoop.device, CCardSystemPaths{}, why), nullptr);
@@ -496,6 +496,6 @@ TEST(CardDevice, AnImageBehindALoopDeviceInUseIsRefusedAndAWriteProtectedDeviceI
     EXPECT_TRUE(file->WriteProtected());
     EXPECT_NE(CardFileName(*file).find("write-protected"), std::string::npos) << CardFileName(*file);
     Card::Sector sector{};
-    ASSERT_TRUE(file->Read(kBase + 1, sector.data()));   // the store is seen
+    ASSERT_TRUE(file->Read(kBase + 1, sector.data()).ok());   // the store is seen
     EXPECT_EQ(file->Write(kBase + 2, sector.data()).kind, CSectorResult::Kind::WriteProtected);
 }
