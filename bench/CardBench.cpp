@@ -127,7 +127,7 @@ void BM_ReadSlotSectors(benchmark::State& state)
     Measure(state, int(state.range(0)), kSectors * kSectorReadLineBytes, [](CCompanionDlg& session) {
         Card::Sector sector;
         for (int i = 0; i < kSectors; ++i)
-            if (!ReadSectorSilently(session, i == 0 ? 0 : Card::FirstDataSectorOf(kSlot) + i - 1, sector.data()))
+            if (!ReadSectorSilently(session, i == 0 ? 0 : Card::FirstDataSectorOf(kSlot) + i - 1, sector.data()).ok())
                 return false;
         return true;
     });

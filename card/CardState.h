@@ -38,7 +38,4 @@ struct CCardState {
     // The board: the commands log in first, repeat failed sectors, pause
     // between items and count the line's time. A file needs none of it.
     bool ThroughBoard() const { return !m_file; }
-    // Which card the commands act on, for the status bar: "the board's card",
-    // "image card.img", "card reader /dev/sdb (...)".
-    std::string SourceName() const { return m_file ? m_file->Name() : "the board's card"; }
 };

@@ -23,7 +23,7 @@
 //
 //     {
 //         CLongCommand run(session, "RX block", length + 4);
-//         received = ReceiveBlock(session, status) == BlockResult::Done;
+//         received = ReceiveBlock(session, status) == BlockRun::Done;
 //         cancelled = run.CancelledInBlock();
 //     }                                           // progress and Cancel go away here
 //

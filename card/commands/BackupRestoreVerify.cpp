@@ -18,13 +18,13 @@ constexpr const char* kReadError = "Error reading SD/MMC.";
 std::optional<int> StoredNextSlot(CSession& session, int64_t base)
 {
     Card::Sector sector;
-    if (!ReadCardSector(session, base + Card::kSignatureSector, sector.data())) {
+    if (!ReadCardSector(session, base + Card::kSignatureSector, sector.data()).ok()) {
         session.Message(kReadError);
         return std::nullopt;
     }
     if (!Card::HasSignature(sector.data()))
         return 0;
-    if (!ReadCardSector(session, base, sector.data())) {
+    if (!ReadCardSector(session, base, sector.data()).ok()) {
         session.Message(kReadError);
         return std::nullopt;
     }
@@ -45,8 +45,8 @@ Outcome ProbeMovedStore(CSession& session, int offsetMb, int64_t base)
                            offsetMb, static_cast<long long>(base)));
         return Outcome::Failed;
     }
-    if (!probe) {
-        session.Message(probe.message());
+    if (!probe.ok()) {
+        session.Message(SectorProblemText(probe));
         session.Message(kReadError);
         return Outcome::Failed;
     }

@@ -97,11 +97,11 @@ Outcome ListSlots(CSession& session, const CBrowseDlg& box, std::vector<CBrowseI
                 return Outcome::Cancelled;
             const CSectorResult result = ReadSectorSilently(session, number, fat.data());
             run.Advance(kSectorReadLineBytes);
-            if (!result) {
+            if (!result.ok()) {
                 session.Message(Format("Error reading FAT data: card sector %lld (the entries of slots %lld to %lld) "
                                    "could not be read. %s",
                                    static_cast<long long>(number), static_cast<long long>(Card::FatSectorOf(slot) * 8),
-                                   static_cast<long long>(Card::FatSectorOf(slot) * 8 + 7), result.message()));
+                                   static_cast<long long>(Card::FatSectorOf(slot) * 8 + 7), SectorProblemText(result)));
                 return Outcome::Failed;
             }
             loaded = number;

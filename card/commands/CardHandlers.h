@@ -8,12 +8,15 @@
 #include "card/formats/ItemScreen.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+class CCardFile;
 class CLongCommand;
 class CSession;
 struct CCardState;
+struct CCardSystemPaths;
 
 CCardState& CardState(CSession& session);
 
@@ -54,6 +57,10 @@ Outcome UseCardReaderOrImage(CSession& session);
 // false with `why` when it is refused. `note` gets what the user should be
 // told about it (an image that ends inside a sector).
 bool UseCardFile(CSession& session, const std::string& path, std::string& why, std::string* note = nullptr);
+// The image or device at `path`, checked and opened (CCardFile::Open);
+// nullptr with `why`, in the user's words, when it is refused or cannot be
+// opened.
+std::unique_ptr<CCardFile> OpenCardFile(const std::string& path, const CCardSystemPaths& paths, std::string& why);
 void UseBoardCard(CSession& session);
 // Why `path` must not be written as an output file: it is the card the
 // commands act on (the image itself, the device, or the image behind the loop

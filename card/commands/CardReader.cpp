@@ -14,11 +14,24 @@ const CFileQuery kCardQuery = {"Use Card Reader or Image",
                                "",
                                "img",
                                true};
+// Which card the commands act on, for the status bar: "the board's card",
+// "image card.img", "card reader /dev/sdb (...)".
+std::string SourceName(const CCardState& card)
+{
+    return card.m_file ? CardFileName(*card.m_file) : "the board's card";
+}
 }  // namespace
 
 std::string CardSourceText(CSession& session)
 {
-    return "Card: " + CardState(session).SourceName();
+    return "Card: " + SourceName(CardState(session));
+}
+
+std::unique_ptr<CCardFile> OpenCardFile(const std::string& path, const CCardSystemPaths& paths, std::string& why)
+{
+    CCardOpenResult opened = CCardFile::Open(path, paths);
+    why = CardOpenText(opened);
+    return std::move(opened.file);
 }
 
 bool UseCardFile(CSession& session, const std::string& path, std::string& why, std::string* note)
@@ -28,11 +41,11 @@ bool UseCardFile(CSession& session, const std::string& path, std::string& why, s
     CCardState& current = CardState(session);
     if (current.m_file && current.m_file->IsSameFile(path))
         UseBoardCard(session);
-    std::unique_ptr<CCardFile> file = CCardFile::Open(path, CCardSystemPaths{}, why);
+    std::unique_ptr<CCardFile> file = OpenCardFile(path, CCardSystemPaths{}, why);
     if (!file)
         return false;
     if (note)
-        *note = file->OpeningNote();
+        *note = OpeningNoteText(*file);
     CCardState& card = CardState(session);
     card.m_file = std::move(file);
     card.m_cardBase = -1;                    // the store is searched afresh on the new card
@@ -46,7 +59,7 @@ std::string CardInUseRefusal(CSession& session, const std::string& path)
     if (!file || !file->IsSameFile(path))
         return "";
     return Format("%s is the card the commands act on (%s): it is not written as an output file.", path.c_str(),
-                  file->Name().c_str());
+                  CardFileName(*file).c_str());
 }
 
 void UseBoardCard(CSession& session)
@@ -63,7 +76,7 @@ Outcome UseCardReaderOrImage(CSession& session)
     if (!card.ThroughBoard()) {
         if (!session.Ui().AskYesNo(Format("The card commands act on the %s.\r\nSwitch them back to the card in "
                                        "the board?",
-                                       card.SourceName().c_str())))
+                                       SourceName(card).c_str())))
             return Outcome::Cancelled;
         UseBoardCard(session);
         return Outcome::Done;

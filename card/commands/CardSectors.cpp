@@ -10,7 +10,7 @@
 #include "link/Line.h"
 #include "link/commands/LinkHandlers.h"
 #include "link/Session.h"
-#include "link/exchanges/Ack.h"
+#include "link/commands/LinkTexts.h"
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ CSectorResult BoardAttempts(CSession& session, Exchange exchange)
             // without its card answers the same again, after a recovery.
             if (r.ok() || r.kind == CSectorResult::Kind::OutOfRange)
                 return Next::Finish;
-            return r.Final() ? Next::RecoverThenFinish : Next::RecoverThenRetry;
+            return Final(r) ? Next::RecoverThenFinish : Next::RecoverThenRetry;
         }).result;
     result.boardGone = !result.ok() && line.Gone();
     return result;
@@ -39,8 +39,8 @@ CSectorResult BoardAttempts(CSession& session, Exchange exchange)
 
 CSectorResult Told(CSession& session, CSectorResult result)
 {
-    if (*result.message())
-        session.Message(result.message());
+    if (*SectorProblemText(result))
+        session.Message(SectorProblemText(result));
     return result;
 }
 
@@ -50,7 +50,7 @@ CSectorResult Told(CSession& session, CSectorResult result)
 // the same every time.
 bool WorthAnotherCall(CSession& session, const CSectorResult& result)
 {
-    return !result.Final() && result.kind != CSectorResult::Kind::Unanswered && CardState(session).ThroughBoard() &&
+    return !Final(result) && result.kind != CSectorResult::Kind::Unanswered && CardState(session).ThroughBoard() &&
            !result.boardGone && !session.Link().port.LineLost();
 }
 
@@ -94,7 +94,7 @@ CSectorResult FlushCardSectors(CSession& session, int64_t first, int64_t count)
     if (card.ThroughBoard())
         return CSectorResult{};
     const CSectorResult flushed = card.m_file->Flush(first, count);
-    if (flushed)
+    if (flushed.ok())
         card.m_file->DropCached(first, count);
     return flushed;
 }

@@ -6,6 +6,7 @@
 // exchanges below (card/exchanges/) make one attempt and tell nobody; here
 // the attempts are made and, where asked for, the failure told once.
 
+#include "card/commands/CardTexts.h"
 #include "card/exchanges/CardSector.h"
 
 #include <climits>
@@ -13,6 +14,13 @@
 #include <string>
 
 class CSession;
+
+// The board said it has no card, or nothing went to the line: asking again
+// cannot change the answer, and the attempts end.
+inline bool Final(const CSectorResult& result)
+{
+    return result.kind == CSectorResult::Kind::NoCard || result.kind == CSectorResult::Kind::OutOfRange;
+}
 
 // One sector through the way the card is reached now (the board, or an image
 // file or device), with no message. `data` is written only on success.

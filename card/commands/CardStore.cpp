@@ -21,7 +21,7 @@ CStoreSearch LocateCardLayout(CSession& session)
     Card::Sector sector;
     for (int64_t p = 0; p + Card::kSignatureSector <= Card::kMaxSector; p += Card::kStoreStride) {
         const CSectorResult result = ReadSectorSilently(session, p + Card::kSignatureSector, sector.data());
-        if (!result) {
+        if (!result.ok()) {
             // A '#' past the first probe is where the card ends: the search is
             // over. Anything else, or a card that refuses its first probe, is
             // a card that could not be read: nothing is known of its store.
@@ -45,7 +45,8 @@ CStoreSearch LocateCardLayout(CSession& session)
 
 std::string CardUnreadableMessage(const CStoreSearch& search)
 {
-    const std::string why = *search.failure.message() ? search.failure.message() : "the card answered '#'";
+    const char* problem = SectorProblemText(search.failure);
+    const std::string why = *problem ? problem : "the card answered '#'";
     return Format("The SD/MMC card could not be read while its snapshot store was searched: card sector %lld "
                   "failed (%s).\r\nNothing is known of the store: check the card and the connection, then "
                   "try again.",
@@ -84,7 +85,7 @@ Outcome UpdateLayoutHeader(CSession& session, int next, bool readBack, std::stri
     const bool firstRead = ReadCardSector(session, base, first.data()).ok();
     if (!firstRead)
         session.Message("Unable to set the Next SnapShot number.");
-    if (!ReadCardSector(session, base + Card::kSignatureSector, signature.data())) {
+    if (!ReadCardSector(session, base + Card::kSignatureSector, signature.data()).ok()) {
         session.Message("Unable to set the Valid-Data-flag on SD/MMC Card");
         return Outcome::Failed;
     }
@@ -105,9 +106,9 @@ Outcome UpdateLayoutHeader(CSession& session, int next, bool readBack, std::stri
     if (ReadLe16(first.data()) == next)
         return Outcome::Done;
     WriteLe16(first.data(), static_cast<uint16_t>(next));
-    if (!WriteCardSector(session, base, first.data()))
+    if (!WriteCardSector(session, base, first.data()).ok())
         return Outcome::Failed;
-    if (!FlushCardSectors(session, base, 1))
+    if (!FlushCardSectors(session, base, 1).ok())
         return fail(Format("The next snapshot slot did not reach card sector %lld: the system reported an I/O "
                            "error when it was flushed to the card",
                            static_cast<long long>(base)));

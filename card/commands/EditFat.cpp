@@ -34,7 +34,7 @@ void TakeRegisters(const CSnapRegsDlg& regs, FatEntry entry)
 // it: Failed, with both messages shown, when the card did not take it.
 Outcome ReadFatSector(CSession& session, int number, Card::Sector& sector)
 {
-    if (ReadCardSector(session, CardState(session).m_cardBase + number, sector.data()))
+    if (ReadCardSector(session, CardState(session).m_cardBase + number, sector.data()).ok())
         return Outcome::Done;
     session.Message("Error reading data.");
     return Outcome::Failed;
@@ -42,7 +42,7 @@ Outcome ReadFatSector(CSession& session, int number, Card::Sector& sector)
 
 Outcome WriteFatSector(CSession& session, int number, const Card::Sector& sector)
 {
-    if (WriteCardSector(session, CardState(session).m_cardBase + number, sector.data()))
+    if (WriteCardSector(session, CardState(session).m_cardBase + number, sector.data()).ok())
         return Outcome::Done;
     session.Message("Error writing data.");
     return Outcome::Failed;

@@ -218,8 +218,8 @@ std::string PastTheCardEnd(CSession& session, int64_t first, int64_t count)
                                          : Format("ends with sector %lld", static_cast<long long>(sectors - 1));
     return Format("The %s %s: writing %lld sectors from sector %lld would reach sector %lld, past its end.\r\n"
                   "Nothing was written.",
-                  file->Name().c_str(), end.c_str(), static_cast<long long>(count), static_cast<long long>(first),
-                  static_cast<long long>(first + count - 1));
+                  CardFileName(*file).c_str(), end.c_str(), static_cast<long long>(count),
+                  static_cast<long long>(first), static_cast<long long>(first + count - 1));
 }
 
 // An image or device takes the sectors of a raw write into the page cache;
@@ -245,7 +245,7 @@ public:
     bool Write(int64_t k, const Card::Sector& sector, std::string& failure)
     {
         m_lastWrite = WriteCardSector(m_session, m_first + k, sector.data());
-        if (!m_lastWrite)
+        if (!m_lastWrite.ok())
             return false;
         m_run.Advance(kSectorWriteLineBytes);
         m_group.push_back(sector);
@@ -264,7 +264,7 @@ public:
         if (count == 0)
             return "";
         const CSectorResult flushed = FlushCardSectors(m_session, groupFirst, count);
-        if (!flushed) {
+        if (!flushed.ok()) {
             m_group.clear();
             return Format("Error Writing to SD/MMC: the image or device failed to store card %s (I/O error at "
                           "the flush).\r\n%lld sectors of %lld were written.",
@@ -342,7 +342,7 @@ Outcome ReadRawCardData(CSession& session)
         }
         run.Part(PartText(k, range.count));
         Card::Sector sector;
-        if (const CSectorResult read = ReadCardSector(session, range.first + k, sector.data()); !read) {
+        if (const CSectorResult read = ReadCardSector(session, range.first + k, sector.data()); !read.ok()) {
             session.Message(Format("Error reading SD/MMC. File Closed.\r\nCard sector %lld (%lld of %lld) could not be "
                                "read: %s was not written.",
                                static_cast<long long>(range.first + k), static_cast<long long>(k + 1),
@@ -449,7 +449,7 @@ Outcome CompareRawCardData(CSession& session)
         }
         run.Part(PartText(k, range.count));
         Card::Sector card;
-        if (const CSectorResult read = ReadCardSector(session, range.first + k, card.data()); !read) {
+        if (const CSectorResult read = ReadCardSector(session, range.first + k, card.data()); !read.ok()) {
             report.Add(Format("\r\nCompare stopped: card sector %lld could not be read; %s.\r\n",
                               static_cast<long long>(range.first + k), report.NotCompared(k).c_str()));
             const bool saved = report.Save(session);

@@ -67,11 +67,11 @@ Outcome SendOne(CSession& session, CLongCommand& run, int slot, const std::strin
     Card::Sector fat;
     // A FAT sector that cannot be read is left alone; the picture still goes.
     bool written = false;
-    if (ReadCardSector(session, base + Card::FatSectorOf(slot), fat.data())) {
+    if (ReadCardSector(session, base + Card::FatSectorOf(slot), fat.data()).ok()) {
         FatEntry entry(fat.data() + Card::EntryOffsetOf(slot));
         entry.SetNameZeroFilled(name);
         entry.SetType(kRawDataType);
-        written = static_cast<bool>(WriteCardSector(session, base + Card::FatSectorOf(slot), fat.data()));
+        written = WriteCardSector(session, base + Card::FatSectorOf(slot), fat.data()).ok();
     }
     if (!written) {
         session.Message(Format("The FAT entry of slot %d could not be written: the picture goes to its data area, "
@@ -127,7 +127,7 @@ Outcome SendImageSequence(CSession& session)
         return Outcome::Failed;
     CCardState& card = CardState(session);
     Card::Sector first;
-    if (!ReadCardSector(session, card.m_cardBase, first.data())) {
+    if (!ReadCardSector(session, card.m_cardBase, first.data()).ok()) {
         session.Message("Error reading data.");
         return Outcome::Failed;
     }

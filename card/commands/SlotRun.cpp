@@ -6,7 +6,7 @@
 #include "card/commands/CardHandlers.h"
 #include "card/formats/SlotLogs.h"
 #include "link/Session.h"
-#include "link/exchanges/Ack.h"
+#include "link/commands/LinkTexts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +22,8 @@ constexpr const char* kHeaderNotStored =
 
 std::string GiveUpLine(const CSectorCalls& given, int64_t sector, int slot, int block, const char* whatNext)
 {
-    const std::string why = *given.result.message() ? given.result.message() : "the card answered '#'";
+    const char* problem = SectorProblemText(given.result);
+    const std::string why = *problem ? problem : "the card answered '#'";
     return Format(" - card sector %lld (slot %d, block %d) failed (%s) %d times: given up; %s; "
                   "going on with the next slot\r\n",
                   static_cast<long long>(sector), slot, block, why.c_str(), given.calls, whatNext);
@@ -128,7 +129,7 @@ bool CSlotRun::ReadFat(int slot, Card::Sector& sector)
     }
     for (int read = 0; read < kFatReads; ++read) {
         const CSectorResult result = ReadSectorSilently(m_session, number, sector.data());
-        if (result) {
+        if (result.ok()) {
             m_long.Advance(kSectorReadLineBytes);
             m_keptFat = sector;
             m_keptFatNumber = number;

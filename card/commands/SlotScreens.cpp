@@ -100,7 +100,7 @@ void ToCache(CSession& session, int slot, int64_t base, const uint8_t* entry, co
 std::string SectorFailure(int64_t sector, const CSectorResult& result)
 {
     return Format("Card sector %lld could not be read: %s", static_cast<long long>(sector),
-                  *result.message() ? result.message() : "the card answered '#'.");
+                  *SectorProblemText(result) ? SectorProblemText(result) : "the card answered '#'.");
 }
 
 // The sectors of the place, one by one; a picture's first sector alone
@@ -114,7 +114,7 @@ CItemScreen ReadPlace(CSession& session, int64_t firstData, const CScreenPlace& 
         const CSectorResult result = ReadSectorSilently(session, sector, bytes.data() + size_t(i) * Card::kSectorSize);
         if (run)
             run->Advance(kSectorReadLineBytes);
-        if (!result)
+        if (!result.ok())
             return CItemScreen::Without(SectorFailure(sector, result), true);
         if (i == 0 && place.kind == CScreenPlace::Kind::Picture && !IsPictureSector(bytes.data())) {
             if (run)
@@ -155,7 +155,7 @@ bool SlotHasScreen(CSession& session, int slot, const uint8_t* entry)
     // A picture is told from other raw data by its first sector.
     Card::Sector first;
     const int64_t sector = CardState(session).m_cardBase + Card::FirstDataSectorOf(slot);
-    return ReadSectorSilently(session, sector, first.data()) && IsPictureSector(first.data());
+    return ReadSectorSilently(session, sector, first.data()).ok() && IsPictureSector(first.data());
 }
 
 long SlotScreenLineBytes(const uint8_t* entry)

@@ -40,7 +40,7 @@ Written WriteEntry(CSlotRun& run, int n, Card::Sector& fat, const uint8_t* entry
 {
     std::copy_n(entry, Card::kEntrySize, fat.begin() + Card::EntryOffsetOf(n));
     const int64_t fatSector = run.Base() + Card::FatSectorOf(n);
-    if (!WriteCardSector(run.Session(), fatSector, fat.data()))
+    if (!WriteCardSector(run.Session(), fatSector, fat.data()).ok())
         return Written::Stop;
     run.Advance(kSectorWriteLineBytes);
     if (!verifyWrites)
@@ -91,9 +91,9 @@ Written OnTheCard(CSlotRun& run, int n, const Card::Sector& fat, const std::vect
     const int extent = SlotType{file[FatEntry::kType]}.Extent();
     const int64_t fatSector = run.Base() + Card::FatSectorOf(n);
     CSectorResult flushed = FlushCardSectors(run.Session(), fatSector, 1);
-    if (flushed)
+    if (flushed.ok())
         flushed = FlushCardSectors(run.Session(), run.DataSector(n, 0), extent);
-    if (!flushed) {
+    if (!flushed.ok()) {
         run.Log(Format(" - the card did not store the item (an I/O error when it was flushed to the card): its "
                        "FAT sector %lld and card sectors %lld-%lld may not hold it; going on with the next slot\r\n",
                        static_cast<long long>(fatSector),

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -50,19 +49,6 @@ std::string MountedName(const std::string& source)
     return (ec ? fs::path(source) : real).filename().string();
 }
 
-const char* KindName(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 // `length` bytes at `at` through pread or pwrite, however many calls they
 // take; false when the file or device fails or ends first.
 template <class Call, class Byte>
@@ -91,25 +77,30 @@ bool DeviceWriteProtected(int fd, const std::string& name, const CCardSystemPath
 }
 }  // namespace
 
-std::string SizeText(uint64_t bytes)
+namespace {
+CDeviceCheckResult Refused(CDeviceCheckResult result, CDeviceCheckResult::Kind kind, const std::string& name,
+                           const std::string& where = "", const std::string& target = "")
 {
-    const double kb = double(bytes) / 1024.0;
-    if (kb >= 1024.0 * 1024.0)
-        return Format("%.1f GB", kb / (1024.0 * 1024.0));
-    if (kb >= 1024.0)
-        return Format("%.1f MB", kb / 1024.0);
-    return Format("%.1f KB", kb);
+    result.kind = kind;
+    result.name = name;
+    result.where = where;
+    result.target = target;
+    return result;
 }
+}  // namespace
 
-std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystemPaths& paths,
-                               CBlockDeviceInfo& info)
+CDeviceCheckResult CheckBlockDevice(unsigned major, unsigned minor, const CCardSystemPaths& paths,
+                                    CBlockDeviceInfo& info)
 {
+    using Kind = CDeviceCheckResult::Kind;
+    CDeviceCheckResult result;
+    result.major = major;
+    result.minor = minor;
     std::error_code ec;
     const fs::path link = fs::path(paths.sysfs) / "dev/block" / Format("%u:%u", major, minor);
     const fs::path dir = fs::canonical(link, ec);
     if (ec)
-        return Format("the device %u:%u cannot be checked (%s is missing): it is not taken as a card", major,
-                      minor, link.c_str());
+        return Refused(result, Kind::Unchecked, "", link.string());
     // A partition's disk is the folder above it.
     const fs::path disk = fs::exists(dir / "partition") ? dir.parent_path() : dir;
     info.name = disk.filename().string();
@@ -126,27 +117,23 @@ std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystem
     const bool usb = where.find("/usb") != std::string::npos;
     const bool mmc = where.find("/mmc") != std::string::npos;
     if (!loop && !removable && !usb && !mmc)
-        return Format("%s is a fixed disk (not removable, not on a USB or MMC bus): it is not taken as a card",
-                      info.name.c_str());
+        return Refused(result, Kind::FixedDisk, info.name);
 
     // The disk and each of its partitions: none may be mounted or held by
     // another layer (a mapper, a RAID).
     std::vector<std::string> names = {info.name};
     if (HasEntries(disk / "holders"))
-        return Format("%s is in use by another layer of the system (see %s/holders): it is not taken as a card",
-                      info.name.c_str(), disk.c_str());
+        return Refused(result, Kind::Held, info.name, disk.string());
     for (fs::directory_iterator it(disk, ec), end; !ec && it != end; it.increment(ec)) {
         if (!fs::exists(it->path() / "partition"))
             continue;
         names.push_back(it->path().filename().string());
         if (HasEntries(it->path() / "holders"))
-            return Format("%s is in use by another layer of the system: it is not taken as a card",
-                          names.back().c_str());
+            return Refused(result, Kind::PartitionHeld, names.back());
     }
     std::ifstream mounts(paths.mounts);
     if (!mounts)
-        return Format("%s cannot be read, so it is unknown whether %s is mounted: it is not taken as a card",
-                      paths.mounts.c_str(), info.name.c_str());
+        return Refused(result, Kind::MountsUnreadable, info.name, paths.mounts);
     std::string line;
     while (std::getline(mounts, line)) {
         std::istringstream words(line);
@@ -156,10 +143,9 @@ std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystem
             continue;
         const std::string name = MountedName(source);
         if (std::find(names.begin(), names.end(), name) != names.end())
-            return Format("%s is mounted on %s: unmount it first (it is not taken as a card while mounted)",
-                          source.c_str(), target.c_str());
+            return Refused(result, Kind::Mounted, name, source, target);
     }
-    return "";
+    return result;
 }
 
 namespace {
@@ -198,28 +184,30 @@ bool HeldExclusively(const std::string& node)
 }
 }  // namespace
 
-std::string LoopBackingRefusal(const std::string& image, const CCardSystemPaths& paths)
+CLoopCheckResult CheckLoopBacking(const std::string& image, const CCardSystemPaths& paths)
 {
+    using Kind = CLoopCheckResult::Kind;
+    CLoopCheckResult result;
+    result.image = image;
     struct stat st {};
     if (::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return "";
-    const std::string loop = LoopOf(st, paths);
-    if (loop.empty())
-        return "";
+        return result;
+    result.loop = LoopOf(st, paths);
+    if (result.loop.empty())
+        return result;
     unsigned major = 0, minor = 0;
-    const std::string number = ReadTrimmed(fs::path(paths.sysfs) / "block" / loop / "dev");
-    if (std::sscanf(number.c_str(), "%u:%u", &major, &minor) != 2)
-        return Format("%s is the image behind /dev/%s, which cannot be checked: it is not taken as a card",
-                      image.c_str(), loop.c_str());
+    const std::string number = ReadTrimmed(fs::path(paths.sysfs) / "block" / result.loop / "dev");
+    if (std::sscanf(number.c_str(), "%u:%u", &major, &minor) != 2) {
+        result.kind = Kind::Unchecked;
+        return result;
+    }
     CBlockDeviceInfo info;
-    const std::string refusal = BlockDeviceRefusal(major, minor, paths, info);
-    if (!refusal.empty())
-        return Format("%s is the image behind /dev/%s, and %s", image.c_str(), loop.c_str(), refusal.c_str());
-    if (HeldExclusively(paths.dev + "/" + loop))
-        return Format("%s is the image behind /dev/%s, which is in use (mounted, or open in another program): it "
-                      "is not taken as a card",
-                      image.c_str(), loop.c_str());
-    return "";
+    result.device = CheckBlockDevice(major, minor, paths, info);
+    if (!result.device.ok())
+        result.kind = Kind::DeviceRefused;
+    else if (HeldExclusively(paths.dev + "/" + result.loop))
+        result.kind = Kind::InUse;
+    return result;
 }
 
 CCardFile::~CCardFile()
@@ -232,32 +220,36 @@ CCardFile::~CCardFile()
     ::close(m_fd);
 }
 
-std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardSystemPaths& paths,
-                                           std::string& why)
+namespace {
+CCardOpenResult OpenFailure(CCardOpenResult result, CCardOpenResult::Kind kind, int error = 0)
 {
+    result.kind = kind;
+    result.error = error;
+    return result;
+}
+}  // namespace
+
+CCardOpenResult CCardFile::Open(const std::string& path, const CCardSystemPaths& paths)
+{
+    using Kind = CCardOpenResult::Kind;
+    CCardOpenResult result;
+    result.path = path;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        why = Format("%s cannot be used as a card: %s.", path.c_str(), std::strerror(errno));
-        return nullptr;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return OpenFailure(std::move(result), Kind::NotFound, errno);
+    result.mode = st.st_mode;
     std::unique_ptr<CCardFile> file(new CCardFile);
     file->m_path = path;
     file->m_paths = paths;
     if (S_ISBLK(st.st_mode)) {
         file->m_device = true;
-        const std::string refusal = BlockDeviceRefusal(major(st.st_rdev), minor(st.st_rdev), paths, file->m_info);
-        if (!refusal.empty()) {
-            why = Format("%s: %s. Nothing was read or written.", path.c_str(), refusal.c_str());
-            return nullptr;
-        }
+        result.device = CheckBlockDevice(major(st.st_rdev), minor(st.st_rdev), paths, file->m_info);
+        if (!result.device.ok())
+            return OpenFailure(std::move(result), Kind::DeviceRefused);
     } else if (!S_ISREG(st.st_mode)) {
-        why = Format("%s is %s: the card commands take an image file or a card reader's block device "
-                     "(/dev/sdX, /dev/mmcblkN).",
-                     path.c_str(), KindName(st.st_mode));
-        return nullptr;
-    } else if (const std::string refusal = LoopBackingRefusal(path, paths); !refusal.empty()) {
-        why = refusal + ". Nothing was read or written.";
-        return nullptr;
+        return OpenFailure(std::move(result), Kind::NotAFile);
+    } else if (result.loop = CheckLoopBacking(path, paths); !result.loop.ok()) {
+        return OpenFailure(std::move(result), Kind::LoopRefused);
     }
 
     // A device is opened exclusively: the kernel refuses it while it is
@@ -276,23 +268,15 @@ std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardS
     if (file->m_fd < 0) {
         const int error = errno;
         if (file->m_device && (error == EACCES || error == EPERM))
-            why = Format("No permission to open %s. Card readers belong to the disk group: join it with "
-                         "'sudo usermod -aG disk $USER', then log in again.",
-                         path.c_str());
-        else if (error == EBUSY)
-            why = Format("%s is in use (mounted, or open in another program): it is not taken as a card.",
-                         path.c_str());
-        else
-            why = Format("Unable to open %s: %s.", path.c_str(), std::strerror(error));
-        return nullptr;
+            return OpenFailure(std::move(result), Kind::NoPermission, error);
+        if (error == EBUSY)
+            return OpenFailure(std::move(result), Kind::InUse, error);
+        return OpenFailure(std::move(result), Kind::OpenFailed, error);
     }
     // One program at a time on a card: a second one (another tarvic-cli, the
     // window, the simulated board) is refused, with nothing touched.
-    if (::flock(file->m_fd, LOCK_EX | LOCK_NB) != 0) {
-        why = Format("%s is in use (mounted, or open in another program): it is not taken as a card.",
-                     path.c_str());
-        return nullptr;
-    }
+    if (::flock(file->m_fd, LOCK_EX | LOCK_NB) != 0)
+        return OpenFailure(std::move(result), Kind::InUse);
     if (file->m_device && !file->m_readOnly && DeviceWriteProtected(file->m_fd, file->m_info.name, paths)) {
         file->m_readOnly = true;
         file->m_writeProtected = true;
@@ -305,36 +289,8 @@ std::unique_ptr<CCardFile> CCardFile::Open(const std::string& path, const CCardS
     } else {
         file->m_size = uint64_t(st.st_size);
     }
-    return file;
-}
-
-std::string CCardFile::Name() const
-{
-    std::string name = m_device ? Format("card reader %s (%s%s%s)", m_path.c_str(), m_info.model.c_str(),
-                                         m_info.model.empty() ? "" : ", ", SizeText(m_size).c_str())
-                                : "image " + m_path;
-    if (m_writeProtected)
-        return name + ", write-protected";
-    return m_readOnly ? name + ", read only" : name;
-}
-
-std::string CCardFile::OpeningNote() const
-{
-    std::string note;
-    if (m_size % kSectorSize != 0)
-        note = Format("%s holds %llu bytes, not a whole number of 512-byte sectors: its last %llu bytes are "
-                      "read as a sector padded with zeros, and that sector is never written.",
-                      m_path.c_str(), static_cast<unsigned long long>(m_size),
-                      static_cast<unsigned long long>(m_size % kSectorSize));
-    if (m_writeProtected)
-        note += (note.empty() ? "" : "\r\n") +
-                Format("%s is write-protected: the commands that write to the card will refuse to.",
-                       m_path.c_str());
-    else if (m_readOnly)
-        note += (note.empty() ? "" : "\r\n") +
-                Format("%s could be opened for reading only: the commands that write to the card will fail.",
-                       m_path.c_str());
-    return note;
+    result.file = std::move(file);
+    return result;
 }
 
 CSectorResult CCardFile::Read(int64_t sector, uint8_t* data)

@@ -8,6 +8,8 @@
 // MMC bus, or a loop device; none of its partitions mounted; opened
 // exclusively. Nothing is written to a device before its store's signature
 // has been read from it, unless the user allowed a raw write by name.
+// What was found is told in results; the words are the card commands'
+// (card/commands/CardTexts.h).
 
 #include "card/exchanges/CardSector.h"
 
@@ -31,15 +33,76 @@ struct CBlockDeviceInfo {
     int64_t sectors = 0;                     // 512-byte sectors, as the kernel counts them
 };
 
-// Why the block device major:minor must not be used as a card, or empty when
-// it may; `info` is filled either way as far as it is known.
-std::string BlockDeviceRefusal(unsigned major, unsigned minor, const CCardSystemPaths& paths,
-                               CBlockDeviceInfo& info);
+// Whether a block device may be used as a card, and if not, why.
+struct CDeviceCheckResult {
+    enum class Kind {
+        Ok,
+        Unchecked,                           // `where`, its entry under sysfs, is missing
+        FixedDisk,                           // `name` is not removable, not on a USB or MMC bus
+        Held,                                // `name` is held by another layer (`where`: its sysfs folder)
+        PartitionHeld,                       // the partition `name` is held by another layer
+        MountsUnreadable,                    // `where`, the mount table, cannot be read (`name`: the disk)
+        Mounted,                             // `where`, a partition or the disk, is mounted on `target`
+    };
+    Kind kind = Kind::Ok;
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string name;
+    std::string where;
+    std::string target;
 
-// An image file behind a loop device is that device's card: why it must not be
-// used now (the device or a partition of it mounted or held open by another
-// program), or empty when it may, or when no loop device uses the image.
-std::string LoopBackingRefusal(const std::string& image, const CCardSystemPaths& paths);
+    bool ok() const { return kind == Kind::Ok; }
+};
+
+// Checks the block device major:minor; `info` is filled either way as far as
+// it is known.
+CDeviceCheckResult CheckBlockDevice(unsigned major, unsigned minor, const CCardSystemPaths& paths,
+                                    CBlockDeviceInfo& info);
+
+// An image file behind a loop device is that device's card: it must not be
+// used while the device or a partition of it is mounted or held open by
+// another program. Ok when it may, or when no loop device uses the image.
+struct CLoopCheckResult {
+    enum class Kind {
+        Ok,
+        Unchecked,                           // the loop device's number cannot be read
+        DeviceRefused,                       // the loop device failed `device`'s check
+        InUse,                               // the loop device is mounted, or open in another program
+    };
+    Kind kind = Kind::Ok;
+    std::string image;
+    std::string loop;                        // "loop3"
+    CDeviceCheckResult device;
+
+    bool ok() const { return kind == Kind::Ok; }
+};
+
+CLoopCheckResult CheckLoopBacking(const std::string& image, const CCardSystemPaths& paths);
+
+class CCardFile;
+
+// How opening an image or a device as a card went.
+struct CCardOpenResult {
+    enum class Kind {
+        Ok,                                  // `file` is open
+        NotFound,                            // stat failed with `error`
+        DeviceRefused,                       // a block device that failed `device`'s check
+        NotAFile,                            // neither a regular file nor a block device: `mode`
+        LoopRefused,                         // an image behind a loop device in use: `loop`
+        NoPermission,                        // a device the user may not open
+        InUse,                               // mounted, open in another program, or locked
+        OpenFailed,                          // open failed with `error`
+    };
+    Kind kind = Kind::Ok;
+    std::string path;
+    int error = 0;                           // errno
+    unsigned mode = 0;                       // st_mode
+    CDeviceCheckResult device;
+    CLoopCheckResult loop;
+    std::unique_ptr<CCardFile> file;
+
+    bool ok() const { return kind == Kind::Ok; }
+};
 
 class CCardFile {
 public:
@@ -47,10 +110,9 @@ public:
     CCardFile(const CCardFile&) = delete;
     CCardFile& operator=(const CCardFile&) = delete;
 
-    // The image or device at `path`, checked and opened; nullptr with `why`
+    // The image or device at `path`, checked and opened; `file` is empty
     // when it is refused or cannot be opened.
-    static std::unique_ptr<CCardFile> Open(const std::string& path, const CCardSystemPaths& paths,
-                                           std::string& why);
+    static CCardOpenResult Open(const std::string& path, const CCardSystemPaths& paths);
 
     // One sector, silently: the caller says what failed. `data` is written
     // only on success. A file answers the same every time: no caller repeats.
@@ -69,9 +131,6 @@ public:
     // The call that puts what was written on the medium (fdatasync); the
     // tests put one in its place that fails when they want it to.
     void SetFlushCall(std::function<int(int fd)> call) { m_flush = std::move(call); }
-    // For the status bar: "image card.img", "card reader /dev/sdb (...)".
-    std::string Name() const;
-
     bool IsDevice() const { return m_device; }
     bool ReadOnly() const { return m_readOnly; }
     // The device reports itself locked against writing (a card's lock switch).
@@ -82,9 +141,6 @@ public:
     // A device takes writes before its store was found only after the user
     // agreed to a raw write that names it.
     void AllowWritesBeforeStore() { m_storeSeen = true; }
-    // What the user is told on choosing an image that ends inside a sector,
-    // or opened for reading only; empty when there is nothing to tell.
-    std::string OpeningNote() const;
 
 private:
     CCardFile() = default;
@@ -100,6 +156,3 @@ private:
     bool m_storeSeen = false;
     CBlockDeviceInfo m_info;
 };
-
-// "12.5 GB", "512 MB", "900 KB": a size for questions and the status bar.
-std::string SizeText(uint64_t bytes);

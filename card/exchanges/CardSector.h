@@ -4,7 +4,7 @@
 // writes one. Each function is one attempt on the port and tells what came
 // back; it shows nothing, repeats nothing and never resynchronises. The card
 // commands decide on further attempts and tell the user
-// (card/commands/CardSectors.h).
+// (card/commands/CardSectors.h, card/commands/CardTexts.h).
 
 #include "card/formats/CardLayout.h"
 
@@ -15,7 +15,7 @@ class CSerialPort;
 struct CSectorResult {
     enum class Kind {
         Ok,
-        NoCard,              // an answer to 'Z' other than '*': "Communication Error or NO Card."
+        NoCard,              // an answer to 'Z' other than '*': the board has no card
         Unanswered,          // no answer to 'Z' at all: told as NoCard, but it may
                              // be a '*' the line swallowed
         NoReply,             // too few bytes
@@ -38,12 +38,6 @@ struct CSectorResult {
     bool boardGone = false;
 
     bool ok() const { return kind == Kind::Ok; }
-    explicit operator bool() const { return ok(); }
-    // What the user is shown; empty for Ok and for the silent '#'.
-    const char* message() const;
-    // The board said it has no card, or nothing went to the line: asking
-    // again cannot change the answer.
-    bool Final() const { return kind == Kind::NoCard || kind == Kind::OutOfRange; }
 };
 
 // One attempt at one sector through the board. `data` is written only on

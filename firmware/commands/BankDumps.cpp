@@ -68,7 +68,7 @@ CBankResult FetchBank(CSession& session, uint8_t letter, uint8_t request, int sh
     CLine line = BoardLine(session);
     return line.Retry<CBankResult>(
         kBankRetries, [&] { return RequestShown(session, letter, request, shownBank, out); },
-        [](const CBankResult& r) { return r.retriable() ? Next::RecoverThenRetry : Next::Finish; }).result;
+        [](const CBankResult& r) { return BankRetriable(r) ? Next::RecoverThenRetry : Next::Finish; }).result;
 }
 
 Outcome GetRomBank(CSession& session)
@@ -119,7 +119,7 @@ Outcome DumpFastpage(CSession& session, uint8_t firstRequest)
             session.BufferChanged();              // the view shows the bank just received
             continue;
         }
-        if (!last.retriable()) {
+        if (!BankRetriable(last)) {
             session.Message(BankProblem(last));
             return Outcome::Failed;
         }

@@ -28,7 +28,7 @@ Outcome LeaveMonitorForLoader(CSession& session);
 std::string LoaderProblem(const CSession& session, const std::string& text);
 
 // What a failed 'g' is called in its message ("No Reply from Fpga", ...).
-const char* LoaderBlockProblem(FpgaBlockResult result);
+const char* LoaderBlockProblem(const CFpgaBlockResult& result);
 
 // Done when Transfer().length bytes from Transfer().bufferOffset lie inside
 // the transfer buffer; else Refused, with its message.
@@ -50,6 +50,11 @@ Outcome LoadForLoader(CSession& session);
 // failed in a way another may mend (the third included) a 500 ms pause and
 // the monitor brought back to its command level. Shows no message.
 CBankResult FetchBank(CSession& session, uint8_t letter, uint8_t request, int shownBank, uint8_t* out);
+// A short reply or a bad sum is worth another request; a refusal is not.
+inline bool BankRetriable(const CBankResult& result)
+{
+    return result.kind == CBankResult::Kind::ShortReply || result.kind == CBankResult::Kind::ChecksumError;
+}
 // The message of a failed bank request.
 const char* BankProblem(const CBankResult& result);
 

@@ -38,7 +38,7 @@ Outcome SendAndBoot(CSession& session)
 {
     if (LeaveMonitorForLoader(session) != Outcome::Done || FpgaSendBlock(session) != Outcome::Done)
         return Outcome::Failed;
-    if (FpgaCommand(LoaderOf(session), Loader::kBoot) != LoaderHandshake::Ready) {
+    if (!FpgaCommand(LoaderOf(session), Loader::kBoot).ok()) {
         session.Message(LoaderProblem(session, kBootUnanswered));
         return Outcome::Failed;
     }

@@ -8,7 +8,7 @@
 #include "firmware/FirmwareState.h"
 #include "link/Session.h"
 #include "link/commands/LinkHandlers.h"
-#include "link/exchanges/Ack.h"
+#include "link/commands/LinkTexts.h"
 #include "snapshot/commands/SnapshotHandlers.h"
 
 namespace {
@@ -42,14 +42,15 @@ std::string LoaderProblem(const CSession& session, const std::string& text)
     return session.Link().port.LineLost() ? LineHungUpText(session.Config().comPort) : text;
 }
 
-const char* LoaderBlockProblem(FpgaBlockResult result)
+const char* LoaderBlockProblem(const CFpgaBlockResult& result)
 {
-    switch (result) {
-    case FpgaBlockResult::Ok: return "";
-    case FpgaBlockResult::NoReply: return "No Reply from Fpga";
-    case FpgaBlockResult::Stalled: return "The block was not sent: the line stopped taking bytes.";
-    case FpgaBlockResult::NoHandshake:
-    case FpgaBlockResult::BadAcknowledge: return "Communication Error";
+    using Kind = CFpgaBlockResult::Kind;
+    switch (result.kind) {
+    case Kind::Ok: return "";
+    case Kind::NoReply: return "No Reply from Fpga";
+    case Kind::Stalled: return "The block was not sent: the line stopped taking bytes.";
+    case Kind::NoHandshake:
+    case Kind::BadAcknowledge: return "Communication Error";
     }
     return "Communication Error";
 }
@@ -67,9 +68,9 @@ Outcome FpgaSendBlock(CSession& session)
 {
     if (const Outcome inside = TransferBlockInBuffer(session); inside != Outcome::Done)
         return inside;
-    const FpgaBlockResult result = SendLoaderBlock(
+    const CFpgaBlockResult result = SendLoaderBlock(
         LoaderOf(session), session.Transfer().buffer.data() + session.Transfer().bufferOffset, session.Transfer().length);
-    if (result == FpgaBlockResult::Ok)
+    if (result.ok())
         return Outcome::Done;
     session.Message(LoaderProblem(session, LoaderBlockProblem(result)));
     return Outcome::Failed;

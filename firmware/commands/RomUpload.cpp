@@ -46,7 +46,7 @@ CFileQuery RomQuery()
 bool SendImage(CSession& session, uint8_t letter)
 {
     std::string status;
-    if (SendBlock(session, status, true, letter) != BlockResult::Done)
+    if (SendBlock(session, status, true, letter) != BlockRun::Done)
         return false;
     status += "[OK]";
     session.ShowStatusText(status);

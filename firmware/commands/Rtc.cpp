@@ -20,13 +20,14 @@ constexpr const char* kAskGet =
 constexpr const char* kSetCaption = "ZX-Quendor Clock Update";
 constexpr const char* kGetCaption = "PC Clock Update";
 
-const char* ClockProblem(ClockReply reply)
+const char* ClockProblem(const CClockResult& result)
 {
-    switch (reply) {
-    case ClockReply::Ok: return "";
-    case ClockReply::NotRecognized: return "Command was Not Recognized.";
-    case ClockReply::NoReply: return "No Reply";
-    case ClockReply::CommunicationError: return "Communication Error.";
+    using Kind = CClockResult::Kind;
+    switch (result.kind) {
+    case Kind::Ok: return "";
+    case Kind::NotRecognized: return "Command was Not Recognized.";
+    case Kind::NoReply: return "No Reply";
+    case Kind::CommunicationError: return "Communication Error.";
     }
     return "";
 }
@@ -44,8 +45,8 @@ Outcome ReadBoardClock(CSession& session, CClockRecord& record, std::tm& pcNow)
     if (!EnsureLoggedIn(session))
         return Outcome::Failed;
     pcNow = session.WallClock().LocalNow();
-    const ClockReply reply = GetBoardClock(session.Link().port, record);
-    if (reply == ClockReply::Ok)
+    const CClockResult reply = GetBoardClock(session.Link().port, record);
+    if (reply.ok())
         return Outcome::Done;
     session.Message(ClockProblem(reply));
     return Outcome::Failed;
@@ -59,8 +60,8 @@ Outcome SetRtc(CSession& session)
         return Outcome::Failed;
     // Read once, before any byte goes out.
     const CClockRecord record = ClockRecordFrom(session.WallClock().LocalNow());
-    const ClockReply reply = SetBoardClock(session.Link().port, record);
-    if (reply != ClockReply::Ok) {
+    const CClockResult reply = SetBoardClock(session.Link().port, record);
+    if (!reply.ok()) {
         session.Message(ClockProblem(reply));
         return Outcome::Failed;
     }

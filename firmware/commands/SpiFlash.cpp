@@ -152,12 +152,13 @@ bool CheckBitHeader(CSession& session, const CBitInput& in)
     return false;
 }
 
-const char* WaitProblem(FlashWait wait, const char* late, const char* noHandshake = kCommError)
+const char* WaitProblem(const CFlashWaitResult& wait, const char* late, const char* noHandshake = kCommError)
 {
-    switch (wait) {
-    case FlashWait::Done: return nullptr;
-    case FlashWait::NoHandshake: return noHandshake;
-    case FlashWait::TimedOut: return late;
+    using Kind = CFlashWaitResult::Kind;
+    switch (wait.kind) {
+    case Kind::Ok: return nullptr;
+    case Kind::NoHandshake: return noHandshake;
+    case Kind::TimedOut: return late;
     }
     return noHandshake;
 }
@@ -177,8 +178,8 @@ struct CPieceCompare {
 CPieceCompare ComparePiece(CSession& session, uint16_t page, const uint8_t* expected, int n)
 {
     std::vector<uint8_t> back(Loader::kBlockSize);
-    const CFlashRead read = ReadPages(LoaderOf(session), page, back.data());
-    CPieceCompare piece{read.handshake, read.received, -1};
+    const CFlashReadResult read = ReadPages(LoaderOf(session), page, back.data());
+    CPieceCompare piece{read.kind != CFlashReadResult::Kind::NoHandshake, read.received, -1};
     const int valid = std::min(read.received, Loader::kBlockSize);
     for (int i = 0; i < n && piece.differsAt < 0; ++i)
         if (i >= valid || back[i] != expected[i])
@@ -215,7 +216,8 @@ Outcome VerifyRange(CSession& session, uint16_t firstPage, const uint8_t* bytes,
 
 // Done when the flash step finished; else Failed, with the wait's problem in
 // words, or the hung-up line's when that is why.
-Outcome FlashStep(CSession& session, FlashWait wait, const char* late, const char* noHandshake = kCommError)
+Outcome FlashStep(CSession& session, const CFlashWaitResult& wait, const char* late,
+                  const char* noHandshake = kCommError)
 {
     const char* problem = WaitProblem(wait, late, noHandshake);
     if (!problem)
@@ -235,8 +237,8 @@ Outcome ProgramPiece(CSession& session, uint16_t page)
         return Outcome::Failed;
     }
     if ((page & 0xFF) == 0) {
-        const FlashWait erased = EraseSector(LoaderOf(session), session.Clock(), session.Config().hardwareType,
-                                             static_cast<uint8_t>(page >> 8));
+        const CFlashWaitResult erased = EraseSector(LoaderOf(session), session.Clock(), session.Config().hardwareType,
+                                                    static_cast<uint8_t>(page >> 8));
         if (FlashStep(session, erased, kEraseLate) != Outcome::Done)
             return Outcome::Failed;
     }
@@ -386,19 +388,20 @@ Outcome ProgramSpiBootrom(CSession& session)
     CLongCommand run(session, "SPI Flash Bootrom Programming", Loader::kBlockSize * (verify ? 2 : 1),
                      kEraseSeconds + kProgramSeconds);
     run.Part("sector 15");
-    const FlashWait erased =
+    const CFlashWaitResult erased =
         EraseSector(LoaderOf(session), session.Clock(), session.Config().hardwareType, kBootromSector);
     if (FlashStep(session, erased, kEraseLate, kEraseCommError) != Outcome::Done)
         return Outcome::Failed;
     // From here until the program step is done the board has no boot firmware:
     // the block gets more than one try, and a failure says what is at stake.
-    FpgaBlockResult sent = FpgaBlockResult::NoHandshake;
-    for (int attempt = 0; attempt < kBootromSendTries && sent != FpgaBlockResult::Ok; ++attempt) {
+    CFpgaBlockResult sent;
+    sent.kind = CFpgaBlockResult::Kind::NoHandshake;
+    for (int attempt = 0; attempt < kBootromSendTries && !sent.ok(); ++attempt) {
         if (attempt > 0 && session.Link().port.LineLost())
             break;
         sent = SendLoaderBlock(LoaderOf(session), block, session.Transfer().length);
     }
-    if (sent != FpgaBlockResult::Ok) {
+    if (!sent.ok()) {
         session.Message(LoaderProblem(session, LoaderBlockProblem(sent)));
         session.Message(kBootromBlank);
         return Outcome::Failed;

@@ -31,8 +31,6 @@ struct CBankResult {
     int received = 0;                        // bytes of the reply
 
     bool ok() const { return kind == Kind::Ok; }
-    // A short reply or a bad sum is worth another attempt.
-    bool retriable() const { return kind == Kind::ShortReply || kind == Kind::ChecksumError; }
 };
 
 // One request on a monitor that is logged in; no retry. `hardwareType` 0

@@ -11,36 +11,45 @@ namespace {
 
 constexpr int kGetReplyBytes = kClockRecordLength + 1;   // the record and '*'
 
+using Kind = CClockResult::Kind;
+
+CClockResult ClockResult(Kind kind)
+{
+    CClockResult result;
+    result.kind = kind;
+    return result;
+}
+
 }  // namespace
 
-ClockReply SetBoardClock(CSerialPort& port, const CClockRecord& record)
+CClockResult SetBoardClock(CSerialPort& port, const CClockRecord& record)
 {
     port.Drain();
     port.Send(&Monitor::kClockSet, 1);
     const uint32_t got = port.WaitFor(1, Monitor::kReplyMs, true);
     if (OnlyReply(port, Monitor::kUnknown))
-        return ClockReply::NotRecognized;
+        return ClockResult(Kind::NotRecognized);
     if (got != 1)
-        return ClockReply::NoReply;
+        return ClockResult(Kind::NoReply);
     if (port.m_rxBuffer[0] != Monitor::kAck)
-        return ClockReply::CommunicationError;
+        return ClockResult(Kind::CommunicationError);
     port.Send(record.data(), kClockRecordLength);
     if (port.WaitFor(1, Monitor::kReplyMs, true) != 1)
-        return ClockReply::NoReply;
-    return port.m_rxBuffer[0] == Monitor::kAck ? ClockReply::Ok : ClockReply::CommunicationError;
+        return ClockResult(Kind::NoReply);
+    return ClockResult(port.m_rxBuffer[0] == Monitor::kAck ? Kind::Ok : Kind::CommunicationError);
 }
 
-ClockReply GetBoardClock(CSerialPort& port, CClockRecord& record)
+CClockResult GetBoardClock(CSerialPort& port, CClockRecord& record)
 {
     port.Drain();
     port.Send(&Monitor::kClockGet, 1);
     const uint32_t got = port.WaitFor(kGetReplyBytes, Monitor::kReplyMs, true);
     if (OnlyReply(port, Monitor::kUnknown))
-        return ClockReply::NotRecognized;
+        return ClockResult(Kind::NotRecognized);
     if (got != kGetReplyBytes)
-        return ClockReply::NoReply;
+        return ClockResult(Kind::NoReply);
     if (port.m_rxBuffer[kClockRecordLength] != Monitor::kAck)
-        return ClockReply::CommunicationError;
+        return ClockResult(Kind::CommunicationError);
     std::copy_n(port.m_rxBuffer, kClockRecordLength, record.begin());
-    return ClockReply::Ok;
+    return ClockResult(Kind::Ok);
 }

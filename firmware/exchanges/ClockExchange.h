@@ -8,13 +8,18 @@
 class CSerialPort;
 
 // How a clock exchange ended.
-enum class ClockReply {
-    Ok,
-    NotRecognized,          // '?' alone to the command letter
-    NoReply,                // nothing, or less than the record, within the reply time
-    CommunicationError,     // a byte other than '*' where '*' belongs
+struct CClockResult {
+    enum class Kind {
+        Ok,
+        NotRecognized,                       // '?' alone to the command letter
+        NoReply,                             // nothing, or less than the record, within the reply time
+        CommunicationError,                  // a byte other than '*' where '*' belongs
+    };
+    Kind kind = Kind::NoReply;
+
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // The caller has made sure the monitor is logged in.
-ClockReply SetBoardClock(CSerialPort& port, const CClockRecord& record);
-ClockReply GetBoardClock(CSerialPort& port, CClockRecord& record);
+CClockResult SetBoardClock(CSerialPort& port, const CClockRecord& record);
+CClockResult GetBoardClock(CSerialPort& port, CClockRecord& record);

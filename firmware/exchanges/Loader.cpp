@@ -19,75 +19,100 @@ void SendPage(CSerialPort& port, uint16_t page)
     port.Send(bytes, 2);
 }
 
-FlashWait AwaitFlash(CSerialPort& port)
+CFlashWaitResult FlashWaitOf(CFlashWaitResult::Kind kind)
 {
-    return AwaitFinalReply(port, Monitor::kFlashReplyMs) == 1 ? FlashWait::Done : FlashWait::TimedOut;
+    CFlashWaitResult result;
+    result.kind = kind;
+    return result;
 }
 
-}  // namespace
-
-LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter)
+CFlashWaitResult AwaitFlash(CSerialPort& port)
 {
+    using Kind = CFlashWaitResult::Kind;
+    return FlashWaitOf(AwaitFinalReply(port, Monitor::kFlashReplyMs) == 1 ? Kind::Ok : Kind::TimedOut);
+}
+
+CHandshakeResult::Kind Handshake(const CLoaderLine& loader, uint8_t letter)
+{
+    using Kind = CHandshakeResult::Kind;
     CSerialPort& port = loader.port;
     port.Drain();                            // anything pending is thrown away
     port.Send(&Loader::kHello, 1);
     // A late '*' is waited for and thrown away: the loader has given up
     // waiting for the introducer by then, and the next 'U' must not read it.
     if (AwaitStepReply(port, Monitor::kReplyMs) == 0)
-        return LoaderHandshake::NoReply;
+        return Kind::NoReply;
     if (port.m_rxBuffer[0] != Loader::kAck)
-        return LoaderHandshake::WrongReply;
+        return Kind::WrongReply;
     // The introducer belongs to the loader's firmware: like the log-in
     // sequence it never shows in a trace.
     port.SendSecret(&loader.introducer, 1);
     port.Send(&letter, 1);
-    return LoaderHandshake::Ready;
+    return Kind::Ok;
 }
 
-FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n)
+CFpgaBlockResult::Kind BlockAnswer(const CLoaderLine& loader, const uint8_t* data, int n)
 {
-    const LoaderHandshake handshake = FpgaCommand(loader, Loader::kBlock);
-    if (handshake == LoaderHandshake::NoReply)
-        return FpgaBlockResult::NoReply;
-    if (handshake != LoaderHandshake::Ready)
-        return FpgaBlockResult::NoHandshake;
+    using Kind = CFpgaBlockResult::Kind;
+    const CHandshakeResult handshake = FpgaCommand(loader, Loader::kBlock);
+    if (handshake.kind == CHandshakeResult::Kind::NoReply)
+        return Kind::NoReply;
+    if (!handshake.ok())
+        return Kind::NoHandshake;
     CSerialPort& port = loader.port;
     const uint16_t sum = BlockSum(data, n);
     const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
     // A line that stops taking bytes is a stall, not a loader that did not answer.
     if (port.Send(data, static_cast<uint32_t>(n)) != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
-        return FpgaBlockResult::Stalled;
+        return Kind::Stalled;
     if (AwaitFinalReply(port, Monitor::kReplyMs) == 0)
-        return FpgaBlockResult::NoReply;
-    return port.m_rxBuffer[0] == Loader::kAck ? FpgaBlockResult::Ok : FpgaBlockResult::BadAcknowledge;
+        return Kind::NoReply;
+    return port.m_rxBuffer[0] == Loader::kAck ? Kind::Ok : Kind::BadAcknowledge;
 }
 
-FlashWait EraseSector(const CLoaderLine& loader, CClock& clock, uint8_t hardwareType, uint8_t sector)
+}  // namespace
+
+CHandshakeResult FpgaCommand(const CLoaderLine& loader, uint8_t letter)
 {
-    if (FpgaCommand(loader, Loader::kErase) != LoaderHandshake::Ready)
-        return FlashWait::NoHandshake;
+    CHandshakeResult result;
+    result.kind = Handshake(loader, letter);
+    return result;
+}
+
+CFpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n)
+{
+    CFpgaBlockResult result;
+    result.kind = BlockAnswer(loader, data, n);
+    return result;
+}
+
+CFlashWaitResult EraseSector(const CLoaderLine& loader, CClock& clock, uint8_t hardwareType, uint8_t sector)
+{
+    if (!FpgaCommand(loader, Loader::kErase).ok())
+        return FlashWaitOf(CFlashWaitResult::Kind::NoHandshake);
     loader.port.Send(&sector, 1);
     if (hardwareType == kMite)
         clock.SleepMs(kMiteErasePauseMs);
     return AwaitFlash(loader.port);
 }
 
-FlashWait ProgramPages(const CLoaderLine& loader, uint16_t page)
+CFlashWaitResult ProgramPages(const CLoaderLine& loader, uint16_t page)
 {
-    if (FpgaCommand(loader, Loader::kProgram) != LoaderHandshake::Ready)
-        return FlashWait::NoHandshake;
+    if (!FpgaCommand(loader, Loader::kProgram).ok())
+        return FlashWaitOf(CFlashWaitResult::Kind::NoHandshake);
     SendPage(loader.port, page);
     return AwaitFlash(loader.port);
 }
 
-CFlashRead ReadPages(const CLoaderLine& loader, uint16_t page, uint8_t* out)
+CFlashReadResult ReadPages(const CLoaderLine& loader, uint16_t page, uint8_t* out)
 {
-    CFlashRead read;
-    if (FpgaCommand(loader, Loader::kRead) != LoaderHandshake::Ready)
+    using Kind = CFlashReadResult::Kind;
+    CFlashReadResult read;
+    if (!FpgaCommand(loader, Loader::kRead).ok())
         return read;
-    read.handshake = true;
     SendPage(loader.port, page);
     read.received = static_cast<int>(loader.port.WaitFor(Loader::kBlockSize, Monitor::kCardReplyMs, true));
+    read.kind = read.received >= Loader::kBlockSize ? Kind::Ok : Kind::ShortReply;
     std::copy_n(loader.port.m_rxBuffer, std::min(read.received, Loader::kBlockSize), out);
     return read;
 }

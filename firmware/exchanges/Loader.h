@@ -35,30 +35,63 @@ struct CLoaderLine {
 };
 
 // How the 'U' that opens a command was answered.
-enum class LoaderHandshake {
-    Ready,                  // '*': the introducer and the letter are on their way
-    NoReply,                // nothing within the reply time
-    WrongReply,             // a byte other than '*'
+struct CHandshakeResult {
+    enum class Kind {
+        Ok,                                  // '*': the introducer and the letter are on their way
+        NoReply,                             // nothing within the reply time
+        WrongReply,                          // a byte other than '*'
+    };
+    Kind kind = Kind::NoReply;
+
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // Opens one loader command; the introducer and `letter` go out only after '*'.
-LoaderHandshake FpgaCommand(const CLoaderLine& loader, uint8_t letter);
+CHandshakeResult FpgaCommand(const CLoaderLine& loader, uint8_t letter);
 
-enum class FpgaBlockResult { Ok, NoHandshake, Stalled, NoReply, BadAcknowledge };
+struct CFpgaBlockResult {
+    enum class Kind {
+        Ok,                                  // '*' after the sum
+        NoHandshake,                         // a wrong answer to the 'U'
+        Stalled,                             // the line stopped taking the block's bytes
+        NoReply,                             // nothing to the 'U', or after the sum
+        BadAcknowledge,                      // a byte other than '*' after the sum
+    };
+    Kind kind = Kind::NoReply;
+
+    bool ok() const { return kind == Kind::Ok; }
+};
 // 'g' with `n` bytes from `data` and their 16-bit sum.
-FpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n);
+CFpgaBlockResult SendLoaderBlock(const CLoaderLine& loader, const uint8_t* data, int n);
 
-enum class FlashWait { Done, NoHandshake, TimedOut };
+// How a flash step ('e', 'p') ended.
+struct CFlashWaitResult {
+    enum class Kind {
+        Ok,                                  // the loader answered: the step is done
+        NoHandshake,                         // the 'U' was not answered with '*'
+        TimedOut,                            // no answer in the step's time
+    };
+    Kind kind = Kind::TimedOut;
+
+    bool ok() const { return kind == Kind::Ok; }
+};
 // 'e' of one 64 KB sector. On type 3 the loader needs a 3 s pause (on
 // `clock`) before its answer is awaited; then 10 s at most.
-FlashWait EraseSector(const CLoaderLine& loader, CClock& clock, uint8_t hardwareType, uint8_t sector);
+CFlashWaitResult EraseSector(const CLoaderLine& loader, CClock& clock, uint8_t hardwareType, uint8_t sector);
 // 'p': the last 'g' block into the flash from `page` on; 10 s at most. The
 // answer's value means nothing.
-FlashWait ProgramPages(const CLoaderLine& loader, uint16_t page);
+CFlashWaitResult ProgramPages(const CLoaderLine& loader, uint16_t page);
 
-struct CFlashRead {
-    bool handshake = false;
+struct CFlashReadResult {
+    enum class Kind {
+        Ok,                                  // all 16,384 bytes came
+        NoHandshake,                         // the 'U' was not answered with '*': nothing was asked
+        ShortReply,                          // fewer bytes came: `received` tells how many
+    };
+    Kind kind = Kind::NoHandshake;
     int received = 0;                        // bytes that came, 16,384 when all did
+
+    bool ok() const { return kind == Kind::Ok; }
 };
 // 'r': 16,384 bytes from `page` on into `out` (at most 16,384 are copied).
-CFlashRead ReadPages(const CLoaderLine& loader, uint16_t page, uint8_t* out);
+CFlashReadResult ReadPages(const CLoaderLine& loader, uint16_t page, uint8_t* out);

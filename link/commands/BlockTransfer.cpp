@@ -49,85 +49,96 @@ bool BlockFits(const CTransferState& transfer)
 }
 
 // What both directions check before a block: a log-in, and a block that fits.
-BlockResult ReadyForBlock(CSession& session)
+BlockRun ReadyForBlock(CSession& session)
 {
     if (!EnsureLoggedIn(session))
-        return BlockResult::NotLoggedIn;
+        return BlockRun::NotLoggedIn;
     if (!BlockFits(session.Transfer())) {
         session.Message(Format("The block of %d bytes at buffer offset %d does not fit the transfer buffer.",
                        session.Transfer().length, session.Transfer().bufferOffset));
-        return BlockResult::DoesNotFit;
+        return BlockRun::DoesNotFit;
     }
-    return BlockResult::Done;
+    return BlockRun::Done;
+}
+
+// The command's end after its last try on the wire.
+BlockRun RunOf(const CBlockResult& last)
+{
+    switch (last.kind) {
+    case CBlockResult::Kind::Ok: return BlockRun::Done;
+    case CBlockResult::Kind::Failed: return BlockRun::Failed;
+    case CBlockResult::Kind::BadData: return BlockRun::BadData;
+    }
+    return BlockRun::Failed;
 }
 
 }  // namespace
 
-BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint8_t letter)
+BlockRun SendBlock(CSession& session, std::string& status, bool replace, uint8_t letter)
 {
     CTransferState& transfer = session.Transfer();
     const uint8_t bank = transfer.bank;      // a log-in reads the registers and would replace it
-    const BlockResult ready = ReadyForBlock(session);
+    const BlockRun ready = ReadyForBlock(session);
     transfer.bank = bank;
-    if (ready != BlockResult::Done)
+    if (ready != BlockRun::Done)
         return ready;
     CLine line = BoardLine(session);
-    const CBlockTry t = line.Retry<CBlockTry>(
+    const CBlockResult t = line.Retry<CBlockResult>(
         kBlockRetries,
         [&] {
             const std::string start = Format("Sending %d Bytes... ", transfer.length);
             status = replace ? start : status + start;
             session.ShowStatusText(status);
-            const CBlockTry sent = SendBlockTry(line.Port(), letter, HeaderOf(transfer),
+            const CBlockResult sent = SendBlockTry(line.Port(), letter, HeaderOf(transfer),
                                                 transfer.buffer.data() + transfer.bufferOffset);
-            if (!sent.statusLines.empty())
-                AppendStatus(session, status, sent.statusLines);
-            if (!sent.Done() && !sent.commandUnknown)
+            if (!BlockStatusText(sent).empty())
+                AppendStatus(session, status, BlockStatusText(sent));
+            if (!sent.ok() && !sent.commandUnknown)
                 status.clear();              // the control keeps showing the failed try
             return sent;
         },
-        [](const CBlockTry& sent) {
+        [](const CBlockResult& sent) {
             // A monitor that lacks the command is in step and will not learn it;
             // a missing flash ROM stays missing, but the line is out of step.
-            if (sent.Done() || sent.commandUnknown)
+            if (sent.ok() || sent.commandUnknown)
                 return Next::Finish;
             return sent.noFlash ? Next::RecoverThenFinish : Next::RecoverThenRetry;
         }).result;
-    if (t.Done())
+    if (t.ok())
         NoteBlockThrough(session.Ui());
     else
-        session.Message(WithGoneCause(session, t.failure, line));   // once, after the last try
-    return t.result;
+        session.Message(WithGoneCause(session, BlockProblemText(t), line));   // once, after the last try
+    return RunOf(t);
 }
 
-BlockResult ReceiveBlock(CSession& session, std::string& status)
+BlockRun ReceiveBlock(CSession& session, std::string& status)
 {
     CTransferState& transfer = session.Transfer();
-    if (const BlockResult ready = ReadyForBlock(session); ready != BlockResult::Done)
+    if (const BlockRun ready = ReadyForBlock(session); ready != BlockRun::Done)
         return ready;
     CLine line = BoardLine(session);
-    const CBlockTry t = line.Retry<CBlockTry>(
+    const CBlockResult t = line.Retry<CBlockResult>(
         kBlockRetries,
         [&] {
             AppendStatus(session, status, Format("Receiving %d Bytes... ", transfer.length));
-            const CBlockTry received = ReceiveBlockTry(line.Port(), HeaderOf(transfer),
+            const CBlockResult received = ReceiveBlockTry(line.Port(), HeaderOf(transfer),
                                                        transfer.buffer.data() + transfer.bufferOffset);
-            if (!received.statusLines.empty())
-                AppendStatus(session, status, received.statusLines);
-            if (!received.Done())
+            if (!BlockStatusText(received).empty())
+                AppendStatus(session, status, BlockStatusText(received));
+            if (!received.ok())
                 status.clear();              // the control keeps showing the failed try
             return received;
         },
-        [](const CBlockTry& received) {
-            return received.Done() ? Next::Finish : Next::RecoverThenRetry;
+        [](const CBlockResult& received) {
+            return received.ok() ? Next::Finish : Next::RecoverThenRetry;
         }).result;
-    if (!t.Done()) {
-        session.Message(WithGoneCause(session, t.failure, line));
-        return t.result;
+    if (!t.ok()) {
+        session.Message(WithGoneCause(session, BlockProblemText(t), line));
+        return RunOf(t);
     }
     NoteBlockThrough(session.Ui());
     AppendStatus(session, status, "[OK]");
-    return BlockResult::Done;
+    return BlockRun::Done;
 }
 
 void ReadTransferFields(CSession& session)
@@ -189,7 +200,7 @@ Outcome OnTxBlock(CSession& session)
     bool sent = false, cancelled = false;
     {
         CLongCommand run(session, "TX block", transfer.length + kSendExtra);
-        sent = SendBlock(session, status, true, Monitor::kSendRam) == BlockResult::Done;
+        sent = SendBlock(session, status, true, Monitor::kSendRam) == BlockRun::Done;
         cancelled = run.CancelledInBlock();
     }
     if (sent) {
@@ -216,7 +227,7 @@ Outcome OnRxBlock(CSession& session)
     bool received = false, cancelled = false;
     {
         CLongCommand run(session, "RX block", session.Transfer().length + kReceiveExtra);
-        received = ReceiveBlock(session, status) == BlockResult::Done;
+        received = ReceiveBlock(session, status) == BlockRun::Done;
         cancelled = run.CancelledInBlock();
     }
     // A failed receive changed nothing in the buffer: the view keeps what it
@@ -237,7 +248,7 @@ Outcome OnJump(CSession& session)
         return Outcome::Failed;
     ReadTransferFields(session);
     // Nothing answers a jump: a command the line did not take is the one sign of trouble.
-    if (SendJump(session.Link().port, session.Transfer().jumpAddress) != JumpResult::Sent) {
+    if (!SendJump(session.Link().port, session.Transfer().jumpAddress).ok()) {
         session.Message("The JP Command was not sent: the line did not take it.");
         return Outcome::Failed;
     }

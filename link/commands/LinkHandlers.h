@@ -5,14 +5,14 @@
 // other subsystems share say what happened in their own results.
 
 #include "base/Outcome.h"
-#include "link/exchanges/BlockExchange.h"
+#include "link/commands/LinkTexts.h"
 
 #include <cstdint>
 #include <string>
 
 class CLine;
 class CSession;
-struct CAckReply;
+struct CAckResult;
 
 // How a resynchronisation ended: the monitor back at its command level, a
 // board that answered but never settled, or one that answered nothing at all
@@ -22,7 +22,7 @@ enum class ResyncResult { InStep, Unsettled, Silent };
 // ---- Log-in and handshake (link/commands/LogIn.cpp) ----
 // The message box for an acknowledge that did not come: the byte that came
 // instead, or "No reply" with what the user can check.
-void ShowAckProblem(CSession& session, const CAckReply& reply);
+void ShowAckProblem(CSession& session, const CAckResult& reply);
 // The program now knows the monitor to be logged in (or out): the button
 // says so at once.
 void MarkLoggedIn(CSession& session, bool in);
@@ -65,12 +65,22 @@ void OnFastPageBankSpin(CSession& session, int proposedDelta);   // 1114
 void OnDdrMsbSpin(CSession& session, int proposedDelta);         // 1118
 
 // ---- Block transfer (link/commands/BlockTransfer.cpp) ----
+// How a block command ended: as its last try on the wire ended (Done,
+// Failed, BadData: link/exchanges/BlockExchange.h), or before the first
+// byte, with DoesNotFit or NotLoggedIn.
+enum class BlockRun {
+    Done,
+    Failed,                                  // no reply, out of step, refused, too short: it did not get across
+    BadData,                                 // it went across but arrived wrong: a bad sum, no '*' after the data
+    DoesNotFit,                              // outside the transfer buffer, or longer than one reply holds
+    NotLoggedIn,                             // no log-in to run it in
+};
 // One block between the transfer buffer and the board, with a log-in first
 // if needed and up to three tries. `status` is the status text the tries
 // add to (`replace`: a send starts it afresh); the user has been told of
 // any result but Done, once.
-BlockResult SendBlock(CSession& session, std::string& status, bool replace, uint8_t letter);
-BlockResult ReceiveBlock(CSession& session, std::string& status);
+BlockRun SendBlock(CSession& session, std::string& status, bool replace, uint8_t letter);
+BlockRun ReceiveBlock(CSession& session, std::string& status);
 void ReadTransferFields(CSession& session);
 void ShowTransferFields(CSession& session);
 Outcome OnTxBlock(CSession& session);

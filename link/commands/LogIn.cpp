@@ -25,9 +25,9 @@ static std::string NoReplyHint(const CSession& session)
                   session.Config().comPort, session.Link().port.DevicePath().c_str());
 }
 
-void ShowAckProblem(CSession& session, const CAckReply& reply)
+void ShowAckProblem(CSession& session, const CAckResult& reply)
 {
-    session.Message(reply.replied ? reply.Reason() : reply.Reason() + NoReplyHint(session));
+    session.Message(reply.replied() ? AckProblemText(reply) : AckProblemText(reply) + NoReplyHint(session));
 }
 
 void MarkLoggedIn(CSession& session, bool in)
@@ -56,28 +56,29 @@ enum class LogInKind { LoggedIn, AlreadyIn, Refused };
 struct CLogInTry {
     LogInKind kind = LogInKind::Refused;
     bool unanswered = false;                 // 'U' brought no byte at all
-    CAckReply reply;                         // the answer to the sequence
+    CAckResult reply;                        // the answer to the sequence
 };
 
 // One log-in: 'U', then the sequence. Shows nothing.
 CLogInTry TryLogIn(CSession& session)
 {
     CLogInTry t;
-    const LogInAnswer answer = SendLogIn(session.Link().port);
-    t.unanswered = answer == LogInAnswer::Silent;
+    const CLogInResult::Kind answer = SendLogIn(session.Link().port).kind;
+    t.unanswered = answer == CLogInResult::Kind::Silent;
     // A monitor at its command level needs no sequence; one that asked to be
     // brought into step first may stand there once it is.
-    if (answer == LogInAnswer::AlreadyIn ||
-        (answer == LogInAnswer::ResyncFirst && Resync(session) == ResyncResult::InStep)) {
+    if (answer == CLogInResult::Kind::AlreadyIn ||
+        (answer == CLogInResult::Kind::ResyncFirst && Resync(session) == ResyncResult::InStep)) {
         t.kind = LogInKind::AlreadyIn;
         return t;
     }
     t.reply = SendLogInSequence(session.Link().port, session.Config().settings.loginSequence);
     // After a 'U' that brought nothing in its time, a '*' may be its late
     // answer rather than the sequence's: the monitor is asked which it is.
-    if (t.unanswered && t.reply.Acknowledged() && ProbeLogIn(session.Link().port) == MonitorLevel::LoggedOut)
-        t.reply.byte = Monitor::kNotLoggedIn;
-    t.kind = t.reply.Acknowledged() ? LogInKind::LoggedIn : LogInKind::Refused;
+    if (t.unanswered && t.reply.ok() &&
+        ProbeLogIn(session.Link().port).kind == CLogInProbeResult::Kind::LoggedOut)
+        t.reply = AckResultOf(Monitor::kNotLoggedIn);
+    t.kind = t.reply.ok() ? LogInKind::LoggedIn : LogInKind::Refused;
     return t;
 }
 
@@ -128,16 +129,16 @@ Outcome LogOut(CSession& session, bool unknownState)
         session.Message("The monitor did not come back to its command level: the log-out was not sent.");
         return Outcome::Failed;
     }
-    const CLogOutReply out = SendLogOut(session.Link().port, session.Link().logoutMode, unknownState);
+    const CLogOutResult out = SendLogOut(session.Link().port, session.Link().logoutMode, unknownState);
     session.Link().logoutMode = 0;
     MarkLoggedIn(session, false);
-    switch (out.result) {
-    case LogOutResult::LoggedOut:
+    switch (out.kind) {
+    case CLogOutResult::Kind::Ok:
         return Outcome::Done;
-    case LogOutResult::WasNotLoggedIn:
+    case CLogOutResult::Kind::WasNotLoggedIn:
         session.Message("The monitor was not logged in.", MsgIcon::Information);
         return Outcome::Done;
-    case LogOutResult::Failed:
+    case CLogOutResult::Kind::Failed:
         break;
     }
     ShowAckProblem(session, out.reply);
@@ -159,15 +160,15 @@ ResyncResult Resync(CSession& session)
     // with what is left.
     CResyncBudget budget = StartResync(session.Clock());
     for (;;) {
-        const FillerAnswer answer = SendFillers(session.Link().port, session.Clock(), budget);
+        const CFillerResult::Kind answer = SendFillers(session.Link().port, session.Clock(), budget).kind;
         // Silence long enough is a monitor that has dropped whatever it was
         // inside; a monitor that answers but never '?' may still be in it.
-        session.Link().mayBeMidCommand = answer == FillerAnswer::Unsettled;
+        session.Link().mayBeMidCommand = answer == CFillerResult::Kind::Unsettled;
         switch (answer) {
-        case FillerAnswer::InStep: return ResyncResult::InStep;
-        case FillerAnswer::Unsettled: return ResyncResult::Unsettled;
-        case FillerAnswer::Silent: return ResyncResult::Silent;
-        case FillerAnswer::NotLoggedIn:
+        case CFillerResult::Kind::Ok: return ResyncResult::InStep;
+        case CFillerResult::Kind::Unsettled: return ResyncResult::Unsettled;
+        case CFillerResult::Kind::Silent: return ResyncResult::Silent;
+        case CFillerResult::Kind::NotLoggedIn:
             session.Link().loggedIn = false;
             LogInOut(session);
             break;

@@ -96,9 +96,10 @@ void TakeGroupUpDowns(RegisterState& r, PanelGroup group, uint8_t value)
 
 Outcome RequestRegisters(CSession& session)
 {
-    const CRegisterRead read = ReadRegisters(session.Link().port, RegisterReplyLength(session.Config().hardwareType));
-    if (read.result != RegisterRead::Read) {
-        session.Message(std::string(RegisterReadMessage(read.result)) + kCheckHardwareHint);
+    const CRegisterReadResult read =
+        ReadRegisters(session.Link().port, RegisterReplyLength(session.Config().hardwareType));
+    if (!read.ok()) {
+        session.Message(RegisterReadProblemText(read) + kCheckHardwareHint);
         return Outcome::Failed;
     }
     RegisterState& r = session.Link().regs;
@@ -169,13 +170,14 @@ void UpdateMemoryMapText(CSession& session)
 // the registers as read back (a read-back that goes unanswered says so itself).
 Outcome WriteRegister(CSession& session, uint8_t letter, const uint8_t* values, int count)
 {
-    const RegisterWrite result = WriteRegisterBytes(session.Link().port, letter, values, count);
-    if (result != RegisterWrite::Written)
-        session.Message(std::string(RegisterWriteMessage(result)) + (result == RegisterWrite::WriteProtected ? kLockHint : ""));
+    const CRegisterWriteResult result = WriteRegisterBytes(session.Link().port, letter, values, count);
+    const bool writeProtected = result.kind == CRegisterWriteResult::Kind::WriteProtected;
+    if (!result.ok())
+        session.Message(RegisterWriteProblemText(result) + (writeProtected ? kLockHint : ""));
     // After a refused write the panel goes back to what the board holds.
-    if (result == RegisterWrite::Written || result == RegisterWrite::WriteProtected)
+    if (result.ok() || writeProtected)
         RequestRegisters(session);
-    return result == RegisterWrite::Written ? Outcome::Done : Outcome::Failed;
+    return result.ok() ? Outcome::Done : Outcome::Failed;
 }
 
 namespace {

@@ -3,27 +3,24 @@
 // The monitor's one-byte acknowledge after a command or a step.
 
 #include <cstdint>
-#include <string>
 
 class CSerialPort;
 
-struct CAckReply {
-    bool replied = false;                    // a byte came in this exchange
-    uint8_t byte = 0;                        // that byte
+struct CAckResult {
+    enum class Kind {
+        Ok,                                  // '*'
+        NoReply,                             // no byte came in this exchange
+        OtherByte,                           // a byte other than '*': `byte` tells which
+    };
+    Kind kind = Kind::NoReply;
+    uint8_t byte = 0;                        // the byte that came, when one did
 
-    bool Acknowledged() const;
-    // Why it is no acknowledge, as the message box says it: "No reply from
-    // ZX-Quendoro." or "Out of Sync: ..." with the byte received.
-    std::string Reason() const;
+    bool ok() const { return kind == Kind::Ok; }
+    bool replied() const { return kind != Kind::NoReply; }
 };
 
-// What a user reads when the line on COM `comPort` hung up: nothing will come
-// over it until the board is connected and the port reopened.
-std::string LineHungUpText(int comPort);
-// What a user reads when the board on COM `comPort` answered not even the
-// fillers of a resynchronisation: it went away with the line still open (a
-// board switched off behind its adapter).
-std::string BoardSilentText(int comPort);
+// The result of `byte` coming as the answer.
+CAckResult AckResultOf(uint8_t byte);
 
 // Waits for one reply byte (kReplyMs of silence ends the wait).
-CAckReply WaitAck(CSerialPort& port);
+CAckResult WaitAck(CSerialPort& port);

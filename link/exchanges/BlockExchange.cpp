@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/exchanges/BlockExchange.h"
 
-#include "base/TextUtil.h"
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
 #include "link/exchanges/LateReply.h"
@@ -28,18 +27,20 @@ void SendHeader(CSerialPort& port, const CBlockHeader& h)
     port.Send(bytes, sizeof bytes);
 }
 
-void Fail(CBlockTry& t, BlockResult result, const std::string& failure, const std::string& line)
+void Fail(CBlockResult& t, CBlockResult::Kind kind, CBlockResult::Problem problem)
 {
-    t.result = result;
-    t.failure = failure;
-    t.statusLines += line;
+    t.kind = kind;
+    t.problems.push_back(problem);
 }
 
 }  // namespace
 
-CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& header, const uint8_t* data)
+CBlockResult SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& header, const uint8_t* data)
 {
-    CBlockTry t;
+    using Kind = CBlockResult::Kind;
+    using Problem = CBlockResult::Problem;
+    CBlockResult t;
+    t.length = header.length;
     const int n = header.length;
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(&letter, 1);
@@ -52,49 +53,53 @@ CBlockTry SendBlockTry(CSerialPort& port, uint8_t letter, const CBlockHeader& he
     }
     if (OnlyReply(port, Monitor::kUnknown)) {
         t.commandUnknown = true;             // the monitor lacks the command
-        Fail(t, BlockResult::Failed, "Command Not Recognized.", "\r\nUnknown Command.");
+        Fail(t, Kind::Failed, Problem::UnknownCommand);
         return t;
     }
     if (FirstReply(port, Monitor::kHeaderPrompt)) {
         SendHeader(port, header);
         AwaitStepReply(port, Monitor::kHeaderReplyMs);
     } else {
-        Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
+        Fail(t, Kind::Failed, Problem::NoPrompt);
     }
 
     if (OnlyReply(port, Monitor::kResyncFirst) && letter == Monitor::kSendFlash) {
         t.noFlash = true;
-        Fail(t, BlockResult::Failed, "No Flashrom Installed.", "\r\nNo Flashrom Installed.");
+        Fail(t, Kind::Failed, Problem::NoFlash);
     } else if (FirstReply(port, Monitor::kAck)) {
-        if (t.Done()) {
+        if (t.ok()) {
             const uint16_t sum = BlockSum(data, n);
             const uint8_t sumBytes[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
             // A line that stops taking bytes (a board that stopped reading)
             // is told as such, not as a missing reply.
             const uint32_t took = port.Send(data, n);
-            if (took != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2)
-                Fail(t, BlockResult::Failed, "The block was not sent: the line stopped taking bytes.",
-                     Format("\r\nThe line took %u of %d bytes.", took, n));
+            if (took != static_cast<uint32_t>(n) || port.Send(sumBytes, 2) != 2) {
+                t.taken = took;
+                Fail(t, Kind::Failed, Problem::LineStopped);
+            }
             else if (AwaitFinalReply(port, Monitor::kReplyMs) == 0)
-                Fail(t, BlockResult::Failed, "No Reply.", "\r\nNo Reply.");
+                Fail(t, Kind::Failed, Problem::NoReply);
             else if (port.m_rxBuffer[0] != Monitor::kAck)
-                Fail(t, BlockResult::BadData, "Communication Error", "\r\nCommunication Error.");
+                Fail(t, Kind::BadData, Problem::NotAcknowledged);
         }
-    } else if (t.Done()) {
-        Fail(t, BlockResult::Failed, "Sync Error.", "\r\nSync Error.");
+    } else if (t.ok()) {
+        Fail(t, Kind::Failed, Problem::SyncError);
     }
     return t;
 }
 
-CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header, uint8_t* into)
+CBlockResult ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header, uint8_t* into)
 {
-    CBlockTry t;
+    using Kind = CBlockResult::Kind;
+    using Problem = CBlockResult::Problem;
+    CBlockResult t;
+    t.length = header.length;
     const int n = header.length;
     port.Drain();
     port.Send(&Monitor::kReceiveBlock, 1);
     AwaitStepReply(port, Monitor::kReplyMs);
     if (!FirstReply(port, Monitor::kHeaderPrompt))
-        Fail(t, BlockResult::Failed, "No Reply or Sync Error.", "\r\nNo Reply or Sync Error.");
+        Fail(t, Kind::Failed, Problem::NoPrompt);
     SendHeader(port, header);                // sent even without the prompt
 
     // One lead byte, the data, their sum (low byte first) and one trail byte.
@@ -102,11 +107,12 @@ CBlockTry ReceiveBlockTry(CSerialPort& port, const CBlockHeader& header, uint8_t
     const uint8_t* reply = port.m_rxBuffer;
     if (got < n + 4) {
         // A short reply outweighs a missing prompt: the user sees how much came.
-        Fail(t, BlockResult::Failed, "Communication Error.", Format("\r\nReceived just %d bytes.", std::max(got - 4, 0)));
+        t.received = std::max(got - 4, 0);
+        Fail(t, Kind::Failed, Problem::ShortReply);
     } else if (reply[n + 1] != (BlockSum(reply + 1, n) & 0xFF) || reply[n + 2] != (BlockSum(reply + 1, n) >> 8)) {
-        Fail(t, BlockResult::BadData, "CheckSum Error.", "\r\nCheckSum Error.");
+        Fail(t, Kind::BadData, Problem::ChecksumError);
     }
-    if (t.Done())
+    if (t.ok())
         std::copy_n(reply + 1, n, into);
     return t;
 }

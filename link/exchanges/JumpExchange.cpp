@@ -4,8 +4,11 @@
 #include "link/MonitorProtocol.h"
 #include "link/SerialPort.h"
 
-JumpResult SendJump(CSerialPort& port, uint16_t address)
+CJumpResult SendJump(CSerialPort& port, uint16_t address)
 {
     const uint8_t command[3] = {Monitor::kJump, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)};
-    return port.Send(command, sizeof command) == sizeof command ? JumpResult::Sent : JumpResult::NotTaken;
+    CJumpResult result;
+    if (port.Send(command, sizeof command) == sizeof command)
+        result.kind = CJumpResult::Kind::Ok;
+    return result;
 }

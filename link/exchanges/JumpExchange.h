@@ -7,6 +7,11 @@
 class CSerialPort;
 
 // Nothing answers a jump: a command the line did not take is the one sign of trouble.
-enum class JumpResult { Sent, NotTaken };
+struct CJumpResult {
+    enum class Kind { Ok, NotTaken };        // Ok: the line took all of it
+    Kind kind = Kind::NotTaken;
 
-JumpResult SendJump(CSerialPort& port, uint16_t address);
+    bool ok() const { return kind == Kind::Ok; }
+};
+
+CJumpResult SendJump(CSerialPort& port, uint16_t address);

@@ -11,36 +11,53 @@
 class CSerialPort;
 
 // What the monitor answered to 'U'.
-enum class LogInAnswer {
-    Acknowledged,                            // '*': the sequence is awaited
-    AlreadyIn,                               // '?': the monitor is at its command level already
-    ResyncFirst,                             // '#': it wants to be brought into step first
-    Other,                                   // another byte: the sequence follows all the same
-    Silent,                                  // nothing: the 'U' may never have reached it
+struct CLogInResult {
+    enum class Kind {
+        Ok,                                  // '*': the sequence is awaited
+        AlreadyIn,                           // '?': the monitor is at its command level already
+        ResyncFirst,                         // '#': it wants to be brought into step first
+        Other,                               // another byte: the sequence follows all the same
+        Silent,                              // nothing: the 'U' may never have reached it
+    };
+    Kind kind = Kind::Silent;
+
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // Sends 'U' and reads the one-byte answer.
-LogInAnswer SendLogIn(CSerialPort& port);
+CLogInResult SendLogIn(CSerialPort& port);
 
 // Sends the log-in sequence (hidden from a trace) and reads the acknowledge.
-CAckReply SendLogInSequence(CSerialPort& port, const std::array<uint8_t, 4>& sequence);
+CAckResult SendLogInSequence(CSerialPort& port, const std::array<uint8_t, 4>& sequence);
 
-enum class MonitorLevel { LoggedIn, LoggedOut, Unknown };
+// Where a filler found the monitor. Not a success or a failure: `ok()` says
+// only that the monitor told its level.
+struct CLogInProbeResult {
+    enum class Kind {
+        LoggedIn,                            // '?'
+        LoggedOut,                           // '!'
+        Unknown,                             // nothing, or another byte
+    };
+    Kind kind = Kind::Unknown;
+
+    bool ok() const { return kind != Kind::Unknown; }
+};
 
 // Sends one filler, after what was waiting is dropped: a monitor logged in
 // answers '?', one that is not '!'. The last byte counts: a late answer to an
 // earlier byte may come ahead of it.
-MonitorLevel ProbeLogIn(CSerialPort& port);
+CLogInProbeResult ProbeLogIn(CSerialPort& port);
 
-enum class LogOutResult {
-    LoggedOut,                               // '*' to the log-out byte
-    WasNotLoggedIn,                          // no answer, and a filler brought '!'
-    Failed,                                  // anything else: `reply` tells what came
-};
+struct CLogOutResult {
+    enum class Kind {
+        Ok,                                  // '*' to the log-out byte: logged out
+        WasNotLoggedIn,                      // no answer, and a filler brought '!'
+        Failed,                              // anything else: `reply` tells what came
+    };
+    Kind kind = Kind::Failed;
+    CAckResult reply;                        // the answer to the log-out byte
 
-struct CLogOutReply {
-    LogOutResult result = LogOutResult::Failed;
-    CAckReply reply;                         // the answer to the log-out byte
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // Sends the log-out byte with `mode` (the interrupt mode of the last capture,
@@ -48,4 +65,4 @@ struct CLogOutReply {
 // goes unanswered on a line that is still there is followed by a filler: a
 // monitor that is not logged in lets the byte pass and answers the filler
 // with '!'; a board that is not there answers neither.
-CLogOutReply SendLogOut(CSerialPort& port, uint8_t mode, bool probeWhenSilent);
+CLogOutResult SendLogOut(CSerialPort& port, uint8_t mode, bool probeWhenSilent);

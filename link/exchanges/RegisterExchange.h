@@ -7,25 +7,31 @@
 
 class CSerialPort;
 
-enum class RegisterRead { Read, NoReply, UnexpectedReply };
-
-struct CRegisterRead {
-    RegisterRead result = RegisterRead::NoReply;
+struct CRegisterReadResult {
+    enum class Kind { Ok, NoReply, UnexpectedReply };
+    Kind kind = Kind::NoReply;
     // In the order of the reply: $7FFD, $24DF, $34DF, $1FFD, $54DF, $64DF
     // ($64DF only where the reply carries it, else 0).
     uint8_t values[6] = {};
+
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // 'S' and its reply of `replyLength` bytes (6 or 7 by hardware type) ending in '*'.
-CRegisterRead ReadRegisters(CSerialPort& port, uint32_t replyLength);
+CRegisterReadResult ReadRegisters(CSerialPort& port, uint32_t replyLength);
 
-// The message box's text for a read that did not bring the registers.
-const char* RegisterReadMessage(RegisterRead result);
+struct CRegisterWriteResult {
+    enum class Kind {
+        Ok,                                  // '*': written
+        WriteProtected,
+        NotRecognized,                       // '?'
+        NoReply,
+        UnknownResponse,                     // another byte
+    };
+    Kind kind = Kind::NoReply;
 
-enum class RegisterWrite { Written, WriteProtected, NotRecognized, NoReply, UnknownResponse };
+    bool ok() const { return kind == Kind::Ok; }
+};
 
 // The letter and its value bytes (1, or 2 for 'K'), and the one-byte answer.
-RegisterWrite WriteRegisterBytes(CSerialPort& port, uint8_t letter, const uint8_t* values, int count);
-
-// The message box's text for a write that was not done.
-const char* RegisterWriteMessage(RegisterWrite result);
+CRegisterWriteResult WriteRegisterBytes(CSerialPort& port, uint8_t letter, const uint8_t* values, int count);

@@ -13,8 +13,11 @@ CResyncBudget StartResync(CClock& clock)
     return budget;
 }
 
-FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget)
+namespace {
+
+CFillerResult::Kind FillersUntilAnswer(CSerialPort& port, CClock& clock, CResyncBudget& budget)
 {
+    using Kind = CFillerResult::Kind;
     while (budget.fillersLeft > 0) {
         --budget.fillersLeft;
         // A late answer to an earlier byte must not pass for this filler's.
@@ -25,12 +28,12 @@ FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget
             budget.lastHeardMs = clock.NowMs();
             if (port.m_rxBuffer[port.m_rxCount - 1] == Monitor::kUnknown &&
                 port.WaitFor(1, kQuietAfterUnknownMs, true) == 0)
-                return FillerAnswer::InStep;
+                return Kind::Ok;
         }
         port.Send(&Monitor::kFiller, 1);
         if (port.WaitFor(1, Monitor::kReplyMs, true) == 0) {
             if (clock.NowMs() - budget.lastHeardMs >= kResyncSilenceMs)
-                return FillerAnswer::Silent;
+                return Kind::Silent;
             continue;
         }
         budget.lastHeardMs = clock.NowMs();
@@ -38,9 +41,18 @@ FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget
         // In step only on a '?' that is the last word: one with more behind it
         // may have answered an earlier filler, and this one's is still coming.
         if (reply == Monitor::kUnknown && UnknownAlone(port))
-            return FillerAnswer::InStep;
+            return Kind::Ok;
         if (reply == Monitor::kNotLoggedIn)
-            return FillerAnswer::NotLoggedIn;
+            return Kind::NotLoggedIn;
     }
-    return FillerAnswer::Unsettled;
+    return Kind::Unsettled;
+}
+
+}  // namespace
+
+CFillerResult SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget)
+{
+    CFillerResult result;
+    result.kind = FillersUntilAnswer(port, clock, budget);
+    return result;
 }

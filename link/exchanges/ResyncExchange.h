@@ -9,11 +9,16 @@ class CClock;
 class CSerialPort;
 
 // What a run of fillers ended on.
-enum class FillerAnswer {
-    InStep,                                  // '?': the monitor is at its command level
-    NotLoggedIn,                             // '!': the monitor wants a log-in first
-    Unsettled,                               // every filler allowed went, never answered with '?'
-    Silent,                                  // the line brought no byte for kResyncSilenceMs
+struct CFillerResult {
+    enum class Kind {
+        Ok,                                  // '?': in step, the monitor is at its command level
+        NotLoggedIn,                         // '!': the monitor wants a log-in first
+        Unsettled,                           // every filler allowed went, never answered with '?'
+        Silent,                              // the line brought no byte for kResyncSilenceMs
+    };
+    Kind kind = Kind::Unsettled;
+
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // A monitor that answers the fillers but never with '?' is given this many.
@@ -34,4 +39,4 @@ CResyncBudget StartResync(CClock& clock);
 
 // Sends fillers, one at a time with a reply wait after each, until one of the
 // answers above; spends the budget as it goes.
-FillerAnswer SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget);
+CFillerResult SendFillers(CSerialPort& port, CClock& clock, CResyncBudget& budget);

@@ -196,7 +196,7 @@ Outcome ReloadAndJump(CSession& session)
         return Outcome::Refused;
     }
     std::string status;
-    if (SendBlock(session, status, true, Monitor::kSendRam) != BlockResult::Done)
+    if (SendBlock(session, status, true, Monitor::kSendRam) != BlockRun::Done)
         return Outcome::Failed;
     status += "[OK]";
     session.ShowStatusText(status);

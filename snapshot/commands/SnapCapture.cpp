@@ -68,18 +68,31 @@ Outcome SaveSnapFile(CSession& session, const uint8_t* data, size_t n)
 
 }  // namespace
 
-CZ80Registers GetZ80Registers(CSession& session, std::string& statusText)
+const char* Z80ReadProblemText(const CZ80ReadResult& result)
+{
+    using Kind = CZ80ReadResult::Kind;
+    switch (result.kind) {
+    case Kind::Ok: return "";
+    case Kind::NotRecognized: return "Command was Not Recognized.";
+    case Kind::NoReply: return "No reply.";
+    case Kind::CommunicationError: return "Communication Error.";
+    case Kind::ChecksumError: return "CheckSum Error.";
+    }
+    return "Communication Error.";
+}
+
+CZ80ReadResult GetZ80Registers(CSession& session, std::string& statusText)
 {
     statusText = "Getting Z80 Registers... ";
     session.ShowStatusText(statusText);
-    const CZ80Registers regs = ReadZ80Registers(session.Link().port);
-    if (regs.result == Z80Read::Ok) {
+    const CZ80ReadResult regs = ReadZ80Registers(session.Link().port);
+    if (regs.ok()) {
         statusText += "[OK]\r\n";
         return regs;
     }
-    const char* text = Z80ReadMessage(regs.result);
+    const char* text = Z80ReadProblemText(regs);
     session.Message(text);
-    if (regs.result != Z80Read::NotRecognized) {
+    if (regs.kind != CZ80ReadResult::Kind::NotRecognized) {
         statusText += "\r\n";
         statusText += text;
         session.ShowStatusText(statusText);
@@ -92,9 +105,9 @@ Outcome CaptureSnapshot(CSession& session)
 {
     CTransferState& transfer = session.Transfer();
     std::string status;
-    CZ80Registers read = GetZ80Registers(session, status);
+    CZ80ReadResult read = GetZ80Registers(session, status);
     session.ShowStatusText(status);
-    if (read.result != Z80Read::Ok)
+    if (!read.ok())
         return Outcome::Failed;
 
     uint8_t* regs = read.block;
@@ -117,7 +130,7 @@ Outcome CaptureSnapshot(CSession& session)
     bool received = false, cancelled = false;
     {
         CLongCommand run(session, Format("%dK SnapShot", transfer.length / 1024), transfer.length + kBlockReplyExtra);
-        received = ReceiveBlock(session, status) == BlockResult::Done;
+        received = ReceiveBlock(session, status) == BlockRun::Done;
         cancelled = received && run.CancelledInBlock();
     }
     if (!received)
@@ -155,9 +168,9 @@ Outcome OnSnapshot128K(CSession& session)
     SetCaptureFields(session, "49152", "16384");
 
     std::string status;
-    const CZ80Registers read = GetZ80Registers(session, status);
+    const CZ80ReadResult read = GetZ80Registers(session, status);
     session.ShowStatusText(status);
-    if (read.result != Z80Read::Ok)
+    if (!read.ok())
         return Outcome::Failed;
 
     const uint8_t* regs = read.block;
@@ -173,11 +186,11 @@ Outcome OnSnapshot128K(CSession& session)
     // The progress covers all eight; a Cancel is taken between two banks (or
     // after the last one), never inside a receive, and no file is asked for.
     const uint8_t savedBank = transfer.bank;
-    BlockResult result = BlockResult::Done;
+    BlockRun result = BlockRun::Done;
     bool cancelled = false;
     {
         CLongCommand run(session, "128K SnapShot", long(k128KBanks) * (kBankBytes + kBlockReplyExtra));
-        for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
+        for (int bank = 0; bank < k128KBanks && result == BlockRun::Done; ++bank) {
             if (run.Cancelled()) {
                 cancelled = true;
                 break;
@@ -186,7 +199,7 @@ Outcome OnSnapshot128K(CSession& session)
             // A log-in reads the registers and replaces transfer.bank, so make sure
             // of it before the bank byte is set, not inside the receive.
             if (!EnsureLoggedIn(session)) {
-                result = BlockResult::NotLoggedIn;
+                result = BlockRun::NotLoggedIn;
                 break;
             }
             transfer.bank = static_cast<uint8_t>(bank);
@@ -196,11 +209,11 @@ Outcome OnSnapshot128K(CSession& session)
             result = ReceiveBlock(session, status);
             run.Advance(kBankBytes + kBlockReplyExtra);
         }
-        if (result == BlockResult::Done && !cancelled)
+        if (result == BlockRun::Done && !cancelled)
             cancelled = run.CancelledInBlock();
     }
     transfer.bank = savedBank;
-    if (result != BlockResult::Done)
+    if (result != BlockRun::Done)
         return Outcome::Failed;
     if (cancelled) {
         session.ShowStatusText(status + kCancelledLine);

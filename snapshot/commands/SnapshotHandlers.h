@@ -11,7 +11,9 @@ class CSession;
 
 // 'Q' with its status line; a read that failed has been told. The block, when
 // read, is the checked copy in the result.
-CZ80Registers GetZ80Registers(CSession& session, std::string& statusText);
+CZ80ReadResult GetZ80Registers(CSession& session, std::string& statusText);
+// The message box's text for a read that failed ("No reply.", "CheckSum Error.", ...).
+const char* Z80ReadProblemText(const CZ80ReadResult& result);
 Outcome CaptureSnapshot(CSession& session);
 Outcome OnSnapshot16K(CSession& session);
 Outcome OnSnapshot48K(CSession& session);

@@ -19,22 +19,22 @@ constexpr int kBankBytes = 16384;
 constexpr int k128KBanks = 8;
 
 // 'W' with register bytes 0-11; the status text and a message tell a refusal.
-Z80Write SendZ80Registers(CSession& session, const uint8_t* regs, std::string& status)
+CZ80WriteResult SendZ80Registers(CSession& session, const uint8_t* regs, std::string& status)
 {
     status = "Sending Z80 Registers... ";
     session.ShowStatusText(status);
-    const Z80Write result = WriteZ80Registers(session.Link().port, regs);
+    const CZ80WriteResult result = WriteZ80Registers(session.Link().port, regs);
     auto fail = [&](const char* line, const char* box) {
         status += line;
         session.ShowStatusText(status);
         session.Message(box);
         return result;
     };
-    switch (result) {
-    case Z80Write::NoReply: return fail("\r\nNo Reply.", "No Reply.");
-    case Z80Write::NotRecognized: return fail("\r\nUnknown Command.", "The command was Not Recognized.");
-    case Z80Write::Refused: return fail("\r\nCheckSum Error.", "Communication Error.");
-    case Z80Write::Accepted: break;
+    switch (result.kind) {
+    case CZ80WriteResult::Kind::NoReply: return fail("\r\nNo Reply.", "No Reply.");
+    case CZ80WriteResult::Kind::NotRecognized: return fail("\r\nUnknown Command.", "The command was Not Recognized.");
+    case CZ80WriteResult::Kind::Refused: return fail("\r\nCheckSum Error.", "Communication Error.");
+    case CZ80WriteResult::Kind::Ok: break;
     }
     status += "[OK]\r\n";
     session.ShowStatusText(status);
@@ -43,15 +43,15 @@ Z80Write SendZ80Registers(CSession& session, const uint8_t* regs, std::string& s
 
 // The memory image: one block for 16K and 48K, bank by bank at $C000 for 128K.
 // Returns SendBlock's result for the last block sent.
-BlockResult SendMemory(CSession& session, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
+BlockRun SendMemory(CSession& session, const SnapLayout& layout, uint8_t pagedBank, std::string& status)
 {
     CTransferState& transfer = session.Transfer();
     transfer.bank = pagedBank;
     if (layout.kind != SnapKind::K128)
         return SendBlock(session, status, false, Monitor::kSendRam);
 
-    BlockResult result = BlockResult::Done;
-    for (int bank = 0; bank < k128KBanks && result == BlockResult::Done; ++bank) {
+    BlockRun result = BlockRun::Done;
+    for (int bank = 0; bank < k128KBanks && result == BlockRun::Done; ++bank) {
         transfer.bank = static_cast<uint8_t>(bank);
         UpdateMemoryMapText(session);
         transfer.bufferOffset = bank * kBankBytes;
@@ -85,18 +85,18 @@ static Outcome UploadSnapFile(CSession& session, const CSnapFile& snap)
     ReadTransferFields(session);
 
     std::string status;
-    if (SendZ80Registers(session, regs, status) != Z80Write::Accepted)
+    if (!SendZ80Registers(session, regs, status).ok())
         return Outcome::Failed;
     const uint8_t pagedBank = regs[SnapRegisterBlock::k7FFD] & SnapRegisterBlock::kBankMask;
-    if (SendMemory(session, layout, pagedBank, status) != BlockResult::Done) {
+    if (SendMemory(session, layout, pagedBank, status) != BlockRun::Done) {
         session.Message("Errore di comunicazione.");
         return Outcome::Failed;
     }
 
     status += "[OK]\r\nSending Interrupt Data... ";
     session.ShowStatusText(status);
-    const CAckReply ack = SendInterruptData(session.Link().port, regs);
-    if (!ack.Acknowledged()) {
+    const CAckResult ack = SendInterruptData(session.Link().port, regs);
+    if (!ack.ok()) {
         ShowAckProblem(session, ack);
         return Outcome::Failed;
     }

@@ -12,42 +12,33 @@ constexpr int kTrailAt = kSumAt + 2;
 constexpr int kReplyBytes = kTrailAt + 1;
 }  // namespace
 
-CZ80Registers ReadZ80Registers(CSerialPort& port)
+CZ80ReadResult ReadZ80Registers(CSerialPort& port)
 {
-    CZ80Registers regs;
+    using Kind = CZ80ReadResult::Kind;
+    CZ80ReadResult regs;
     port.Drain();                            // bytes left from an earlier exchange are no reply
     port.Send(&Monitor::kGetZ80Registers, 1);
     const uint32_t got = port.WaitFor(kReplyBytes, Monitor::kReplyMs, true);
     const uint8_t* reply = port.m_rxBuffer;
     if (got == 1 && reply[0] == Monitor::kUnknown)
-        regs.result = Z80Read::NotRecognized;
+        regs.kind = Kind::NotRecognized;
     else if (got < kReplyBytes)
-        regs.result = Z80Read::NoReply;
+        regs.kind = Kind::NoReply;
     else if (reply[kTrailAt] != Monitor::kAck)
-        regs.result = Z80Read::CommunicationError;
+        regs.kind = Kind::CommunicationError;
     else if (ReadLe16(reply + kSumAt) != WordSum(reply, SnapRegisterBlock::kSize))
-        regs.result = Z80Read::ChecksumError;
+        regs.kind = Kind::ChecksumError;
     else
-        regs.result = Z80Read::Ok;
-    if (regs.result == Z80Read::Ok)
+        regs.kind = Kind::Ok;
+    if (regs.ok())
         std::copy_n(reply, SnapRegisterBlock::kSize, regs.block);
     return regs;
 }
 
-const char* Z80ReadMessage(Z80Read result)
+CZ80WriteResult WriteZ80Registers(CSerialPort& port, const uint8_t* block)
 {
-    switch (result) {
-    case Z80Read::Ok: return "";
-    case Z80Read::NotRecognized: return "Command was Not Recognized.";
-    case Z80Read::NoReply: return "No reply.";
-    case Z80Read::CommunicationError: return "Communication Error.";
-    case Z80Read::ChecksumError: return "CheckSum Error.";
-    }
-    return "Communication Error.";
-}
-
-Z80Write WriteZ80Registers(CSerialPort& port, const uint8_t* block)
-{
+    using Kind = CZ80WriteResult::Kind;
+    CZ80WriteResult result;
     uint8_t message[1 + SnapRegisterBlock::kZ80Bytes + 2];
     message[0] = Monitor::kPutZ80Registers;
     std::copy_n(block, SnapRegisterBlock::kZ80Bytes, message + 1);
@@ -55,14 +46,16 @@ Z80Write WriteZ80Registers(CSerialPort& port, const uint8_t* block)
     port.Drain();                            // late bytes must not be read as this reply
     port.Send(message, sizeof message);
     if (port.WaitFor(1, Monitor::kReplyMs, true) == 0)
-        return Z80Write::NoReply;
+        return result;
     const uint8_t reply = port.m_rxBuffer[0];
     if (reply == Monitor::kUnknown)
-        return Z80Write::NotRecognized;
-    return reply == Monitor::kAck ? Z80Write::Accepted : Z80Write::Refused;
+        result.kind = Kind::NotRecognized;
+    else
+        result.kind = reply == Monitor::kAck ? Kind::Ok : Kind::Refused;
+    return result;
 }
 
-CAckReply SendInterruptData(CSerialPort& port, const uint8_t* block)
+CAckResult SendInterruptData(CSerialPort& port, const uint8_t* block)
 {
     uint8_t message[1 + SnapRegisterBlock::kInterruptBytes];
     message[0] = Monitor::kPutInterruptData;

@@ -11,23 +11,32 @@
 
 class CSerialPort;
 
-enum class Z80Read { Ok, NotRecognized, NoReply, CommunicationError, ChecksumError };
+struct CZ80ReadResult {
+    enum class Kind { Ok, NotRecognized, NoReply, CommunicationError, ChecksumError };
+    Kind kind = Kind::NoReply;
+    uint8_t block[SnapRegisterBlock::kSize] = {};   // the checked block, when Ok
 
-struct CZ80Registers {
-    Z80Read result = Z80Read::NoReply;
-    uint8_t block[SnapRegisterBlock::kSize] = {};
+    bool ok() const { return kind == Kind::Ok; }
 };
 
 // 'Q' and its reply: the block, its word sum (low byte first), '*'.
-CZ80Registers ReadZ80Registers(CSerialPort& port);
-// The message box's text for a read that failed ("No reply.", "CheckSum Error.", ...).
-const char* Z80ReadMessage(Z80Read result);
+CZ80ReadResult ReadZ80Registers(CSerialPort& port);
 
-enum class Z80Write { Accepted, NoReply, NotRecognized, Refused };
+struct CZ80WriteResult {
+    enum class Kind {
+        Ok,                                  // '*': accepted
+        NoReply,
+        NotRecognized,                       // '?'
+        Refused,                             // another byte
+    };
+    Kind kind = Kind::NoReply;
+
+    bool ok() const { return kind == Kind::Ok; }
+};
 
 // 'W', bytes 0-11 of `block` and their word sum; the one-byte answer.
-Z80Write WriteZ80Registers(CSerialPort& port, const uint8_t* block);
+CZ80WriteResult WriteZ80Registers(CSerialPort& port, const uint8_t* block);
 
 // 'P' and bytes 12-17 of `block`, and the acknowledge (a message the line
 // did not take goes unanswered).
-CAckReply SendInterruptData(CSerialPort& port, const uint8_t* block);
+CAckResult SendInterruptData(CSerialPort& port, const uint8_t* block);

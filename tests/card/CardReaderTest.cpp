@@ -5,6 +5,7 @@
 
 #include "CardImage.h"
 #include "card/commands/CardHandlers.h"
+#include "card/commands/CardTexts.h"
 #include "card/exchanges/CardFile.h"
 #include "card/formats/SlotLogs.h"
 
@@ -37,7 +38,7 @@ TEST(CardFile, RefusesWhatIsNoCard)
     };
     for (const auto& c : cases) {
         std::string why;
-        EXPECT_EQ(CCardFile::Open(c.path, CCardSystemPaths{}, why), nullptr) << c.path;
+        EXPECT_EQ(OpenCardFile(c.path, CCardSystemPaths{}, why), nullptr) << c.path;
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
     }
 }
@@ -113,7 +114,7 @@ TEST(CardFile, BlockDeviceChecks)
     };
     for (const auto& c : cases) {
         CBlockDeviceInfo info;
-        const std::string refusal = BlockDeviceRefusal(c.major, c.minor, sys.paths, info);
+        const std::string refusal = DeviceCheckText(CheckBlockDevice(c.major, c.minor, sys.paths, info));
         if (*c.refusal)
             EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.major << ":" << c.minor << " " << refusal;
         else
@@ -126,16 +127,16 @@ TEST(CardFile, BlockDeviceChecks)
     sys.SetMounts("/dev/sda1 / ext4 rw 0 0\n/dev/sdb2 /media/user/CARD vfat rw 0 0\n");
     for (unsigned minor : {16u, 17u, 18u}) {
         CBlockDeviceInfo info;
-        const std::string refusal = BlockDeviceRefusal(8, minor, sys.paths, info);
+        const std::string refusal = DeviceCheckText(CheckBlockDevice(8, minor, sys.paths, info));
         EXPECT_NE(refusal.find("/dev/sdb2 is mounted on /media/user/CARD"), std::string::npos) << refusal;
     }
     sys.SetMounts("/dev/mmcblk0 /mnt vfat rw 0 0\n");
     CBlockDeviceInfo info;
-    EXPECT_NE(BlockDeviceRefusal(179, 0, sys.paths, info).find("is mounted"), std::string::npos);
+    EXPECT_NE(DeviceCheckText(CheckBlockDevice(179, 0, sys.paths, info)).find("is mounted"), std::string::npos);
 
     // Without the mounts file nothing is known: refused.
     fs::remove(sys.paths.mounts);
-    EXPECT_NE(BlockDeviceRefusal(8, 16, sys.paths, info).find("cannot be read"), std::string::npos);
+    EXPECT_NE(DeviceCheckText(CheckBlockDevice(8, 16, sys.paths, info)).find("cannot be read"), std::string::npos);
 }
 
 // ---- the image's edges ------------------------------------------------------------------
@@ -148,20 +149,20 @@ TEST(CardOnImage, AnImageThatEndsEarlyIsReadAsFarAsItGoes)
     fs::resize_file(path, (1 << 20) + 100);  // a sector's first 100 bytes past the last whole one
     PutSectors(path, 2048, Bytes(100, 0x3C));
     std::string why;
-    std::unique_ptr<CCardFile> file = CCardFile::Open(path, CCardSystemPaths{}, why);
+    std::unique_ptr<CCardFile> file = OpenCardFile(path, CCardSystemPaths{}, why);
     ASSERT_NE(file, nullptr) << why;
-    EXPECT_NE(file->OpeningNote().find("not a whole number of 512-byte sectors"), std::string::npos);
-    EXPECT_EQ(file->Name(), "image " + path);
+    EXPECT_NE(OpeningNoteText(*file).find("not a whole number of 512-byte sectors"), std::string::npos);
+    EXPECT_EQ(CardFileName(*file), "image " + path);
 
     Card::Sector sector;
-    ASSERT_TRUE(file->Read(2048, sector.data()));
+    ASSERT_TRUE(file->Read(2048, sector.data()).ok());
     EXPECT_EQ(Bytes(sector.begin(), sector.end()), Bytes(100, 0x3C) + Bytes(412, 0));
     EXPECT_EQ(file->Read(2049, sector.data()).kind, CSectorResult::Kind::PastEnd);
     // Writes stop at the last whole sector: the file never grows.
-    EXPECT_TRUE(file->Write(2047, sector.data()));
+    EXPECT_TRUE(file->Write(2047, sector.data()).ok());
     const CSectorResult past = file->Write(2048, sector.data());
     EXPECT_EQ(past.kind, CSectorResult::Kind::PastEnd);
-    EXPECT_NE(std::string(past.message()).find("past the end of the card image"), std::string::npos);
+    EXPECT_NE(std::string(SectorProblemText(past)).find("past the end of the card image"), std::string::npos);
     EXPECT_EQ(fs::file_size(path), (1u << 20) + 100);
 }
 
@@ -386,14 +387,14 @@ TEST(CardDevice, ALoopDeviceIsWrittenOnlyOnceItsStoreIsFound)
 
     // A device with no store: read, never written.
     std::string why;
-    std::unique_ptr<CCardFile> file = CCardFile::Open(bareLoop.device, CCardSystemPaths{}, why);
+    std::unique_ptr<CCardFile> file = OpenCardFile(bareLoop.device, CCardSystemPaths{}, why);
     ASSERT_NE(file, nullptr) << why;
     EXPECT_TRUE(file->IsDevice());
     Card::Sector sector{};
-    EXPECT_TRUE(file->Read(1, sector.data()));
+    EXPECT_TRUE(file->Read(1, sector.data()).ok());
     EXPECT_EQ(file->Write(5, sector.data()).kind, CSectorResult::Kind::NoStoreSeen);
     // Opened exclusively: a second open is refused while the first holds it.
-    EXPECT_EQ(CCardFile::Open(bareLoop.device, CCardSystemPaths{}, why), nullptr);
+    EXPECT_EQ(OpenCardFile(bareLoop.device, CCardSystemPaths{}, why), nullptr);
     EXPECT_NE(why.find("in use"), std::string::npos) << why;
     file.reset();
 
@@ -445,14 +446,14 @@ TEST(CardFile, AnImageBehindAMountedLoopDeviceIsRefused)
     std::ofstream(loop / "dev") << "7:3\n";
     sys.paths.dev = sys.dir.File("dev");     // no node to find held open
 
-    EXPECT_EQ(LoopBackingRefusal(image, sys.paths), "");
-    EXPECT_EQ(LoopBackingRefusal(sys.dir.File("other.img"), sys.paths), "");
+    EXPECT_EQ(LoopCheckText(CheckLoopBacking(image, sys.paths)), "");
+    EXPECT_EQ(LoopCheckText(CheckLoopBacking(sys.dir.File("other.img"), sys.paths)), "");
     sys.SetMounts("/dev/loop3 /mnt ext4 rw 0 0\n");
-    const std::string refusal = LoopBackingRefusal(image, sys.paths);
+    const std::string refusal = LoopCheckText(CheckLoopBacking(image, sys.paths));
     EXPECT_NE(refusal.find("is the image behind /dev/loop3, and /dev/loop3 is mounted on /mnt"), std::string::npos)
         << refusal;
     std::string why;
-    EXPECT_EQ(CCardFile::Open(image, sys.paths, why), nullptr);
+    EXPECT_EQ(OpenCardFile(image, sys.paths, why), nullptr);
     EXPECT_NE(why.find("is mounted on /mnt"), std::string::npos) << why;
 }
 
@@ -469,16 +470,16 @@ TEST(CardDevice, AnImageBehindALoopDeviceInUseIsRefusedAndAWriteProtectedDeviceI
     std::string why;
     const int held = ::open(loop.device.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    EXPECT_EQ(CCardFile::Open(image, CCardSystemPaths{}, why), nullptr);
+    EXPECT_EQ(OpenCardFile(image, CCardSystemPaths{}, why), nullptr);
     EXPECT_NE(why.find("is the image behind " + loop.device + ", which is in use"), std::string::npos) << why;
     ::close(held);
-    std::unique_ptr<CCardFile> file = CCardFile::Open(image, CCardSystemPaths{}, why);
+    std::unique_ptr<CCardFile> file = OpenCardFile(image, CCardSystemPaths{}, why);
     EXPECT_NE(file, nullptr) << why;
     file.reset();
 
     // The device is the image's card: either name is the card in use.
     WriteFileBytes(dir.File("other.img"), Bytes(512, 0));
-    file = CCardFile::Open(loop.device, CCardSystemPaths{}, why);
+    file = OpenCardFile(loop.device, CCardSystemPaths{}, why);
     ASSERT_NE(file, nullptr) << why;
     EXPECT_TRUE(file->IsSameFile(image));
     EXPECT_TRUE(file->IsSameFile(loop.device));
@@ -488,11 +489,11 @@ TEST(CardDevice, AnImageBehindALoopDeviceInUseIsRefusedAndAWriteProtectedDeviceI
     // A device locked against writing is named so before any write.
     if (std::system(("blockdev --setro '" + loop.device + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "the loop device cannot be made read-only here";
-    file = CCardFile::Open(loop.device, CCardSystemPaths{}, why);
+    file = OpenCardFile(loop.device, CCardSystemPaths{}, why);
     ASSERT_NE(file, nullptr) << why;
     EXPECT_TRUE(file->WriteProtected());
-    EXPECT_NE(file->Name().find("write-protected"), std::string::npos) << file->Name();
+    EXPECT_NE(CardFileName(*file).find("write-protected"), std::string::npos) << CardFileName(*file);
     Card::Sector sector{};
-    ASSERT_TRUE(file->Read(kBase + 1, sector.data()));   // the store is seen
+    ASSERT_TRUE(file->Read(kBase + 1, sector.data()).ok());   // the store is seen
     EXPECT_EQ(file->Write(kBase + 2, sector.data()).kind, CSectorResult::Kind::WriteProtected);
 }

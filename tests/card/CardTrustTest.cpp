@@ -172,9 +172,9 @@ TEST(CardFile, OneProgramAtATimeOnAnImage)
     const std::string image = dir.File("card.img");
     MakeImage(image, 300);
     std::string why;
-    std::unique_ptr<CCardFile> first = CCardFile::Open(image, CCardSystemPaths{}, why);
+    std::unique_ptr<CCardFile> first = OpenCardFile(image, CCardSystemPaths{}, why);
     ASSERT_NE(first, nullptr) << why;
-    EXPECT_EQ(CCardFile::Open(image, CCardSystemPaths{}, why), nullptr);
+    EXPECT_EQ(OpenCardFile(image, CCardSystemPaths{}, why), nullptr);
     EXPECT_TRUE(Has(why, "is in use (mounted, or open in another program)")) << why;
 
     // The simulated board is refused the card a reader holds ...
@@ -188,10 +188,10 @@ TEST(CardFile, OneProgramAtATimeOnAnImage)
     ASSERT_TRUE(board.Start({TARVIC_SIM, "--dir", dir.Path(), "--card", image}, dir.Path()));
     const std::optional<std::string> ready = board.ReadLine(10000);
     ASSERT_TRUE(ready && ready->rfind("ready", 0) == 0);
-    EXPECT_EQ(CCardFile::Open(image, CCardSystemPaths{}, why), nullptr);
+    EXPECT_EQ(OpenCardFile(image, CCardSystemPaths{}, why), nullptr);
     EXPECT_TRUE(Has(why, "in use")) << why;
     board.Stop(2000);
-    EXPECT_NE(CCardFile::Open(image, CCardSystemPaths{}, why), nullptr) << why;
+    EXPECT_NE(OpenCardFile(image, CCardSystemPaths{}, why), nullptr) << why;
 }
 
 // ---- what may not be written ---------------------------------------------------------------

@@ -146,17 +146,18 @@ TEST(Loader, HandshakeAndIntroducer)
         FwBench fw(1);
         fw.bench.board.Expect(B("U"), B("*")).ExpectSecret(B({kIntroducer}) + B("b"));
         fw.Start();
-        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.session), 'b'), LoaderHandshake::Ready);
+        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.session), 'b').kind, CHandshakeResult::Kind::Ok);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
-    const std::pair<Bytes, LoaderHandshake> refusals[] = {
-        {B("?"), LoaderHandshake::WrongReply}, {B(""), LoaderHandshake::NoReply}, {B("#*"), LoaderHandshake::WrongReply}};
+    using Handshake = CHandshakeResult::Kind;
+    const std::pair<Bytes, Handshake> refusals[] = {
+        {B("?"), Handshake::WrongReply}, {B(""), Handshake::NoReply}, {B("#*"), Handshake::WrongReply}};
     for (const auto& [answer, handshake] : refusals) {
         SCOPED_TRACE("U answered " + Hex(answer));
         FwBench fw(1);
         fw.bench.board.Expect(B("U"), answer);
         fw.Start();
-        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.session), 'b'), handshake);
+        EXPECT_EQ(FpgaCommand(LoaderOf(fw.bench.session), 'b').kind, handshake);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
         EXPECT_EQ(fw.bench.board.Received(), B("U"));   // no introducer went out
     }
@@ -171,11 +172,11 @@ TEST(Loader, BlockAndFlashCommands)
     struct BlockCase {
         const char* name;
         Bytes answer;
-        FpgaBlockResult result;
+        CFpgaBlockResult::Kind result;
     } blockCases[] = {
-        {"'*' after the sum", B("*"), FpgaBlockResult::Ok},
-        {"no answer", {}, FpgaBlockResult::NoReply},
-        {"'#' after the sum", B("#"), FpgaBlockResult::BadAcknowledge},
+        {"'*' after the sum", B("*"), CFpgaBlockResult::Kind::Ok},
+        {"no answer", {}, CFpgaBlockResult::Kind::NoReply},
+        {"'#' after the sum", B("#"), CFpgaBlockResult::Kind::BadAcknowledge},
     };
     for (const BlockCase& c : blockCases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +184,7 @@ TEST(Loader, BlockAndFlashCommands)
         open(fw.bench.board, 'g');
         fw.bench.board.Expect(block + Le16(BlockSum(block.data(), block.size())), c.answer);
         fw.Start();
-        EXPECT_EQ(SendLoaderBlock(LoaderOf(fw.bench.session), block.data(), Loader::kBlockSize), c.result);
+        EXPECT_EQ(SendLoaderBlock(LoaderOf(fw.bench.session), block.data(), Loader::kBlockSize).kind, c.result);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
 
@@ -193,7 +194,7 @@ TEST(Loader, BlockAndFlashCommands)
         open(fw.bench.board, 'e');
         fw.bench.board.Expect(B({0x07}), B("*"));
         fw.Start();
-        EXPECT_EQ(EraseSector(LoaderOf(fw.bench.session), fw.clock, type, 7), FlashWait::Done);
+        EXPECT_EQ(EraseSector(LoaderOf(fw.bench.session), fw.clock, type, 7).kind, CFlashWaitResult::Kind::Ok);
         EXPECT_EQ(fw.clock.pauses, type == 3 ? std::vector<int>{3000} : std::vector<int>{});
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -204,7 +205,7 @@ TEST(Loader, BlockAndFlashCommands)
         fw.bench.board.Expect(B({0x01, 0x40}));   // page high byte first
         fw.Start();
         const int64_t from = fw.clock.NowMs();
-        EXPECT_EQ(ProgramPages(LoaderOf(fw.bench.session), 0x0140), FlashWait::TimedOut);
+        EXPECT_EQ(ProgramPages(LoaderOf(fw.bench.session), 0x0140).kind, CFlashWaitResult::Kind::TimedOut);
         EXPECT_GE(fw.clock.NowMs() - from, 10000);
         EXPECT_EQ(fw.bench.board.Unmet(), "");
     }
@@ -215,8 +216,8 @@ TEST(Loader, BlockAndFlashCommands)
         fw.bench.board.Expect(B({0x0F, 0x00}), Bytes(block.begin(), block.end() - 1));
         fw.Start();
         Bytes out(Loader::kBlockSize, 0x11);
-        const CFlashRead read = ReadPages(LoaderOf(fw.bench.session), 0x0F00, out.data());
-        EXPECT_TRUE(read.handshake);
+        const CFlashReadResult read = ReadPages(LoaderOf(fw.bench.session), 0x0F00, out.data());
+        EXPECT_NE(read.kind, CFlashReadResult::Kind::NoHandshake);
         EXPECT_EQ(read.received, Loader::kBlockSize - 1);
         EXPECT_EQ(Bytes(out.begin(), out.end() - 1), Bytes(block.begin(), block.end() - 1));
         EXPECT_EQ(fw.bench.board.Unmet(), "");

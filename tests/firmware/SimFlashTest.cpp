@@ -101,8 +101,8 @@ TEST(SimFlash, ProgramWithoutEraseIsCaughtByTheCompare)
     const Bytes other = ReadFileBytes(Testdata("xc3s200an.bit"));
     const CBitFile bit = ParseBitFile(other);
     ASSERT_TRUE(bit.ok());
-    ASSERT_EQ(SendLoaderBlock(LoaderOf(fw.Dlg()), other.data() + bit.bitstreamOffset, kBank), FpgaBlockResult::Ok);
-    ASSERT_EQ(ProgramPages(LoaderOf(fw.Dlg()), 0), FlashWait::Done);
+    ASSERT_TRUE(SendLoaderBlock(LoaderOf(fw.Dlg()), other.data() + bit.bitstreamOffset, kBank).ok());
+    ASSERT_TRUE(ProgramPages(LoaderOf(fw.Dlg()), 0).ok());
 
     fw.bench.ui.Clear();
     fw.bench.ui.openFiles = {Testdata("xc3s200an.bit")};

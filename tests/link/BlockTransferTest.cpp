@@ -40,14 +40,14 @@ TEST(ReceiveBlock, AnswersOfTheBoard)
         const char* name;
         Bytes data;
         std::vector<Try> tries;
-        BlockResult result;
+        BlockRun result;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"good block lands at the offset", Pattern(6912), {Try::Good}, BlockResult::Done, {}},
-        {"sum over 0xFFFF compared in 16 bits", Bytes(300, 0xFF), {Try::Good}, BlockResult::Done, {}},
-        {"one bad sum, then a good try", Pattern(600), {Try::BadSum, Try::Good}, BlockResult::Done, {}},
-        {"one byte short on every try", Pattern(600), Times(3, Try::Short), BlockResult::Failed, {"Communication Error."}},
-        {"bad sum on every try", Pattern(600), Times(3, Try::BadSum), BlockResult::BadData, {"CheckSum Error."}},
+        {"good block lands at the offset", Pattern(6912), {Try::Good}, BlockRun::Done, {}},
+        {"sum over 0xFFFF compared in 16 bits", Bytes(300, 0xFF), {Try::Good}, BlockRun::Done, {}},
+        {"one bad sum, then a good try", Pattern(600), {Try::BadSum, Try::Good}, BlockRun::Done, {}},
+        {"one byte short on every try", Pattern(600), Times(3, Try::Short), BlockRun::Failed, {"Communication Error."}},
+        {"bad sum on every try", Pattern(600), Times(3, Try::BadSum), BlockRun::BadData, {"CheckSum Error."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,11 +59,11 @@ TEST(ReceiveBlock, AnswersOfTheBoard)
         std::string status;
         EXPECT_EQ(ReceiveBlock(bench.session, status), c.result);
         EXPECT_EQ(bench.ui.Messages(), c.boxes);
-        const Bytes expected = c.result == BlockResult::Done ? c.data : Bytes(c.data.size(), CBench::kFill);
+        const Bytes expected = c.result == BlockRun::Done ? c.data : Bytes(c.data.size(), CBench::kFill);
         EXPECT_EQ(bench.Buffer(100, c.data.size()), expected);   // a failed receive leaves it alone
         EXPECT_EQ(bench.Buffer(99, 1), Bytes{CBench::kFill});
         EXPECT_EQ(bench.board.Unmet(), "");
-        if (c.result == BlockResult::Done) {
+        if (c.result == BlockRun::Done) {
             EXPECT_EQ(status.substr(status.size() - 4), "[OK]");
         } else {
             EXPECT_EQ(status, "");               // emptied after the failed try
@@ -82,8 +82,28 @@ TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 6912, 0);
     std::string status;
-    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockResult::Failed);
+    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockRun::Failed);
     EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
+}
+
+// A try may find two things wrong: the status text tells both in the order
+// they came, and the message box the last one.
+TEST(ReceiveBlock, NoPromptThenAShortReply)
+{
+    CBench bench;
+    for (int i = 0; i < 3; ++i) {
+        bench.board.Expect(B("T"), B("x")).Expect(Header(0, 16384, 6912), Pattern(10));
+        bench.board.Expect(B({0}), B("?"));
+    }
+    bench.Start();
+    bench.LogInQuietly();
+    bench.SetTransfer(16384, 6912, 0);
+    std::string status;
+    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockRun::Failed);
+    EXPECT_EQ(bench.ui.statuses.back(),
+              "Receiving 6912 Bytes... \r\nNo Reply or Sync Error.\r\nReceived just 6 bytes.");
+    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Communication Error."});
+    EXPECT_EQ(bench.board.Unmet(), "");
 }
 
 // "RX block" draws the view from the buffer only when the block came: a
@@ -181,36 +201,36 @@ TEST(SendBlock, FailuresOfTheBoard)
         const char* name;
         uint8_t letter;
         void (*script)(CScriptedBoard&, uint8_t, const Bytes&, const Bytes&);
-        BlockResult result;
+        BlockRun result;
         const char* box;
         const char* lastLine;
     } cases[] = {
         {"unknown command: one try, no resync", 'R',
          [](CScriptedBoard& b, uint8_t l, const Bytes&, const Bytes&) { b.Expect(B({l}), B("?")); },
-         BlockResult::Failed, "Command Not Recognized.", "\r\nUnknown Command."},
+         BlockRun::Failed, "Command Not Recognized.", "\r\nUnknown Command."},
         {"no flash ROM: no further try", 'F',
          [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes&) {
              b.Expect(B({l}), B("p")).Expect(h, B("#")).Expect(B({0}), B("?"));
          },
-         BlockResult::Failed, "No Flashrom Installed.", "\r\nNo Flashrom Installed."},
+         BlockRun::Failed, "No Flashrom Installed.", "\r\nNo Flashrom Installed."},
         {"no acknowledge after the header", 'R',
          [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes&) {
              for (int i = 0; i < 3; ++i)
                  b.Expect(B({l}), B("p")).Expect(h, B("x")).Expect(B({0}), B("?"));
          },
-         BlockResult::Failed, "Sync Error.", "\r\nSync Error."},
+         BlockRun::Failed, "Sync Error.", "\r\nSync Error."},
         {"wrong reply after the data", 'R',
          [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes& d) {
              for (int i = 0; i < 3; ++i)
                  b.Expect(B({l}), B("p")).Expect(h, B("*")).Expect(d, B("#")).Expect(B({0}), B("?"));
          },
-         BlockResult::BadData, "Communication Error", "\r\nCommunication Error."},
+         BlockRun::BadData, "Communication Error", "\r\nCommunication Error."},
         {"second try good", 'R',
          [](CScriptedBoard& b, uint8_t l, const Bytes& h, const Bytes& d) {
              b.Expect(B({l}), B("p")).Expect(h, B("*")).Expect(d, B("#")).Expect(B({0}), B("?"));
              b.Expect(B({l}), B("p")).Expect(h, B("*")).Expect(d, B("*"));
          },
-         BlockResult::Done, "", ""},
+         BlockRun::Done, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +244,7 @@ TEST(SendBlock, FailuresOfTheBoard)
         std::string status;
         EXPECT_EQ(SendBlock(bench.session, status, true, c.letter), c.result);
         EXPECT_EQ(bench.ui.Messages(),
-                  c.result != BlockResult::Done ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+                  c.result != BlockRun::Done ? std::vector<std::string>{c.box} : std::vector<std::string>{});
         EXPECT_EQ(bench.board.Unmet(), "");
         const std::string& shown = bench.ui.statuses.back();
         EXPECT_EQ(shown.substr(shown.size() - std::string(c.lastLine).size()), c.lastLine);
@@ -240,7 +260,7 @@ TEST(SendBlock, NoPromptThreeTimes)
     bench.LogInQuietly();
     bench.SetTransfer(16384, 10, 0);
     std::string status;
-    EXPECT_EQ(SendBlock(bench.session, status, true, 'R'), BlockResult::Failed);
+    EXPECT_EQ(SendBlock(bench.session, status, true, 'R'), BlockRun::Failed);
     EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"No Reply or Sync Error."});
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -255,7 +275,7 @@ TEST(SendBlock, KeepsTheBankAcrossItsLogIn)
     bench.SetTransfer(49152, 4, 0);
     bench.session.Transfer().bank = 3;
     std::string status;
-    EXPECT_EQ(SendBlock(bench.session, status, false, 'R'), BlockResult::Done);
+    EXPECT_EQ(SendBlock(bench.session, status, false, 'R'), BlockRun::Done);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
 

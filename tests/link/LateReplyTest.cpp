@@ -110,7 +110,7 @@ bool RunExchange(CLateBoard& board, Exchange exchange)
     case Exchange::Block: {
         board.bench.SetTransfer(0x8000, 2048, 0);
         std::string status;
-        return SendBlock(session, status, false, Monitor::kSendRam) == BlockResult::Done;
+        return SendBlock(session, status, false, Monitor::kSendRam) == BlockRun::Done;
     }
     case Exchange::BankFetch: {
         std::vector<uint8_t> bank(16384);

@@ -13,18 +13,18 @@ TEST(LogInExchange, AnswerToU)
 {
     const struct {
         Bytes answer;
-        LogInAnswer expected;
+        CLogInResult::Kind expected;
     } cases[] = {
-        {B("*"), LogInAnswer::Acknowledged}, {B("?"), LogInAnswer::AlreadyIn},
-        {B("#"), LogInAnswer::ResyncFirst},  {B("!"), LogInAnswer::Other},
-        {{}, LogInAnswer::Silent},
+        {B("*"), CLogInResult::Kind::Ok}, {B("?"), CLogInResult::Kind::AlreadyIn},
+        {B("#"), CLogInResult::Kind::ResyncFirst},  {B("!"), CLogInResult::Kind::Other},
+        {{}, CLogInResult::Kind::Silent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.answer.begin(), c.answer.end()));
         CBench bench;
         bench.board.Expect(B("U"), c.answer);
         bench.Start();
-        EXPECT_EQ(SendLogIn(bench.session.Link().port), c.expected);
+        EXPECT_EQ(SendLogIn(bench.session.Link().port).kind, c.expected);
         EXPECT_EQ(bench.board.Unmet(), "");
     }
 }
@@ -41,14 +41,14 @@ TEST(LogInExchange, LogOutAndItsProbe)
         bool probe;
         bool fillerSent;
         Bytes answerToFiller;
-        LogOutResult result;
+        CLogOutResult::Kind result;
     } cases[] = {
-        {"acknowledged, with the interrupt mode", 2, B("*"), true, false, {}, LogOutResult::LoggedOut},
-        {"silent, then '!' to the filler", 0, {}, true, true, B("!"), LogOutResult::WasNotLoggedIn},
-        {"silent, and silent to the filler", 0, {}, true, true, {}, LogOutResult::Failed},
-        {"silent, another byte to the filler", 1, {}, true, true, B("?"), LogOutResult::Failed},
-        {"silent, not asked to probe", 0, {}, false, false, {}, LogOutResult::Failed},
-        {"a wrong byte is no silence: no filler", 0, B("x"), true, false, {}, LogOutResult::Failed},
+        {"acknowledged, with the interrupt mode", 2, B("*"), true, false, {}, CLogOutResult::Kind::Ok},
+        {"silent, then '!' to the filler", 0, {}, true, true, B("!"), CLogOutResult::Kind::WasNotLoggedIn},
+        {"silent, and silent to the filler", 0, {}, true, true, {}, CLogOutResult::Kind::Failed},
+        {"silent, another byte to the filler", 1, {}, true, true, B("?"), CLogOutResult::Kind::Failed},
+        {"silent, not asked to probe", 0, {}, false, false, {}, CLogOutResult::Kind::Failed},
+        {"a wrong byte is no silence: no filler", 0, B("x"), true, false, {}, CLogOutResult::Kind::Failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,10 +57,10 @@ TEST(LogInExchange, LogOutAndItsProbe)
         if (c.fillerSent)
             bench.board.Expect(B({0}), c.answerToFiller);
         bench.Start();
-        const CLogOutReply out = SendLogOut(bench.session.Link().port, c.mode, c.probe);
-        EXPECT_EQ(out.result, c.result);
+        const CLogOutResult out = SendLogOut(bench.session.Link().port, c.mode, c.probe);
+        EXPECT_EQ(out.kind, c.result);
         // The reply kept is the log-out byte's, never the filler's.
-        EXPECT_EQ(out.reply.replied, !c.answer.empty());
+        EXPECT_EQ(out.reply.replied(), !c.answer.empty());
         if (!c.answer.empty()) {
             EXPECT_EQ(out.reply.byte, c.answer[0]);
         }
@@ -77,9 +77,9 @@ TEST(ResyncExchange, BudgetCarriesAcrossAnInterruption)
     bench.Start();
     CSerialPort& port = bench.session.Link().port;
     CResyncBudget budget = StartResync(bench.clock);
-    EXPECT_EQ(SendFillers(port, bench.clock, budget), FillerAnswer::NotLoggedIn);
+    EXPECT_EQ(SendFillers(port, bench.clock, budget).kind, CFillerResult::Kind::NotLoggedIn);
     EXPECT_EQ(budget.fillersLeft, kResyncFillers - 2);
-    EXPECT_EQ(SendFillers(port, bench.clock, budget), FillerAnswer::InStep);
+    EXPECT_EQ(SendFillers(port, bench.clock, budget).kind, CFillerResult::Kind::Ok);
     EXPECT_EQ(budget.fillersLeft, kResyncFillers - 3);
     EXPECT_EQ(bench.board.Unmet(), "");
 }
@@ -91,17 +91,17 @@ TEST(ResyncExchange, WhereFillersEnd)
         int fillersLeft;
         int heardMsAgo;                      // when the board was last heard, before the first filler
         std::vector<Bytes> answers;          // one a filler sent
-        FillerAnswer expected;
+        CFillerResult::Kind expected;
     } cases[] = {
-        {"'?' at once", kResyncFillers, 0, {B("?")}, FillerAnswer::InStep},
-        {"other bytes, then '?'", kResyncFillers, 0, {B("x"), B({0xAA}), B("?")}, FillerAnswer::InStep},
-        {"two silent fillers make two seconds", kResyncFillers, 0, {{}, {}}, FillerAnswer::Silent},
+        {"'?' at once", kResyncFillers, 0, {B("?")}, CFillerResult::Kind::Ok},
+        {"other bytes, then '?'", kResyncFillers, 0, {B("x"), B({0xAA}), B("?")}, CFillerResult::Kind::Ok},
+        {"two silent fillers make two seconds", kResyncFillers, 0, {{}, {}}, CFillerResult::Kind::Silent},
         {"a byte between silences starts the count again", kResyncFillers, 0,
-         {{}, B("x"), {}, {}}, FillerAnswer::Silent},
-        {"silence counted from the byte heard before", kResyncFillers, 1500, {{}}, FillerAnswer::Silent},
-        {"the last filler allowed answered 'x'", 2, 0, {B("x"), B("x")}, FillerAnswer::Unsettled},
-        {"the last filler allowed unanswered, not yet silent", 1, 0, {{}}, FillerAnswer::Unsettled},
-        {"no filler left: nothing sent", 0, 0, {}, FillerAnswer::Unsettled},
+         {{}, B("x"), {}, {}}, CFillerResult::Kind::Silent},
+        {"silence counted from the byte heard before", kResyncFillers, 1500, {{}}, CFillerResult::Kind::Silent},
+        {"the last filler allowed answered 'x'", 2, 0, {B("x"), B("x")}, CFillerResult::Kind::Unsettled},
+        {"the last filler allowed unanswered, not yet silent", 1, 0, {{}}, CFillerResult::Kind::Unsettled},
+        {"no filler left: nothing sent", 0, 0, {}, CFillerResult::Kind::Unsettled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +112,7 @@ TEST(ResyncExchange, WhereFillersEnd)
         CResyncBudget budget = StartResync(bench.clock);
         budget.fillersLeft = c.fillersLeft;
         budget.lastHeardMs -= c.heardMsAgo;
-        EXPECT_EQ(SendFillers(bench.session.Link().port, bench.clock, budget), c.expected);
+        EXPECT_EQ(SendFillers(bench.session.Link().port, bench.clock, budget).kind, c.expected);
         EXPECT_EQ(budget.fillersLeft, c.fillersLeft - static_cast<int>(c.answers.size()));
         EXPECT_EQ(bench.board.Unmet(), "");
     }

@@ -101,8 +101,8 @@ TEST(GetZ80Registers, RepliesOfTheBoard)
         bench.Start();
         bench.LogInQuietly();
         std::string status;
-        const CZ80Registers read = GetZ80Registers(bench.session, status);
-        EXPECT_EQ(read.result == Z80Read::Ok, c.ok);
+        const CZ80ReadResult read = GetZ80Registers(bench.session, status);
+        EXPECT_EQ(read.ok(), c.ok);
         if (c.ok) {
             EXPECT_EQ(Bytes(read.block, read.block + 18), Slice(c.reply, 0, 18));   // the block as checked
         }
