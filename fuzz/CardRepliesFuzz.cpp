@@ -131,17 +131,17 @@ private:
     int m_shown = 0;
 };
 
-void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
+void RunFuzzedCommand(CFuzzSession& fuzz, FuzzedDataProvider& input)
 {
-    CCompanionDlg& session = *session.session;
+    CCompanionDlg& session = *fuzz.dlg;
     if (input.ConsumeBool())
         session.Link().loggedIn = !session.Link().loggedIn;
-    session.ui.yes = input.ConsumeBool();
-    session.ui.editDialog = CDialogAnswers(input);
+    fuzz.ui.yes = input.ConsumeBool();
+    fuzz.ui.editDialog = CDialogAnswers(input);
     // Files for the raw transfers that the commands or Edit FAT may start.
     for (int i = 0; i < 3; ++i) {
-        session.ui.saveFiles.push_back(ScratchDirectory() + "/raw-read.bin");
-        session.ui.openFiles.push_back(g_raw);
+        fuzz.ui.saveFiles.push_back(ScratchDirectory() + "/raw-read.bin");
+        fuzz.ui.openFiles.push_back(g_raw);
     }
     CCardState& card = CardState(session);
     Card::Sector sector{};
@@ -182,9 +182,9 @@ void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
         break;
     }
     }
-    session.ui.editDialog = nullptr;
-    session.ui.openFiles.clear();
-    session.ui.saveFiles.clear();
+    fuzz.ui.editDialog = nullptr;
+    fuzz.ui.openFiles.clear();
+    fuzz.ui.saveFiles.clear();
 }
 
 }  // namespace
@@ -203,8 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (g_folderChanged)
         LayBackupFolder();
     FuzzedDataProvider input(data, size);
-    CFuzzSession session;
-    CCompanionDlg& session = *session.session;
+    CFuzzSession fuzz;
+    CCompanionDlg& session = *fuzz.dlg;
     session.Link().loggedIn = true;
     // The replies are taken from the front of the input, the choices from its end.
     CMemoryLine line(session.Link().port, [&input](const uint8_t*, uint32_t) {
@@ -222,6 +222,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return input.ConsumeBytes<uint8_t>(length);
     });
     for (int i = 0; i < kCommandsPerRun && input.remaining_bytes() > 0; ++i)
-        RunFuzzedCommand(session, input);
+        RunFuzzedCommand(fuzz, input);
     return 0;
 }

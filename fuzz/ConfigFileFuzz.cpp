@@ -13,8 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteScratchFile("Tarvic.cfg", data, size);
-    CFuzzSession session;
-    CCompanionDlg& session = *session.session;
+    CFuzzSession fuzz;
+    CCompanionDlg& session = *fuzz.dlg;
     session.LoadConfiguration();
     if (session.Config().comPort < 1 || session.Config().comPort > kMaxComPort)
         std::abort();

@@ -55,9 +55,9 @@ void WriteSnapshots()
     WriteBitFile();
 }
 
-void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
+void RunFuzzedCommand(CFuzzSession& fuzz, FuzzedDataProvider& input)
 {
-    CCompanionDlg& session = *session.session;
+    CCompanionDlg& session = *fuzz.dlg;
     // Where the block commands point: any address, a length up to past the
     // largest, an offset up to past the end of the transfer buffer.
     session.Controls().zxAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
@@ -66,7 +66,7 @@ void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
     session.Controls().jumpAddress = std::to_string(input.ConsumeIntegral<uint16_t>());
     if (input.ConsumeBool())
         session.Link().loggedIn = !session.Link().loggedIn;
-    session.ui.yes = input.ConsumeBool();
+    fuzz.ui.yes = input.ConsumeBool();
     const std::string saved = ScratchDirectory() + "/saved.bin";
 
     switch (input.ConsumeIntegralInRange<int>(0, 26)) {
@@ -82,19 +82,19 @@ void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
     case 9: OnRxBlock(session); break;
     case 10: OnJump(session); break;
     case 11:
-        session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
+        fuzz.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
         OnSnapshot16K(session);
         break;
     case 12:
-        session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
+        fuzz.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
         OnSnapshot48K(session);
         break;
     case 13:
-        session.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
+        fuzz.ui.saveFiles.push_back(ScratchDirectory() + "/capture.snap");
         OnSnapshot128K(session);
         break;
     case 14:
-        session.ui.openFiles.push_back(input.ConsumeBool() ? g_snap48 : g_snap128);
+        fuzz.ui.openFiles.push_back(input.ConsumeBool() ? g_snap48 : g_snap128);
         UploadSnapshot(session);
         break;
     case 15: Resync(session); break;
@@ -103,40 +103,40 @@ void RunFuzzedCommand(CFuzzSession& session, FuzzedDataProvider& input)
     case 17: GetRtc(session); break;
     case 18: SetRtc(session); break;
     case 19:
-        session.ui.saveFiles.push_back(saved);
+        fuzz.ui.saveFiles.push_back(saved);
         GetRomBank(session);
         break;
     case 20:
-        session.ui.saveFiles.push_back(saved);
+        fuzz.ui.saveFiles.push_back(saved);
         DumpFastpage(session, input.ConsumeIntegral<uint8_t>());
         break;
     case 21:
-        session.ui.openFiles.push_back(g_rom);
+        fuzz.ui.openFiles.push_back(g_rom);
         UploadRom16K(session);
         break;
     case 22:
-        session.ui.openFiles.push_back(g_rom);
+        fuzz.ui.openFiles.push_back(g_rom);
         FlashRom(session);
         break;
     case 23:
-        session.ui.openFiles.push_back(g_bit);
+        fuzz.ui.openFiles.push_back(g_bit);
         CompareBitFile(session);
         break;
     case 24:
-        session.ui.openFiles.push_back(g_bit);
+        fuzz.ui.openFiles.push_back(g_bit);
         ProgramBitFile(session);
         break;
     case 25:
-        session.ui.openFiles.push_back(g_rom);
+        fuzz.ui.openFiles.push_back(g_rom);
         SerialBootLoad(session);
         break;
     default:
-        session.ui.openFiles.push_back(g_rom);
+        fuzz.ui.openFiles.push_back(g_rom);
         ProgramSpiBootrom(session);
         break;
     }
-    session.ui.openFiles.clear();
-    session.ui.saveFiles.clear();
+    fuzz.ui.openFiles.clear();
+    fuzz.ui.saveFiles.clear();
 }
 
 }  // namespace
@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    CFuzzSession session;
-    CCompanionDlg& session = *session.session;
+    CFuzzSession fuzz;
+    CCompanionDlg& session = *fuzz.dlg;
     session.Config().hardwareType = input.ConsumeIntegral<uint8_t>();
     // The replies are taken from the front of the input, the choices from its end.
     CMemoryLine line(session.Link().port, [&input](const uint8_t*, uint32_t) {
@@ -163,6 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return input.ConsumeBytes<uint8_t>(length);
     });
     for (int i = 0; i < kCommandsPerRun && input.remaining_bytes() > 0; ++i)
-        RunFuzzedCommand(session, input);
+        RunFuzzedCommand(fuzz, input);
     return 0;
 }
