@@ -183,12 +183,12 @@ int RunChain(const CGlobalOptions& options, std::vector<CPlannedCommand>& plan)
     // still gets the normal shut-down.
     CatchFirstInterrupt();
     session.OnInitDialog();
+    const CSerialPort& port = session.Link().port;
     if (options.verbose)
         std::cerr << "tarvic-cli: COM" << session.Config().comPort << " -> "
-                  << (session.Link().port.DevicePath().empty() ? "(no device)" : session.Link().port.DevicePath())
-                  << (session.Link().port.IsOpen()
-                          ? ", open, " + LowLatencyNote(session.Link().port.LowLatencyMode(), session.Link().port.DevicePath())
-                          : std::string(", not open"))
+                  << (port.DevicePath().empty() ? "(no device)" : port.DevicePath())
+                  << (port.IsOpen() ? ", open, " + LowLatencyNote(port.LowLatencyMode(), port.DevicePath())
+                                    : std::string(", not open"))
                   << ", hardware type "
                   << int(session.Config().hardwareType) << "\n";
 

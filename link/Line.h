@@ -38,7 +38,8 @@ public:
     template <class Result, class Attempt, class Judge>
     CTried<Result> Retry(const CRetryPolicy& policy, Attempt attempt, Judge next)
     {
-        return ::Retry<Result>(policy.tries, attempt, next, [&] { return Recover(policy.pauseMs, policy.endOnHangUp); });
+        const auto recover = [&] { return Recover(policy.pauseMs, policy.endOnHangUp); };
+        return ::Retry<Result>(policy.tries, attempt, next, recover);
     }
 
 private:

@@ -68,8 +68,9 @@ Outcome FpgaSendBlock(CSession& session)
 {
     if (const Outcome inside = TransferBlockInBuffer(session); inside != Outcome::Done)
         return inside;
-    const CFpgaBlockResult result = SendLoaderBlock(
-        LoaderOf(session), session.Transfer().buffer.data() + session.Transfer().bufferOffset, session.Transfer().length);
+    const CTransferState& transfer = session.Transfer();
+    const CFpgaBlockResult result =
+        SendLoaderBlock(LoaderOf(session), transfer.buffer.data() + transfer.bufferOffset, transfer.length);
     if (result.ok())
         return Outcome::Done;
     session.Message(LoaderProblem(session, LoaderBlockProblem(result)));

@@ -97,7 +97,8 @@ Outcome LogInOut(CSession& session)
     // A 'U' that brought nothing at all may never have reached the monitor
     // (the sequence after it then fell on a monitor that was not listening):
     // one more log-in, unless the line itself is gone.
-    if (t.kind == LogInKind::Refused && t.unanswered && session.Link().port.IsOpen() && !session.Link().port.LineLost()) {
+    const CSerialPort& port = session.Link().port;
+    if (t.kind == LogInKind::Refused && t.unanswered && port.IsOpen() && !port.LineLost()) {
         TakeWaitingBytes(session.Link().port);
         t = TryLogIn(session);
     }
@@ -125,7 +126,8 @@ Outcome LogOut(CSession& session, bool unknownState)
         return Outcome::Done;
     }
     // The log-out byte goes only to a monitor at its command level.
-    if (session.Link().mayBeMidCommand && !session.Link().port.LineLost() && Resync(session) == ResyncResult::Unsettled) {
+    const CLinkState& link = session.Link();
+    if (link.mayBeMidCommand && !link.port.LineLost() && Resync(session) == ResyncResult::Unsettled) {
         session.Message("The monitor did not come back to its command level: the log-out was not sent.");
         return Outcome::Failed;
     }

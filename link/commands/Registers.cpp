@@ -159,8 +159,9 @@ void RefreshRegisterPanel(CSession& session)
 
 void UpdateMemoryMapText(CSession& session)
 {
-    if (Bit(session.Link().regs.reg34DF, 7) && Bit(session.Link().regs.reg54DF, 6))
-        session.Controls().memoryMapBank = Format("FastPage $%d", (session.Link().regs.reg54DF & 0x3F) + 32 * session.Link().regs.reg64DF);
+    const RegisterState& r = session.Link().regs;
+    if (Bit(r.reg34DF, 7) && Bit(r.reg54DF, 6))
+        session.Controls().memoryMapBank = Format("FastPage $%d", (r.reg54DF & 0x3F) + 32 * r.reg64DF);
     else
         session.Controls().memoryMapBank = Format("Ram_Bank %d", session.Transfer().bank);
     session.UpdateData(false);

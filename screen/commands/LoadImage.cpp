@@ -52,9 +52,10 @@ bool LoadPicture(CSession& session, const std::string& path)
 
 bool LoadPicture(CSession& session, const std::string& path, std::string& why)
 {
-    if (ViewState(session).sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, ViewState(session).sourcePixels.data(), why))
+    CViewState& view = ViewState(session);
+    if (view.sourcePixels.size() < size_t(kViewImageSize) || !ReadPictureFile(path, view.sourcePixels.data(), why))
         return false;
-    ViewState(session).pictureLoaded = true;
+    view.pictureLoaded = true;
     ApplyThresholds(session);
     return true;
 }
@@ -70,12 +71,13 @@ bool LoadPicture(CSession& session, const std::string& path, std::string& why)
 // once per call.
 void ApplyThresholds(CSession& session)
 {
-    if (ViewState(session).sourcePixels.size() < size_t(kViewImageSize) || ViewState(session).displayPixels.size() < size_t(kViewImageSize))
+    CViewState& view = ViewState(session);
+    if (view.sourcePixels.size() < size_t(kViewImageSize) || view.displayPixels.size() < size_t(kViewImageSize))
         return;
     enum Class : uint8_t { Off, Normal, Bright };
     std::array<uint8_t, 256> blueClass, greenClass, redClass;   // pre-multiplied by 9, 3 and 1
     for (int v = 0; v < 256; ++v) {
-        const Class c = v < ViewState(session).lowThreshold ? Off : v >= ViewState(session).highThreshold ? Bright : Normal;
+        const Class c = v < view.lowThreshold ? Off : v >= view.highThreshold ? Bright : Normal;
         blueClass[v] = uint8_t(9 * c);
         greenClass[v] = uint8_t(3 * c);
         redClass[v] = uint8_t(c);
@@ -88,8 +90,8 @@ void ApplyThresholds(CSession& session)
             colour[i][k] = channel[k] == Off ? kOff : bright ? kBright : kNormal;
     }
 
-    const uint8_t* in = ViewState(session).sourcePixels.data();
-    uint8_t* out = ViewState(session).displayPixels.data();
+    const uint8_t* in = view.sourcePixels.data();
+    uint8_t* out = view.displayPixels.data();
     for (int i = 0; i < kViewImageSize; i += 3) {
         const std::array<uint8_t, 3>& c = colour[blueClass[in[i]] + greenClass[in[i + 1]] + redClass[in[i + 2]]];
         out[i] = c[0];
@@ -107,13 +109,14 @@ Outcome OpenPicture(CSession& session)
     const std::optional<std::string> chosen = session.ChooseOpenFile(kOpenPictureQuery);
     if (!chosen)
         return Outcome::Cancelled;           // the path stays empty: nothing is loaded
-    ViewState(session).picturePath = *chosen;
+    CViewState& view = ViewState(session);
+    view.picturePath = *chosen;
     // No box here; the status bar (tarvic-cli: stderr) tells why.
     std::string why;
-    const bool screen = ToLower(std::filesystem::path(ViewState(session).picturePath).extension().string()) == ".scr";
-    if (screen ? LoadScreenFile(session, ViewState(session).picturePath, why) : LoadPicture(session, ViewState(session).picturePath, why)) {
-        session.Ui().ShowResult(ViewState(session).picturePath);
-        ViewState(session).sequenceFolder = std::filesystem::path(ViewState(session).picturePath).parent_path().string();
+    const bool screen = ToLower(std::filesystem::path(view.picturePath).extension().string()) == ".scr";
+    if (screen ? LoadScreenFile(session, view.picturePath, why) : LoadPicture(session, view.picturePath, why)) {
+        session.Ui().ShowResult(view.picturePath);
+        view.sequenceFolder = std::filesystem::path(view.picturePath).parent_path().string();
         return Outcome::Done;
     }
     session.Ui().ShowNote(Format("%s was not loaded: %s.",
