@@ -184,13 +184,10 @@ void CCommandRunner::ShowBox(const std::string& text, const std::string& caption
 {
     m_side.BeforeBox();
     QMessageBox box(ModalParent(&m_window));
-    MakeModal(box);
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(ToQt(text));
-    box.setTextFormat(Qt::PlainText);
-    box.setIcon(icon == MsgIcon::Information ? QMessageBox::Information
-                : icon == MsgIcon::Error     ? QMessageBox::Critical
-                                             : QMessageBox::Warning);
+    SetUpBox(box, caption, text,
+             icon == MsgIcon::Information ? QMessageBox::Information
+             : icon == MsgIcon::Error     ? QMessageBox::Critical
+                                          : QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -318,6 +318,15 @@ void MakeModal(QDialog& dialog)
     dialog.setWindowModality(Qt::WindowModal);
 }
 
+void SetUpBox(QMessageBox& box, const std::string& caption, const std::string& text, QMessageBox::Icon icon)
+{
+    MakeModal(box);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(ToQt(text));
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(icon);
+}
+
 QDialogButtonBox* OkCancel(QDialog* dialog, Qt::Orientation orientation)
 {
     auto* buttons = new QDialogButtonBox(orientation);

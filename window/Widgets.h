@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdint>
@@ -141,6 +142,9 @@ CUpDown* UpDown(int id);
 // that dialog). `window` is the main window.
 QWidget* ModalParent(QWidget* window);
 void MakeModal(QDialog& dialog);
+// A message box as every box of the program is: modal as above, its text
+// plain (a path or a reply byte is never read as markup).
+void SetUpBox(QMessageBox& box, const std::string& caption, const std::string& text, QMessageBox::Icon icon);
 
 // "&OK" (id 1) and "&Cancel" (id 2), ending the dialog with accept() and
 // reject(); a dialog's other buttons keep clear of Alt+O and Alt+C.

@@ -14,11 +14,7 @@ bool CWindowDialogs::AskYesNo(const std::string& question, const std::string& ca
     return m_gui.Answer([&] {
         m_runner.FlushMessages();
         QMessageBox box(ModalParent(&m_window));
-        MakeModal(box);
-        box.setWindowTitle(QString::fromStdString(caption));
-        box.setText(ToQt(question));
-        box.setTextFormat(Qt::PlainText);
-        box.setIcon(QMessageBox::Question);
+        SetUpBox(box, caption, question, QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);   // an irreversible step needs a deliberate Yes
         return box.exec() == QMessageBox::Yes;

@@ -71,39 +71,34 @@ TEST(ReceiveBlock, AnswersOfTheBoard)
     }
 }
 
+// A short reply says how much came; a try that finds two things wrong tells
+// both in the status text, in the order they came, and the last one in its
+// message box.
 TEST(ReceiveBlock, ShortReplySaysHowMuchCame)
 {
-    CBench bench;
-    for (int i = 0; i < 3; ++i) {
-        bench.board.Expect(B("T"), B("p")).Expect(Header(0, 16384, 6912), Pattern(10));
-        bench.board.Expect(B({0}), B("?"));
+    const struct {
+        const char* prompt;
+        const char* status;
+    } cases[] = {
+        {"p", "Receiving 6912 Bytes... \r\nReceived just 6 bytes."},
+        {"x", "Receiving 6912 Bytes... \r\nNo Reply or Sync Error.\r\nReceived just 6 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        CBench bench;
+        for (int i = 0; i < 3; ++i) {
+            bench.board.Expect(B("T"), B(c.prompt)).Expect(Header(0, 16384, 6912), Pattern(10));
+            bench.board.Expect(B({0}), B("?"));
+        }
+        bench.Start();
+        bench.LogInQuietly();
+        bench.SetTransfer(16384, 6912, 0);
+        std::string status;
+        EXPECT_EQ(ReceiveBlock(bench.session, status), BlockRun::Failed);
+        EXPECT_EQ(bench.ui.statuses.back(), c.status);
+        EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Communication Error."});
+        EXPECT_EQ(bench.board.Unmet(), "");
     }
-    bench.Start();
-    bench.LogInQuietly();
-    bench.SetTransfer(16384, 6912, 0);
-    std::string status;
-    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockRun::Failed);
-    EXPECT_EQ(bench.ui.statuses.back(), "Receiving 6912 Bytes... \r\nReceived just 6 bytes.");
-}
-
-// A try may find two things wrong: the status text tells both in the order
-// they came, and the message box the last one.
-TEST(ReceiveBlock, NoPromptThenAShortReply)
-{
-    CBench bench;
-    for (int i = 0; i < 3; ++i) {
-        bench.board.Expect(B("T"), B("x")).Expect(Header(0, 16384, 6912), Pattern(10));
-        bench.board.Expect(B({0}), B("?"));
-    }
-    bench.Start();
-    bench.LogInQuietly();
-    bench.SetTransfer(16384, 6912, 0);
-    std::string status;
-    EXPECT_EQ(ReceiveBlock(bench.session, status), BlockRun::Failed);
-    EXPECT_EQ(bench.ui.statuses.back(),
-              "Receiving 6912 Bytes... \r\nNo Reply or Sync Error.\r\nReceived just 6 bytes.");
-    EXPECT_EQ(bench.ui.Messages(), std::vector<std::string>{"Communication Error."});
-    EXPECT_EQ(bench.board.Unmet(), "");
 }
 
 // "RX block" draws the view from the buffer only when the block came: a
