@@ -8,7 +8,6 @@
 #include "base/TextUtil.h"
 #include "card/CardState.h"
 #include "card/commands/CardHandlers.h"
-#include "card/commands/CardMenu.h"
 #include "card/dialogs/BrowseDlg.h"
 #include "cli/CliFrontEnd.h"
 #include "cli/Commands.h"
@@ -372,27 +371,6 @@ CommandRun ParseScreen(CArgs& args, int command)
     };
 }
 }  // namespace
-
-// The tarvic-cli commands that run a command of the card's table.
-bool IsCardCommand(const std::string& name)
-{
-    const CCommandEntry* entry = CliCommands().Find(name);
-    if (!entry)
-        return false;
-    for (const CCommand& command : CardMenu())
-        if (command.id == entry->command)
-            return true;
-    return false;
-}
-
-std::string CardCommandNames()
-{
-    std::string names;
-    for (const CCommandEntry& entry : CliCommands().All())
-        if (IsCardCommand(entry.name))
-            names += (names.empty() ? "" : ", ") + entry.name;
-    return names;
-}
 
 void AddCardArgs(CCliTable& table)
 {

@@ -3,6 +3,7 @@
 
 #include "base/HardwareType.h"
 #include "base/TextUtil.h"
+#include "cli/CommandList.h"
 #include "link/PortNames.h"
 
 #include <algorithm>

@@ -218,20 +218,6 @@ const CCommandEntry* CCliTable::Find(const std::string& name) const
     return nullptr;
 }
 
-const CCliTable& CliCommands()
-{
-    static const CCliTable table = [] {
-        CCliTable t;
-        AddLinkArgs(t);
-        AddScreenArgs(t);
-        AddSnapshotArgs(t);
-        AddCardArgs(t);
-        AddFirmwareArgs(t);
-        return t;
-    }();
-    return table;
-}
-
 std::string DecimalText(int64_t value)
 {
     return std::to_string(value);

@@ -129,20 +129,5 @@ private:
     std::vector<CCommandEntry> m_entries;
 };
 
-// One per subsystem file.
-void AddLinkArgs(CCliTable& table);
-void AddScreenArgs(CCliTable& table);
-void AddSnapshotArgs(CCliTable& table);
-void AddCardArgs(CCliTable& table);
-// The card's commands: with those that need no board, the only ones a run
-// with --card-image may hold.
-bool IsCardCommand(const std::string& name);
-// Their names, in the tool's order: "fat, fat-set, backup, ...".
-std::string CardCommandNames();
-void AddFirmwareArgs(CCliTable& table);
-
-// Every command the tool knows.
-const CCliTable& CliCommands();
-
 // A number as the window's decimal edit fields hold it.
 std::string DecimalText(int64_t value);

@@ -10,7 +10,7 @@
 #include "card/commands/CardHandlers.h"
 #include "cli/Chain.h"
 #include "cli/CliFrontEnd.h"
-#include "cli/Commands.h"
+#include "cli/CommandList.h"
 #include "link/PortNames.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 //   tarvic-cli-docs completion OUTPUT
 
 #include "cli/Chain.h"
-#include "cli/Commands.h"
+#include "cli/CommandList.h"
 
 #include <fstream>
 #include <iostream>

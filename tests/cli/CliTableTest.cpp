@@ -4,7 +4,7 @@
 // table is one of that command's names, and the help shows the table's text.
 
 #include "app/CommandTable.h"
-#include "cli/Commands.h"
+#include "cli/CommandList.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // anywhere means exit 2, a message naming it, and nothing sent, created or saved.
 
 #include "CliFixture.h"
-#include "cli/Commands.h"
+#include "cli/CommandList.h"
 
 using ::testing::HasSubstr;
 
