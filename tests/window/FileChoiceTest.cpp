@@ -105,7 +105,8 @@ TEST(FileChoice, TheColumnsAreAsWideAsTheirContents)
         auto* list = d.findChild<QTreeView*>("treeView");
         ASSERT_NE(list, nullptr);
         needed = list->fontMetrics().horizontalAdvance(name);
-        QTest::qWaitFor([&] { return list->columnWidth(0) >= needed; }, kFolderReadMs);
+        // A column that never widens is caught by the check below.
+        (void)QTest::qWaitFor([&] { return list->columnWidth(0) >= needed; }, kFolderReadMs);
         shown = list->columnWidth(0);
         d.reject();
     });

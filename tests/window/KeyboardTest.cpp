@@ -222,8 +222,9 @@ TEST(Keyboard, MnemonicsAreUniqueInEachMenuAndEachDialog)
         for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
             const bool counted = (button->inherits("QPushButton") || button->inherits("QCheckBox")) &&
                                  !button->isHidden() && !button->text().isEmpty();
-            if (counted)
+            if (counted) {
                 EXPECT_FALSE(Mnemonic(button->text()).isNull()) << button->text().toStdString();
+            }
         }
     }
 }
@@ -260,9 +261,11 @@ TEST(Keyboard, TheRegisterEditorLabelsEveryFieldInLine)
         SCOPED_TRACE(c.over);
         const QWidget* field = view.findChild<QLineEdit*>(QString::number(c.field));
         ASSERT_NE(field, nullptr);
-        for (const char* text : {c.over, c.under})
-            if (const QLabel* label = labelled(text))
+        for (const char* text : {c.over, c.under}) {
+            if (const QLabel* label = labelled(text)) {
                 EXPECT_LE(std::abs(centre(label) - centre(field)), 1) << text;
+            }
+        }
     }
 }
 
